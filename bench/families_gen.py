@@ -1,0 +1,365 @@
+#!/usr/bin/env python3
+"""Writes the search benchmark families into a directory, deterministically from their seeds.
+
+Each instance is one program read by quarn and by clingo alike; where the two languages differ
+(weak constraints, planning files) the generator writes a quarn file and a clingo file of the same
+problem. The families and their sizes:
+
+  ham       Hamiltonian cycle on a directed graph of n nodes and 4n edges (a planted cycle)
+  queens    N-queens
+  domset    dominating set of at most k nodes (#count) on a random graph
+  php       pigeon-hole, n pigeons into n-1 holes (unsatisfiable)
+  colour    3-colouring of a planted graph near the threshold, disjunctive guess
+  qbf       2QBF in the saturation encoding (head cycles), 20 + 20 variables
+  blocks    blocks world, 12 blocks, a plan of at most 8 moves
+  bomb      secure plans for the bomb in the toilet (planning front-end, -FPsec)
+  hc        all answer sets of head-cycle programs (2QBF, strategic companies, disjunctive closure)
+  vcover    weighted vertex cover (optimisation)
+  tsp       travelling salesman on a complete graph (optimisation)
+  count     all answer sets of a small 3-colouring (counting)
+  sat3      random 3-SAT near the threshold
+
+Usage: families_gen.py DIR [--seeds N] [--only fam,fam]
+Prints one line per instance: family, size, seed, mode, quarn file, quarn arguments, clingo
+file, clingo arguments (tab-separated; arguments separated by blanks), which families_run.py reads.
+"""
+import argparse
+import os
+import random
+
+
+def write(directory, name, lines):
+    path = os.path.join(directory, name)
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    return path
+
+
+def hamiltonian(n, seed):
+    r = random.Random(seed)
+    order = list(range(n))
+    r.shuffle(order)
+    edges = {(order[i], order[(i + 1) % n]) for i in range(n)}
+    while len(edges) < 4 * n:
+        a, b = r.randrange(n), r.randrange(n)
+        if a != b:
+            edges.add((a, b))
+    lines = ["node(%d)." % i for i in range(n)]
+    lines += ["edge(%d,%d)." % e for e in sorted(edges)]
+    lines += ["start(%d)." % order[0],
+              "in(X,Y) | out(X,Y) :- edge(X,Y).",
+              ":- in(X,Y), in(X,Z), Y != Z.",
+              ":- in(X,Y), in(Z,Y), X != Z.",
+              "hasin(Y) :- in(X,Y).",
+              ":- node(X), not hasin(X).",
+              "reached(X) :- start(X).",
+              "reached(Y) :- reached(X), in(X,Y).",
+              ":- node(X), not reached(X)."]
+    return lines
+
+
+def queens(n):
+    lines = ["r(%d)." % i for i in range(1, n + 1)]
+    lines += ["d(%d)." % i for i in range(1, n)]
+    lines += ["q(X,Y) | nq(X,Y) :- r(X), r(Y).",
+              ":- q(X,Y), q(X,Z), Y < Z.",
+              ":- q(X,Y), q(Z,Y), X < Z.",
+              ":- q(X,Y), q(U,V), d(K), U = X + K, V = Y + K.",
+              ":- q(X,Y), q(U,V), d(K), U = X + K, V = Y - K.",
+              "hasq(X) :- q(X,Y).",
+              ":- r(X), not hasq(X)."]
+    return lines
+
+
+def random_graph(r, n, m):
+    edges = set()
+    while len(edges) < m:
+        a, b = r.randrange(n), r.randrange(n)
+        if a != b:
+            edges.add((min(a, b), max(a, b)))
+    return sorted(edges)
+
+
+def greedy_dominating(n, edges):
+    neighbours = [{i} for i in range(n)]
+    for a, b in edges:
+        neighbours[a].add(b)
+        neighbours[b].add(a)
+    left, size = set(range(n)), 0
+    while left:
+        best = max(range(n), key=lambda v: len(neighbours[v] & left))
+        left -= neighbours[best]
+        size += 1
+    return size
+
+
+def dominating(n, seed):
+    r = random.Random(seed)
+    edges = random_graph(r, n, 2 * n)
+    # One node fewer than a greedy cover: usually still satisfiable, and a real search.
+    bound = greedy_dominating(n, edges) - 1
+    lines = ["node(%d)." % i for i in range(n)]
+    lines += ["edge(%d,%d)." % e for e in edges]
+    lines += ["in(X) | out(X) :- node(X).",
+              "dom(Y) :- in(Y).",
+              "dom(Y) :- edge(X,Y), in(X).",
+              "dom(Y) :- edge(Y,X), in(X).",
+              ":- node(X), not dom(X).",
+              ":- #count{X : in(X)} > %d." % bound]
+    return lines
+
+
+def pigeons(n):
+    lines = ["pigeon(%d)." % i for i in range(1, n + 1)]
+    lines += ["hole(%d)." % i for i in range(1, n)]
+    lines += ["p(P,H) | np(P,H) :- pigeon(P), hole(H).",
+              "placed(P) :- p(P,H).",
+              ":- pigeon(P), not placed(P).",
+              ":- p(P,H), p(Q,H), P < Q."]
+    return lines
+
+
+def colouring(n, seed, ratio=2.3):
+    r = random.Random(seed)
+    colour = [r.randrange(3) for _ in range(n)]
+    edges = set()
+    while len(edges) < int(ratio * n):
+        a, b = r.randrange(n), r.randrange(n)
+        if a < b and colour[a] != colour[b]:
+            edges.add((a, b))
+    lines = ["node(%d)." % i for i in range(n)]
+    lines += ["edge(%d,%d)." % e for e in sorted(edges)]
+    lines += ["red(X) | green(X) | blue(X) :- node(X).",
+              ":- edge(X,Y), red(X), red(Y).",
+              ":- edge(X,Y), green(X), green(Y).",
+              ":- edge(X,Y), blue(X), blue(Y)."]
+    return lines
+
+
+def qbf(seed, nx, ny, terms):
+    """exists X forall Y of a random DNF, one X and two Y literals per term, by saturation."""
+    r = random.Random(seed)
+    xs = ["x%d" % i for i in range(nx)]
+    ys = ["y%d" % i for i in range(ny)]
+    lines = ["%s | n%s." % (v, v) for v in xs + ys]
+    for v in ys:
+        lines += ["%s :- w." % v, "n%s :- w." % v]
+    for _ in range(terms):
+        variables = r.sample(xs, 1) + r.sample(ys, 2)
+        lines.append("w :- " + ", ".join(v if r.random() < 0.5 else "n" + v for v in variables) + ".")
+    lines.append(":- not w.")
+    return lines
+
+
+def companies(seed, n, products, controls):
+    r = random.Random(seed)
+    lines = []
+    for p in range(products):
+        a, b = r.sample(range(n), 2)
+        lines.append("produced_by(p%d,c%d,c%d)." % (p, a, b))
+    for _ in range(controls):
+        w, x, y, z = (r.randrange(n) for _ in range(4))
+        lines.append("controlled_by(c%d,c%d,c%d,c%d)." % (w, x, y, z))
+    lines.append("strat(X) | strat(Y) :- produced_by(P,X,Y).")
+    lines.append("strat(W) :- controlled_by(W,X,Y,Z), strat(X), strat(Y), strat(Z).")
+    return lines
+
+
+def disjunctive_closure(seed, k, density):
+    r = random.Random(seed)
+    lines = ["d(%d)." % i for i in range(k)]
+    for i in range(k):
+        for j in range(k):
+            if r.random() < density:
+                lines.append("e(%d,%d)." % (i, j))
+    lines += ["p(X) | q(X) :- d(X).", "p(Y) :- p(X), e(X,Y).", "q(Y) :- q(X), e(X,Y).",
+              "r(X) | s(X) :- p(X).", "s(Y) :- r(X), e(X,Y).", "r(Y) :- s(X), e(X,Y).", ":- p(0), q(1)."]
+    return lines
+
+
+def blocks(n, length, seed):
+    """A random tower configuration and the one 8 random moves make of it: a plan of at most
+    `length` moves exists. One move per step, or none."""
+    r = random.Random(seed)
+    on = {}
+    towers = []
+    for b in range(1, n + 1):
+        if towers and r.random() < 0.6:
+            t = r.choice(towers)
+            on[b] = t[-1]
+            t.append(b)
+        else:
+            on[b] = "table"
+            towers.append([b])
+    start = dict(on)
+
+    def clear(x, state):
+        return all(v != x for v in state.values())
+
+    moves = 0
+    while moves < length:
+        b = r.randrange(1, n + 1)
+        if not clear(b, on):
+            continue
+        targets = ["table"] + [c for c in range(1, n + 1) if c != b and clear(c, on)]
+        target = r.choice(targets)
+        if target == on[b]:
+            continue
+        on[b] = target
+        moves += 1
+    goal = on
+
+    def place(x):
+        return "t" if x == "table" else "b%d" % x
+
+    lines = ["block(b%d)." % b for b in range(1, n + 1)]
+    lines += ["loc(t).", "loc(B) :- block(B)."]
+    lines += ["step(%d)." % t for t in range(length)]
+    lines += ["on(%s,%s,0)." % (place(b), place(start[b])) for b in range(1, n + 1)]
+    lines += ["goal(%s,%s)." % (place(b), place(goal[b])) for b in range(1, n + 1)]
+    lines += ["move(B,L,T) | nomove(B,L,T) :- block(B), loc(L), step(T), B != L.",
+              ":- step(T), #count{B,L : move(B,L,T)} > 1.",
+              "moved(B,T) :- move(B,L,T).",
+              "on(B,L,U) :- move(B,L,T), U = T + 1.",
+              "on(B,L,U) :- on(B,L,T), step(T), not moved(B,T), U = T + 1.",
+              ":- move(B,L,T), on(C,B,T).",
+              ":- move(B,L,T), on(C,L,T), block(L).",
+              ":- move(B,L,T), on(B,L,T).",
+              ":- goal(B,L), not on(B,L,%d)." % length]
+    return lines
+
+
+def bomb_plan(packages):
+    plan = ["fluents: armed(P) requires package(P).",
+            "actions: dunk(P) requires package(P).",
+            "always:",
+            "  executable dunk(P).",
+            "  caused -armed(P) after dunk(P).",
+            "  inertial armed(P).",
+            "  inertial -armed(P).",
+            "  noConcurrency.",
+            "initially:",
+            "  total armed(P).",
+            "goal: " + ", ".join("-armed(p%d)" % i for i in range(1, packages + 1)) + " ? (%d)" % packages]
+    background = ["package(p%d)." % i for i in range(1, packages + 1)]
+    # The same problem for clingo: one plan for every possible initial state at once.
+    worlds = 2 ** packages
+    clingo = ["package(%d)." % i for i in range(1, packages + 1)]
+    clingo += ["world(0..%d)." % (worlds - 1), "step(1..%d)." % packages,
+               "armed(P,W,0) :- world(W), package(P), (W / (2 ** (P - 1))) \\ 2 = 1.",
+               "1 { dunk(P,T) : package(P) } 1 :- step(T).",
+               "armed(P,W,T) :- armed(P,W,T-1), step(T), not dunk(P,T).",
+               ":- armed(P,W,%d)." % packages]
+    return plan, background, clingo
+
+
+def vertex_cover(n, seed):
+    r = random.Random(seed)
+    edges = random_graph(r, n, 2 * n)
+    weight = [r.randint(1, 9) for _ in range(n)]
+    common = ["node(%d)." % i for i in range(n)]
+    common += ["edge(%d,%d)." % e for e in edges]
+    common += ["w(%d,%d)." % (i, weight[i]) for i in range(n)]
+    common += ["in(X) | out(X) :- node(X).", ":- edge(X,Y), out(X), out(Y)."]
+    return (common + [":~ in(X), w(X,W). [W:1]"], common + [":~ in(X), w(X,W). [W@1,X]"])
+
+
+def tsp(n, seed):
+    r = random.Random(seed)
+    common = ["city(%d)." % i for i in range(n)]
+    common.append("start(0).")
+    for i in range(n):
+        for j in range(n):
+            if i != j:
+                common.append("cost(%d,%d,%d)." % (i, j, r.randint(1, 20)))
+    common += ["in(X,Y) | out(X,Y) :- cost(X,Y,C).",
+               ":- in(X,Y), in(X,Z), Y != Z.",
+               ":- in(X,Y), in(Z,Y), X != Z.",
+               "hasout(X) :- in(X,Y).", "hasin(Y) :- in(X,Y).",
+               ":- city(X), not hasout(X).", ":- city(X), not hasin(X).",
+               "reached(X) :- start(X).", "reached(Y) :- reached(X), in(X,Y).",
+               ":- city(X), not reached(X)."]
+    return (common + [":~ in(X,Y), cost(X,Y,C). [C:1]"], common + [":~ in(X,Y), cost(X,Y,C). [C@1,X,Y]"])
+
+
+def sat3(n, seed, ratio=4.26):
+    r = random.Random(seed)
+    lines = ["x(%d) | nx(%d)." % (i, i) for i in range(1, n + 1)]
+    for _ in range(int(ratio * n)):
+        variables = r.sample(range(1, n + 1), 3)
+        # A clause is violated when each of its literals is false.
+        lines.append(":- " + ", ".join(("nx(%d)" if r.random() < 0.5 else "x(%d)") % v for v in variables) + ".")
+    return lines
+
+
+FAMILIES = ["ham", "queens", "domset", "php", "colour", "qbf", "blocks", "bomb", "hc", "vcover", "tsp", "count",
+            "sat3"]
+
+
+def instances(directory, seeds):
+    """(family, size, seed, mode, quarn file, quarn arguments, clingo file, clingo arguments)."""
+    out = []
+
+    def same(family, size, seed, mode, name, lines):
+        path = write(directory, name + ".lp", lines)
+        n = "1" if mode == "first" else "0"
+        out.append((family, size, seed, mode, path, "-n=" + n, path, n))
+
+    for n in (80, 100, 150, 200):
+        for s in range(1, seeds + 1):
+            same("ham", n, s, "first", "ham_%d_%d" % (n, s), hamiltonian(n, s))
+    for n in (20, 22, 25, 30):
+        same("queens", n, 0, "first", "queens_%d" % n, queens(n))
+    for n in (60, 80, 100):
+        for s in range(1, seeds + 1):
+            same("domset", n, s, "first", "domset_%d_%d" % (n, s), dominating(n, s))
+    for n in (9, 10, 11):
+        same("php", n, 0, "first", "php_%d" % n, pigeons(n))
+    for n in (500, 1000):
+        for s in range(1, seeds + 1):
+            # The edge ratios put both sizes near the threshold while clingo still answers in
+            # under a second (at 2.25 edges per node 1000 nodes take clingo about a minute).
+            same("colour", n, s, "first", "colour_%d_%d" % (n, s), colouring(n, s, 2.3 if n == 500 else 2.2))
+    for s in range(1, seeds + 1):
+        same("qbf", 40, s, "first", "qbf_40_%d" % s, qbf(s, 20, 20, 60))
+    for s in range(1, seeds + 1):
+        same("blocks", 12, s, "first", "blocks_12_%d" % s, blocks(12, 8, s))
+    plan, background, clingo = bomb_plan(5)
+    p = write(directory, "bomb_5.plan", plan)
+    write(directory, "bomb_5.dl", background)
+    c = write(directory, "bomb_5_clingo.lp", clingo)
+    out.append(("bomb", 5, 0, "first", p + " " + os.path.join(directory, "bomb_5.dl"), "-FPsec -n=1", c, "1"))
+    for name, lines in (("qbf_8_14_10_40", qbf(8, 14, 10, 40)), ("qbf_9_18_8_30", qbf(9, 18, 8, 30)),
+                        ("companies_2_60_90_30", companies(2, 60, 90, 30)),
+                        ("disj_3_40_4", disjunctive_closure(3, 40, 0.04))):
+        same("hc", name, 0, "all", name, lines)
+    for n in (40, 60):
+        for s in range(1, seeds + 1):
+            q, c = vertex_cover(n, s)
+            qp = write(directory, "vcover_%d_%d.lp" % (n, s), q)
+            cp = write(directory, "vcover_%d_%d_clingo.lp" % (n, s), c)
+            out.append(("vcover", n, s, "optimum", qp, "-n=1", cp, "1"))
+    for s in range(1, seeds + 1):
+        q, c = tsp(8, s)
+        qp = write(directory, "tsp_8_%d.lp" % s, q)
+        cp = write(directory, "tsp_8_%d_clingo.lp" % s, c)
+        out.append(("tsp", 8, s, "optimum", qp, "-n=1", cp, "1"))
+    for s in range(1, seeds + 1):
+        same("count", 16, s, "all", "count_16_%d" % s, colouring(16, s, 1.2))
+    for n in (100, 150):
+        for s in range(1, seeds + 1):
+            same("sat3", n, s, "first", "sat3_%d_%d" % (n, s), sat3(n, s))
+    return out
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("directory")
+    parser.add_argument("--seeds", type=int, default=3)
+    parser.add_argument("--only", default="")
+    args = parser.parse_args()
+    os.makedirs(args.directory, exist_ok=True)
+    only = set(args.only.split(",")) if args.only else set(FAMILIES)
+    for row in instances(args.directory, args.seeds):
+        if row[0] in only:
+            print("\t".join(str(x) for x in row))
