@@ -8,7 +8,10 @@ later layer uses: terms, atoms, rules, the predicate table, the built-in predica
 functions, the ground atom table and the printers. Every folder of src/ must have its place in the
 order. The headers must also not include one another in a cycle, and a member function of a class
 or struct is defined in the folder whose header declares the type: a later layer that needs an
-operation on an earlier layer's type makes it a free function of its own.
+operation on an earlier layer's type makes it a free function of its own. Likewise a function
+that only earlier folders' headers declare is not defined in a later folder, where an earlier
+layer would call upward at link time: an earlier layer that needs a later one's work is handed it
+(a hook it registers, as `finish` runs the driver's end of a run).
 
 Usage: include_layers.py [PROJECT_ROOT] (by default the folder above this one). Prints each
 offence and exits with status 1 when there is one."""
@@ -22,6 +25,10 @@ INCLUDE = re.compile(r'\s*#\s*include\s+"(([a-z_]+)/[a-z_0-9]+\.h)"')
 TYPE = re.compile(r'^\s*(?:class|struct)\s+([A-Z][A-Z0-9_]*)\b[^;]*$')
 # The out-of-line definition of a member at the start of a line: "int RULE::isSafe() const {".
 MEMBER = re.compile(r'^[A-Za-z_][^;(]*?\b([A-Z][A-Z0-9_]*)::(~?[A-Za-z_][A-Za-z0-9_]*)\s*\(')
+# A free function declared or defined at the start of a line: "[[noreturn]] void finish(int status);",
+# "FILE *printRule(FILE *out, const RULE &rule) {" (its name starts in lower case).
+FUNCTION = re.compile(r'^(?:\[\[\w+\]\]\s*)?(?:(?:inline|extern|constexpr|const|unsigned|struct|enum)\s+)*'
+                      r'[A-Za-z_][\w:]*(?:<[^;()]*>)?[\s*&]+([a-z_]\w*)\s*\(')
 
 
 def read_includes(src):
@@ -63,6 +70,29 @@ def members_outside_their_folder(src):
                 if m and m.group(1) in declared and folder not in declared[m.group(1)]:
                     offences.append("%s/%s:%d defines %s::%s, a member of a type of %s/" % (
                         folder, name, number, m.group(1), m.group(2), ", ".join(sorted(declared[m.group(1)]))))
+    return offences
+
+
+def functions_defined_above_their_folder(src):
+    """Free functions declared in headers of earlier folders only and defined in a later one."""
+    declared = {}
+    for folder, _, path in source_files(src, (".h",)):
+        with open(path, errors="replace") as f:
+            for line in f:
+                m = FUNCTION.match(line)
+                if m and not line.startswith(("return", "typedef", "using")):
+                    declared.setdefault(m.group(1), set()).add(folder)
+    offences = []
+    for folder, name, path in source_files(src, (".cpp", ".y", ".l")):
+        with open(path, errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = FUNCTION.match(line)
+                if not m or line.startswith("static") or m.group(1) not in declared:
+                    continue
+                folders = declared[m.group(1)]
+                if all(ORDER.index(d) < ORDER.index(folder) for d in folders):
+                    offences.append("%s/%s:%d defines %s, a function declared in %s/" % (
+                        folder, name, number, m.group(1), ", ".join(sorted(folders))))
     return offences
 
 
@@ -110,6 +140,7 @@ def main():
     src = os.path.join(root, "src")
     includes = read_includes(src)
     offences = unplaced_folders(src) + against_layers(includes) + header_cycles(includes) + members_outside_their_folder(src)
+    offences += functions_defined_above_their_folder(src)
     for offence in offences:
         print(offence)
     print("%d offences against the layering" % len(offences))

@@ -11,10 +11,6 @@
 // aggregates share one entry and the model generator refers to them by number. An interned
 // function has no set of its own: its elements are those of the table entry `setIndex`.
 //
-// `instantiateAtom` (core/substitution.h) instantiates an aggregate atom with
-// `instantiateAggregateAtom`, which the grounder defines beside its other aggregate work
-// (grounding/aggregate_grounding.cpp).
-//
 // Values are signed 32-bit; INT_MIN stands for "no value" in `lower`, `upper`, `maxUndefined`,
 // `maxTrue` and `minUndefined`, INT_MAX for "no true value" in `minTrue`. Sums and products are
 // computed wide and wrap to 32 bits, so an overflow never is undefined behaviour.
@@ -263,6 +259,9 @@ private:
     std::unordered_multimap<uint32_t, uint32_t> bySet;
 };
 
+// The integer value of a guard, through the substitution for a variable (none: a variable has
+// no value); false when it has none.
+bool guardValue(TERM guard, const SUBSTITUTION *substitution, int64_t &value);
 // The aggregate part of an aggregate atom under a substitution: integer guards (a strict guard
 // moved by one), all inclusive, and a clone of the function over its instantiated set literal.
 void instantiateAggregateAtom(AGGREGATE_ATOM &destination, const AGGREGATE_ATOM &source,

@@ -25,18 +25,6 @@ int64_t saturatingMultiply(int64_t a, int64_t b) {
     return a * b;
 }
 
-// The integer value of a guard, through the substitution for a variable; false when it has none.
-bool guardValue(TERM guard, const SUBSTITUTION *substitution, int64_t &value) {
-    TERM t = guard;
-    if (t.isVariable()) {
-        if (!substitution) return false;
-        t = (*substitution)[t.value];
-    }
-    if (!t.isInteger()) return false;
-    value = integerValue(t);
-    return true;
-}
-
 bool isPositiveCountingKind(int32_t type) { return type == AGGREGATE_SUM || type == AGGREGATE_TIMES; }
 
 } // namespace
@@ -85,44 +73,6 @@ bool INSTANTIATOR::aggregateSatisfied(const AGGREGATE_ATOM &a, const SUBSTITUTIO
     int64_t lo, hi;
     aggregateBounds(*f, wide, lo, hi);
     return lo >= l && hi <= u;
-}
-
-// The aggregate part under a substitution: integer guards, all inclusive, and a clone of the
-// function whose symbolic set is its first literal instantiated.
-void instantiateAggregateAtom(AGGREGATE_ATOM &destination, const AGGREGATE_ATOM &source,
-                              const SUBSTITUTION &substitution) {
-    auto guard = [&](TERM g, bool inclusive, int64_t step, TERM &out, uint8_t &outInclusive) {
-        int64_t v;
-        if (!guardValue(g, &substitution, v)) {
-            out = g;
-            outInclusive = inclusive;
-            return;
-        }
-        if (!inclusive) v += step;
-        // A guard moved beyond the integer range is kept at the range's end, which no value of
-        // the aggregate passes either.
-        if (v > INT32_MAX) v = INT32_MAX;
-        if (v < INT32_MIN) v = INT32_MIN;
-        out = makeIntegerTerm(int32_t(v));
-        outInclusive = 1;
-    };
-    destination.lowerGuard = TERM();
-    destination.upperGuard = TERM();
-    destination.lowerInclusive = destination.upperInclusive = 0;
-    guard(source.lowerGuard, source.lowerInclusive, +1, destination.lowerGuard, destination.lowerInclusive);
-    guard(source.upperGuard, source.upperInclusive, -1, destination.upperGuard, destination.upperInclusive);
-    destination.assignment = source.assignment;
-    delete destination.function;
-    destination.function = nullptr;
-    const AGGREGATEFUNCTION *f = source.getFunction();
-    if (!f) return;
-    destination.function = f->clone();
-    if (!destination.function) return;
-    if (!f->conjunction.empty()) {
-        CONJUNCTION set;
-        set.append(LITERAL(instantiateAtom(f->conjunction[0].atom, substitution), false));
-        destination.function->conjunction = std::move(set);
-    }
 }
 
 // Interns the function of a stored aggregate atom (its ground set first) and keeps its number.

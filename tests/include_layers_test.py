@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Cases for tests/include_layers.py: each builds a small src/ tree in a temporary folder, runs the
+check on it and compares the offences it prints (their first words) with the expected ones.
+
+Usage: include_layers_test.py. Exits with status 1 when a case differs."""
+import os
+import subprocess
+import sys
+import tempfile
+
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "include_layers.py")
+
+# (what the case shows, {file below src/: text}, offences expected, each by the words it starts with)
+CASES = [
+    ("a tree that keeps the layering", {
+        "core/rule.h": "struct RULE {\n    bool isSafe() const;\n};\nvoid printRule(const RULE &rule);\n",
+        "core/rule.cpp": "#include \"core/rule.h\"\nbool RULE::isSafe() const { return true; }\n"
+                         "void printRule(const RULE &rule) {}\n",
+        "driver/main.cpp": "#include \"core/rule.h\"\nstatic void printRule(int) {}\nint main() { return 0; }\n",
+    }, []),
+    ("an earlier folder includes a later one", {
+        "core/rule.h": "#include \"solver/search.h\"\n",
+        "solver/search.h": "",
+    }, ["core/rule.h:1 includes solver/search.h"]),
+    ("headers include one another", {
+        "core/a.h": "#include \"core/b.h\"\n",
+        "core/b.h": "#include \"core/a.h\"\n",
+    }, ["headers include one another: core/a.h -> core/b.h -> core/a.h"]),
+    ("a folder without a place in the order", {
+        "extras/tool.h": "",
+    }, ["src/extras/ is no layer"]),
+    ("a member defined in a later folder", {
+        "core/rule.h": "struct RULE {\n    bool isSafe() const;\n};\n",
+        "input/safety.cpp": "#include \"core/rule.h\"\nbool RULE::isSafe() const { return true; }\n",
+    }, ["input/safety.cpp:2 defines RULE::isSafe"]),
+    ("a function declared in an earlier folder and defined in a later one", {
+        "core/aggregate.h": "struct AGGREGATE_ATOM {\n};\n"
+                            "void instantiateAggregateAtom(AGGREGATE_ATOM &destination,\n"
+                            "                              const AGGREGATE_ATOM &source);\n"
+                            "[[noreturn]] void finish(int status);\n",
+        "grounding/aggregates.cpp": "#include \"core/aggregate.h\"\n"
+                                    "void instantiateAggregateAtom(AGGREGATE_ATOM &destination,\n"
+                                    "                              const AGGREGATE_ATOM &source) {}\n",
+        "driver/finish.cpp": "#include \"core/aggregate.h\"\n[[noreturn]] void finish(int status) { for (;;) {} }\n",
+    }, ["grounding/aggregates.cpp:2 defines instantiateAggregateAtom", "driver/finish.cpp:2 defines finish"]),
+    ("a function that a later folder declares again for itself", {
+        "core/printer.h": "void print(int value);\n",
+        "driver/output.h": "void print(int value);\n",
+        "driver/output.cpp": "#include \"driver/output.h\"\nvoid print(int value) {}\n",
+    }, []),
+]
+
+
+def run_case(files):
+    with tempfile.TemporaryDirectory() as root:
+        for name, text in files.items():
+            path = os.path.join(root, "src", name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+        result = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+    lines = result.stdout.splitlines()
+    return result.returncode, lines[:-1]
+
+
+def main():
+    failures = 0
+    for what, files, expected in CASES:
+        status, offences = run_case(files)
+        matched = len(offences) == len(expected) and all(
+            any(o.startswith(e) for o in offences) for e in expected)
+        if not matched or status != (1 if expected else 0):
+            failures += 1
+            print("%s: expected %s, status %d; got %s, status %d" % (
+                what, expected, 1 if expected else 0, offences, status))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
