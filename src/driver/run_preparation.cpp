@@ -139,8 +139,11 @@ void setUpFrontEnd(RUN &run) {
     case FRONTEND_PLANNING_K:
         run.modelCallback = planModelCallback;
         run.candidateFilter = planSecurityFilter;
-        afterParsingHook = translatePlanningProgram;
         beforeModelGenerationHook = preparePlanChecks;
+        if (std::string refusal = translatePlanningProgram(); !refusal.empty()) {
+            fputs(refusal.c_str(), errorOutput());
+            finish(1);
+        }
         break;
     }
     if (afterParsingHook) afterParsingHook();

@@ -68,7 +68,9 @@ struct PLAN_STATEMENT {
     // of its default-negated fluent if-literals and of its default-negated after-literals.
     void inlineExecutability();
     // Appends the time arguments, writes the statement as a rule and parses it into the program.
-    void translate();
+    // Returns the lines that refuse the statement (an action in the if-part of a law that does
+    // not cause an action, rule text the parser rejected), or an empty text.
+    std::string translate();
 };
 
 // Set by the driver before it calls the parser.
@@ -130,8 +132,10 @@ FILE *printPlanStatement(FILE *out, const PLAN_STATEMENT &statement);
 
 // --- Translation ---
 
-// The after-parsing hook: translates the planning problem into rules of the program.
-void translatePlanningProgram();
+// Translates the planning problem into rules of the program, after parsing. Returns an empty
+// text when the translation was added, otherwise the lines (each ended by a newline) that refuse
+// the problem; the program is then left half translated, and the run ends with status 1.
+std::string translatePlanningProgram();
 // At most one action per time: pairwise constraints over the declared actions.
 void processNoConc();
 // Bounds on the number of actions per time through "$proj_action" and a count aggregate.

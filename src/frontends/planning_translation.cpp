@@ -41,11 +41,6 @@ void appendArgument(PLAN_ATOM &atom, const std::string &argument) {
     atom.arguments->push_back(argument);
 }
 
-[[noreturn]] void translationError(const std::string &lines) {
-    fputs(lines.c_str(), errorOutput());
-    finish(1);
-}
-
 // The names of a planning table in byte-wise order.
 std::vector<std::string> sortedNames(const PREDICATE_TABLE &table) {
     std::vector<std::string> names;
@@ -154,7 +149,7 @@ void PLAN_STATEMENT::inlineExecutability() {
     for (PLAN_LITERAL &literal : appended) ifPart->push_back(std::move(literal));
 }
 
-void PLAN_STATEMENT::translate() {
+std::string PLAN_STATEMENT::translate() {
     PLAN_STATEMENT original = copy();
     std::string time = initial ? "0" : "T$1";
     bool actionStatement = head && (isAction(head->name) || beginsWith(head->name, EXEC_PREFIX));
@@ -172,8 +167,7 @@ void PLAN_STATEMENT::translate() {
         for (PLAN_LITERAL &literal : *ifPart) {
             bool action = isAction(literal.atom.name);
             if (!action && !isFluent(literal.atom.name)) continue;
-            if (action && !actionStatement)
-                translationError("Actions must not be used in the if-part of causation rules.\n");
+            if (action && !actionStatement) return "Actions must not be used in the if-part of causation rules.\n";
             if (languageC && head) {
                 literal.notNegated = !literal.notNegated;
                 literal.atom.negated = !literal.atom.negated;
@@ -202,8 +196,8 @@ void PLAN_STATEMENT::translate() {
     // optimistic planning needs no more than a constraint.
     if (!head && !ifPart && !isOptimistic()) headText = "$abs";
     std::string text = headText + " :- " + body + ".";
-    if (!parseRuleText(text))
-        translationError("Error while translating rule:\n   " + planStatementText(original) + "\n");
+    if (!parseRuleText(text)) return "Error while translating rule:\n   " + planStatementText(original) + "\n";
+    return std::string();
 }
 
 void processNoConc() {
@@ -259,8 +253,8 @@ void constrainNumberOfActions() {
 
 namespace {
 
-void checkBackground() {
-    if (!weakConstraints.empty()) translationError("Background knowledge must not contain weak constraints.\n");
+std::string checkBackground() {
+    if (!weakConstraints.empty()) return "Background knowledge must not contain weak constraints.\n";
     auto hasAggregate = [](const CONJUNCTION &body) {
         for (const LITERAL &literal : body)
             if (literal.atom.isAggregate() || predicateTable.kind(literal.atom.predicate) == PREDICATE_AGGREGATE)
@@ -268,10 +262,9 @@ void checkBackground() {
         return false;
     };
     for (const RULE &rule : IDB)
-        if (rule.body && hasAggregate(*rule.body))
-            translationError("Background knowledge must not contain aggregates.\n");
+        if (rule.body && hasAggregate(*rule.body)) return "Background knowledge must not contain aggregates.\n";
     for (const CONSTRAINT &constraint : constraints)
-        if (hasAggregate(constraint.body)) translationError("Background knowledge must not contain aggregates.\n");
+        if (hasAggregate(constraint.body)) return "Background knowledge must not contain aggregates.\n";
     DEPGRAPH graph(IDB, std::vector<CONSTRAINT>(), DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_ALL_EDGES);
     graph.computeComponentFlags();
     for (uint32_t c = 0; c < graph.componentCount(); ++c)
@@ -279,11 +272,13 @@ void checkBackground() {
             fputs("Warning: Background knowledge is either unstratified or includes disjunction.\n", errorOutput());
             break;
         }
+    return std::string();
 }
 
-void checkNameClashes(const PREDICATE_TABLE &table, const char *message) {
+const char *checkNameClashes(const PREDICATE_TABLE &table, const char *message) {
     for (const std::string &name : sortedNames(table))
-        if (predicateTable.find(name).second || predicateTable.find("-" + name).second) translationError(message);
+        if (predicateTable.find(name).second || predicateTable.find("-" + name).second) return message;
+    return nullptr;
 }
 
 // Whether the executability laws depend on each other cyclically: an edge leads from the action
@@ -320,7 +315,7 @@ void findExecutabilityCycles() {
     executabilityCyclic = reached < actions;
 }
 
-void translateActionCosts() {
+std::string translateActionCosts() {
     for (const PLAN_STATEMENT &d : planDeclarations) {
         if (!d.costs) continue;
         size_t colon = d.costs->find(':');
@@ -351,8 +346,9 @@ void translateActionCosts() {
         if (costsByTime) rule += ", $nexttime(T$,T$1)";
         rule += ".";
         if (parsed) parsed = parseRuleText(rule);
-        if (!parsed) translationError("Error while translating declaration:\n   " + planStatementText(d) + "\n");
+        if (!parsed) return "Error while translating declaration:\n   " + planStatementText(d) + "\n";
     }
+    return std::string();
 }
 
 // "executable a if B" over cyclic executability laws: total a; caused $exec_a if B;
@@ -376,18 +372,18 @@ void breakExecutabilityCycles() {
     for (PLAN_STATEMENT &s : added) planStatements.push_back(std::move(s));
 }
 
-void boundActionsPerTime() {
+const char *boundActionsPerTime() {
     uint32_t minimum = optPlanMinActions, maximum = optPlanMaxActions;
     if (minimum > 0 && maximum > 0 && minimum > maximum)
-        translationError(
-            "-planminactions: Minimum number of actions must be less than or equal to maximum number of actions "
-            "per time.\n");
+        return "-planminactions: Minimum number of actions must be less than or equal to maximum number of actions "
+               "per time.\n";
     if (minimum > 0)
         constrainNumberOfActions();
     else if (maximum == 1)
         processNoConc();
     else if (maximum > 1)
         constrainNumberOfActions();
+    return nullptr;
 }
 
 void settlePlanLength() {
@@ -413,12 +409,12 @@ void addTimeFacts() {
     }
 }
 
-void addGoal() {
-    if (!planGoal || planGoal->empty()) translationError("No goal query has been specified.\n");
+std::string addGoal() {
+    if (!planGoal || planGoal->empty()) return "No goal query has been specified.\n";
     std::string written = planLiteralsText(*planGoal);
     std::string length = std::to_string(optPlanLength);
     for (PLAN_LITERAL &literal : *planGoal) {
-        if (!isFluent(literal.atom.name)) translationError("Only fluent literals allowed in planning goal queries.\n");
+        if (!isFluent(literal.atom.name)) return "Only fluent literals allowed in planning goal queries.\n";
         appendArgument(literal.atom, length);
     }
     CONSTRAINT goalConstraint;
@@ -443,20 +439,25 @@ void addGoal() {
                                          : ATOM(literal.atom.name.c_str(), &arguments, PREDICATE_IDB);
         body.append(LITERAL(std::move(atom), literal.notNegated));
     }
-    if (!isSafe(body)) translationError("Goal query is not safe:\n   " + written + "? (" + length + ")\n");
+    if (!isSafe(body)) return "Goal query is not safe:\n   " + written + "? (" + length + ")\n";
     std::vector<ATOM> head;
     head.emplace_back("$goal", static_cast<const TERMS *>(nullptr), PREDICATE_IDB);
     IDB.emplace_back(std::move(head), std::move(body));
+    return std::string();
 }
 
 }  // namespace
 
-void translatePlanningProgram() {
-    checkBackground();
-    checkNameClashes(fluentTable, "Predicate names used in the background knowledge can not be used as fluent names.\n");
-    checkNameClashes(actionTable, "Predicate names used in the background knowledge can not be used as action names.\n");
+std::string translatePlanningProgram() {
+    if (std::string refusal = checkBackground(); !refusal.empty()) return refusal;
+    if (const char *clash = checkNameClashes(
+            fluentTable, "Predicate names used in the background knowledge can not be used as fluent names.\n"))
+        return clash;
+    if (const char *clash = checkNameClashes(
+            actionTable, "Predicate names used in the background knowledge can not be used as action names.\n"))
+        return clash;
     findExecutabilityCycles();
-    translateActionCosts();
+    if (std::string refusal = translateActionCosts(); !refusal.empty()) return refusal;
     if (executabilityCyclic) breakExecutabilityCycles();
     std::unordered_map<std::string, const PLAN_STATEMENT *> declarations;
     for (const PLAN_STATEMENT &d : planDeclarations)
@@ -464,14 +465,18 @@ void translatePlanningProgram() {
     declarationIndex = &declarations;
     for (PLAN_STATEMENT &s : planStatements) {
         s.inlineExecutability();
-        s.translate();
+        if (std::string refusal = s.translate(); !refusal.empty()) {
+            declarationIndex = nullptr;
+            return refusal;
+        }
     }
     declarationIndex = nullptr;
-    boundActionsPerTime();
+    if (const char *refusal = boundActionsPerTime()) return refusal;
     settlePlanLength();
     addTimeFacts();
-    addGoal();
+    if (std::string refusal = addGoal(); !refusal.empty()) return refusal;
     // Both atoms need numbers for the secure checks whether or not grounding derives them.
     groundAtomTable.add(ATOM("$abs", static_cast<const TERMS *>(nullptr), PREDICATE_IDB));
     groundAtomTable.add(ATOM("$goal", static_cast<const TERMS *>(nullptr), PREDICATE_IDB));
+    return std::string();
 }
