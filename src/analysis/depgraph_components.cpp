@@ -122,38 +122,35 @@ void DEPGRAPH_COMPONENTS::computeComponentFlags() {
     }
 }
 
-bool DEPGRAPH_COMPONENTS::isCyclic() {
-    if (cyclicCache == -1) {
-        cyclicCache = 0;
-        for (uint32_t c = 0; c < componentCount(); c++)
-            if (cyclic(c)) {
-                cyclicCache = 1;
+namespace {
+
+// A property of the whole graph that one component can settle, worked out once: `cache` is -1
+// until then, and becomes `whenFound` (1 or 0) as soon as a component is `found`, the opposite
+// when none is.
+template <class FOUND>
+bool settleOnce(int32_t &cache, uint32_t componentCount, int32_t whenFound, FOUND found) {
+    if (cache == -1) {
+        cache = 1 - whenFound;
+        for (uint32_t c = 0; c < componentCount; c++)
+            if (found(c)) {
+                cache = whenFound;
                 break;
             }
     }
-    return cyclicCache == 1;
+    return cache == 1;
+}
+
+} // namespace
+
+bool DEPGRAPH_COMPONENTS::isCyclic() {
+    return settleOnce(cyclicCache, componentCount(), 1, [this](uint32_t c) { return cyclic(c); });
 }
 
 bool DEPGRAPH_COMPONENTS::isHCF() {
-    if (hcfCache == -1) {
-        hcfCache = 1;
-        for (uint32_t c = 0; c < componentCount(); c++)
-            if (cyclic(c) && isDisjunctive(c)) {
-                hcfCache = 0;
-                break;
-            }
-    }
-    return hcfCache == 1;
+    return settleOnce(hcfCache, componentCount(), 0, [this](uint32_t c) { return cyclic(c) && isDisjunctive(c); });
 }
 
 bool DEPGRAPH_COMPONENTS::isStronglyHCF() {
-    if (stronglyHcfCache == -1) {
-        stronglyHcfCache = 1;
-        for (uint32_t c = 0; c < componentCount(); c++)
-            if (cyclic(c) && (isDisjunctive(c) || selfDependent[c])) {
-                stronglyHcfCache = 0;
-                break;
-            }
-    }
-    return stronglyHcfCache == 1;
+    return settleOnce(stronglyHcfCache, componentCount(), 0,
+                      [this](uint32_t c) { return cyclic(c) && (isDisjunctive(c) || selfDependent[c]); });
 }

@@ -42,6 +42,22 @@ bool readPosition(const ATOM &literal, size_t position, int64_t &p, SUBSTITUTION
 
 bool arity(const ATOM &literal, size_t n) { return literal.args().size() == n; }
 
+// The list and the position of #getnth(List, P, _) and #delnth(List, P, _): the list's elements
+// and the index of its P-th one; false when an argument is missing or of the wrong kind, or when
+// the list has no P-th element.
+bool readElementAt(const ATOM &literal, std::span<const TERM> &elements, size_t &index,
+                   SUBSTITUTION &substitution) {
+    TERM list;
+    int64_t p;
+    if (!arity(literal, 3) || !readList(literal, 0, list, substitution) ||
+        !readPosition(literal, 1, p, substitution))
+        return false;
+    elements = elementsOf(list);
+    if (p < 1 || p > int64_t(elements.size())) return false;
+    index = size_t(p - 1);
+    return true;
+}
+
 } // namespace
 
 int MEMBER_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
@@ -142,26 +158,18 @@ int INSNTH_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) co
 }
 
 int GETNTH_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
-    TERM list;
-    int64_t p;
-    if (!arity(literal, 3) || !readList(literal, 0, list, substitution) ||
-        !readPosition(literal, 1, p, substitution))
-        return 0;
-    std::span<const TERM> e = elementsOf(list);
-    if (p < 1 || p > int64_t(e.size())) return 0;
-    return deliver(literal, e[p - 1], substitution);
+    std::span<const TERM> e;
+    size_t i;
+    if (!readElementAt(literal, e, i, substitution)) return 0;
+    return deliver(literal, e[i], substitution);
 }
 
 int DELNTH_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
-    TERM list;
-    int64_t p;
-    if (!arity(literal, 3) || !readList(literal, 0, list, substitution) ||
-        !readPosition(literal, 1, p, substitution))
-        return 0;
-    std::span<const TERM> e = elementsOf(list);
-    if (p < 1 || p > int64_t(e.size())) return 0;
+    std::span<const TERM> e;
+    size_t i;
+    if (!readElementAt(literal, e, i, substitution)) return 0;
     scratch.assign(e.begin(), e.end());
-    scratch.erase(scratch.begin() + (p - 1));
+    scratch.erase(scratch.begin() + i);
     return deliverList(literal, scratch, substitution);
 }
 
