@@ -70,6 +70,8 @@ void readInputFile(const char *name) {
         readingObservations = endsWith(name, ".obs");
         diagyyin = file;
         diagyyparse();
+        // At once, as where the statement was read: nothing more is read or written.
+        if (diagnosisInputRefused) exit(1);
     } else if (endsWith(name, ".sql")) {
         if (frontEndMode != FRONTEND_SQL) {
             fputs("SQL frontend not selected.\n", errorOutput());

@@ -15,6 +15,7 @@
 #include "support/option_values.h"
 
 bool readingObservations = false;
+bool diagnosisInputRefused = false;
 std::vector<HYPOTHESIS> hypotheses;
 std::vector<LITERAL> observations;
 
@@ -24,6 +25,7 @@ int diagyylex_destroy();
 void resetDiagnosis() {
     diagyylex_destroy();
     readingObservations = false;
+    diagnosisInputRefused = false;
     hypotheses.clear();
     observations.clear();
 }
@@ -53,31 +55,35 @@ TERM makeDiagnosisNumberTerm(const char *digits) {
 
 namespace {
 
-// Ends the run at once: hypotheses that the selected diagnosis cannot weigh.
-[[noreturn]] void refuseHypothesis(const char *message) {
+// Hypotheses that the selected diagnosis cannot weigh: the message is written, and the parser
+// stops.
+bool refuseHypothesis(const char *message) {
     parseError(message);
-    exit(1);
+    diagnosisInputRefused = true;
+    return false;
 }
 
 }  // namespace
 
-void addDiagnosisStatement(LITERAL &literal, const char *weight) {
+bool addDiagnosisStatement(LITERAL &literal, const char *weight) {
     if (readingObservations) {
         if (weight) {
             parseError("Weights are not allowed in observations");
             parserErrors++;
-            return;
+            return true;
         }
         observations.push_back(std::move(literal));
-        return;
+        return true;
     }
     if (!weight) {
-        if (frontEndSubMode == DIAGNOSIS_MIN_COST) refuseHypothesis("-FDmincost selected but unweighted hypothesis encountered.");
+        if (frontEndSubMode == DIAGNOSIS_MIN_COST)
+            return refuseHypothesis("-FDmincost selected but unweighted hypothesis encountered.");
         // A negation written before a hypothesis is dropped.
         hypotheses.push_back(HYPOTHESIS{std::move(literal.atom), 0});
-        return;
+        return true;
     }
-    if (frontEndSubMode != DIAGNOSIS_MIN_COST) refuseHypothesis("-FD selected but weighted hypothesis encountered. ");
+    if (frontEndSubMode != DIAGNOSIS_MIN_COST)
+        return refuseHypothesis("-FD selected but weighted hypothesis encountered. ");
     // At most nine digits; a weight whose cost does not fit a weak-constraint weight is refused
     // rather than wrapped.
     unsigned long value = strtoul(weight, nullptr, 10);
@@ -85,9 +91,10 @@ void addDiagnosisStatement(LITERAL &literal, const char *weight) {
         parseError("Hypothesis weight " + std::string(weight) + " is too large (at most " +
                    std::to_string(MAX_HYPOTHESIS_WEIGHT) + ")");
         parserErrors++;
-        return;
+        return true;
     }
     hypotheses.push_back(HYPOTHESIS{std::move(literal.atom), uint32_t(value)});
+    return true;
 }
 
 namespace {

@@ -29,6 +29,9 @@ struct HYPOTHESIS {
 // Set by the driver before it calls the parser: the open file, and whether it holds observations.
 extern FILE *diagyyin;
 extern bool readingObservations;
+// Set when a statement refused its file (a hypothesis the selected diagnosis cannot weigh): the
+// message has been written, the parser stopped there, and the run ends at once with status 1.
+extern bool diagnosisInputRefused;
 
 // What the diagnosis files declared, in reading order over all files.
 extern std::vector<HYPOTHESIS> hypotheses;
@@ -48,13 +51,14 @@ int diagyyparse();
 // Statement actions of the diagnosis parser. An atom named in a diagnosis file makes its
 // predicate rule-defined (its facts so far become bodiless rules). A statement is a hypothesis
 // or an observation by `readingObservations`; `weight` is the text of the bracketed number, none
-// for an unweighted statement.
+// for an unweighted statement; `addDiagnosisStatement` returns false when the statement refused
+// its file (`diagnosisInputRefused`), and the parser then stops.
 ATOM makeDiagnosisAtom(const char *name, const TERMS *arguments);
 // The atom's predicate has just become rule-defined: its facts so far move, in fact order, to the
 // end of IDB as rules without body.
 void moveFactsToRules(const ATOM &atom);
 TERM makeDiagnosisNumberTerm(const char *digits);
-void addDiagnosisStatement(LITERAL &literal, const char *weight);
+bool addDiagnosisStatement(LITERAL &literal, const char *weight);
 
 // The model callback: prints "Diagnosis:" and the hypotheses of the answer set and counts it
 // against -n=; also called by the driver without a model generator.

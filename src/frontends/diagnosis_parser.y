@@ -5,7 +5,7 @@
 // diagnosis.h, which store them.
 //
 // There is no error recovery: the first syntax error is reported and counted, and the rest of the
-// file is not read. Each call scans its file from the start, also after a syntax error in the
+// file is not read. A statement the selected diagnosis refuses stops the parse the same way. Each call scans its file from the start, also after a syntax error in the
 // previous one.
 
 #include <cstdio>
@@ -59,13 +59,15 @@ void diagyyrestart(FILE *input);
 file
     : %empty
     | file literal PERIOD {
-          addDiagnosisStatement(*$2, nullptr);
+          bool taken = addDiagnosisStatement(*$2, nullptr);
           delete $2;
+          if (!taken) YYABORT;
       }
     | file literal PERIOD OPEN_BRACKET NUMBER CLOSE_BRACKET {
-          addDiagnosisStatement(*$2, $5);
+          bool taken = addDiagnosisStatement(*$2, $5);
           delete $2;
           free($5);
+          if (!taken) YYABORT;
       }
     ;
 
