@@ -1,10 +1,11 @@
 // Aggregate functions: the function object of an aggregate literal such as
 // 1 <= #count{X : p(X)} <= 3. The parser makes one per aggregate literal (its kind, the
 // aggregated-over terms and the conjunction after the colon); the grounder feeds every element it
-// finds into it and interns it; the model generator keeps moving its bounds during the search.
-// `lower` and `upper` are the smallest and the largest value the aggregate can still take, given
-// which elements are already true and which are still undefined. The five classes differ only in
-// how an element moves the bounds.
+// finds into it and interns it. `lower` and `upper` are the smallest and the largest value the
+// aggregate can still take, given which elements grounding found true and which are still
+// undefined. The five classes differ only in how an element moves the bounds. The search starts
+// from what grounding left here and follows the values in arrays of its own
+// (solver/aggregate_propagation.h): it never changes a function object.
 //
 // Ground sets and functions are interned in two global tables (`groundSetTable`,
 // `aggregateFunctionTable`), numbered from 0 in the order of first interning, so that equal

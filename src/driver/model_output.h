@@ -2,10 +2,10 @@
 // the run sequence hands to the model generator (plain enumeration, brave and cautious
 // reasoning), and the answers of a non-ground query that `finish` prints at the end.
 //
-// A callback that counts answer sets counts them in the model generator and asks it to stop
-// once the -n= limit is reached. The driver also calls a callback itself, without a model
-// generator and without a model, when grounding decided every atom; it then reports the atoms
-// grounding proved true.
+// A callback answers whether it showed the answer set (MODEL_SHOWN); the model generator counts
+// the ones shown and stops once the -n= limit is reached. The driver also calls a callback
+// itself, without a model generator and without a model, when grounding decided every atom; it
+// then reports the atoms grounding proved true.
 //
 // What the output keeps between answer sets is one MODEL_OUTPUT, which the run owns. The callbacks
 // are plain functions that the model generator calls, and `finish` may end the run from any step,

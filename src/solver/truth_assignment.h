@@ -4,9 +4,9 @@
 // A TRUTH_ASSIGNMENT holds one TRUTH_VALUE per ground atom, the number of must-be-true atoms and
 // the cost per weak-constraint level. While `trailing` is set every change of a value or a cost
 // is recorded, so that the search takes a choice back exactly by undoing to the last choice
-// marker. The counters that the model generator keeps in ground rules, constraints and
-// aggregates are protected the same way by UNDO_TRAILs, which stamp their entries with the
-// search level so that one pass undoes everything done since a level.
+// marker. The counters that the model generator keeps for ground rules, constraints and
+// aggregates, in arrays of its own, are protected the same way by UNDO_TRAILs, which stamp their
+// entries with the search level so that one pass undoes everything done since a level.
 //
 // Costs are fixed-point (weights times 1000) and held in 64 bits, so that many violations never
 // wrap into a cheaper-looking cost; they are printed in the system's usual form.
