@@ -23,8 +23,9 @@ ORDER = ["support", "core", "input", "analysis", "rewriting", "grounding", "solv
 INCLUDE = re.compile(r'\s*#\s*include\s+"(([a-z_]+)/[a-z_0-9]+\.h)"')
 # A class or struct defined (not only declared) in a header: "struct GRULE {", "class A : public B".
 TYPE = re.compile(r'^\s*(?:class|struct)\s+([A-Z][A-Z0-9_]*)\b[^;]*$')
-# The out-of-line definition of a member at the start of a line: "int RULE::isSafe() const {".
-MEMBER = re.compile(r'^[A-Za-z_][^;(]*?\b([A-Z][A-Z0-9_]*)::(~?[A-Za-z_][A-Za-z0-9_]*)\s*\(')
+# The out-of-line definition of a member at the start of a line, the type's name first: "int
+# RULE::isSafe() const {", "RULE::RULE(const RULE &other)", "void MODEL_GENERATOR::PART::run() {".
+MEMBER = re.compile(r'^(?:[A-Za-z_][^;(]*?[\s*&])?([A-Z][A-Z0-9_]*)::((?:[A-Z][A-Z0-9_]*::)*~?[A-Za-z_]\w*)\s*\(')
 # A free function declared or defined at the start of a line: "[[noreturn]] void finish(int status);",
 # "FILE *printRule(FILE *out, const RULE &rule) {" (its name starts in lower case).
 FUNCTION = re.compile(r'^(?:\[\[\w+\]\]\s*)?(?:(?:inline|extern|constexpr|const|unsigned|struct|enum)\s+)*'

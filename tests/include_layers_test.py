@@ -33,6 +33,11 @@ CASES = [
         "core/rule.h": "struct RULE {\n    bool isSafe() const;\n};\n",
         "input/safety.cpp": "#include \"core/rule.h\"\nbool RULE::isSafe() const { return true; }\n",
     }, ["input/safety.cpp:2 defines RULE::isSafe"]),
+    ("a constructor, a destructor and a nested type's member defined in a later folder", {
+        "core/rule.h": "struct RULE {\n    RULE();\n    ~RULE();\n    struct PART {\n        void f();\n    };\n};\n",
+        "core/rule.cpp": "#include \"core/rule.h\"\nRULE::RULE() {}\n",
+        "input/safety.cpp": "#include \"core/rule.h\"\nRULE::~RULE() {}\nvoid RULE::PART::f() {}\n",
+    }, ["input/safety.cpp:2 defines RULE::~RULE", "input/safety.cpp:3 defines RULE::PART::f"]),
     ("a function declared in an earlier folder and defined in a later one", {
         "core/aggregate.h": "struct AGGREGATE_ATOM {\n};\n"
                             "void instantiateAggregateAtom(AGGREGATE_ATOM &destination,\n"
