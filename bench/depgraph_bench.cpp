@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/program.h"
-#include "grounding/ground_depgraph.h"
 #include "grounding/ordered_body.h"
 #include "grounding/selectivity_statistics.h"
+#include "solver/ground_depgraph.h"
 #include "support/option_values.h"
 
 namespace {

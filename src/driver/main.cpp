@@ -15,7 +15,7 @@
 #include "driver/run_grounding.h"
 #include "driver/run_model_generation.h"
 #include "driver/statistics.h"
-#include "grounding/ground_depgraph.h"
+#include "solver/ground_depgraph.h"
 #include "support/diagnostics.h"
 
 int main(int argc, char **argv) {

@@ -8,12 +8,12 @@
 #include "core/program.h"
 #include "driver/interrupts.h"
 #include "driver/statistics.h"
-#include "grounding/ground_depgraph.h"
 #include "grounding/ground_printer.h"
 #include "grounding/ground_program.h"
 #include "grounding/instantiator.h"
 #include "grounding/propositional_grounder.h"
 #include "rewriting/finite_domain.h"
+#include "solver/ground_depgraph.h"
 #include "solver/model_generator.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
@@ -172,7 +172,21 @@ void freezeGroundAtoms() {
 
 void dumpDependencyGraphs() {
     if (!optDepgraph) return;
-    printDependencyGraphs(IDB, constraints, groundRules, groundConstraints);
+    PREDICATE_DEPGRAPH dg1(IDB, constraints, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_ALL_EDGES);
+    PREDICATE_DEPGRAPH dg2(IDB, constraints, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
+    GROUND_DEPGRAPH gdg1(groundRules, groundConstraints, DEPGRAPH_ALL_EDGES);
+    GROUND_DEPGRAPH gdg2(groundRules, groundConstraints, 0);
+    FILE *out = stdout;
+    fputs("The nonground DG without negation and disjunction uses Orvela's ordering.\n", out);
+    fputs("DG with negations and disjunctions:\n\n", out);
+    dg1.print(out);
+    fputs("\n\nDG without negations and disjunctions:\n\n", out);
+    dg2.print(out);
+    fputs("\n\nGDG with negations and disjunctions:\n\n", out);
+    gdg1.print(out);
+    fputs("\n\nGDG without negations and disjunctions:\n\n", out);
+    gdg2.print(out);
+    fputs("\n\n", out);
     fflush(stdout);
     exit(0);
 }

@@ -13,8 +13,8 @@
 #include "frontends/diagnosis.h"
 #include "frontends/planning.h"
 #include "frontends/sql.h"
-#include "grounding/ground_depgraph.h"
 #include "grounding/ground_program.h"
+#include "solver/ground_depgraph.h"
 #include "support/diagnostics.h"
 #include "support/timer.h"
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "core/predicate_table.h"
-#include "grounding/ground_depgraph.h"
 #include "grounding/ground_program.h"
+#include "solver/ground_depgraph.h"
 #include "solver/model_generator.h"
 
 // An atom of the planning language. Arguments are the texts of terms as written: a variable

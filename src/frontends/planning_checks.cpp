@@ -11,7 +11,7 @@
 #include "core/aggregate_function.h"
 #include "core/program.h"
 #include "frontends/planning.h"
-#include "grounding/ground_depgraph.h"
+#include "solver/ground_depgraph.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
 

@@ -28,8 +28,8 @@
 #include <span>
 #include <vector>
 
-#include "grounding/ground_depgraph.h"
 #include "grounding/ground_program.h"
+#include "solver/ground_depgraph.h"
 #include "solver/sat_solver.h"
 #include "solver/truth_assignment.h"
 

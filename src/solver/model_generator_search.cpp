@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-#include "grounding/ground_depgraph.h"
+#include "solver/ground_depgraph.h"
 #include "solver/heuristic_choice.h"
 #include "solver/luby.h"
 #include "support/option_values.h"

@@ -5,7 +5,7 @@
 // positive loop are found and made false, component by component.
 #include "solver/model_generator.h"
 
-#include "grounding/ground_depgraph.h"
+#include "solver/ground_depgraph.h"
 
 int MODEL_GENERATOR::withdrawSupport(TRUTH_ASSIGNMENT &a, uint32_t r, GATOM_ID atom) {
     const GATOM_LIST &head = rules[r].head;

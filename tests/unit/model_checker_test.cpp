@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "support/option_values.h"
 #include "ground_program_text.h"
-#include "grounding/ground_depgraph.h"
+#include "solver/ground_depgraph.h"
 #include "solver/model_checker.h"
 #include "solver/model_generator.h"
 #include "solver/sat_solver.h"
+#include "support/option_values.h"
 
 using namespace testing_ground;
 

@@ -1,6 +1,8 @@
 // The dependency graph of the ground program: `DEPGRAPH` over `GRULE`s, one node per ground
-// atom. The model generator and the model checker read its components; the planning front-end
-// builds it over its own rule sets.
+// atom. The search begins with it: the model generator builds it over the ground rules it is
+// given (or takes the caller's), and it and the model checker read its components (which are
+// head-cycle-free, where the unfounded-set check looks); the planning front-end builds it over
+// its own rule sets.
 #pragma once
 
 #include <cstdio>
@@ -40,8 +42,3 @@ struct DEPGRAPH_RULES<GRULE> {
 using GROUND_DEPGRAPH = DEPGRAPH<GRULE, GCONSTRAINT>;
 
 extern template class DEPGRAPH<GRULE, GCONSTRAINT>;
-
-// Prints the four graphs of --depgraph on standard output (depgraph_print.cpp).
-void printDependencyGraphs(const std::vector<RULE> &rules, const std::vector<CONSTRAINT> &constraints,
-                           const std::vector<GRULE> &groundRules,
-                           const std::vector<GCONSTRAINT> &groundConstraints);

@@ -1,4 +1,4 @@
-#include "grounding/ground_depgraph.h"
+#include "solver/ground_depgraph.h"
 
 #include "analysis/depgraph_build.h"
 
