@@ -33,6 +33,9 @@ void AGGREGATE_PROPAGATION::startRun(uint32_t atoms, uint32_t functions) {
 void AGGREGATE_PROPAGATION::release() {
     aggregateOccurrences.clear();
     aggregateAtomsOfFunction.clear();
+    occurrenceStart.clear();
+    occurrenceFunction.clear();
+    occurrenceValue.clear();
 }
 
 void AGGREGATE_PROPAGATION::registerOccurrences(const GLITERAL &literal) {
@@ -56,13 +59,7 @@ void AGGREGATE_PROPAGATION::registerOccurrences(const GLITERAL &literal) {
 void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
     uint32_t n = groundAtomCount;
     uint32_t count = static_cast<uint32_t>(aggregateAtomsOfFunction.size());
-    aggregateTrueSum.assign(count, 0);
-    aggregateOpenPositive.assign(count, 0);
-    aggregateOpenNegative.assign(count, 0);
-    aggregateTrueExtreme.assign(count, 0);
-    aggregateOpenExtreme.assign(count, 0);
-    aggregateOpenPosition.assign(count, 0);
-    aggregateType.assign(count, 0);
+    functionState.assign(count, FUNCTION_STATE{});
     aggregateMonotone.assign(count, 0);
     aggregateBase.assign(count, 0);
     aggregateTotal.assign(count, 0);
@@ -86,9 +83,9 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
         if (type != AGGREGATE_COUNT && type != AGGREGATE_SUM && type != AGGREGATE_MAX && type != AGGREGATE_MIN &&
             type != AGGREGATE_TIMES)
             continue;
-        aggregateType[f] = type;
+        functionState[f].type = type;
         if (type == AGGREGATE_TIMES) {
-            aggregateTrueSum[f] = timesBase(static_cast<const TIMESFUNCTION &>(function));
+            functionState[f].trueSum = timesBase(static_cast<const TIMESFUNCTION &>(function));
             for (const GROUND_SET_ELEMENT &e : function.groundSet()) {
                 aggregateElementValue.push_back(function.elementValue(e.term));
                 aggregateElementAtom.push_back(e.atom);
@@ -123,30 +120,52 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
                 if (!isTrue && v < openExtreme) openExtreme = v;
             }
         }
-        aggregateTrueSum[f] = trueSum;
-        aggregateOpenPositive[f] = openPositive;
-        aggregateOpenNegative[f] = openNegative;
+        functionState[f].trueSum = trueSum;
+        functionState[f].openPositive = openPositive;
+        functionState[f].openNegative = openNegative;
         aggregateMonotone[f] = (type == AGGREGATE_COUNT || type == AGGREGATE_SUM) && openNegative == 0 &&
                                trueSum == function.lower;
         aggregateBase[f] = trueSum;
         aggregateTotal[f] = trueSum + openPositive;
-        aggregateTrueExtreme[f] = trueExtreme;
-        aggregateOpenExtreme[f] = openExtreme;
+        functionState[f].trueExtreme = trueExtreme;
+        functionState[f].openExtreme = openExtreme;
         if (type == AGGREGATE_MAX || type == AGGREGATE_MIN) {
             bool isMax = type == AGGREGATE_MAX;
             int64_t begin = aggregateElementStart[f], end = static_cast<int64_t>(aggregateElementValue.size());
             int64_t i = isMax ? end - 1 : begin;
             while (i >= begin && i < end && a[aggregateElementAtom[i]] != TRUTH_UNDEFINED) i += isMax ? -1 : 1;
-            aggregateOpenPosition[f] = i;
+            functionState[f].openPosition = i;
         }
     }
     aggregateElementStart[count] = static_cast<uint32_t>(aggregateElementValue.size());
 
-    for (uint32_t f = 0; f < count; ++f)
+    functionAtomStart.assign(count + 1, 0);
+    functionAtoms.clear();
+    for (uint32_t f = 0; f < count; ++f) {
+        functionAtomStart[f] = static_cast<uint32_t>(functionAtoms.size());
         for (GATOM_ID g : aggregateAtomsOfFunction[f]) {
+            functionAtoms.push_back(g);
             aggregateFunctionOf[g] = f;
             aggregateGuardInterval(*groundAtomTable[g].aggregate(), aggregateLow[g], aggregateHigh[g]);
         }
+    }
+    functionAtomStart[count] = static_cast<uint32_t>(functionAtoms.size());
+
+    // The occurrences in propagated functions, flat, with their values.
+    uint32_t atoms = static_cast<uint32_t>(aggregateOccurrences.size());
+    occurrenceStart.assign(atoms + 1, 0);
+    occurrenceFunction.clear();
+    occurrenceValue.clear();
+    for (uint32_t e = 0; e < atoms; ++e) {
+        occurrenceStart[e] = static_cast<uint32_t>(occurrenceFunction.size());
+        for (const AGGREGATE_OCCURRENCE &o : aggregateOccurrences[e]) {
+            int32_t type = functionState[o.functionIndex].type;
+            if (type == 0) continue;
+            occurrenceFunction.push_back(o.functionIndex);
+            occurrenceValue.push_back(type == AGGREGATE_COUNT || type == AGGREGATE_TIMES ? 1 : integerValue(o.term));
+        }
+    }
+    occurrenceStart[atoms] = static_cast<uint32_t>(occurrenceFunction.size());
 
     for (const GRULE &r : mg.rules) {
         if (!r.hasBody || recursiveAggregates) continue;
@@ -182,7 +201,7 @@ void AGGREGATE_PROPAGATION::timesRange(const TRUTH_ASSIGNMENT &a, uint32_t f, bo
 // The same with the value of each element position given by `valueOf`.
 template <class VALUE_OF>
 void AGGREGATE_PROPAGATION::timesRangeOf(uint32_t f, VALUE_OF valueOf, int64_t &minValue, int64_t &maxValue) const {
-    int64_t product = aggregateTrueSum[f];
+    int64_t product = functionState[f].trueSum;
     int64_t positive = 1;     // product of the undecided positive values
     int64_t negativeAll = 1;  // product of the magnitudes of the undecided negative values
     int64_t negativeRest = 1;  // the same without the one of smallest magnitude
@@ -240,13 +259,13 @@ AGGREGATE_VERDICT AGGREGATE_PROPAGATION::aggregateState(const TRUTH_ASSIGNMENT &
     uint32_t f = aggregateFunctionOf[atom];
     int64_t lo = aggregateLow[atom], hi = aggregateHigh[atom];
     if (hi < lo) return AGGREGATE_FAILS;
-    if (aggregateType[f] == AGGREGATE_TIMES) return timesVerdict(a, atom, false, 0, false);
-    int64_t t = aggregateTrueExtreme[f], o = aggregateOpenExtreme[f];
-    switch (aggregateType[f]) {
+    if (functionState[f].type == AGGREGATE_TIMES) return timesVerdict(a, atom, false, 0, false);
+    int64_t t = functionState[f].trueExtreme, o = functionState[f].openExtreme;
+    switch (functionState[f].type) {
     case AGGREGATE_COUNT:
     case AGGREGATE_SUM: {
-        int64_t lower = aggregateTrueSum[f] + aggregateOpenNegative[f];
-        int64_t upper = aggregateTrueSum[f] + aggregateOpenPositive[f];
+        int64_t lower = functionState[f].trueSum + functionState[f].openNegative;
+        int64_t upper = functionState[f].trueSum + functionState[f].openPositive;
         if (upper < lo || hi < lower) return AGGREGATE_FAILS;
         return lo <= lower && upper <= hi ? AGGREGATE_HOLDS : AGGREGATE_OPEN;
     }
@@ -273,11 +292,11 @@ AGGREGATE_VERDICT AGGREGATE_PROPAGATION::aggregateState(const TRUTH_ASSIGNMENT &
 // waiting in the queue are passed by the scan, so a true or must-be-true one met on the way counts
 // as true now (its own update later changes nothing). The true extreme is already on the trail.
 void AGGREGATE_PROPAGATION::advanceOpenExtreme(TRUTH_ASSIGNMENT &a, uint32_t f) {
-    bool isMax = aggregateType[f] == AGGREGATE_MAX;
+    bool isMax = functionState[f].type == AGGREGATE_MAX;
     int64_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
     int64_t step = isMax ? -1 : 1;
-    int64_t &t = aggregateTrueExtreme[f];
-    int64_t i = aggregateOpenPosition[f];
+    int64_t &t = functionState[f].trueExtreme;
+    int64_t i = functionState[f].openPosition;
     for (; i >= begin && i < end; i += step) {
         TRUTH_VALUE v = a[aggregateElementAtom[i]];
         if (v == TRUTH_UNDEFINED) break;
@@ -285,14 +304,14 @@ void AGGREGATE_PROPAGATION::advanceOpenExtreme(TRUTH_ASSIGNMENT &a, uint32_t f) 
         int64_t value = aggregateElementValue[i];
         if (isMax ? value > t : value < t) t = value;
     }
-    if (i == aggregateOpenPosition[f]) return;  // another element of the same value was decided
-    mg.aggregateTrail.push(mg.level, &aggregateOpenPosition[f]);
-    mg.aggregateTrail.push(mg.level, &aggregateOpenExtreme[f]);
-    aggregateOpenPosition[f] = i;
+    if (i == functionState[f].openPosition) return;  // another element of the same value was decided
+    mg.aggregateTrail.push(mg.level, &functionState[f].openPosition);
+    mg.aggregateTrail.push(mg.level, &functionState[f].openExtreme);
+    functionState[f].openPosition = i;
     if (i >= begin && i < end)
-        aggregateOpenExtreme[f] = aggregateElementValue[i];
+        functionState[f].openExtreme = aggregateElementValue[i];
     else
-        aggregateOpenExtreme[f] = isMax ? INT64_MIN : INT64_MAX;
+        functionState[f].openExtreme = isMax ? INT64_MIN : INT64_MAX;
 }
 
 int AGGREGATE_PROPAGATION::updateAggregatesOfAtom(TRUTH_ASSIGNMENT &a, GATOM_ID atom, bool elementTrue) {
@@ -304,30 +323,30 @@ int AGGREGATE_PROPAGATION::updateAggregatesOfAtom(TRUTH_ASSIGNMENT &a, GATOM_ID 
         if (v == AGGREGATE_OPEN) propagateMustHoldByType(a, atom);
         return 1;
     }
-    for (const AGGREGATE_OCCURRENCE &o : aggregateOccurrences[atom]) {
-        uint32_t f = o.functionIndex;
-        int32_t type = aggregateType[f];
-        if (type == 0) continue;
+    for (uint32_t k = occurrenceStart[atom], end = occurrenceStart[atom + 1]; k < end; ++k) {
+        uint32_t f = occurrenceFunction[k];
+        FUNCTION_STATE &state = functionState[f];
+        int32_t type = state.type;
         if (type == AGGREGATE_TIMES) {
             if (!propagateAggregate(a, f)) return 0;
             continue;
         }
-        int64_t v = type == AGGREGATE_COUNT ? 1 : integerValue(o.term);
+        int64_t v = occurrenceValue[k];
         if (type == AGGREGATE_COUNT || type == AGGREGATE_SUM) {
-            int64_t &open = v < 0 ? aggregateOpenNegative[f] : aggregateOpenPositive[f];
+            int64_t &open = v < 0 ? state.openNegative : state.openPositive;
             mg.aggregateTrail.push(mg.level, &open);
             open -= v;
             if (elementTrue) {
-                mg.aggregateTrail.push(mg.level, &aggregateTrueSum[f]);
-                aggregateTrueSum[f] += v;
+                mg.aggregateTrail.push(mg.level, &state.trueSum);
+                state.trueSum += v;
             }
         } else {
-            int64_t &t = aggregateTrueExtreme[f];
+            int64_t &t = state.trueExtreme;
             if (elementTrue && (type == AGGREGATE_MAX ? v > t : v < t)) {
                 mg.aggregateTrail.push(mg.level, &t);
                 t = v;
             }
-            if (v == aggregateOpenExtreme[f]) {
+            if (v == state.openExtreme) {
                 mg.aggregateTrail.push(mg.level, &t);
                 advanceOpenExtreme(a, f);
             }
@@ -344,8 +363,8 @@ int AGGREGATE_PROPAGATION::propagateAll(TRUTH_ASSIGNMENT &a) {
 }
 
 int AGGREGATE_PROPAGATION::propagateAggregate(TRUTH_ASSIGNMENT &a, uint32_t f) {
-    for (GATOM_ID g : aggregateAtomsOfFunction[f])
-        if (!checkAggregateAtom(a, g)) return 0;
+    for (uint32_t k = functionAtomStart[f], end = functionAtomStart[f + 1]; k < end; ++k)
+        if (!checkAggregateAtom(a, functionAtoms[k])) return 0;
     return 1;
 }
 
@@ -361,7 +380,7 @@ uint32_t AGGREGATE_PROPAGATION::verdictSide(GATOM_ID g, AGGREGATE_VERDICT verdic
     uint32_t f = aggregateFunctionOf[g];
     if (!aggregateMonotone[f]) return SIDE_BOTH;
     int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
-    int64_t upper = aggregateTrueSum[f] + aggregateOpenPositive[f];
+    int64_t upper = functionState[f].trueSum + functionState[f].openPositive;
     if (verdict == AGGREGATE_FAILS) {
         if (hi < lo) return SIDE_NONE;
         return upper < lo ? SIDE_FALSE : SIDE_TRUE;
@@ -421,10 +440,10 @@ int AGGREGATE_PROPAGATION::propagateTrueAggregate(TRUTH_ASSIGNMENT &a, GATOM_ID 
 // still fail, chosen by its type.
 void AGGREGATE_PROPAGATION::propagateMustHoldByType(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
     if (mg.wellFounded) return;
-    switch (aggregateType[aggregateFunctionOf[g]]) {
+    switch (functionState[aggregateFunctionOf[g]].type) {
     case AGGREGATE_COUNT: {
         uint32_t f = aggregateFunctionOf[g];
-        int64_t lower = aggregateTrueSum[f], upper = lower + aggregateOpenPositive[f];
+        int64_t lower = functionState[f].trueSum, upper = lower + functionState[f].openPositive;
         if (aggregateHigh[g] == lower)
             setAggregateElementsFalse(a, g, f, SIDE_TRUE);
         else if (aggregateLow[g] == upper)
@@ -442,7 +461,7 @@ void AGGREGATE_PROPAGATION::propagateMustHoldByType(TRUTH_ASSIGNMENT &a, GATOM_I
 // The element inferences of a false aggregate atom whose guards may still come to hold.
 void AGGREGATE_PROPAGATION::propagateFalseByType(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
     if (mg.wellFounded) return;
-    switch (aggregateType[aggregateFunctionOf[g]]) {
+    switch (functionState[aggregateFunctionOf[g]].type) {
     case AGGREGATE_COUNT: propagateFalseCount(a, g); break;
     case AGGREGATE_SUM: propagateFalseSum(a, g); break;
     case AGGREGATE_MAX: propagateFalseMax(a, g); break;
@@ -471,8 +490,8 @@ void AGGREGATE_PROPAGATION::propagateTrueSum(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
     uint32_t f = aggregateFunctionOf[g];
     int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
     uint32_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
-    int64_t lower = aggregateTrueSum[f] + aggregateOpenNegative[f];
-    int64_t upper = aggregateTrueSum[f] + aggregateOpenPositive[f];
+    int64_t lower = functionState[f].trueSum + functionState[f].openNegative;
+    int64_t upper = functionState[f].trueSum + functionState[f].openPositive;
     for (uint32_t i = end; i-- > begin;) {
         int64_t v = aggregateElementValue[i];
         if (v <= 0) break;
@@ -516,7 +535,7 @@ bool AGGREGATE_PROPAGATION::anyElementWithin(const TRUTH_ASSIGNMENT &a, uint32_t
 // value, and when that lies within the guards no undefined element is needed.
 int64_t AGGREGATE_PROPAGATION::aggregateSingleElementWithin(const TRUTH_ASSIGNMENT &a, uint32_t f, int64_t lo,
                                                             int64_t hi) const {
-    int64_t t = aggregateTrueExtreme[f];
+    int64_t t = functionState[f].trueExtreme;
     if (lo <= t && t <= hi) return -1;
     int64_t found = -1;
     uint32_t count = 0;
@@ -537,7 +556,7 @@ void AGGREGATE_PROPAGATION::propagateTrueMax(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
     uint32_t f = aggregateFunctionOf[g];
     int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
     int64_t begin = aggregateElementStart[f];
-    for (int64_t i = aggregateOpenPosition[f]; i >= begin && aggregateElementValue[i] > hi; --i)
+    for (int64_t i = functionState[f].openPosition; i >= begin && aggregateElementValue[i] > hi; --i)
         if (a[aggregateElementAtom[i]] == TRUTH_UNDEFINED) mg.setFalse(a, aggregateElementAtom[i], by(g));
     int64_t single = aggregateSingleElementWithin(a, f, lo, hi);
     if (single >= 0) mg.setMustBeTrue(a, aggregateElementAtom[single], by(g));
@@ -549,7 +568,7 @@ void AGGREGATE_PROPAGATION::propagateTrueMin(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
     uint32_t f = aggregateFunctionOf[g];
     int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
     int64_t end = aggregateElementStart[f + 1];
-    for (int64_t i = aggregateOpenPosition[f]; i < end && aggregateElementValue[i] < lo; ++i)
+    for (int64_t i = functionState[f].openPosition; i < end && aggregateElementValue[i] < lo; ++i)
         if (a[aggregateElementAtom[i]] == TRUTH_UNDEFINED) mg.setFalse(a, aggregateElementAtom[i], by(g));
     int64_t single = aggregateSingleElementWithin(a, f, lo, hi);
     if (single >= 0) mg.setMustBeTrue(a, aggregateElementAtom[single], by(g));
@@ -564,8 +583,8 @@ void AGGREGATE_PROPAGATION::propagateFalseCount(TRUTH_ASSIGNMENT &a, GATOM_ID g)
 void AGGREGATE_PROPAGATION::propagateFalseSum(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
     uint32_t f = aggregateFunctionOf[g];
     int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
-    int64_t lower = aggregateTrueSum[f] + aggregateOpenNegative[f];
-    int64_t upper = aggregateTrueSum[f] + aggregateOpenPositive[f];
+    int64_t lower = functionState[f].trueSum + functionState[f].openNegative;
+    int64_t upper = functionState[f].trueSum + functionState[f].openPositive;
     uint32_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
     for (uint32_t i = end; i-- > begin;) {
         int64_t v = aggregateElementValue[i];
@@ -628,13 +647,13 @@ int64_t AGGREGATE_PROPAGATION::aggregateSingleUndefinedBelow(const TRUTH_ASSIGNM
 void AGGREGATE_PROPAGATION::propagateFalseMax(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
     uint32_t f = aggregateFunctionOf[g];
     int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
-    int64_t t = aggregateTrueExtreme[f], o = aggregateOpenExtreme[f];
+    int64_t t = functionState[f].trueExtreme, o = functionState[f].openExtreme;
     if (t != INT64_MIN && lo <= t) {
         int64_t single = aggregateSingleUndefinedAbove(a, f, hi);
         if (single >= 0) mg.setMustBeTrue(a, aggregateElementAtom[single], by(g));
     } else if ((t > o ? t : o) <= hi) {
         int64_t begin = aggregateElementStart[f];
-        for (int64_t i = aggregateOpenPosition[f]; i >= begin && aggregateElementValue[i] >= lo; --i)
+        for (int64_t i = functionState[f].openPosition; i >= begin && aggregateElementValue[i] >= lo; --i)
             if (a[aggregateElementAtom[i]] == TRUTH_UNDEFINED) mg.setFalse(a, aggregateElementAtom[i], by(g));
     }
 }
@@ -646,10 +665,10 @@ void AGGREGATE_PROPAGATION::propagateFalseMax(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
 void AGGREGATE_PROPAGATION::propagateFalseMin(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
     uint32_t f = aggregateFunctionOf[g];
     int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
-    int64_t t = aggregateTrueExtreme[f], o = aggregateOpenExtreme[f];
+    int64_t t = functionState[f].trueExtreme, o = functionState[f].openExtreme;
     if (lo <= (t < o ? t : o)) {
         int64_t end = aggregateElementStart[f + 1];
-        for (int64_t i = aggregateOpenPosition[f]; i < end && aggregateElementValue[i] <= hi; ++i)
+        for (int64_t i = functionState[f].openPosition; i < end && aggregateElementValue[i] <= hi; ++i)
             if (a[aggregateElementAtom[i]] == TRUTH_UNDEFINED) mg.setFalse(a, aggregateElementAtom[i], by(g));
     } else if (t != INT64_MAX && t <= hi) {
         int64_t single = aggregateSingleUndefinedBelow(a, f, lo);
@@ -706,7 +725,7 @@ bool AGGREGATE_PROPAGATION::explain(const TRUTH_ASSIGNMENT &a, uint32_t data, GA
     bool holds = own ? gTrue : !gTrue;
     size_t size = out.size();
     bool found = false;
-    switch (aggregateType[f]) {
+    switch (functionState[f].type) {
     case AGGREGATE_COUNT:
     case AGGREGATE_SUM: found = explainSum(a, g, side, supposed, supposedTrue, before, holds, out); break;
     case AGGREGATE_MAX:
@@ -820,7 +839,7 @@ bool AGGREGATE_PROPAGATION::explainExtreme(const TRUTH_ASSIGNMENT &a, GATOM_ID g
                                            bool supposedTrue, uint32_t before, bool holds,
                                            std::vector<MG_LITERAL> &out) const {
     uint32_t f = aggregateFunctionOf[g];
-    bool isMax = aggregateType[f] == AGGREGATE_MAX;
+    bool isMax = functionState[f].type == AGGREGATE_MAX;
     int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
     if (!holds && hi < lo) return true;
     int64_t fixed = aggregateGrounded[f];

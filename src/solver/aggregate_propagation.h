@@ -94,23 +94,37 @@ private:
     std::vector<std::vector<AGGREGATE_OCCURRENCE>> aggregateOccurrences;
     std::vector<std::vector<GATOM_ID>> aggregateAtomsOfFunction;
 
-    // The values of the aggregate functions during the search, per function index, in 64 bits:
-    // for #count and #sum the sum of the true (and must-be-true) elements with grounding's true
-    // part, and the sums of the positive and of the negative undecided element values; for #max
-    // and #min the extreme true and undecided values (INT64_MIN or INT64_MAX for none); for
-    // #times, in aggregateTrueSum, only the product of the elements grounding found true, the
+    // The values of the aggregate functions during the search, per function index, in 64 bits,
+    // each function's in one record so that an element's update reads one cache line per
+    // function: for #count and #sum the sum of the true (and must-be-true) elements with
+    // grounding's true part, and the sums of the positive and of the negative undecided element
+    // values; for #max and #min the extreme true and undecided values (INT64_MIN or INT64_MAX for
+    // none); for #times, in trueSum, only the product of the elements grounding found true, the
     // rest being recomputed from the assignment (`timesRange`).
-    std::vector<int64_t> aggregateTrueSum;
-    std::vector<int64_t> aggregateOpenPositive;
-    std::vector<int64_t> aggregateOpenNegative;
-    std::vector<int64_t> aggregateTrueExtreme;
-    std::vector<int64_t> aggregateOpenExtreme;
-    // For #max the position (into the flat element arrays) of the largest undecided element, one
-    // before the function's first element for none; for #min that of the smallest, its end for
-    // none. Every element beyond it (above for #max, below for #min) is decided, so the scans for
-    // the next open extreme and for the undecided elements beyond a guard start there.
-    std::vector<int64_t> aggregateOpenPosition;
-    std::vector<int32_t> aggregateType;  // 0 for a function that is not propagated
+    //
+    // openPosition: for #max the position (into the flat element arrays) of the largest undecided
+    // element, one before the function's first element for none; for #min that of the smallest,
+    // its end for none. Every element beyond it (above for #max, below for #min) is decided, so
+    // the scans for the next open extreme and for the undecided elements beyond a guard start
+    // there. type: 0 for a function that is not propagated.
+    struct alignas(64) FUNCTION_STATE {
+        int64_t trueSum = 0;
+        int64_t openPositive = 0;
+        int64_t openNegative = 0;
+        int64_t trueExtreme = 0;
+        int64_t openExtreme = 0;
+        int64_t openPosition = 0;
+        int32_t type = 0;
+    };
+    std::vector<FUNCTION_STATE> functionState;
+    // Per atom its element occurrences in the propagated functions, flat: those of atom e are
+    // occurrenceStart[e] .. occurrenceStart[e + 1], each with its function and value (1 for a
+    // #count); per function its aggregate atoms, flat likewise.
+    std::vector<uint32_t> occurrenceStart;
+    std::vector<uint32_t> occurrenceFunction;
+    std::vector<int64_t> occurrenceValue;
+    std::vector<uint32_t> functionAtomStart;
+    std::vector<GATOM_ID> functionAtoms;
     // Per function: a #count, or a #sum without negative elements, and its least and greatest value
     // before any element is decided (grounding's true part, and that with every element).
     std::vector<uint8_t> aggregateMonotone;
@@ -132,7 +146,7 @@ private:
     static constexpr uint32_t NO_AGGREGATE_FUNCTION = UINT32_MAX;  // an atom the program does not use
     bool propagatedAggregate(GATOM_ID atom) const {
         uint32_t f = aggregateFunctionOf[atom];
-        return f != NO_AGGREGATE_FUNCTION && aggregateType[f] != 0;
+        return f != NO_AGGREGATE_FUNCTION && functionState[f].type != 0;
     }
     bool recursiveAggregates = false;
 
