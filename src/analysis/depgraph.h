@@ -22,8 +22,8 @@
 #include <span>
 #include <vector>
 
-#include "analysis/aggregate_access.h"
 #include "analysis/depgraph_components.h"
+#include "core/aggregate_function.h"
 #include "core/gatom_table.h"
 #include "core/printer.h"
 #include "core/program.h"

@@ -341,3 +341,33 @@ std::pair<uint32_t, bool> AGGREGATE_FUNCTION_TABLE::intern(const AGGREGATEFUNCTI
     aggregateFunctionCount = uint32_t(functions.size());
     return {number, true};
 }
+
+namespace {
+
+const AGGREGATEFUNCTION *functionOfAtom(const ATOM &atom) {
+    const AGGREGATE_ATOM *aggregate = atom.aggregate();
+    return aggregate ? aggregate->getFunction() : nullptr;
+}
+
+}  // namespace
+
+const LITERAL *aggregateSetLiteral(const ATOM &atom) {
+    const AGGREGATEFUNCTION *function = functionOfAtom(atom);
+    if (!function || function->conjunction.empty()) return nullptr;
+    return &function->conjunction[0];
+}
+
+std::span<const TERM> aggregatedTerms(const ATOM &atom) {
+    const AGGREGATEFUNCTION *function = functionOfAtom(atom);
+    if (!function) return {};
+    return function->terms;
+}
+
+std::vector<GATOM_ID> groundSetAtoms(const ATOM &atom) {
+    std::vector<GATOM_ID> atoms;
+    const AGGREGATEFUNCTION *function = functionOfAtom(atom);
+    if (!function) return atoms;
+    for (const GROUND_SET_ELEMENT &e : function->groundSet())
+        atoms.push_back(e.atom);
+    return atoms;
+}

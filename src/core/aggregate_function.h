@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -267,6 +268,15 @@ bool guardValue(TERM guard, const SUBSTITUTION *substitution, int64_t &value);
 // moved by one), all inclusive, and a clone of the function over its instantiated set literal.
 void instantiateAggregateAtom(AGGREGATE_ATOM &destination, const AGGREGATE_ATOM &source,
                               const SUBSTITUTION &substitution);
+
+// What the dependency graphs, body ordering and the checks of the grounder read of an aggregate
+// literal. The first literal of its symbolic set (after parse-time rewriting the auxiliary atom
+// that collects the set); null for an atom that is no aggregate or whose set has no literal.
+const LITERAL *aggregateSetLiteral(const ATOM &atom);
+// The aggregated-over terms; empty for an atom that is no aggregate.
+std::span<const TERM> aggregatedTerms(const ATOM &atom);
+// The atoms of the ground set of a ground aggregate atom, in set order.
+std::vector<GATOM_ID> groundSetAtoms(const ATOM &atom);
 
 // The aggregate's name and braces around its ground set when that is not empty, else around
 // its symbolic set (the aggregated-over terms, " : " and the atom of the set's first literal).

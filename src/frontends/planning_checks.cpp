@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "analysis/aggregate_access.h"
 #include "core/aggregate_function.h"
 #include "core/program.h"
 #include "frontends/planning.h"

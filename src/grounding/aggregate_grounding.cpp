@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <map>
 
-#include "analysis/aggregate_access.h"
 #include "core/aggregate_function.h"
 #include "grounding/instantiator.h"
 #include "support/diagnostics.h"

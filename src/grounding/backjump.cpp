@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analysis/aggregate_access.h"
+#include "core/aggregate_function.h"
 #include "core/program.h"
 #include "grounding/ordered_body.h"
 

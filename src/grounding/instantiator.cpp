@@ -8,7 +8,6 @@
 #include <ctime>
 #include <set>
 
-#include "analysis/aggregate_access.h"
 #include "analysis/depgraph.h"
 #include "core/aggregate_function.h"
 #include "grounding/interpretation.h"

@@ -3,7 +3,7 @@
 // complete matches, and, for recursive rules, the semi-naive variants of the order.
 #include <algorithm>
 
-#include "analysis/aggregate_access.h"
+#include "core/aggregate_function.h"
 #include "core/builtin.h"
 #include "grounding/instantiator.h"
 #include "grounding/ordered_body.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "analysis/aggregate_access.h"
+#include "core/aggregate_function.h"
 #include "core/builtin.h"
 #include "core/printer.h"
 #include "core/program.h"

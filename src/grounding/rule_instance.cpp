@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "analysis/aggregate_access.h"
+#include "core/aggregate_function.h"
 #include "grounding/instantiator.h"
 #include "grounding/ordered_body.h"
 #include "support/diagnostics.h"

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/aggregate_access.h"
 #include "core/aggregate_function.h"
 #include "core/program.h"
 #include "core/variable_span.h"
