@@ -340,7 +340,6 @@ void MODEL_GENERATOR::printTimes(FILE *out) {
 void MODEL_GENERATOR::release() {
     clearOccurrences();
     chosenFlags.clear();
-    chosenFlags.shrink_to_fit();
     chosenAtoms.clear();
     lookedAheadPositive.clear();
     lookedAheadNegative.clear();
@@ -425,39 +424,41 @@ namespace {
 
 // Builds one family of flat occurrence lists in two passes: counting per atom, then filling.
 // Entries marked "front" go before `componentEnd`, the first of them last (each new front entry
-// is placed at the very front), the others after it in the order they come.
+// is placed at the very front), the others after it in the order they come. Every item is
+// written by the filling pass, so the arrays are resized, not cleared.
 struct LIST_BUILDER {
     OCCURRENCE_LISTS &lists;
-    std::vector<uint32_t> frontCount, backFill, frontFill;
     bool counting = true;
 
-    LIST_BUILDER(OCCURRENCE_LISTS &l, uint32_t n) : lists(l), frontCount(n, 0) {
+    LIST_BUILDER(OCCURRENCE_LISTS &l, uint32_t n) : lists(l) {
         lists.start.assign(n + 1, 0);
-        lists.items.clear();
-        lists.componentEnd.clear();
+        lists.frontFill.assign(n, 0);  // the front entries per atom while counting
     }
     void add(GATOM_ID atom, uint32_t item, bool front) {
         if (counting) {
             ++lists.start[atom + 1];
-            if (front) ++frontCount[atom];
+            if (front) ++lists.frontFill[atom];
             return;
         }
         if (front)
-            lists.items[--frontFill[atom]] = item;
+            lists.items[--lists.frontFill[atom]] = item;
         else
-            lists.items[backFill[atom]++] = item;
+            lists.items[lists.backFill[atom]++] = item;
     }
     void startFilling(bool withComponentEnd) {
-        uint32_t n = static_cast<uint32_t>(frontCount.size());
+        uint32_t n = static_cast<uint32_t>(lists.frontFill.size());
         for (uint32_t a = 0; a < n; ++a) lists.start[a + 1] += lists.start[a];
-        lists.items.assign(lists.start[n], 0);
-        frontFill.resize(n);
-        backFill.resize(n);
-        if (withComponentEnd) lists.componentEnd.resize(n);
+        lists.items.resize(lists.start[n]);
+        lists.backFill.resize(n);
+        if (withComponentEnd)
+            lists.componentEnd.resize(n);
+        else
+            lists.componentEnd.clear();
         for (uint32_t a = 0; a < n; ++a) {
-            frontFill[a] = lists.start[a] + frontCount[a];
-            backFill[a] = frontFill[a];
-            if (withComponentEnd) lists.componentEnd[a] = frontFill[a];
+            uint32_t end = lists.start[a] + lists.frontFill[a];
+            lists.frontFill[a] = end;
+            lists.backFill[a] = end;
+            if (withComponentEnd) lists.componentEnd[a] = end;
         }
         counting = false;
     }
@@ -663,14 +664,8 @@ void MODEL_GENERATOR::markNonHCFRules() {
     }
 }
 
+// The occurrence lists stay as they are: the next run builds them anew in the same arrays.
 void MODEL_GENERATOR::clearOccurrences() {
-    headOccurrences.clear();
-    positiveBodyOccurrences.clear();
-    negativeBodyOccurrences.clear();
-    positiveConstraintOccurrences.clear();
-    negativeConstraintOccurrences.clear();
-    positiveWeakOccurrences.clear();
-    negativeWeakOccurrences.clear();
     supportCount.clear();
     aggregates.release();
 }

@@ -140,11 +140,16 @@ private:
 // Per-atom lists of rule (or constraint) numbers in one contiguous array: the list of atom a is
 // items[start[a] .. start[a + 1]). For head and positive-body lists of rules, while unfounded-set
 // checks are active, the rules that matter inside the atom's own component come first, up to
-// componentEnd[a].
+// componentEnd[a]. A run builds them anew; the arrays and the fill positions of the build keep
+// their size between runs, so that a generator searched many times over programs of one size
+// (the check programs of secure planning) neither allocates nor clears them again.
 struct OCCURRENCE_LISTS {
     std::vector<uint32_t> start;
     std::vector<uint32_t> items;
     std::vector<uint32_t> componentEnd;
+    // Where the build places the next entry of each atom before and after componentEnd.
+    std::vector<uint32_t> frontFill;
+    std::vector<uint32_t> backFill;
 
     const uint32_t *begin(GATOM_ID a) const { return items.data() + start[a]; }
     const uint32_t *end(GATOM_ID a) const { return items.data() + start[a + 1]; }
@@ -154,11 +159,6 @@ struct OCCURRENCE_LISTS {
         return {begin(a), items.data() + componentEnd[a]};
     }
     bool empty(GATOM_ID a) const { return start[a] == start[a + 1]; }
-    void clear() {
-        start.clear();
-        items.clear();
-        componentEnd.clear();
-    }
 };
 
 // The search's counters of one ground rule, kept by rule number beside the ground program
