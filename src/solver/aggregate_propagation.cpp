@@ -88,7 +88,7 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
             functionState[f].trueSum = timesBase(static_cast<const TIMESFUNCTION &>(function));
             for (const GROUND_SET_ELEMENT &e : function.groundSet()) {
                 aggregateElementValue.push_back(function.elementValue(e.term));
-                aggregateElementAtom.push_back(e.atom);
+                aggregateElementAtom.push_back(followedAtom(a, e.atom));
             }
             continue;
         }
@@ -103,7 +103,7 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
         for (const GROUND_SET_ELEMENT &e : function.groundSet()) {
             int64_t v = type == AGGREGATE_COUNT ? 1 : function.elementValue(e.term);
             aggregateElementValue.push_back(v);
-            aggregateElementAtom.push_back(e.atom);
+            aggregateElementAtom.push_back(followedAtom(a, e.atom));
             TRUTH_VALUE value = a[e.atom];
             if (value == TRUTH_FALSE) continue;
             bool isTrue = value != TRUTH_UNDEFINED;
@@ -151,21 +151,29 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
     }
     functionAtomStart[count] = static_cast<uint32_t>(functionAtoms.size());
 
-    // The occurrences in propagated functions, flat, with their values.
+    // The occurrences in propagated functions, flat, with their values, each under the atom that
+    // its element follows (its own, or b for an element whose only rule is "e :- b.").
     uint32_t atoms = static_cast<uint32_t>(aggregateOccurrences.size());
+    std::vector<GATOM_ID> followed(atoms);
     occurrenceStart.assign(atoms + 1, 0);
-    occurrenceFunction.clear();
-    occurrenceValue.clear();
     for (uint32_t e = 0; e < atoms; ++e) {
-        occurrenceStart[e] = static_cast<uint32_t>(occurrenceFunction.size());
+        if (aggregateOccurrences[e].empty()) continue;
+        followed[e] = followedAtom(a, static_cast<GATOM_ID>(e));
+        for (const AGGREGATE_OCCURRENCE &o : aggregateOccurrences[e])
+            if (functionState[o.functionIndex].type != 0) ++occurrenceStart[followed[e] + 1];
+    }
+    for (uint32_t e = 0; e < atoms; ++e) occurrenceStart[e + 1] += occurrenceStart[e];
+    occurrenceFunction.assign(occurrenceStart[atoms], 0);
+    occurrenceValue.assign(occurrenceStart[atoms], 0);
+    std::vector<uint32_t> next(occurrenceStart.begin(), occurrenceStart.end() - 1);
+    for (uint32_t e = 0; e < atoms; ++e)
         for (const AGGREGATE_OCCURRENCE &o : aggregateOccurrences[e]) {
             int32_t type = functionState[o.functionIndex].type;
             if (type == 0) continue;
-            occurrenceFunction.push_back(o.functionIndex);
-            occurrenceValue.push_back(type == AGGREGATE_COUNT || type == AGGREGATE_TIMES ? 1 : integerValue(o.term));
+            uint32_t k = next[followed[e]]++;
+            occurrenceFunction[k] = o.functionIndex;
+            occurrenceValue[k] = type == AGGREGATE_COUNT || type == AGGREGATE_TIMES ? 1 : integerValue(o.term);
         }
-    }
-    occurrenceStart[atoms] = static_cast<uint32_t>(occurrenceFunction.size());
 
     for (const GRULE &r : mg.rules) {
         if (!r.hasBody || recursiveAggregates) continue;
@@ -175,6 +183,22 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
                 if (mg.componentOfAtom[h] == mg.componentOfAtom[l.atom]) recursiveAggregates = true;
         }
     }
+}
+
+// The atom that an element atom e is followed through: the body atom b when e's only rule is
+// "e :- b." (one head atom, one positive body literal, no aggregate), as the grounder writes for
+// the conjunction of an aggregate element; e itself otherwise. In an answer set e is true exactly
+// when b is, and during the search e follows b's value (must-be-true included) through that rule,
+// so the aggregate reads b: it hears of the change when b is decided, not one propagation step
+// later, and its reasons name b, which a nogood can share with the rest of the program.
+GATOM_ID AGGREGATE_PROPAGATION::followedAtom(const TRUTH_ASSIGNMENT &a, GATOM_ID e) const {
+    std::span<const uint32_t> defining = mg.headOccurrences.of(e);
+    if (defining.size() != 1) return e;
+    const GRULE &r = mg.rules[defining[0]];
+    if (r.head.size() != 1 || !r.hasBody || r.body.size() != 1 || r.body.positive().size() != 1) return e;
+    GATOM_ID b = r.body.positive()[0].atom;
+    if (b == e || mg.aggregateAtom[b] || a[e] != TRUTH_UNDEFINED || a[b] != TRUTH_UNDEFINED) return e;
+    return b;
 }
 
 // The smallest and the largest value of #times function f over every completion of `a`, with
@@ -327,6 +351,7 @@ int AGGREGATE_PROPAGATION::updateAggregatesOfAtom(TRUTH_ASSIGNMENT &a, GATOM_ID 
         uint32_t f = occurrenceFunction[k];
         FUNCTION_STATE &state = functionState[f];
         int32_t type = state.type;
+        if (state.settled) continue;
         if (type == AGGREGATE_TIMES) {
             if (!propagateAggregate(a, f)) return 0;
             continue;
@@ -362,9 +387,16 @@ int AGGREGATE_PROPAGATION::propagateAll(TRUTH_ASSIGNMENT &a) {
     return 1;
 }
 
+// Checks every aggregate atom of function f; when each of them is decided as its verdict says, the
+// function is settled until the search takes back this level (see FUNCTION_STATE).
 int AGGREGATE_PROPAGATION::propagateAggregate(TRUTH_ASSIGNMENT &a, uint32_t f) {
+    bool settled = true;
     for (uint32_t k = functionAtomStart[f], end = functionAtomStart[f + 1]; k < end; ++k)
-        if (!checkAggregateAtom(a, functionAtoms[k])) return 0;
+        if (!checkAggregateAtom(a, functionAtoms[k], settled)) return 0;
+    if (settled) {
+        mg.aggregateTrail.push(mg.level, &functionState[f].settled);
+        functionState[f].settled = 1;
+    }
     return 1;
 }
 
@@ -388,7 +420,8 @@ uint32_t AGGREGATE_PROPAGATION::verdictSide(GATOM_ID g, AGGREGATE_VERDICT verdic
     return (lo > aggregateBase[f] ? SIDE_TRUE : SIDE_NONE) | (aggregateTotal[f] > hi ? SIDE_FALSE : SIDE_NONE);
 }
 
-int AGGREGATE_PROPAGATION::checkAggregateAtom(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
+// `settled` is cleared unless g ends up decided as a verdict that no further decision changes.
+int AGGREGATE_PROPAGATION::checkAggregateAtom(TRUTH_ASSIGNMENT &a, GATOM_ID g, bool &settled) {
     TRUTH_VALUE value = a[g];
     AGGREGATE_VERDICT verdict = aggregateState(a, g);
     switch (verdict) {
@@ -405,6 +438,7 @@ int AGGREGATE_PROPAGATION::checkAggregateAtom(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
             mg.setTrue(a, g, by(g, verdictSide(g, verdict)));
         return 1;
     case AGGREGATE_OPEN:
+        settled = false;
         if (value == TRUTH_MUST_BE_TRUE)
             propagateMustHoldByType(a, g);
         else if (value == TRUTH_FALSE)

@@ -75,7 +75,16 @@ public:
     // Over a total assignment: every aggregate atom has the truth value its elements give it.
     bool aggregatesHold(const TRUTH_ASSIGNMENT &a) const;
     // Whether the atom is an element of some aggregate function.
-    bool isElement(GATOM_ID atom) const { return !aggregateOccurrences[atom].empty(); }
+    // Whether deciding the atom (not an aggregate atom) changes some function's values.
+    bool hasOccurrences(GATOM_ID atom) const {
+        return atom + 1u < occurrenceStart.size() && occurrenceStart[atom] != occurrenceStart[atom + 1];
+    }
+    // Whether the atom is an element of some aggregate function, or the atom such an element is
+    // followed through.
+    bool isElement(GATOM_ID atom) const {
+        return !aggregateOccurrences[atom].empty() ||
+               (atom + 1u < occurrenceStart.size() && occurrenceStart[atom] != occurrenceStart[atom + 1]);
+    }
     // Some positive aggregate literal depends on its own rule's head: such candidates are always
     // model-checked, since propagation counts must-be-true elements as true.
     bool recursive() const { return recursiveAggregates; }
@@ -107,6 +116,12 @@ private:
     // its end for none. Every element beyond it (above for #max, below for #min) is decided, so
     // the scans for the next open extreme and for the undecided elements beyond a guard start
     // there. type: 0 for a function that is not propagated.
+    //
+    // settled: 1 once every aggregate atom of the function has the value its verdict gives it
+    // (false where the guards fail, true where they hold). Deciding more elements only narrows
+    // the range of the function's value, so the verdicts stay; its element updates are passed
+    // by, and the values above stop following the elements, until a backjump takes back the
+    // level that settled it, which restores the values the trail recorded before it.
     struct alignas(64) FUNCTION_STATE {
         int64_t trueSum = 0;
         int64_t openPositive = 0;
@@ -114,6 +129,7 @@ private:
         int64_t trueExtreme = 0;
         int64_t openExtreme = 0;
         int64_t openPosition = 0;
+        int64_t settled = 0;
         int32_t type = 0;
     };
     std::vector<FUNCTION_STATE> functionState;
@@ -168,11 +184,12 @@ private:
                         bool holds, std::vector<MG_LITERAL> &out) const;
     bool explainTimes(const TRUTH_ASSIGNMENT &a, GATOM_ID g, GATOM_ID supposed, bool supposedTrue, uint32_t before,
                       bool holds, std::vector<MG_LITERAL> &out) const;
+    GATOM_ID followedAtom(const TRUTH_ASSIGNMENT &a, GATOM_ID e) const;
     template <class VALUE_OF>
     void timesRangeOf(uint32_t function, VALUE_OF valueOf, int64_t &minValue, int64_t &maxValue) const;
 
     int propagateAggregate(TRUTH_ASSIGNMENT &a, uint32_t function);
-    int checkAggregateAtom(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
+    int checkAggregateAtom(TRUTH_ASSIGNMENT &a, GATOM_ID atom, bool &settled);
     AGGREGATE_VERDICT aggregateState(const TRUTH_ASSIGNMENT &a, GATOM_ID atom) const;
     void timesRange(const TRUTH_ASSIGNMENT &a, uint32_t function, bool hasForced, GATOM_ID forced, bool forcedTrue,
                     int64_t &minValue, int64_t &maxValue) const;

@@ -234,8 +234,9 @@ int MODEL_GENERATOR::bodyLiteralTrue(TRUTH_ASSIGNMENT &a, uint32_t r, uint32_t &
 int MODEL_GENERATOR::propagateFalse(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
     if (!propagateNogoods(a, falseLiteral(atom))) return 0;
     if (!wellFounded) {
-        int ok = aggregateAtom[atom] ? aggregates.propagateFalseAggregate(a, atom)
-                                     : aggregates.updateAggregatesOfAtom(a, atom, false);
+        int ok = aggregateAtom[atom]                 ? aggregates.propagateFalseAggregate(a, atom)
+                 : aggregates.hasOccurrences(atom) ? aggregates.updateAggregatesOfAtom(a, atom, false)
+                                                   : 1;
         if (!ok) return 0;
     }
     for (uint32_t r : positiveBodyOccurrences.of(atom))
@@ -262,7 +263,7 @@ int MODEL_GENERATOR::propagateMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
     if (!propagateNogoods(a, trueLiteral(atom))) return 0;
     if (aggregateAtom[atom]) {
         if (!aggregates.propagateTrueAggregate(a, atom)) return 0;
-    } else if (!wellFounded) {
+    } else if (!wellFounded && aggregates.hasOccurrences(atom)) {
         if (!aggregates.updateAggregatesOfAtom(a, atom, true)) return 0;
     }
     for (uint32_t r : negativeBodyOccurrences.of(atom))
@@ -311,7 +312,9 @@ int MODEL_GENERATOR::propagateConfirmed(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
 
 int MODEL_GENERATOR::propagateTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
     if (!propagateNogoods(a, trueLiteral(atom))) return 0;
-    if (!wellFounded && !aggregates.updateAggregatesOfAtom(a, atom, true)) return 0;
+    if (!wellFounded && (aggregateAtom[atom] || aggregates.hasOccurrences(atom)) &&
+        !aggregates.updateAggregatesOfAtom(a, atom, true))
+        return 0;
     for (uint32_t r : negativeBodyOccurrences.of(atom))
         if (!bodyFalse(a, r)) return 0;
     for (uint32_t r : headOccurrences.of(atom))
