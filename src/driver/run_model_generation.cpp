@@ -15,6 +15,7 @@
 #include "frontends/sql.h"
 #include "grounding/ground_program.h"
 #include "solver/ground_depgraph.h"
+#include "solver/heuristic_value.h"
 #include "support/diagnostics.h"
 #include "support/timer.h"
 
@@ -104,6 +105,21 @@ void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const CO
     endByInterrupt();
 }
 
+namespace {
+
+// One search; a criterion of --heuristic= that names none, met by a comparison, ends the run
+// there with its line and status 1.
+void searchModels(MODEL_GENERATOR &mg) {
+    try {
+        mg.computeModels();
+    } catch (const INVALID_HEURISTIC_CRITERION &refusal) {
+        fprintf(errorOutput(), "%u: Invalid heuristic comparison index.\n", refusal.index);
+        finish(1);
+    }
+}
+
+}  // namespace
+
 void runModelGenerator(const RUN &run, bool headCycleFree, const COST_VECTOR &costBound, const COST_VECTOR &baseCost,
                        const std::function<void(MODEL_GENERATOR &)> &done) {
     std::vector<int32_t> heuristic = run.options.optHeuristic;
@@ -174,7 +190,7 @@ void runModelGenerator(const RUN &run, bool headCycleFree, const COST_VECTOR &co
     if (run.options.optDeterministic || run.options.optWellFounded) {
         mg.computeDeterministic(run.options.optWellFounded ? 1 : 0);
     } else {
-        mg.computeModels();
+        searchModels(mg);
         if (interruptSignal) endInterruptedSearch(run.options, mg);
         // A search that ended without proving its best model optimal has found the optimum. A
         // callback that asked to stop has ended the enumeration: no second search.
@@ -188,7 +204,7 @@ void runModelGenerator(const RUN &run, bool headCycleFree, const COST_VECTOR &co
                 mg.reportBestModel();
             } else {
                 mg.restoreBaseCost(baseCost);
-                mg.computeModels();
+                searchModels(mg);
                 if (interruptSignal) endInterruptedSearch(run.options, mg);
             }
         }

@@ -1,10 +1,6 @@
 // Look-ahead records: their arithmetic, the comparison criteria and the combining operators.
 #include "solver/heuristic_value.h"
 
-#include <cstdio>
-
-#include "support/diagnostics.h"
-
 namespace {
 
 // Saturating 64-bit arithmetic: a score past the range stays at its end instead of wrapping.
@@ -156,17 +152,14 @@ int64_t closedLessDecided(const V &x) {
     return satSub(x.counter(HV_SATISFIED_CLOSED), x.counter(HV_BODY_DECIDED));
 }
 
-// Splits a criterion into its index and direction; ends the run for an index that names none.
+// Splits a criterion into its index and direction; throws for an index that names none.
 uint32_t reduceCriterion(int32_t criterion, bool &reversed) {
     uint32_t u = static_cast<uint32_t>(criterion);
     reversed = (u / 1000) % 2 == 1;
     uint32_t index = u % 1000;
     bool valid = index <= 16 || index == 21 || index == 29 || index == 30 || index == 31 || index == 33 ||
                  index == 34 || index == 37;
-    if (!valid) {
-        fprintf(errorOutput(), "%u: Invalid heuristic comparison index.\n", index);
-        finish(1);
-    }
+    if (!valid) throw INVALID_HEURISTIC_CRITERION{index};
     return index;
 }
 

@@ -80,9 +80,16 @@ struct HEURISTIC_PAIR {
     const HEURISTIC_VALUE *opposite;
 };
 
+// A criterion index that names no criterion, met by the first comparison that uses it: the
+// comparison throws the reduced index, the search that asked is left at once, and the run ends
+// with the line "17: Invalid heuristic comparison index." and status 1.
+struct INVALID_HEURISTIC_CRITERION {
+    uint32_t index;
+};
+
 // Positive when A is better by the criterion, negative when B is, 0 when it does not tell them
 // apart. Every 1000 added to an index reverses its direction. An index that names no criterion
-// ends the run with status 1 ("17: Invalid heuristic comparison index.").
+// throws INVALID_HEURISTIC_CRITERION.
 int compareByCriterion(int32_t criterion, const HEURISTIC_VALUE &a, const HEURISTIC_VALUE &b);
 
 // Along the criteria list the first criterion that tells A and B apart decides: true when A is

@@ -126,14 +126,29 @@ TEST(HeuristicValue, CriteriaListTakesTheFirstCriterionThatDecides) {
     EXPECT_TRUE(compareByCriteriaList({}, a, b));
 }
 
-TEST(HeuristicValue, AnIndexThatNamesNoCriterionEndsTheRun) {
+// The comparison throws the reduced index; the driver writes the line and ends the run.
+TEST(HeuristicValue, AnIndexThatNamesNoCriterionIsRefusedWithTheReducedIndex) {
     HEURISTIC_VALUE a = record({});
-    EXPECT_EXIT(compareByCriterion(17, a, a), testing::ExitedWithCode(1), "^17: Invalid heuristic comparison index\\.");
-    EXPECT_EXIT(compareByCriterion(1017, a, a), testing::ExitedWithCode(1), "^17: Invalid heuristic comparison index.");
-    EXPECT_EXIT(compareByCriterion(-1, a, a), testing::ExitedWithCode(1), "^295: Invalid heuristic comparison index.");
     HEURISTIC_PAIR p{&a, &a};
-    EXPECT_EXIT(compareByCombinedCriterion(22, 0, p, p, {}), testing::ExitedWithCode(1),
-                "^22: Invalid heuristic comparison index.");
+    auto refusedIndex = [](auto compare) -> int64_t {
+        try {
+            compare();
+        } catch (const INVALID_HEURISTIC_CRITERION &refusal) {
+            return refusal.index;
+        }
+        return -1;
+    };
+    EXPECT_EQ(refusedIndex([&] { compareByCriterion(17, a, a); }), 17);
+    EXPECT_EQ(refusedIndex([&] { compareByCriterion(1017, a, a); }), 17);
+    EXPECT_EQ(refusedIndex([&] { compareByCriterion(-1, a, a); }), 295);
+    EXPECT_EQ(refusedIndex([&] { compareByCombinedCriterion(22, 0, p, p, {}); }), 22);
+    // Along a list the invalid criterion is met only when the ones before it tell nothing apart.
+    HEURISTIC_VALUE b = record({0, 0, 0, 0, 0, 0, 2});
+    EXPECT_EQ(refusedIndex([&] { compareByCriteriaList({6, 17}, a, b); }), -1);
+    EXPECT_EQ(refusedIndex([&] { compareByCriteriaList({0, 17, 6}, a, b); }), 17);
+    // Valid indexes, also reversed, are not refused.
+    for (int32_t valid : {0, 16, 21, 29, 30, 31, 33, 34, 37, 1037, 2000})
+        EXPECT_EQ(refusedIndex([&] { compareByCriterion(valid, a, b); }), -1) << valid;
 }
 
 TEST(HeuristicValue, IntegerCombiningOperators) {
