@@ -1,7 +1,6 @@
 #include "core/predicate_table.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <tuple>
 
 #include "core/program.h"
@@ -81,7 +80,7 @@ uint32_t registerPredicate(const char *name, uint32_t arity, PREDICATE_KIND kind
     if (arityClash) return index;
     fflush(stdout);
     fprintf(stderr, "%s, first used with arity %u, now seen with arity %u.\n", name, recorded, arity);
-    if (!arityClashesHeld) exit(1);
+    if (!arityClashesHeld) throw ARITY_CLASH();
     arityClash = true;
     return index;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/diagnostics.h"
 #include "support/intern_table.h"
 
 enum PREDICATE_KIND : int32_t {
@@ -64,8 +65,14 @@ private:
     bool isRenamed(uint32_t p) const { return p < shownAlias.size() && shownAlias[p] >= 0; }
 };
 
+// An arity clash seen while clashes are not held: its line has been written, and the run ends
+// with status 1.
+struct ARITY_CLASH : RUN_REFUSAL {
+    ARITY_CLASH() : RUN_REFUSAL{1} {}
+};
+
 // Registers the predicate of a new atom. An arity clash writes the line "<name>, first used with
-// arity <a>, now seen with arity <b>." on standard error and ends the run with status 1; a kind
+// arity <a>, now seen with arity <b>." on standard error and throws ARITY_CLASH; a kind
 // clash at equal arity is the internal error "ATOM constructor". With PREDICATE_QUERY the index
 // is taken whatever the table says.
 //

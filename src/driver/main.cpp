@@ -1,12 +1,16 @@
 // The run sequence of one invocation: option pass, input, rewriting, grounding, model
 // generation, finish. Each step is one call into the subsystem that owns it; a step either falls
-// through to the next or ends the run itself (through `finish`, or an immediate exit).
+// through to the next or ends the run itself (through `finish`, or an immediate exit). What the
+// library refuses on the way (an arity clash outside the rule parser, a fatal scanner error, an
+// SQL statement the translation cannot handle) comes back as a RUN_REFUSAL, and `main` ends the
+// run with its status.
 #include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "driver/finish.h"
 #include "driver/interrupts.h"
@@ -18,17 +22,11 @@
 #include "solver/ground_depgraph.h"
 #include "support/diagnostics.h"
 
-int main(int argc, char **argv) {
-    installRunEnds();
-#ifdef __GLIBC__
-    // Large blocks (grown tables, sort buffers) are mapped from the system and given back when
-    // freed. glibc would otherwise raise that threshold at each large block freed, keep later
-    // ones in its heap and hold their memory after they are freed.
-    mallopt(M_MMAP_THRESHOLD, 1 << 17);
-#endif
-    // Standard output is a pipe or a file in batch use: buffer it fully, in large blocks.
-    if (!isatty(fileno(stdout))) setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+namespace {
 
+// The steps of the run, from the option pass to the model generation; returns only the status of
+// a run that the option pass ends.
+int runSteps(int argc, char **argv) {
     // Options.
     RUN run;
     OPTION_PASS_RESULT pass = parseOptions(argc, argv, run.options);
@@ -81,4 +79,25 @@ int main(int argc, char **argv) {
     reportDecidedProgram(run, run.costBound, run.baseCost);
     refuseSqlAnswersWithChoices(run);
     generateModels(run, headCycleFree, run.costBound, run.baseCost);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    installRunEnds();
+#ifdef __GLIBC__
+    // Large blocks (grown tables, sort buffers) are mapped from the system and given back when
+    // freed. glibc would otherwise raise that threshold at each large block freed, keep later
+    // ones in its heap and hold their memory after they are freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 17);
+#endif
+    // Standard output is a pipe or a file in batch use: buffer it fully, in large blocks.
+    if (!isatty(fileno(stdout))) setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+
+    try {
+        return runSteps(argc, argv);
+    } catch (const RUN_REFUSAL &refusal) {
+        // Library code refused the input and has written why: the run ends at once.
+        exit(refusal.status);
+    }
 }

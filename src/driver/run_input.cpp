@@ -13,6 +13,7 @@
 #include "frontends/planning.h"
 #include "frontends/sql.h"
 #include "input/parser.h"
+#include "input/parser_refusal.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
 #include "support/timer.h"
@@ -70,6 +71,7 @@ void readInputFile(const char *name) {
         readingObservations = endsWith(name, ".obs");
         diagyyin = file;
         diagyyparse();
+        rethrowParserRefusal();
         // At once, as where the statement was read: nothing more is read or written.
         if (diagnosisInputRefused) exit(1);
     } else if (endsWith(name, ".sql")) {
@@ -79,6 +81,7 @@ void readInputFile(const char *name) {
         }
         sqlyyin = file;
         sqlyyparse();
+        rethrowParserRefusal();
     } else if (endsWith(name, ".plan")) {
         if (frontEndMode != FRONTEND_PLANNING_C && frontEndMode != FRONTEND_PLANNING_K) {
             fputs("No planning frontend selected.\n", errorOutput());

@@ -5,13 +5,16 @@
 // diagnosis.h, which store them.
 //
 // There is no error recovery: the first syntax error is reported and counted, and the rest of the
-// file is not read. A statement the selected diagnosis refuses stops the parse the same way. Each call scans its file from the start, also after a syntax error in the
-// previous one.
+// file is not read. A statement the selected diagnosis refuses stops the parse the same way, and
+// so does an atom whose arity clashes with an earlier use (its refusal is thrown again by the
+// caller, input/parser_refusal.h). Each call scans its file from the start, also after a syntax
+// error in the previous one.
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "frontends/diagnosis.h"
+#include "input/parser_refusal.h"
 #include "support/diagnostics.h"
 
 int diagyylex();
@@ -84,11 +87,11 @@ literal
 
 atom
     : name {
-          $$ = new ATOM(makeDiagnosisAtom($1, nullptr));
+          REFUSABLE($$ = new ATOM(makeDiagnosisAtom($1, nullptr)));
           free($1);
       }
     | name OPEN_PAREN terms CLOSE_PAREN {
-          $$ = new ATOM(makeDiagnosisAtom($1, $3));
+          REFUSABLE($$ = new ATOM(makeDiagnosisAtom($1, $3)));
           free($1);
           delete $3;
       }

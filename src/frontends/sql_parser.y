@@ -3,7 +3,9 @@
 // relations. The actions hand schemas, WITH elements, correlations, complete select-blocks, TABLE
 // queries and set operators to the file's translation (sql_translation.h), which turns them into
 // rules at once. Each query part's value is the index in IDB of its first rule. Constructs without
-// translation (VALUES, UNLESS, subqueries in FROM lists) are refused as soon as they begin.
+// translation (VALUES, UNLESS, subqueries in FROM lists) are refused as soon as they begin. A
+// refusal of the translation stops the parse with every value released, and the caller throws it
+// again (input/parser_refusal.h).
 //
 // There is no error recovery: the first syntax error is reported and counted, and the rest of the
 // file is not read. Rules of the select-blocks completed before it stay in the program, but the
@@ -18,6 +20,7 @@
 
 #include "frontends/sql.h"
 #include "frontends/sql_translation.h"
+#include "input/parser_refusal.h"
 #include "support/diagnostics.h"
 
 int sqlyylex();
@@ -119,7 +122,7 @@ statements
     ;
 
 statement
-    : query { translation->endQueryStatement(); }
+    : query { REFUSABLE(translation->endQueryStatement()); }
     | schema_definition
     ;
 
@@ -127,7 +130,7 @@ statement
 schema_definition
     : DATALOG_SCHEMA relation_schemas {
           for (auto relation = $2->rbegin(); relation != $2->rend(); ++relation)
-              translation->relationSchema(relation->first, relation->second);
+              REFUSABLE(translation->relationSchema(relation->first, relation->second));
           delete $2;
       }
     ;
@@ -185,14 +188,14 @@ with_elements
 
 with_element
     : IDENTIFIER opt_column_list AS '(' {
-          translation->startWithElement($1, *$2);
+          REFUSABLE(translation->startWithElement($1, *$2));
           free($1);
           delete $2;
           // A syntax error in the element's query pops these again through the destructors.
           $1 = nullptr;
           $2 = nullptr;
       }
-      query ')' { translation->endWithElement(); }
+      query ')' { REFUSABLE(translation->endWithElement()); }
     ;
 
 opt_column_list
@@ -207,7 +210,7 @@ opt_unless
     ;
 
 unless
-    : UNLESS { SQL_TRANSLATION::refuse("UNLESS"); }
+    : UNLESS { REFUSABLE(SQL_TRANSLATION::refuse("UNLESS")); }
     ;
 
 exists_disjunction
@@ -223,7 +226,7 @@ exists_conjunction
 query_expression
     : query_term
     | query_expression set_operator opt_all query_term {
-          if ($2 != SQL_SET_UNION) translation->combine(SQL_SET_OPERATOR($2), $3, $1, $4);
+          if ($2 != SQL_SET_UNION) REFUSABLE(translation->combine(SQL_SET_OPERATOR($2), $3, $1, $4));
           $$ = $1;
       }
     ;
@@ -241,7 +244,7 @@ opt_all
 query_term
     : query_primary
     | query_term INTERSECT opt_all query_primary {
-          translation->combine(SQL_SET_INTERSECT, $3, $1, $4);
+          REFUSABLE(translation->combine(SQL_SET_INTERSECT, $3, $1, $4));
           $$ = $1;
       }
     ;
@@ -253,9 +256,9 @@ query_primary
 
 simple_table
     : select_block
-    | VALUES { SQL_TRANSLATION::refuse("VALUES"); } operands { $$ = 0; }
+    | VALUES { REFUSABLE(SQL_TRANSLATION::refuse("VALUES")); } operands { $$ = 0; }
     | TABLE IDENTIFIER {
-          $$ = translation->table($2);
+          REFUSABLE($$ = translation->table($2));
           free($2);
       }
     ;
@@ -267,7 +270,7 @@ operands
 
 select_block
     : SELECT opt_quantifier select_list FROM table_references opt_where {
-          $$ = translation->endSelectBlock(*$3, $6);
+          REFUSABLE($$ = translation->endSelectBlock(*$3, $6));
           deleteSelectList($3);
           delete $6;
       }
@@ -338,12 +341,12 @@ table_references
 /* The column list of a correlation is not used. */
 table_reference
     : IDENTIFIER correlation_part {
-          translation->registerCorrelation($2[0] != '\0' ? $2 : $1, $1);
+          REFUSABLE(translation->registerCorrelation($2[0] != '\0' ? $2 : $1, $1));
           free($1);
           free($2);
       }
-    | '(' { refuseSubquery(); } query ')' correlation_part { free($5); }
-    | TABLE '(' { refuseSubquery(); } query ')' correlation_part { free($6); }
+    | '(' { REFUSABLE(refuseSubquery()); } query ')' correlation_part { free($5); }
+    | TABLE '(' { REFUSABLE(refuseSubquery()); } query ')' correlation_part { free($6); }
     ;
 
 correlation_part

@@ -27,11 +27,9 @@ namespace {
 // Every predicate name that the translation makes begins with this; no WITH element may.
 constexpr std::string_view MADE_NAME_PREFIX = "sql2dl__";
 
-// Every error of the translation ends the process at once, without the finish routine.
-[[noreturn]] void sqlFail(int status) {
-    fflush(stderr);
-    exit(status);
-}
+// Every error of the translation ends the run at once, without the finish routine: its message
+// has been written.
+[[noreturn]] void sqlFail(int status) { throw SQL_TRANSLATION_ERROR(status); }
 
 void printStatementLine() { fprintf(errorOutput(), "In statement ending at line %u:\n", currentLine); }
 

@@ -10,10 +10,11 @@
 // too. Select-blocks joined by UNION share the head; the operands of EXCEPT and INTERSECT are given
 // predicates of their own, and one more rule joins them.
 //
-// Every error ends the process at once with the status of its kind: 1 an undefined or ambiguous
-// attribute or relation, 2 an attribute of no active relation or of several, 4 a construct the
-// translation cannot answer correctly, 5 an internal error, 6 and 7 a condition where a column is
-// expected and the reverse, 8 a correlation name given twice, 9 an unknown correlation.
+// Every error writes its message and throws SQL_TRANSLATION_ERROR, which leaves the parser; the
+// run then ends at once with the status of its kind: 1 an undefined or ambiguous attribute or
+// relation, 2 an attribute of no active relation or of several, 4 a construct the translation
+// cannot answer correctly, 5 an internal error, 6 and 7 a condition where a column is expected and
+// the reverse, 8 a correlation name given twice, 9 an unknown correlation.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,11 @@
 #include "core/rule.h"
 #include "core/term.h"
 #include "frontends/sql.h"
+#include "support/diagnostics.h"
+
+struct SQL_TRANSLATION_ERROR : RUN_REFUSAL {
+    explicit SQL_TRANSLATION_ERROR(int status) : RUN_REFUSAL{status} {}
+};
 
 enum SQL_SET_OPERATOR : int32_t { SQL_SET_UNION = 0, SQL_SET_EXCEPT = 1, SQL_SET_INTERSECT = 2 };
 

@@ -23,7 +23,8 @@
 // the run with status 1.
 int parseFile(FILE *input);
 // Parses rule text that the system generated, then empties the string. True when parserErrors
-// did not change.
+// did not change. An arity clash (written) stops the parse at the atom, and ARITY_CLASH is thrown
+// once the parser has released its values.
 bool parseString(std::string &text);
 // The same for rule text collected in a stream; the stream is emptied.
 bool parseString(std::ostringstream &text);

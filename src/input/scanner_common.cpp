@@ -1,7 +1,6 @@
 #include "input/scanner_common.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "support/diagnostics.h"
@@ -9,16 +8,17 @@
 void scannerFatalError(const char *message) {
     fflush(stdout);
     fprintf(stderr, "%s\n", message);
-    exit(2);
+    throw SCANNER_FATAL_ERROR();
 }
 
 char *tokenText(const char *text, const char *scanner) {
     char *copy = strdup(text);
     if (copy) return copy;
-    // Nothing is allocated on the way out: memory has run out.
+    // Nothing is allocated for the message: memory has run out (the thrown error comes from the
+    // runtime's reserve).
     fflush(stdout);
     fprintf(stderr, "out of dynamic memory in %s()\n", scanner);
-    exit(2);
+    throw SCANNER_FATAL_ERROR();
 }
 
 void reportLexicalError(const std::string &message) {

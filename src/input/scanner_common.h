@@ -13,12 +13,18 @@
 
 #include <string>
 
+#include "support/diagnostics.h"
+
 #define YY_READ_BUF_SIZE                                                                               \
     (YY_CURRENT_BUFFER_LVALUE->yy_buf_size > YY_BUF_SIZE ? int(YY_CURRENT_BUFFER_LVALUE->yy_buf_size / 2) : 8192)
 
-// A fatal scanner error (the scanner's own, or no memory left for a token's text): the message on
-// standard error and the end of the process with status 2. Standard output is flushed first, so
-// both streams keep their order.
+// A fatal scanner error (the scanner's own, or no memory left for a token's text): the message is
+// written on standard error (standard output flushed first, so both streams keep their order),
+// and SCANNER_FATAL_ERROR leaves the scanner and the parser that called it; the run ends with
+// status 2.
+struct SCANNER_FATAL_ERROR : RUN_REFUSAL {
+    SCANNER_FATAL_ERROR() : RUN_REFUSAL{2} {}
+};
 [[noreturn]] void scannerFatalError(const char *message);
 #define YY_FATAL_ERROR(msg) scannerFatalError(msg)
 

@@ -52,6 +52,15 @@ void parseNote(const std::string &text);
 // without the finish routine (no verdict, no wait).
 [[noreturn]] void internalError(const char *tag);
 
+// A refusal that ends the run at once, thrown by library code once it has written its message:
+// the driver catches it at the top of the run and ends the process with `status` through `exit`,
+// without the finish routine (no verdict, no wait). The kinds: an arity clash seen outside the
+// rule parser (core/predicate_table.h), a fatal scanner error (input/scanner_common.h), an SQL
+// statement the translation cannot handle (frontends/sql_translation.h).
+struct RUN_REFUSAL {
+    int status;
+};
+
 // The end of a run: the final verdict of brave and cautious reasoning, a wait for a line under
 // -wait, and the end of the process with the status (0 a normal end; 1 errors in options, input,
 // translation or checks, a failed write, exhausted memory; 2 a fatal scanner error; 99 an

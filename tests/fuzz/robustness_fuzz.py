@@ -191,6 +191,14 @@ FIXED = [
     (["p.dl", "x.plan"], [("p.dl", b"p(X) :- q(X), X < 3, #succ(X, Y), r(Y).\nq(1).\n"), ("x.plan", b"x\n")]),
     (["p.dl", "x.sql"], [("p.dl", b"p(X) :- q(X), X = Y + 1, r(Y).\nr(0).\n"), ("x.sql", b"x\n")]),
     (["p.dl"], [("p.dl", b"p(X) :- q(X), #int(X), X != 2, r(X.\nq(1).\n")]),
+    # Refusals met inside a parser (an SQL condition the translation cannot handle, arity clashes
+    # in a diagnosis file and in the rules generated from a planning file): the parser stops and
+    # releases the values on its stack before the run ends.
+    (["-silent", "-FS", "x.sql"], [("x.sql", b"DATALOG SCHEMA r(a,b);\nSELECT r.a FROM r WHERE r.a < r.b OR r.a = r.b;\n")]),
+    (["-silent", "-FD", "t.lp", "h.hyp"], [("t.lp", b"p(a).\n"), ("h.hyp", b"q(b).\np(a, b).\n")]),
+    (["-silent", "-FP", "b.dl", "b.plan"],
+     [("b.dl", b"block(b1,x). location(l1).\n"),
+      ("b.plan", b"fluents: at(B,L) requires block(B), location(L).\ninitially: at(b1,l1).\ngoal: at(b1,l1) ? (1)\n")]),
     # Faults that once ended with an answer and status 0: a missing file or a directory beside a
     # good file, and option values that cannot be used.
     (["-silent", "missing.dl", "p.dl"], [("p.dl", b"a.\n")]),

@@ -15,6 +15,7 @@
 #include "frontends/diagnosis.h"
 #include "grounding/ground_program.h"
 #include "input/parser.h"
+#include "input/parser_refusal.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
 #include "test_support.h"
@@ -95,6 +96,19 @@ TEST_F(DiagnosisFileTest, ObservationsKeepTheirNegation) {
     EXPECT_TRUE(observations[2].isNegated());
     EXPECT_EQ(atomText(observations[1].atom), "dgo_seen(b)");
     EXPECT_TRUE(hypotheses.empty());
+}
+
+// An atom whose arity clashes with an earlier use stops the file there, with the parser's values
+// released; the caller throws the clash again, once.
+TEST_F(DiagnosisFileTest, AnArityClashStopsTheFileAndIsThrownAgainByTheCaller) {
+    ATOM earlier("dgac_p", std::vector<TERM>{makeConstantTerm("a")}, PREDICATE_EDB);
+    std::string err;
+    EXPECT_EQ(read("dgac_q.\ndgac_p(a, b).\ndgac_r.\n", false, &err), 1);
+    EXPECT_EQ(err, "dgac_p, first used with arity 1, now seen with arity 2.\n");
+    ASSERT_EQ(hypotheses.size(), 1u);
+    EXPECT_EQ(atomText(hypotheses[0].atom), "dgac_q");
+    EXPECT_THROW(rethrowParserRefusal(), ARITY_CLASH);
+    EXPECT_NO_THROW(rethrowParserRefusal());
 }
 
 TEST_F(DiagnosisFileTest, SyntaxErrorEndsTheFileAndTheNextFileStartsAfresh) {

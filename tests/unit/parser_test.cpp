@@ -15,6 +15,7 @@
 #include "core/program.h"
 #include "input/aggregates.h"
 #include "input/parser.h"
+#include "input/scanner_common.h"
 #include "input/statements.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
@@ -129,6 +130,48 @@ TEST_F(ParserTest, AnArityClashStopsTheParseAtTheAtom) {
         EXPECT_EQ(parserErrors, 0u) << c.text;
         clearArityClash();
     }
+}
+
+// A fatal scanner error (here a read that fails: the input is a directory) writes its line and
+// leaves the parser as a SCANNER_FATAL_ERROR, which the driver turns into status 2; the parser
+// holds arity clashes no longer.
+TEST_F(ParserTest, AFatalScannerErrorLeavesTheParseAsATypedError) {
+    FILE *directory = fopen(testing::TempDir().c_str(), "r");
+    ASSERT_NE(directory, nullptr);
+    testing::internal::CaptureStderr();
+    int status = 0;
+    try {
+        parseFile(directory);
+    } catch (const SCANNER_FATAL_ERROR &error) {
+        status = error.status;
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    fclose(directory);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(err, "input in flex scanner failed\n");
+    ATOM first("fse_p", std::vector<TERM>{}, PREDICATE_EDB);
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(ATOM("fse_p", std::vector<TERM>{makeConstantTerm("a")}, PREDICATE_EDB), ARITY_CLASH);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(arityClashRecorded());
+    // The next input is read as usual.
+    EXPECT_EQ(parseAsFile("fse_q(1).\n"), "");
+    EXPECT_EQ(parserErrors, 0u);
+}
+
+// In generated text a clash also stops the parse at the atom; the entry then throws it, with the
+// record cleared.
+TEST_F(ParserTest, AnArityClashInGeneratedTextIsThrownOnceTheParseHasStopped) {
+    std::string text = "gac1(1) :- gac0.\ngac2 :- gac1(1,2), gac3.\ngac4 :- gac0.\n";
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(parseString(text), ARITY_CLASH);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "gac1, first used with arity 1, now seen with arity 2.\n");
+    EXPECT_FALSE(arityClashRecorded());
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(IDB.size(), 1u);
+    // The next text is read as usual.
+    EXPECT_EQ(parse("gac5 :- gac0."), "");
+    EXPECT_EQ(IDB.size(), 2u);
 }
 
 TEST_F(ParserTest, DollarNamesAreNamesOnlyInGeneratedText) {

@@ -55,14 +55,22 @@ TEST(PredicateTable, InternalNames) {
     EXPECT_FALSE(table.isInternal(later));
 }
 
-TEST(PredicateTableDeathTest, ArityClashEndsTheRunWithStatusOne) {
-    EXPECT_EXIT(
-        {
-            ATOM first("clash_p", std::vector<TERM>{makeConstantTerm("a"), makeConstantTerm("b")}, PREDICATE_EDB);
-            ATOM second("clash_p", std::vector<TERM>{makeConstantTerm("a"), makeConstantTerm("b"), makeConstantTerm("c")},
-                        PREDICATE_EDB);
-        },
-        testing::ExitedWithCode(1), "^clash_p, first used with arity 2, now seen with arity 3\\.\n$");
+// Outside the rule parser a clash is written and thrown; the driver ends the run with its status.
+TEST(PredicateTable, ArityClashIsWrittenAndThrownWithStatusOne) {
+    std::vector<TERM> two{makeConstantTerm("a"), makeConstantTerm("b")};
+    std::vector<TERM> three{makeConstantTerm("a"), makeConstantTerm("b"), makeConstantTerm("c")};
+    ATOM first("clash_p", two, PREDICATE_EDB);
+    testing::internal::CaptureStderr();
+    int status = 0;
+    try {
+        ATOM second("clash_p", three, PREDICATE_EDB);
+    } catch (const ARITY_CLASH &clash) {
+        status = clash.status;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "clash_p, first used with arity 2, now seen with arity 3.\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(arityClashRecorded());
+    EXPECT_EQ(predicateTable.arity(first.predicate), 2u);
 }
 
 // While the rule parser holds clashes the first one is written and recorded, and the name keeps

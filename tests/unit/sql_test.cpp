@@ -14,6 +14,7 @@
 #include "core/program.h"
 #include "frontends/sql.h"
 #include "frontends/sql_translation.h"
+#include "input/parser_refusal.h"
 #include "support/diagnostics.h"
 #include "test_support.h"
 
@@ -105,9 +106,41 @@ TEST_F(SqlFileTest, LongSchemaListIsRead) {
     EXPECT_EQ(parserErrors, 0u);
 }
 
+// A refusal of the translation stops the parse where it is met, with the parser's values released
+// (the sanitizer build sees a leak otherwise); the caller throws it again, once.
+TEST_F(SqlFileTest, ARefusalStopsTheParseAndIsThrownAgainByTheCaller) {
+    struct CASE {
+        const char *text;
+        int status;
+        const char *message;
+    };
+    const CASE cases[] = {
+        {"DATALOG SCHEMA sqlt_r(a);\nVALUES 1, 2;\nSELECT a FROM sqlt_r;\n", 4,
+         "In statement ending at line 2:\nError: VALUES not supported yet.\n"},
+        {"DATALOG SCHEMA sqlt_o(a, b);\nSELECT sqlt_o.a FROM sqlt_o WHERE a < b OR a = b;\nSELECT a FROM sqlt_o;\n", 4,
+         "In statement ending at line 2:\nError: Operators other than comparisons and AND are not supported yet.\n"},
+        {"DATALOG SCHEMA sqlt_c(a);\nSELECT a FROM sqlt_c AS x, sqlt_c AS x;\n", 8, nullptr},
+    };
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string err;
+        EXPECT_EQ(read(c.text, &err), 1);
+        if (c.message) EXPECT_EQ(err, c.message);
+        EXPECT_EQ(IDB.size(), rulesBefore);
+        int status = 0;
+        try {
+            rethrowParserRefusal();
+        } catch (const SQL_TRANSLATION_ERROR &refusal) {
+            status = refusal.status;
+        }
+        EXPECT_EQ(status, c.status);
+        EXPECT_NO_THROW(rethrowParserRefusal());
+    }
+}
+
 // The grammar gives comparisons only column references and numbers as operands, and conditions
 // only comparisons: these trees are built by hand.
-TEST(SqlTranslationDeathTest, OperandAndConditionKindsAreChecked) {
+TEST(SqlTranslation, OperandAndConditionKindsAreChecked) {
     struct CASE {
         const char *name;
         bool equalityAsOperand;
@@ -120,22 +153,30 @@ TEST(SqlTranslationDeathTest, OperandAndConditionKindsAreChecked) {
     };
     for (const CASE &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
-            {
-                SQL_TRANSLATION translation;
-                translation.relationSchema("sqlt_kind", {"a", "b"});
-                translation.registerCorrelation("sqlt_kind", "sqlt_kind");
-                auto column = [](const char *a) { return new SSC_Tree(new SSC_RelSpec("", a), nullptr, nullptr); };
-                SSC_Tree *where = nullptr;
-                if (c.equalityAsOperand) {
-                    SSC_Tree *inner = new SSC_Tree(new SSC_Operator(SSC_EQUAL), column("a"), column("b"));
-                    where = new SSC_Tree(new SSC_Operator(SSC_EQUAL), inner, column("a"));
-                } else {
-                    where = column("a");
-                }
-                std::vector<SSC_Tree *> selectList{column("a")};
-                translation.endSelectBlock(selectList, where);
-            },
-            ::testing::ExitedWithCode(c.status), std::string("In statement ending at line [0-9]+:\n") + c.message);
+        SQL_TRANSLATION translation;
+        translation.relationSchema("sqlt_kind", {"a", "b"});
+        translation.registerCorrelation("sqlt_kind", "sqlt_kind");
+        auto column = [](const char *a) { return new SSC_Tree(new SSC_RelSpec("", a), nullptr, nullptr); };
+        SSC_Tree *where = nullptr;
+        if (c.equalityAsOperand) {
+            SSC_Tree *inner = new SSC_Tree(new SSC_Operator(SSC_EQUAL), column("a"), column("b"));
+            where = new SSC_Tree(new SSC_Operator(SSC_EQUAL), inner, column("a"));
+        } else {
+            where = column("a");
+        }
+        std::vector<SSC_Tree *> selectList{column("a")};
+        currentLine = 7;
+        testing::internal::CaptureStderr();
+        int status = 0;
+        try {
+            translation.endSelectBlock(selectList, where);
+        } catch (const SQL_TRANSLATION_ERROR &refusal) {
+            status = refusal.status;
+        }
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(err, std::string("In statement ending at line 7:\n") + c.message + "\n");
+        delete where;
+        for (SSC_Tree *t : selectList) delete t;
     }
 }
