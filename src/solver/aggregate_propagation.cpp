@@ -516,41 +516,58 @@ void AGGREGATE_PROPAGATION::setAggregateElementsMustBeTrue(TRUTH_ASSIGNMENT &a, 
         if (a[aggregateElementAtom[i]] == TRUTH_UNDEFINED) mg.setMustBeTrue(a, aggregateElementAtom[i], by(g, side));
 }
 
-// A #sum that must hold: an undecided element whose truth would put the value beyond the guards
-// becomes false, one whose falsity would becomes must-be-true. Elements run in ascending value,
-// so the positive ones are scanned from the top and the negative ones from the bottom, each scan
-// ending at the first element that allows both values.
-void AGGREGATE_PROPAGATION::propagateTrueSum(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
-    uint32_t f = aggregateFunctionOf[g];
-    int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
+// Hands the undecided elements of a #sum with their values to `positive` from the top down while
+// the values are positive, and to `negative` from the bottom up while they are negative (elements
+// run in ascending value); each walk ends at the first element from which its step infers nothing
+// (returns false), since an element nearer zero would allow both values as well.
+template <class POSITIVE, class NEGATIVE>
+void AGGREGATE_PROPAGATION::scanSumFromTheEnds(const TRUTH_ASSIGNMENT &a, uint32_t f, POSITIVE positive,
+                                               NEGATIVE negative) const {
     uint32_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
-    int64_t lower = functionState[f].trueSum + functionState[f].openNegative;
-    int64_t upper = functionState[f].trueSum + functionState[f].openPositive;
     for (uint32_t i = end; i-- > begin;) {
         int64_t v = aggregateElementValue[i];
         if (v <= 0) break;
         GATOM_ID e = aggregateElementAtom[i];
         if (a[e] != TRUTH_UNDEFINED) continue;
-        bool monotone = aggregateMonotone[f];
-        if (hi < lower + v)
-            mg.setFalse(a, e, by(g, monotone ? SIDE_TRUE : SIDE_BOTH));
-        else if (upper - v < lo)
-            mg.setMustBeTrue(a, e, by(g, monotone ? SIDE_FALSE : SIDE_BOTH));
-        else
-            break;
+        if (!positive(e, v)) break;
     }
     for (uint32_t i = begin; i < end; ++i) {
         int64_t v = aggregateElementValue[i];
         if (v >= 0) break;
         GATOM_ID e = aggregateElementAtom[i];
         if (a[e] != TRUTH_UNDEFINED) continue;
-        if (upper + v < lo)
-            mg.setFalse(a, e, by(g));
-        else if (hi < lower - v)
-            mg.setMustBeTrue(a, e, by(g));
-        else
-            break;
+        if (!negative(e, v)) break;
     }
+}
+
+// A #sum that must hold: an undecided element whose truth would put the value beyond the guards
+// becomes false, one whose falsity would becomes must-be-true.
+void AGGREGATE_PROPAGATION::propagateTrueSum(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
+    uint32_t f = aggregateFunctionOf[g];
+    int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
+    int64_t lower = functionState[f].trueSum + functionState[f].openNegative;
+    int64_t upper = functionState[f].trueSum + functionState[f].openPositive;
+    bool monotone = aggregateMonotone[f];
+    scanSumFromTheEnds(
+        a, f,
+        [&](GATOM_ID e, int64_t v) {
+            if (hi < lower + v)
+                mg.setFalse(a, e, by(g, monotone ? SIDE_TRUE : SIDE_BOTH));
+            else if (upper - v < lo)
+                mg.setMustBeTrue(a, e, by(g, monotone ? SIDE_FALSE : SIDE_BOTH));
+            else
+                return false;
+            return true;
+        },
+        [&](GATOM_ID e, int64_t v) {
+            if (upper + v < lo)
+                mg.setFalse(a, e, by(g));
+            else if (hi < lower - v)
+                mg.setMustBeTrue(a, e, by(g));
+            else
+                return false;
+            return true;
+        });
 }
 
 // Whether an element with a value within [lo, hi] is not false.
@@ -612,38 +629,32 @@ void AGGREGATE_PROPAGATION::propagateTrueMin(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
 void AGGREGATE_PROPAGATION::propagateFalseCount(TRUTH_ASSIGNMENT &a, GATOM_ID g) { propagateFalseSum(a, g); }
 
 // A false #sum (or #count, every element worth 1): an undecided element whose truth would make
-// the guards hold becomes false, one whose falsity would becomes must-be-true; scanned as in
-// propagateTrueSum.
+// the guards hold becomes false, one whose falsity would becomes must-be-true.
 void AGGREGATE_PROPAGATION::propagateFalseSum(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
     uint32_t f = aggregateFunctionOf[g];
     int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
     int64_t lower = functionState[f].trueSum + functionState[f].openNegative;
     int64_t upper = functionState[f].trueSum + functionState[f].openPositive;
-    uint32_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
-    for (uint32_t i = end; i-- > begin;) {
-        int64_t v = aggregateElementValue[i];
-        if (v <= 0) break;
-        GATOM_ID e = aggregateElementAtom[i];
-        if (a[e] != TRUTH_UNDEFINED) continue;
-        if (upper <= hi && lo <= lower + v)
-            mg.setFalse(a, e, by(g, sideOf(f, lo > aggregateBase[f] + v, aggregateTotal[f] > hi)));
-        else if (lo <= lower && upper - v <= hi)
-            mg.setMustBeTrue(a, e, by(g, sideOf(f, lo > aggregateBase[f], aggregateTotal[f] - v > hi)));
-        else
-            break;
-    }
-    for (uint32_t i = begin; i < end; ++i) {
-        int64_t v = aggregateElementValue[i];
-        if (v >= 0) break;
-        GATOM_ID e = aggregateElementAtom[i];
-        if (a[e] != TRUTH_UNDEFINED) continue;
-        if (lo <= lower && upper + v <= hi)
-            mg.setFalse(a, e, by(g));
-        else if (lo <= lower - v && upper <= hi)
-            mg.setMustBeTrue(a, e, by(g));
-        else
-            break;
-    }
+    scanSumFromTheEnds(
+        a, f,
+        [&](GATOM_ID e, int64_t v) {
+            if (upper <= hi && lo <= lower + v)
+                mg.setFalse(a, e, by(g, sideOf(f, lo > aggregateBase[f] + v, aggregateTotal[f] > hi)));
+            else if (lo <= lower && upper - v <= hi)
+                mg.setMustBeTrue(a, e, by(g, sideOf(f, lo > aggregateBase[f], aggregateTotal[f] - v > hi)));
+            else
+                return false;
+            return true;
+        },
+        [&](GATOM_ID e, int64_t v) {
+            if (lo <= lower && upper + v <= hi)
+                mg.setFalse(a, e, by(g));
+            else if (lo <= lower - v && upper <= hi)
+                mg.setMustBeTrue(a, e, by(g));
+            else
+                return false;
+            return true;
+        });
 }
 
 // The position of the only undefined element above `bound` when no element above it is true

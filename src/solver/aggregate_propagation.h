@@ -204,6 +204,9 @@ private:
     void setAggregateElementsMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID g, uint32_t function, uint32_t side);
     uint32_t sideOf(uint32_t function, bool readsLeast, bool readsGreatest) const;
     uint32_t verdictSide(GATOM_ID g, AGGREGATE_VERDICT verdict) const;
+    template <class POSITIVE, class NEGATIVE>
+    void scanSumFromTheEnds(const TRUTH_ASSIGNMENT &a, uint32_t function, POSITIVE positive,
+                            NEGATIVE negative) const;
     void propagateTrueSum(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
     void propagateTrueMax(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
     void propagateTrueMin(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
