@@ -28,95 +28,123 @@ inline void copyRecord(HEURISTIC_VALUE &to, const HEURISTIC_VALUE &from) {
 
 }  // namespace
 
+CHOOSER::CHOOSER(MODEL_GENERATOR &generator, const MG_CONFIG &config, const std::vector<uint32_t> &levelNumbers)
+    : mg(generator),
+      settings(config.search),
+      heuristic(config.heuristic),
+      combineOperators(config.combineOperators),
+      weighsCosts(config.hasWeakConstraints),
+      filtersCandidates(config.candidateFilter != nullptr),
+      hasAggregates(config.hasAggregates),
+      aggregateCount(config.aggregateCount) {
+    if (config.levels != 0) {
+        candidateRecord.allocateCosts(levelNumbers);
+        oppositeRecord.allocateCosts(levelNumbers);
+    }
+}
+
+void CHOOSER::startRun(uint32_t atoms, uint64_t budget) {
+    lookedAhead.clear();
+    rootLookedAhead = false;
+    lookedAheadPositive.assign(atoms, 0);
+    lookedAheadNegative.assign(atoms, 0);
+    positiveWeight.assign(atoms, 0);
+    negativeWeight.assign(atoms, 0);
+    lookaheadBudget = budget;
+}
+
+void CHOOSER::release() {
+    lookedAheadPositive.clear();
+    lookedAheadNegative.clear();
+    positiveWeight.clear();
+    negativeWeight.clear();
+}
+
 // An undefined atom under `not` in an unsatisfied rule whose positive body is true.
-bool MODEL_GENERATOR::isNegativeCandidate(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const {
+bool CHOOSER::isNegativeCandidate(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const {
     if (a[atom] != TRUTH_UNDEFINED) return false;
-    for (uint32_t r : negativeBodyOccurrences.of(atom))
-        if (ruleState[r].satisfied == 0 && ruleState[r].openPositive == 0) return true;
+    for (uint32_t r : mg.negativeBodyLists().of(atom)) {
+        const RULE_STATE &s = mg.stateOfRule(r);
+        if (s.satisfied == 0 && s.openPositive == 0) return true;
+    }
     return false;
 }
 
 // Under --pospts: an undefined atom in the head of an unsatisfied rule whose positive body is
 // true.
-bool MODEL_GENERATOR::isHeadCandidate(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const {
+bool CHOOSER::isHeadCandidate(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const {
     if (a[atom] != TRUTH_UNDEFINED) return false;
-    for (uint32_t r : headOccurrences.of(atom))
-        if (ruleState[r].satisfied == 0 && ruleState[r].openPositive == 0) return true;
+    for (uint32_t r : mg.headLists().of(atom)) {
+        const RULE_STATE &s = mg.stateOfRule(r);
+        if (s.satisfied == 0 && s.openPositive == 0) return true;
+    }
     return false;
 }
 
 // The rules and constraints that making the atom false would bring one step from an inference.
-uint64_t MODEL_GENERATOR::positiveOccurrenceWeight(GATOM_ID atom) const {
+uint64_t CHOOSER::positiveOccurrenceWeight(GATOM_ID atom) const {
     uint64_t w = 0;
-    for (uint32_t r : positiveBodyOccurrences.of(atom))
-        if (ruleState[r].satisfied == 0 && openCount(ruleState[r]) == 2) ++w;
-    for (uint32_t k : positiveConstraintOccurrences.of(atom))
-        if (constraintState[k].satisfied == 0 && openCount(constraintState[k]) == 2) ++w;
+    for (uint32_t r : mg.positiveBodyLists().of(atom)) {
+        const RULE_STATE &s = mg.stateOfRule(r);
+        if (s.satisfied == 0 && openCount(s) == 2) ++w;
+    }
+    for (uint32_t k : mg.positiveConstraintLists().of(atom)) {
+        const CONSTRAINT_STATE &s = mg.stateOfConstraint(k);
+        if (s.satisfied == 0 && openCount(s) == 2) ++w;
+    }
     return w;
 }
 
-// --- Look-ahead, members of the model generator ----------------------------------------------
-
-bool MODEL_GENERATOR::isPossiblyTrue(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const {
+bool CHOOSER::isPossiblyTrue(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const {
     if (a[atom] != TRUTH_UNDEFINED) return false;
-    if (hasAggregates && aggregateAtom[atom]) {
+    if (hasAggregates && mg.isAggregateAtom(atom)) {
         // An aggregate atom is derived by its elements, unless it is part of a recursion.
-        int32_t c = componentOfAtom[atom];
+        int32_t c = mg.componentOf(atom);
         if (c < 0) return false;
-        for (uint32_t r : positiveBodyOccurrences.of(atom))
-            for (GATOM_ID h : rules[r].head)
-                if (h != atom && componentOfAtom[h] == c) return true;
+        for (uint32_t r : mg.positiveBodyLists().of(atom))
+            for (GATOM_ID h : mg.ruleAt(r).head)
+                if (h != atom && mg.componentOf(h) == c) return true;
         return false;
     }
-    for (uint32_t r : headOccurrences.of(atom))
-        if (ruleState[r].satisfied == 0 && bodyTrue(ruleState[r])) return true;
+    for (uint32_t r : mg.headLists().of(atom)) {
+        const RULE_STATE &s = mg.stateOfRule(r);
+        if (s.satisfied == 0 && bodyTrue(s)) return true;
+    }
     return false;
 }
 
-void MODEL_GENERATOR::countOccurrenceWeights(GATOM_ID atom) {
+void CHOOSER::countOccurrenceWeights(GATOM_ID atom) {
     uint64_t w = 0;
-    for (uint32_t r : headOccurrences.of(atom))
-        if (ruleState[r].satisfied == 0 && openCount(ruleState[r]) == 2) ++w;
-    for (uint32_t r : negativeBodyOccurrences.of(atom))
-        if (ruleState[r].satisfied == 0 && openCount(ruleState[r]) == 2) ++w;
-    for (uint32_t k : negativeConstraintOccurrences.of(atom))
-        if (constraintState[k].satisfied == 0 && openCount(constraintState[k]) == 2) ++w;
+    for (uint32_t r : mg.headLists().of(atom)) {
+        const RULE_STATE &s = mg.stateOfRule(r);
+        if (s.satisfied == 0 && openCount(s) == 2) ++w;
+    }
+    for (uint32_t r : mg.negativeBodyLists().of(atom)) {
+        const RULE_STATE &s = mg.stateOfRule(r);
+        if (s.satisfied == 0 && openCount(s) == 2) ++w;
+    }
+    for (uint32_t k : mg.negativeConstraintLists().of(atom)) {
+        const CONSTRAINT_STATE &s = mg.stateOfConstraint(k);
+        if (s.satisfied == 0 && openCount(s) == 2) ++w;
+    }
     negativeWeight[atom] += w;
 }
 
-void MODEL_GENERATOR::markLookedAhead(GATOM_ID atom, uint8_t polarity) {
+void CHOOSER::markLookedAhead(GATOM_ID atom, uint8_t polarity) {
     (polarity == 0 ? lookedAheadPositive : lookedAheadNegative)[atom] = 1;
     lookedAhead.push_back(atom);
 }
 
-int MODEL_GENERATOR::lookahead(GATOM_ID atom, bool makeFalse, bool fromUndefined, TRUTH_ASSIGNMENT &a) {
-    openLevel(a, makeFalse ? falseLiteral(atom) : trueLiteral(atom));
-    lookaheadRecord.reset();
-    if (makeFalse)
-        setFalse(a, atom, {REASON_CHOICE, 0});
-    else if (fromUndefined)
-        setTrue(a, atom, {REASON_CHOICE, 0});
-    else
-        setMustBeTrue(a, atom, {REASON_CHOICE, 0});
-    size_t before = a.valueTrail.size() + counterTrail.entries.size() + supportTrail.entries.size() +
-                    aggregateTrail.entries.size();
-    int ok = propagate(a);
-    lookaheadWork += a.valueTrail.size() + counterTrail.entries.size() + supportTrail.entries.size() +
-                     aggregateTrail.entries.size() - before;
-    if (lookaheadRecord.hasCosts && lookaheadRecord.cost.values.size() == a.levelCosts.values.size())
-        lookaheadRecord.cost.assignValues(a.levelCosts);
-    // A failed literal: the contradiction, traced back to the literal, is the reason of its
-    // opposite, recorded at the level the look-ahead started from.
-    if (!ok) analyzeFailedLiteral(a);
-    closeLevelsTo(a, level - 1);
-    if (ok) return 0;
+int CHOOSER::lookahead(GATOM_ID atom, bool makeFalse, bool fromUndefined, TRUTH_ASSIGNMENT &a) {
+    uint32_t record;
+    if (mg.probe(a, atom, makeFalse, fromUndefined, lookaheadWork, record)) return 0;
     forcedLiterals.push(makeFalse ? TRUTH_MUST_BE_TRUE : TRUTH_FALSE, atom);
-    forcedRecords.push_back(addRecord(learned.data() + 1, learned.data() + learned.size()));
+    forcedRecords.push_back(record);
     return 1;
 }
 
-int MODEL_GENERATOR::lookaheadBoth(GATOM_ID atom, uint8_t polarity, TRUTH_ASSIGNMENT &a, HEURISTIC_VALUE *record,
-                                   HEURISTIC_VALUE *opposite) {
+int CHOOSER::lookaheadBoth(GATOM_ID atom, uint8_t polarity, TRUTH_ASSIGNMENT &a, HEURISTIC_VALUE *record,
+                           HEURISTIC_VALUE *opposite) {
     int ok = 1;
     if (record) {
         ++lookaheadsPerformed;
@@ -124,7 +152,7 @@ int MODEL_GENERATOR::lookaheadBoth(GATOM_ID atom, uint8_t polarity, TRUTH_ASSIGN
             ++inconsistentLookaheads;
             ok = 0;
         } else {
-            *record = lookaheadRecord;
+            *record = mg.measured();
         }
     }
     if (ok && opposite) {
@@ -133,44 +161,31 @@ int MODEL_GENERATOR::lookaheadBoth(GATOM_ID atom, uint8_t polarity, TRUTH_ASSIGN
             ++inconsistentLookaheads;
             ok = 0;
         } else {
-            *opposite = lookaheadRecord;
+            *opposite = mg.measured();
         }
     }
     return ok;
 }
 
-int MODEL_GENERATOR::applyForcedLiterals(TRUTH_ASSIGNMENT &a) {
+int CHOOSER::applyForcedLiterals(TRUTH_ASSIGNMENT &a) {
     size_t next = 0;
     while (!forcedLiterals.empty()) {
         LITERAL_QUEUE_ENTRY e = forcedLiterals.pop();
         uint32_t record = forcedRecords[next++];
-        TRUTH_VALUE v = a[e.atom];
-        bool contradiction = false;
-        if (e.kind == TRUTH_FALSE) {
-            if (v == TRUTH_UNDEFINED)
-                setFalse(a, e.atom, {REASON_RECORD, record});
-            else if (v != TRUTH_FALSE)
-                contradiction = true;
-        } else {
-            if (v == TRUTH_UNDEFINED)
-                setMustBeTrue(a, e.atom, {REASON_RECORD, record});
-            else if (v == TRUTH_FALSE)
-                contradiction = true;
-        }
-        if (contradiction) {
+        if (!mg.assertForced(a, e.atom, e.kind, record)) {
             forcedLiterals.clear();
             forcedRecords.clear();
-            return fail(CONFLICT_RECORD, record, e.atom);
+            return 0;
         }
     }
     forcedRecords.clear();
-    return propagate(a);
+    return mg.propagate(a);
 }
 
 // --- The candidate list ----------------------------------------------------------------------
 
-void PT_CANDIDATES::start(MODEL_GENERATOR *generator, TRUTH_ASSIGNMENT *a, uint32_t listCapacity) {
-    mg = generator;
+void PT_CANDIDATES::start(CHOOSER *owner, TRUTH_ASSIGNMENT *a, uint32_t listCapacity) {
+    chooser = owner;
     assignment = a;
     capacity = listCapacity;
     clear();
@@ -201,7 +216,7 @@ void PT_CANDIDATES::removeFirst() {
 }
 
 int PT_CANDIDATES::chooseCandidate() {
-    MODEL_GENERATOR &m = *mg;
+    CHOOSER &m = *chooser;
     done = false;
     for (;;) {
         for (GATOM_ID atom : m.lookedAhead) m.lookedAheadPositive[atom] = m.lookedAheadNegative[atom] = 0;
@@ -251,10 +266,10 @@ int PT_CANDIDATES::chooseCandidate() {
 // filtered candidates of secure plans are where the look-ahead's measures pay. The measurements behind both choices are in
 // bench/README.md ("Measurements behind choices in the search").
 int PT_CANDIDATES::lookAheadMostActive() {
-    MODEL_GENERATOR &m = *mg;
+    CHOOSER &m = *chooser;
     bool counted = false;
     uint32_t width = capacity;
-    if (capacity != 0 && m.conflictCount >= MODEL_GENERATOR::RESTART_UNIT) {
+    if (capacity != 0 && m.mg.contradictions() >= MODEL_GENERATOR::RESTART_UNIT) {
         if (m.activityChoice && takeMostActive()) return 1;
         width = std::max(capacity, m.rootCandidates / WIDE_SHARE);
     }
@@ -262,11 +277,11 @@ int PT_CANDIDATES::lookAheadMostActive() {
         pickMostActive(width);
         uint32_t inserted = 0, failed = 0;
         for (GATOM_ID atom : picked) {
-            for (uint8_t polarity = 0; polarity < (mg->settings.optNegPts ? 2 : 1); ++polarity) {
+            for (uint8_t polarity = 0; polarity < (chooser->settings.optNegPts ? 2 : 1); ++polarity) {
                 bool marked = polarity == 0 ? m.lookedAheadPositive[atom] : m.lookedAheadNegative[atom];
                 if (marked || !isCandidateOfKind(atom, polarity)) continue;
                 if (!counted) {
-                    ++m.choicePoints;
+                    m.mg.countChoicePoint();
                     counted = true;
                 }
                 if (!evaluateCandidate(atom, polarity, inserted, failed)) return 0;
@@ -277,34 +292,34 @@ int PT_CANDIDATES::lookAheadMostActive() {
 }
 
 void PT_CANDIDATES::pickMostActive(uint32_t width) {
-    MODEL_GENERATOR &m = *mg;
+    CHOOSER &m = *chooser;
     const TRUTH_ASSIGNMENT &a = *assignment;
     picked.clear();
     passed.clear();
-    while (!m.activity.empty() && picked.size() < width) {
-        GATOM_ID atom = m.activity.removeTop();
+    while (!m.mg.activityOrder().empty() && picked.size() < width) {
+        GATOM_ID atom = m.mg.activityOrder().removeTop();
         if (a[atom] != TRUTH_UNDEFINED) continue;
         passed.push_back(atom);
-        if (isCandidateOfKind(atom, 0) || (mg->settings.optNegPts && isCandidateOfKind(atom, 1))) picked.push_back(atom);
+        if (isCandidateOfKind(atom, 0) || (chooser->settings.optNegPts && isCandidateOfKind(atom, 1))) picked.push_back(atom);
     }
-    for (GATOM_ID atom : passed) m.activity.insert(atom);
+    for (GATOM_ID atom : passed) m.mg.activityOrder().insert(atom);
 }
 
 bool PT_CANDIDATES::takeMostActive() {
-    MODEL_GENERATOR &m = *mg;
+    CHOOSER &m = *chooser;
     pickMostActive(1);
     if (picked.empty()) return false;
     GATOM_ID atom = picked[0];
     m.candidateRecord.reset();
     insertCandidate(atom, isCandidateOfKind(atom, 0) ? 0 : 1, m.candidateRecord, nullptr);
-    ++m.choicePoints;
+    m.mg.countChoicePoint();
     ++m.activityChoices;
     byActivity = true;
     return true;
 }
 
 int PT_CANDIDATES::computePossiblyTrue() {
-    MODEL_GENERATOR &m = *mg;
+    CHOOSER &m = *chooser;
     const TRUTH_ASSIGNMENT &a = *assignment;
     const uint32_t atoms = static_cast<uint32_t>(m.lookedAheadPositive.size());
     bool counted = false;
@@ -314,7 +329,7 @@ int PT_CANDIDATES::computePossiblyTrue() {
         uint64_t n = 0, s = 0;
         for (uint32_t i = 0; i < atoms; ++i) {
             GATOM_ID atom = static_cast<GATOM_ID>(i);
-            if (mg->settings.optNegPts) {
+            if (chooser->settings.optNegPts) {
                 if (!m.lookedAheadPositive[i] && m.isPossiblyTrue(atom, a)) {
                     m.positiveWeight[i] += m.positiveOccurrenceWeight(atom);
                     ++n;
@@ -334,15 +349,13 @@ int PT_CANDIDATES::computePossiblyTrue() {
         // At the root every candidate is looked ahead; below it those of at least average weight.
         // The first choice's candidates, or none when a component has positive recursion.
         if (m.rootCandidates == UINT32_MAX) {
-            bool acyclic = std::all_of(m.componentKind.begin(), m.componentKind.end(), [](auto k) {
-                return k == MODEL_GENERATOR::COMPONENT_ACYCLIC;
-            });
+            bool acyclic = m.mg.allComponentsAcyclic();
             m.rootCandidates = acyclic ? static_cast<uint32_t>(n) : 0;
-            m.activityChoice = acyclic && !m.hasWeakConstraints && !m.candidateFilter &&
+            m.activityChoice = acyclic && !m.weighsCosts && !m.filtersCandidates &&
                                (!m.hasAggregates || m.aggregateCount > 1);
         }
         uint64_t threshold = 0;
-        if (n != 0 && m.level > 1) threshold = s != 0 && s < n ? 1 : s / n;
+        if (n != 0 && m.mg.currentLevel() > 1) threshold = s != 0 && s < n ? 1 : s / n;
 
         uint32_t inserted = 0, failed = 0;
         for (uint32_t i = 0; i < atoms; ++i) {
@@ -350,13 +363,13 @@ int PT_CANDIDATES::computePossiblyTrue() {
             GATOM_ID atom = static_cast<GATOM_ID>(i);
             // The marks and the candidate tests see the interpretation as earlier forced
             // literals left it.
-            for (uint8_t polarity = 0; polarity < (mg->settings.optNegPts ? 2 : 1); ++polarity) {
+            for (uint8_t polarity = 0; polarity < (chooser->settings.optNegPts ? 2 : 1); ++polarity) {
                 bool marked = polarity == 0 ? m.lookedAheadPositive[i] : m.lookedAheadNegative[i];
                 if (marked || m.positiveWeight[i] + m.negativeWeight[i] < threshold ||
                     !isCandidateOfKind(atom, polarity))
                     continue;
                 if (!counted) {
-                    ++m.choicePoints;
+                    m.mg.countChoicePoint();
                     counted = true;
                 }
                 if (!evaluateCandidate(atom, polarity, inserted, failed)) return 0;
@@ -369,45 +382,46 @@ int PT_CANDIDATES::computePossiblyTrue() {
 }
 
 bool PT_CANDIDATES::isCandidateOfKind(GATOM_ID atom, uint8_t polarity) const {
-    if (!mg->settings.optNegPts) return mg->isHeadCandidate(atom, *assignment);
-    return polarity == 0 ? mg->isPossiblyTrue(atom, *assignment) : mg->isNegativeCandidate(atom, *assignment);
+    if (!chooser->settings.optNegPts) return chooser->isHeadCandidate(atom, *assignment);
+    return polarity == 0 ? chooser->isPossiblyTrue(atom, *assignment) : chooser->isNegativeCandidate(atom, *assignment);
 }
 
 int PT_CANDIDATES::evaluateCandidate(GATOM_ID atom, uint8_t polarity, uint32_t &inserted, uint32_t &failed) {
-    MODEL_GENERATOR &m = *mg;
+    CHOOSER &m = *chooser;
     TRUTH_ASSIGNMENT &a = *assignment;
     m.markLookedAhead(atom, polarity);
-    HEURISTIC_VALUE *opposite = mg->settings.optComplPt ? &m.oppositeRecord : nullptr;
+    HEURISTIC_VALUE *opposite = chooser->settings.optComplPt ? &m.oppositeRecord : nullptr;
     if (!m.lookaheadBoth(atom, polarity, a, &m.candidateRecord, opposite)) {
         ++failed;
         return m.applyForcedLiterals(a);
     }
     ++inserted;
     insertCandidate(atom, polarity, m.candidateRecord, opposite);
-    if (!mg->settings.optComplPt || polarity != 0 || m.supportCount[atom] != 1) return 1;
+    if (!chooser->settings.optComplPt || polarity != 0 || m.mg.supportOf(atom) != 1) return 1;
 
     // The atom has a single rule that can support it. When that rule has exactly one other open
     // head atom and a true body, making the atom false makes the other one true: the look-ahead
     // just made measures the other atom's literal as well.
-    uint32_t rule = MODEL_GENERATOR::NO_RULE;
-    for (uint32_t r : m.headOccurrences.of(atom)) {
-        const RULE_STATE &s = m.ruleState[r];
-        bool supports = s.supportedHead != 0 && m.rules[r].head[s.supportedHead - 1] == atom;
+    constexpr uint32_t NO_RULE = UINT32_MAX;
+    uint32_t rule = NO_RULE;
+    for (uint32_t r : m.mg.headLists().of(atom)) {
+        const RULE_STATE &s = m.mg.stateOfRule(r);
+        bool supports = s.supportedHead != 0 && m.mg.ruleAt(r).head[s.supportedHead - 1] == atom;
         if (supports || s.satisfied == 0) {
             rule = r;
             break;
         }
     }
-    if (rule == MODEL_GENERATOR::NO_RULE || m.ruleState[rule].openHead != 2 || !bodyTrue(m.ruleState[rule])) return 1;
+    if (rule == NO_RULE || m.mg.stateOfRule(rule).openHead != 2 || !bodyTrue(m.mg.stateOfRule(rule))) return 1;
     GATOM_ID other = -1;
-    for (GATOM_ID h : m.rules[rule].head)
+    for (GATOM_ID h : m.mg.ruleAt(rule).head)
         if (h != atom && a[h] == TRUTH_UNDEFINED) {
             other = h;
             break;
         }
     if (other < 0 || m.lookedAheadPositive[other]) return 1;
     m.markLookedAhead(other, 0);
-    if (m.supportCount[other] != 1) {
+    if (m.mg.supportOf(other) != 1) {
         if (m.lookaheadBoth(other, 0, a, nullptr, &m.candidateRecord)) {
             ++inserted;
         } else {
@@ -420,10 +434,10 @@ int PT_CANDIDATES::evaluateCandidate(GATOM_ID atom, uint8_t polarity, uint32_t &
 }
 
 bool PT_CANDIDATES::worseThan(const HEURISTIC_PAIR &entry, const PT_CANDIDATE &other) const {
-    const std::vector<int32_t> &criteria = mg->heuristic;
-    const std::vector<int32_t> &operators = mg->combineOperators;
+    const std::vector<int32_t> &criteria = chooser->heuristic;
+    const std::vector<int32_t> &operators = chooser->combineOperators;
     HEURISTIC_PAIR o{&other.result, other.hasOpposite ? &other.opposite : nullptr};
-    bool combined = mg->settings.optComplPt && entry.opposite && o.opposite;
+    bool combined = chooser->settings.optComplPt && entry.opposite && o.opposite;
     for (size_t i = 0; i < criteria.size(); ++i) {
         int s = combined ? compareByCombinedCriterion(criteria[i], i < operators.size() ? operators[i] : 0, entry,
                                                       o, criteria)
@@ -471,7 +485,7 @@ void PT_CANDIDATES::dropStaleCandidates() {
 }
 
 bool PT_CANDIDATES::literalFirst(const PT_CANDIDATE &c) const {
-    uint8_t phase = mg->savedPhase[c.atom];
+    uint8_t phase = chooser->mg.savedPhaseOf(c.atom);
     if (phase != 0) return (phase == 1) == (c.polarity == 0);
     return literalPreferred(c);
 }
@@ -484,8 +498,8 @@ bool PT_CANDIDATES::literalPreferred(const PT_CANDIDATE &c) const {
 }
 
 bool PT_CANDIDATES::recordsPreferLiteral(const HEURISTIC_VALUE &result, const HEURISTIC_VALUE *opposite) const {
-    if (!mg->settings.optCanChooseComplPt || !opposite) return true;
-    for (int32_t criterion : mg->heuristic)
+    if (!chooser->settings.optCanChooseComplPt || !opposite) return true;
+    for (int32_t criterion : chooser->heuristic)
         if (int s = compareByCriterion(criterion, result, *opposite)) return s > 0;
     return true;
 }
@@ -495,7 +509,7 @@ bool PT_CANDIDATES::recordsPreferLiteral(const HEURISTIC_VALUE &result, const HE
 void PT_CANDIDATES::keepTo(std::vector<PT_KEPT> &out) const {
     for (uint32_t s : order) {
         const PT_CANDIDATE &c = slots[s];
-        out.push_back({c.atom, c.polarity, mg->savedPhase[c.atom] != 0 || literalPreferred(c)});
+        out.push_back({c.atom, c.polarity, chooser->mg.savedPhaseOf(c.atom) != 0 || literalPreferred(c)});
     }
 }
 

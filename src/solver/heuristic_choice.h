@@ -1,4 +1,12 @@
-// The heuristic choice of a search level: possibly-true candidates and look-ahead.
+// The chooser, a part of the model generator: the possibly-true candidates of a search level and
+// their look-ahead.
+//
+// The model generator owns one CHOOSER and asks it, under -OH, for the candidates of a level. It
+// reads the generator's occurrence lists and counters through the generator's read-only view,
+// probes a literal through the one step the generator offers for it (assign, propagate, measure,
+// undo), and keeps its own state: the look-ahead marks and budget, the occurrence weights, the
+// records of the candidates, the literals that failed look-aheads force and the look-ahead
+// statistics.
 //
 // Under -OH each search level keeps a PT_CANDIDATES list. `chooseCandidate` collects the
 // possibly-true candidates of the current interpretation (atoms that an unsatisfied rule with a
@@ -44,9 +52,75 @@ struct PT_KEPT {
     bool literalPreferred;
 };
 
+// The chooser's own state and the candidate tests over the generator's counters.
+class CHOOSER {
+public:
+    CHOOSER(MODEL_GENERATOR &generator, const MG_CONFIG &config, const std::vector<uint32_t> &levelNumbers);
+
+    // A run over `atoms` atoms whose look-aheads of one candidate computation may do `budget`
+    // work; release() drops the per-atom marks and weights after it.
+    void startRun(uint32_t atoms, uint64_t budget);
+    void release();
+
+    bool isPossiblyTrue(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const;
+    bool isNegativeCandidate(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const;
+    bool isHeadCandidate(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const;
+    uint64_t positiveOccurrenceWeight(GATOM_ID atom) const;
+    void countOccurrenceWeights(GATOM_ID atom);
+    // 1 when the look-ahead of the literal failed (its opposite is queued in forcedLiterals).
+    int lookahead(GATOM_ID atom, bool makeFalse, bool fromUndefined, TRUTH_ASSIGNMENT &a);
+    // 1 when every look-ahead made succeeded; the records (when given) take the measurements.
+    int lookaheadBoth(GATOM_ID atom, uint8_t polarity, TRUTH_ASSIGNMENT &a, HEURISTIC_VALUE *record,
+                      HEURISTIC_VALUE *opposite);
+    int applyForcedLiterals(TRUTH_ASSIGNMENT &a);
+    void markLookedAhead(GATOM_ID atom, uint8_t polarity);
+
+    uint32_t lookaheadsPerformed = 0;
+    uint32_t inconsistentLookaheads = 0;
+    uint64_t activityChoices = 0;  // the choices made by activity without a look-ahead
+    const LITERAL_QUEUE &pendingForcedLiterals() const { return forcedLiterals; }
+
+private:
+    friend class PT_CANDIDATES;
+    friend struct MODEL_GENERATOR_INSIGHT;
+
+    MODEL_GENERATOR &mg;
+    SEARCH_CONFIG settings;  // the generator's, copied once
+    const std::vector<int32_t> heuristic;
+    const std::vector<int32_t> combineOperators;
+    // What decides whether a search that keeps meeting contradictions may choose by activity.
+    const bool weighsCosts;
+    const bool filtersCandidates;
+    const bool hasAggregates;
+    const uint32_t aggregateCount;
+
+    LITERAL_QUEUE forcedLiterals;
+    std::vector<uint32_t> forcedRecords;  // the recorded reason of each entry of forcedLiterals
+    // The look-aheads of one candidate computation may change at most `lookaheadBudget` values
+    // and counters in all (a multiple of the program's size, at least a fixed floor); beyond it no
+    // further candidate is tried once one is kept. A root where every candidate's look-ahead
+    // decides a large part of the program (one long disjunction) would otherwise cost the square
+    // of the program's size. `lookaheadWork` is what the computation spent so far.
+    uint64_t lookaheadBudget = 0;
+    uint64_t lookaheadWork = 0;
+    std::vector<uint8_t> lookedAheadPositive;
+    std::vector<uint8_t> lookedAheadNegative;
+    std::vector<GATOM_ID> lookedAhead;  // the atoms marked in either, to be cleared
+    bool rootLookedAhead = false;       // the first choice of the run looked ahead every candidate
+    uint32_t rootCandidates = 0;        // the candidates of that first choice (0 with positive recursion)
+    // Once the search keeps meeting contradictions, the most active candidate is chosen without a
+    // look-ahead (set at the first choice: see PT_CANDIDATES::lookAheadMostActive).
+    bool activityChoice = false;
+    // Occurrence weights add up over the repeated passes of one computation: 64 bits.
+    std::vector<uint64_t> positiveWeight;
+    std::vector<uint64_t> negativeWeight;
+    HEURISTIC_VALUE candidateRecord;
+    HEURISTIC_VALUE oppositeRecord;
+};
+
 class PT_CANDIDATES {
 public:
-    MODEL_GENERATOR *mg = nullptr;
+    CHOOSER *chooser = nullptr;
     TRUTH_ASSIGNMENT *assignment = nullptr;
     bool done = false;  // no candidate exists
     uint32_t capacity = 0;
@@ -57,7 +131,7 @@ public:
     static constexpr uint32_t WIDE_SHARE = 50;
 
     // An empty list of the given capacity over the model generator's current assignment.
-    void start(MODEL_GENERATOR *generator, TRUTH_ASSIGNMENT *a, uint32_t listCapacity);
+    void start(CHOOSER *chooser, TRUTH_ASSIGNMENT *a, uint32_t listCapacity);
 
     // Fills the list, or sets `done`; 0 when the look-aheads show that the interpretation has no
     // answer set.

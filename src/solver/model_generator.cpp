@@ -13,6 +13,7 @@
 #include "core/program.h"
 #include "grounding/ground_printer.h"
 #include "solver/ground_depgraph.h"
+#include "solver/heuristic_choice.h"
 #include "solver/model_checker.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
@@ -62,8 +63,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
       costBoundGiven(config.costBoundGiven),
       levels(config.levels),
       aggregateCount(config.aggregateCount),
-      heuristic(config.heuristic),
-      combineOperators(config.combineOperators),
       settings(config.search),
       output(config.output),
       statistics(config.statistics),
@@ -83,9 +82,8 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
         else
             levelNumbers = weakConstraintLevels(levels, {&weakConstraints});
         lookaheadRecord.allocateCosts(levelNumbers);
-        candidateRecord.allocateCosts(levelNumbers);
-        oppositeRecord.allocateCosts(levelNumbers);
     }
+    chooser = std::make_unique<CHOOSER>(*this, config, levelNumbers);
     supportMarks = TRUTH_ASSIGNMENT(groundAtomCount, COST_VECTOR(levelNumbers), TRUTH_UNDEFINED);
 
     if (config.costBound && config.costBound->levelNumbers == levelNumbers)
@@ -298,8 +296,8 @@ void MODEL_GENERATOR::printStatistics(FILE *out) {
         fprintf(out, "Choice Points             : %u\n", choicePoints);
     }
     if (statistics >= 2) {
-        fprintf(out, "Lookaheads performed      : %u\n", lookaheadsPerformed);
-        fprintf(out, " Inconsistent lookaheads  : %u\n", inconsistentLookaheads);
+        fprintf(out, "Lookaheads performed      : %u\n", chooser->lookaheadsPerformed);
+        fprintf(out, " Inconsistent lookaheads  : %u\n", chooser->inconsistentLookaheads);
         fprintf(out, " Pruning lookaheads       : %u\n", pruningLookaheads);
         fprintf(out, "Choice Points (internal)  : %u\n", internalChoicePoints);
         fprintf(out, "Partial checks forwards   : %u\n", forwardChecks);
@@ -341,10 +339,7 @@ void MODEL_GENERATOR::release() {
     clearOccurrences();
     chosenFlags.clear();
     chosenAtoms.clear();
-    lookedAheadPositive.clear();
-    lookedAheadNegative.clear();
-    positiveWeight.clear();
-    negativeWeight.clear();
+    chooser->release();
     counterTrail.clear();
     supportTrail.clear();
     aggregateTrail.clear();
@@ -412,6 +407,10 @@ void MODEL_GENERATOR::buildComponentInfo() {
         if (aggregateAtom[i] && componentOfAtom[i] >= 0) componentHasAggregate[componentOfAtom[i]] = 1;
 }
 
+bool MODEL_GENERATOR::allComponentsAcyclic() const {
+    return std::all_of(componentKind.begin(), componentKind.end(), [](COMPONENT_KIND k) { return k == COMPONENT_ACYCLIC; });
+}
+
 bool MODEL_GENERATOR::isHCFGraph() {
     if (hcfCache < 0) hcfCache = groundGraph->isHCF() ? 1 : 0;
     return hcfCache == 1;
@@ -470,10 +469,6 @@ int MODEL_GENERATOR::initDataStructures(TRUTH_ASSIGNMENT &a) {
     uint32_t n = groundAtomCount;
     supportCount.assign(n, 0);
     aggregates.startRun(n, aggregateCount);
-    lookedAheadPositive.assign(n, 0);
-    lookedAheadNegative.assign(n, 0);
-    positiveWeight.assign(n, 0);
-    negativeWeight.assign(n, 0);
 
     // The lists, in two passes over the program.
     LIST_BUILDER head(headOccurrences, n), positive(positiveBodyOccurrences, n), negative(negativeBodyOccurrences, n);
@@ -526,7 +521,7 @@ int MODEL_GENERATOR::initDataStructures(TRUTH_ASSIGNMENT &a) {
     size += headOccurrences.items.size() + positiveBodyOccurrences.items.size() + negativeBodyOccurrences.items.size();
     size += positiveConstraintOccurrences.items.size() + negativeConstraintOccurrences.items.size();
     size += positiveWeakOccurrences.items.size() + negativeWeakOccurrences.items.size();
-    lookaheadBudget = std::max<uint64_t>(LOOKAHEAD_BUDGET_FLOOR, LOOKAHEAD_BUDGET_PER_ITEM * size);
+    chooser->startRun(n, std::max<uint64_t>(LOOKAHEAD_BUDGET_FLOOR, LOOKAHEAD_BUDGET_PER_ITEM * size));
 
     // Every counter starts at 0, also those that a contradiction found while counting leaves
     // uncounted.

@@ -15,6 +15,12 @@
 // counter is recorded on a trail stamped with the search level, so that a backjump undoes exactly
 // what the levels above its target did.
 //
+// The chooser (solver/heuristic_choice.h) is a part with state of its own: it computes the
+// look-ahead candidates of a level under -OH, reads the occurrence lists and counters through a
+// read-only view and probes literals through `probe`. The aggregate propagation
+// (solver/aggregate_propagation.h) keeps the running values of the aggregate functions, and
+// still reads the generator's lists and assignment steps as a friend.
+//
 // Propagation is the inner loop: an assignment touches only the counters of the places where its
 // atom occurs, nothing is allocated per assignment, inferences are queued (first in, first out)
 // rather than followed depth first, and the search keeps its levels on an explicit stack.
@@ -24,6 +30,7 @@
 #include <csignal>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -39,6 +46,7 @@
 #include "support/timer.h"
 
 class ATOM_SETS;
+class CHOOSER;
 struct INTERPRETATION;
 struct CONJUNCTION;
 class MODEL_GENERATOR;
@@ -373,19 +381,35 @@ public:
     void spreadSupport(uint32_t component, bool lostOnly);
     bool hasTrueHeadOutside(const TRUTH_ASSIGNMENT &a, uint32_t r, uint32_t component) const;
 
-    // --- Heuristic choice: look-ahead ---
-    // 1 when the look-ahead of the literal failed (its opposite is queued in forcedLiterals).
-    int lookahead(GATOM_ID atom, bool makeFalse, bool fromUndefined, TRUTH_ASSIGNMENT &a);
-    // 1 when every look-ahead made succeeded; the records (when given) take the measurements.
-    int lookaheadBoth(GATOM_ID atom, uint8_t polarity, TRUTH_ASSIGNMENT &a, HEURISTIC_VALUE *record,
-                      HEURISTIC_VALUE *opposite);
-    int applyForcedLiterals(TRUTH_ASSIGNMENT &a);
-    void markLookedAhead(GATOM_ID atom, uint8_t polarity);
-    bool isPossiblyTrue(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const;
-    bool isNegativeCandidate(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const;
-    bool isHeadCandidate(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const;
-    uint64_t positiveOccurrenceWeight(GATOM_ID atom) const;
-    void countOccurrenceWeights(GATOM_ID atom);
+    // --- What the chooser (solver/heuristic_choice.h) reads of the search, and asks of it ---
+    const OCCURRENCE_LISTS &headLists() const { return headOccurrences; }
+    const OCCURRENCE_LISTS &positiveBodyLists() const { return positiveBodyOccurrences; }
+    const OCCURRENCE_LISTS &negativeBodyLists() const { return negativeBodyOccurrences; }
+    const OCCURRENCE_LISTS &positiveConstraintLists() const { return positiveConstraintOccurrences; }
+    const OCCURRENCE_LISTS &negativeConstraintLists() const { return negativeConstraintOccurrences; }
+    const GRULE &ruleAt(uint32_t r) const { return rules[r]; }
+    int32_t componentOf(GATOM_ID atom) const { return componentOfAtom[atom]; }
+    bool allComponentsAcyclic() const;
+    bool isAggregateAtom(GATOM_ID atom) const { return aggregateAtom[atom] != 0; }
+    uint32_t supportOf(GATOM_ID atom) const { return supportCount[atom]; }
+    uint8_t savedPhaseOf(GATOM_ID atom) const { return savedPhase[atom]; }
+    uint32_t currentLevel() const { return level; }
+    uint64_t contradictions() const { return conflictCount; }
+    // Contradictions between restarts, times the Luby sequence (solver/luby.h).
+    static constexpr uint64_t RESTART_UNIT = 100;
+    ACTIVITY_HEAP &activityOrder() { return activity; }
+    void countChoicePoint() { ++choicePoints; }
+    // The step of a look-ahead: the literal (the atom false, or true, or must-be-true when it is
+    // not undefined) is assigned on a level of its own and propagated, and the level is taken
+    // back; `work` grows by the values and counters changed. 1 when no contradiction followed,
+    // with measured() holding what propagation counted; 0 when one did: `record` is then the
+    // recorded reason of the literal's opposite, kept at the current level.
+    int probe(TRUTH_ASSIGNMENT &a, GATOM_ID atom, bool makeFalse, bool fromUndefined, uint64_t &work,
+              uint32_t &record);
+    const HEURISTIC_VALUE &measured() const { return lookaheadRecord; }
+    // The opposite of a failed look-ahead's literal (the atom false, or must-be-true), asserted
+    // with its recorded reason; 0 when the atom has the other value already.
+    int assertForced(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind, uint32_t record);
 
     // --- Search ---
     void search(TRUTH_ASSIGNMENT &a);
@@ -399,17 +423,13 @@ public:
     void prepareRun(TRUTH_ASSIGNMENT &a);
 
 private:
-    // The candidate list of a search level and the aggregate propagation read the occurrence
-    // lists, the counters and the assignment operations; the unit
-    // tests look at the state through an inspector of their own.
-    friend class PT_CANDIDATES;
+    // The aggregate propagation reads the occurrence lists, the counters and the assignment
+    // operations; the unit tests look at the state through an inspector of their own.
     friend class AGGREGATE_PROPAGATION;
     friend struct MODEL_GENERATOR_INSIGHT;
 
     // --- Members, by role ---
     LITERAL_QUEUE propagationQueue;
-    LITERAL_QUEUE forcedLiterals;
-    std::vector<uint32_t> forcedRecords;  // the recorded reason of each entry of forcedLiterals
     UNDO_TRAIL counterTrail;
     UNDO_TRAIL supportTrail;
     WIDE_UNDO_TRAIL aggregateTrail;
@@ -434,25 +454,8 @@ private:
     std::vector<uint8_t> ruleHeadCycleFree;
     std::vector<uint8_t> ruleWaitsForSupport;
 
-    // The look-aheads of one candidate computation may change at most `lookaheadBudget` values
-    // and counters in all (a multiple of the program's size, at least a fixed floor); beyond it no
-    // further candidate is tried once one is kept. A root where every candidate's look-ahead
-    // decides a large part of the program (one long disjunction) would otherwise cost the square
-    // of the program's size. `lookaheadWork` is what the computation spent so far.
-    uint64_t lookaheadBudget = 0;
-    uint64_t lookaheadWork = 0;
-    std::vector<uint8_t> lookedAheadPositive;
-    std::vector<uint8_t> lookedAheadNegative;
-    std::vector<GATOM_ID> lookedAhead;  // the atoms marked in either, to be cleared
-    bool rootLookedAhead = false;       // the first choice of the run looked ahead every candidate
-    uint32_t rootCandidates = 0;        // the candidates of that first choice (0 with positive recursion)
-    // Once the search keeps meeting contradictions, the most active candidate is chosen without a
-    // look-ahead (set at the first choice: see PT_CANDIDATES::lookAheadMostActive).
-    bool activityChoice = false;
-    uint64_t activityChoices = 0;  // the choices made that way
-    // Occurrence weights add up over the repeated passes of one computation: 64 bits.
-    std::vector<uint64_t> positiveWeight;
-    std::vector<uint64_t> negativeWeight;
+    // The chooser of the look-ahead (-OH); it keeps the look-ahead's own state.
+    std::unique_ptr<CHOOSER> chooser;
 
     std::vector<GRULE> &rules;
     std::vector<GCONSTRAINT> &constraints;
@@ -501,8 +504,6 @@ private:
     uint32_t quickBacktrackingChecks = 0;
     uint32_t answerSetsComputed = 0;
     uint32_t answerSetsPrinted = 0;
-    uint32_t lookaheadsPerformed = 0;
-    uint32_t inconsistentLookaheads = 0;
     uint32_t pruningLookaheads = 0;
 
     std::vector<uint8_t> chosenFlags;
@@ -534,12 +535,9 @@ private:
     uint32_t levels;
     uint32_t aggregateCount;
 
+    // What propagation counts for the look-ahead of a literal (measured()).
     HEURISTIC_VALUE lookaheadRecord;
-    HEURISTIC_VALUE candidateRecord;
-    HEURISTIC_VALUE oppositeRecord;
 
-    std::vector<int32_t> heuristic;
-    std::vector<int32_t> combineOperators;
     SEARCH_CONFIG settings;  // the search settings of the run
     const OUTPUT_CONFIG *output;
     const uint32_t statistics;  // 2 under -stats++: the level visits are counted
@@ -706,8 +704,6 @@ private:
     uint64_t conflictCount = 0;
     uint64_t restartAt = 0;
     uint64_t restarts = 0;
-    // Contradictions between restarts, times the Luby sequence (solver/luby.h).
-    static constexpr uint64_t RESTART_UNIT = 100;
     // The learned nogoods are thinned when the contradictions reach reduceAt: first after
     // reduceBase, then after reduceBase + REDUCE_STEP * the number of thinnings so far.
     uint64_t reduceAt = 0;

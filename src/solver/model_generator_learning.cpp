@@ -39,8 +39,6 @@ void MODEL_GENERATOR::startLearning() {
     nogoods.reset(n, nogoodMemoryLimit);
     activity.reset(n);
     savedPhase.assign(n, 0);
-    lookedAhead.clear();
-    rootLookedAhead = false;
     unitNogoods.clear();
     conflictCount = 0;
     reduceBase = 2000 + (rules.size() + constraints.size()) / 4;

@@ -67,7 +67,7 @@ struct SEARCH_STATE {
     SEARCH_STATE() : held(HELD), heldDepth(HELD, NO_DEPTH) {}
 
     // The depth's list, taken over from what it kept or computed afresh.
-    PT_CANDIDATES &enter(MODEL_GENERATOR *mg, TRUTH_ASSIGNMENT *a, uint32_t level, uint32_t capacity) {
+    PT_CANDIDATES &enter(CHOOSER *chooser, TRUTH_ASSIGNMENT *a, uint32_t level, uint32_t capacity) {
         stride = capacity;
         if (depths.size() <= level) {
             depths.resize(level + 1);
@@ -87,7 +87,7 @@ struct SEARCH_STATE {
         // the contradictions met since have moved the activity, and the search goes where they
         // point, as it would have without the entry.
         if (!d.ready || (whole ? list.byActivity : d.byActivity)) {
-            list.start(mg, a, capacity);
+            list.start(chooser, a, capacity);
             d.ready = true;
             return list;
         }
@@ -296,6 +296,47 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::forwardCheck(TRUTH_ASSIGNMENT &a) {
     return rejectUnstable(a);
 }
 
+int MODEL_GENERATOR::probe(TRUTH_ASSIGNMENT &a, GATOM_ID atom, bool makeFalse, bool fromUndefined, uint64_t &work,
+                           uint32_t &record) {
+    openLevel(a, makeFalse ? falseLiteral(atom) : trueLiteral(atom));
+    lookaheadRecord.reset();
+    if (makeFalse)
+        setFalse(a, atom, {REASON_CHOICE, 0});
+    else if (fromUndefined)
+        setTrue(a, atom, {REASON_CHOICE, 0});
+    else
+        setMustBeTrue(a, atom, {REASON_CHOICE, 0});
+    size_t before = a.valueTrail.size() + counterTrail.entries.size() + supportTrail.entries.size() +
+                    aggregateTrail.entries.size();
+    int ok = propagate(a);
+    work += a.valueTrail.size() + counterTrail.entries.size() + supportTrail.entries.size() +
+            aggregateTrail.entries.size() - before;
+    if (lookaheadRecord.hasCosts && lookaheadRecord.cost.values.size() == a.levelCosts.values.size())
+        lookaheadRecord.cost.assignValues(a.levelCosts);
+    // A failed literal: the contradiction, traced back to the literal, is the reason of its
+    // opposite, recorded at the level the look-ahead started from.
+    if (!ok) analyzeFailedLiteral(a);
+    closeLevelsTo(a, level - 1);
+    if (!ok) record = addRecord(learned.data() + 1, learned.data() + learned.size());
+    return ok;
+}
+
+int MODEL_GENERATOR::assertForced(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind, uint32_t record) {
+    TRUTH_VALUE v = a[atom];
+    if (kind == TRUTH_FALSE) {
+        if (v == TRUTH_UNDEFINED)
+            setFalse(a, atom, {REASON_RECORD, record});
+        else if (v != TRUTH_FALSE)
+            return fail(CONFLICT_RECORD, record, atom);
+    } else {
+        if (v == TRUTH_UNDEFINED)
+            setMustBeTrue(a, atom, {REASON_RECORD, record});
+        else if (v == TRUTH_FALSE)
+            return fail(CONFLICT_RECORD, record, atom);
+    }
+    return 1;
+}
+
 // The next literal: the front of the level's candidate list under -OH (computed when the level has
 // none yet, or when all of it is decided), the rules in their order under -OH- or when the caller
 // asked for them (or when the list keeps no entry), then an undefined aggregate atom.
@@ -304,7 +345,7 @@ MODEL_GENERATOR::CHOICE MODEL_GENERATOR::chooseLiteral(TRUTH_ASSIGNMENT &a, SEAR
     bool found = false;
     const bool lookaheadChoice = settings.optOH && !ruleOrderChoice;
     if (lookaheadChoice) {
-        PT_CANDIDATES &list = s.enter(this, &a, level, settings.optPtCache);
+        PT_CANDIDATES &list = s.enter(chooser.get(), &a, level, settings.optPtCache);
         bool ok = list.count != 0 || list.chooseCandidate();
         if (!ok) {
             choiceTimer.stop();

@@ -118,7 +118,7 @@ struct ROOT : LOADED {
         EXPECT_EQ(mg.propagateInitial(a), 1);
         a.trailing = true;
         MGI::level(mg) = 1;
-        list.start(&mg, &a, searchOptions.optPtCache);
+        list.start(&MGI::chooser(mg), &a, searchOptions.optPtCache);
     }
     TRUTH_VALUE value(const std::string &name) { return a[atomNumber(name)]; }
     std::vector<std::string> entries() {
@@ -307,7 +307,7 @@ TEST(HeuristicChoice, PolarityTriedFirstFollowsTheCriteria) {
         {1, 4, true, false, true},  // --cannotchoosecomplpt
     };
     for (const CASE &k : cases) {
-        MGI::settings(r.mg).optCanChooseComplPt = k.canChooseOpposite;
+        MGI::chooserSettings(r.mg).optCanChooseComplPt = k.canChooseOpposite;
         HEURISTIC_VALUE result = counted(k.result), opposite = counted(k.opposite);
         const HEURISTIC_VALUE *o = k.hasOpposite ? &opposite : nullptr;
         EXPECT_EQ(r.list.recordsPreferLiteral(result, o), k.literalFirst) << k.result << " " << k.opposite;

@@ -4,6 +4,7 @@
 #ifndef QUARN_TESTS_MODEL_GENERATOR_INSIGHT_H
 #define QUARN_TESTS_MODEL_GENERATOR_INSIGHT_H
 
+#include "solver/heuristic_choice.h"
 #include "solver/model_generator.h"
 
 struct MODEL_GENERATOR_INSIGHT {
@@ -15,9 +16,11 @@ struct MODEL_GENERATOR_INSIGHT {
     static UNDO_TRAIL &counterTrail(MODEL_GENERATOR &m) { return m.counterTrail; }
     static UNDO_TRAIL &supportTrail(MODEL_GENERATOR &m) { return m.supportTrail; }
     static LITERAL_QUEUE &propagationQueue(MODEL_GENERATOR &m) { return m.propagationQueue; }
-    static LITERAL_QUEUE &forcedLiterals(MODEL_GENERATOR &m) { return m.forcedLiterals; }
+    static CHOOSER &chooser(MODEL_GENERATOR &m) { return *m.chooser; }
+    static const LITERAL_QUEUE &forcedLiterals(MODEL_GENERATOR &m) { return m.chooser->pendingForcedLiterals(); }
     static HEURISTIC_VALUE &lookaheadRecord(MODEL_GENERATOR &m) { return m.lookaheadRecord; }
     static SEARCH_CONFIG &settings(MODEL_GENERATOR &m) { return m.settings; }
+    static SEARCH_CONFIG &chooserSettings(MODEL_GENERATOR &m) { return m.chooser->settings; }
     static COST_VECTOR &baseCost(MODEL_GENERATOR &m) { return m.baseCost; }
     static std::vector<std::vector<AGGREGATE_OCCURRENCE>> &aggregateOccurrences(MODEL_GENERATOR &m) {
         return m.aggregates.aggregateOccurrences;
@@ -28,9 +31,9 @@ struct MODEL_GENERATOR_INSIGHT {
     static uint32_t &answerSetsComputed(MODEL_GENERATOR &m) { return m.answerSetsComputed; }
     static uint32_t &answerSetsPrinted(MODEL_GENERATOR &m) { return m.answerSetsPrinted; }
     static uint32_t &choicePoints(MODEL_GENERATOR &m) { return m.choicePoints; }
-    static uint32_t &lookaheadsPerformed(MODEL_GENERATOR &m) { return m.lookaheadsPerformed; }
-    static uint64_t &activityChoices(MODEL_GENERATOR &m) { return m.activityChoices; }
-    static uint32_t &inconsistentLookaheads(MODEL_GENERATOR &m) { return m.inconsistentLookaheads; }
+    static uint32_t &lookaheadsPerformed(MODEL_GENERATOR &m) { return m.chooser->lookaheadsPerformed; }
+    static uint64_t &activityChoices(MODEL_GENERATOR &m) { return m.chooser->activityChoices; }
+    static uint32_t &inconsistentLookaheads(MODEL_GENERATOR &m) { return m.chooser->inconsistentLookaheads; }
     static TIMER &firstModelTimer(MODEL_GENERATOR &m) { return m.firstModelTimer; }
     static void openLevel(MODEL_GENERATOR &m, TRUTH_ASSIGNMENT &a, MG_LITERAL choice) { m.openLevel(a, choice); }
     // Why the atom has its value, and the literals of the last contradiction.
