@@ -28,12 +28,12 @@ void AGGREGATE_PROPAGATION::startRun(uint32_t atoms, uint32_t functions) {
     aggregateOccurrences.resize(atoms);
     aggregateAtomsOfFunction.clear();
     aggregateAtomsOfFunction.resize(functions);
+    occurrenceStart.assign(atoms + 1, 0);
 }
 
 void AGGREGATE_PROPAGATION::release() {
     aggregateOccurrences.clear();
     aggregateAtomsOfFunction.clear();
-    occurrenceStart.clear();
     occurrenceFunction.clear();
     occurrenceValue.clear();
 }
@@ -338,6 +338,19 @@ void AGGREGATE_PROPAGATION::advanceOpenExtreme(TRUTH_ASSIGNMENT &a, uint32_t f) 
         functionState[f].openExtreme = isMax ? INT64_MIN : INT64_MAX;
 }
 
+// Checks every aggregate atom of function f; when each of them is decided as its verdict says, the
+// function is settled until the search takes back this level (see FUNCTION_STATE).
+inline int AGGREGATE_PROPAGATION::propagateAggregate(TRUTH_ASSIGNMENT &a, uint32_t f) {
+    bool settled = true;
+    for (uint32_t k = functionAtomStart[f], end = functionAtomStart[f + 1]; k < end; ++k)
+        if (!checkAggregateAtom(a, functionAtoms[k], settled)) return 0;
+    if (settled) {
+        mg.aggregateTrail.push(mg.level, &functionState[f].settled);
+        functionState[f].settled = 1;
+    }
+    return 1;
+}
+
 int AGGREGATE_PROPAGATION::updateAggregatesOfAtom(TRUTH_ASSIGNMENT &a, GATOM_ID atom, bool elementTrue) {
     if (mg.aggregateAtom[atom]) {
         // An aggregate atom made true directly (a choice): its guards must be able to hold.
@@ -384,19 +397,6 @@ int AGGREGATE_PROPAGATION::updateAggregatesOfAtom(TRUTH_ASSIGNMENT &a, GATOM_ID 
 int AGGREGATE_PROPAGATION::propagateAll(TRUTH_ASSIGNMENT &a) {
     for (uint32_t f = 0; f < aggregateAtomsOfFunction.size(); ++f)
         if (!propagateAggregate(a, f)) return 0;
-    return 1;
-}
-
-// Checks every aggregate atom of function f; when each of them is decided as its verdict says, the
-// function is settled until the search takes back this level (see FUNCTION_STATE).
-int AGGREGATE_PROPAGATION::propagateAggregate(TRUTH_ASSIGNMENT &a, uint32_t f) {
-    bool settled = true;
-    for (uint32_t k = functionAtomStart[f], end = functionAtomStart[f + 1]; k < end; ++k)
-        if (!checkAggregateAtom(a, functionAtoms[k], settled)) return 0;
-    if (settled) {
-        mg.aggregateTrail.push(mg.level, &functionState[f].settled);
-        functionState[f].settled = 1;
-    }
     return 1;
 }
 

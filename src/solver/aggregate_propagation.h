@@ -75,15 +75,13 @@ public:
     // Over a total assignment: every aggregate atom has the truth value its elements give it.
     bool aggregatesHold(const TRUTH_ASSIGNMENT &a) const;
     // Whether the atom is an element of some aggregate function.
-    // Whether deciding the atom (not an aggregate atom) changes some function's values.
-    bool hasOccurrences(GATOM_ID atom) const {
-        return atom + 1u < occurrenceStart.size() && occurrenceStart[atom] != occurrenceStart[atom + 1];
-    }
+    // Whether deciding the atom (not an aggregate atom) changes some function's values; from
+    // `startRun` on.
+    bool hasOccurrences(GATOM_ID atom) const { return occurrenceStart[atom] != occurrenceStart[atom + 1]; }
     // Whether the atom is an element of some aggregate function, or the atom such an element is
     // followed through.
     bool isElement(GATOM_ID atom) const {
-        return !aggregateOccurrences[atom].empty() ||
-               (atom + 1u < occurrenceStart.size() && occurrenceStart[atom] != occurrenceStart[atom + 1]);
+        return !aggregateOccurrences[atom].empty() || hasOccurrences(atom);
     }
     // Some positive aggregate literal depends on its own rule's head: such candidates are always
     // model-checked, since propagation counts must-be-true elements as true.
