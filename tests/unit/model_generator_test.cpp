@@ -785,6 +785,36 @@ TEST(ModelGenerator, AggregateThatOnlyItsOwnHeadMakesTrueFoundsNothing) {
     EXPECT_EQ(solveLoaded(), (MODELS{{"p", "#count"}}));
 }
 
+TEST(ModelGenerator, AggregateFollowsTheBodyAtomOfAnElementDefinedByOneRule) {
+    // 2 <= #count{1 : ea, 2 : eb} <= 2 required, with "ea :- a." and "eb :- b." the only rules of
+    // the elements (as the grounder writes an element's conjunction): the aggregate reads a and b,
+    // so it makes them must-be-true itself, and the reason names the aggregate, not ea or eb.
+    loadGroundProgram("a | na.\nb | nb.\nea :- a.\neb :- b.");
+    GATOM_ID g = addAggregateAtom(AGGREGATE_COUNT, {{1, "ea"}, {2, "eb"}}, 2, 2);
+    groundConstraints.emplace_back(GBODY());
+    groundConstraints.back().body.add(GLITERAL(g, true));
+    {
+        MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+                           {.flags = MG_MODEL_CHECK, .hasAggregates = true, .aggregateCount = 1});
+        TRUTH_ASSIGNMENT a(groundAtomCount, 0u, TRUTH_UNDEFINED);
+        MGI::chosenFlags(mg).assign(groundAtomCount, 0);
+        mg.prepareRun(a);
+        mg.initDataStructures(a);
+        ASSERT_EQ(mg.propagateInitial(a), 1);
+        for (const char *name : {"a", "b", "ea", "eb"})
+            EXPECT_TRUE(literalHolds(trueLiteral(atomNumber(name)), a[atomNumber(name)])) << name;
+        std::vector<MG_LITERAL> reason;
+        ASSERT_TRUE(MGI::explain(mg, a, atomNumber("a"), reason));
+        EXPECT_EQ(reason, std::vector<MG_LITERAL>{trueLiteral(g)});
+    }
+    EXPECT_EQ(solveLoaded(), (MODELS{{"a", "b", "ea", "eb", "#count"}}));
+    // Forbidden instead, the aggregate still answers through a and b: every answer set but the one
+    // with both.
+    groundConstraints.back().body = GBODY();
+    groundConstraints.back().body.add(GLITERAL(g, false));
+    EXPECT_EQ(solveLoaded(), (MODELS{{"na", "nb"}, {"a", "ea", "nb"}, {"na", "b", "eb"}}));
+}
+
 TEST(ModelGenerator, AggregateGuardsDecideElementsBothWays) {
     // 2 <= #count{a, b, c} <= 2 required: once two elements are true the third becomes false
     // through the aggregate, so every answer set has exactly two of them.
