@@ -164,8 +164,8 @@ struct PLAN_CACHE {
 // every rule and constraint that the check of some plan keeps, in the order the check of one plan
 // lists them. A plan keeps an item when its conditions hold: an action atom of the plan (for
 // "not doing it fails", and for the action's own rules), or action literals of the body that the
-// plan does not make false. An item that a plan leaves out is switched off by the negated body
-// literal `switchLiteral`, over an atom that no item mentions and that a fact of the program makes
+// plan does not make false. An item that a plan leaves out is switched off by a negated body
+// literal over `switchAtom`, an atom that no item mentions and that a fact of the program makes
 // true; a negated literal adds no edge, so the dependency graph is built once for all plans.
 // Without such an atom (`switchAtom` is -1) every check copies the items its plan keeps.
 struct PLAN_CHECK_PROGRAM {
