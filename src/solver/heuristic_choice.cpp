@@ -182,6 +182,62 @@ int CHOOSER::applyForcedLiterals(TRUTH_ASSIGNMENT &a) {
     return mg.propagate(a);
 }
 
+// The rule-order chooser: from rule `from` on (and, with wrap, once more from the first rule), a
+// rule that is unsatisfied with a true positive body qualifies; under --negpts its first
+// undefined negative literal is chosen, otherwise (or without one) its first undefined head atom.
+// Under --pospts a rule whose head has no undefined atom left still offers its first undefined
+// negative literal: its head then holds a must-be-true atom that the rule may support, and
+// leaving that to closing would make the atoms the must-be-true atom enables false in one order
+// only (closing confirms it, and the rules it enables find their heads already closed).
+bool CHOOSER::chooseFromRules(uint32_t from, bool wrap, const TRUTH_ASSIGNMENT &a, SEARCH_LEVEL &f) {
+    const uint32_t n = mg.ruleCount();
+    auto take = [&](uint32_t i, uint32_t p, bool head) {
+        f.rule = i;
+        f.position = p;
+        f.headChosen = head;
+        f.aggregateChosen = false;
+        f.candidateChosen = false;
+        return true;
+    };
+    auto chooseNegative = [&](uint32_t i) {
+        const GBODY &b = mg.ruleAt(i).body;
+        for (uint32_t p = b.firstNegative; p < b.size(); ++p)
+            if (a[b.literals[p].atom] == TRUTH_UNDEFINED) return take(i, p, false);
+        return false;
+    };
+    for (int round = 0; round < (wrap ? 2 : 1); ++round) {
+        for (uint32_t i = round == 0 ? from : 0; i < n; ++i) {
+            const RULE_STATE &s = mg.stateOfRule(i);
+            if (s.satisfied != 0 || s.openPositive != 0) continue;
+            if (settings.optNegPts && s.openNegative > 0 && chooseNegative(i)) return true;
+            const GATOM_LIST &head = mg.ruleAt(i).head;
+            for (uint32_t p = 0; p < head.size(); ++p)
+                if (a[head[p]] == TRUTH_UNDEFINED) return take(i, p, true);
+            if (!settings.optNegPts && s.openNegative > 0 && chooseNegative(i)) return true;
+        }
+    }
+    return false;
+}
+
+// Under -OH the candidate list may keep no entry although candidates exist (--ptcache=0): then
+// the rule-order chooser picks the literal, as under -OH-. With no candidate at all it finds none
+// either, since every literal it can pick is a candidate, except under --pospts the negated atom
+// of a rule whose head has no undefined atom left.
+//
+// When no rule offers a literal, an undefined aggregate atom (one whose elements propagation has
+// not decided) is chosen, true first, so that both of its values are searched: closing the
+// interpretation would make it false before its elements, which could still let it hold.
+bool CHOOSER::chooseAggregate(const TRUTH_ASSIGNMENT &a, SEARCH_LEVEL &f) {
+    for (GATOM_ID atom : mg.aggregateAtoms())
+        if (a[atom] == TRUTH_UNDEFINED) {
+            f.atom = atom;
+            f.aggregateChosen = true;
+            f.candidateChosen = false;
+            return true;
+        }
+    return false;
+}
+
 // --- The candidate list ----------------------------------------------------------------------
 
 void PT_CANDIDATES::start(CHOOSER *owner, TRUTH_ASSIGNMENT *a, uint32_t listCapacity) {

@@ -1,7 +1,9 @@
 // The chooser, a part of the model generator: the possibly-true candidates of a search level and
 // their look-ahead.
 //
-// The model generator owns one CHOOSER and asks it, under -OH, for the candidates of a level. It
+// The model generator owns one CHOOSER and asks it for the literal of each level: under -OH the
+// front of the level's candidate list, else (or when the list has none) the first open literal in
+// rule order, then an undefined aggregate atom. It
 // reads the generator's occurrence lists and counters through the generator's read-only view,
 // probes a literal through the one step the generator offers for it (assign, propagate, measure,
 // undo), and keeps its own state: the look-ahead marks and budget, the occurrence weights, the
@@ -52,6 +54,18 @@ struct PT_KEPT {
     bool literalPreferred;
 };
 
+// The chosen literal and where the chooser found it.
+struct SEARCH_LEVEL {
+    uint32_t rule = 0;             // the rule of the rule-order chooser
+    uint32_t position = 0;         // the chosen head atom, or the chosen negative body literal
+    bool headChosen = false;       // the chosen literal is a head atom
+    bool aggregateChosen = false;  // the chosen literal is an aggregate atom, not a rule's
+    bool candidateChosen = false;  // the chosen literal is the first entry of the candidate list
+    GATOM_ID atom = 0;             // the literal: the atom, ...
+    bool negated = false;          // ... whether the literal is "not atom" ...
+    bool madeTrue = true;          // ... and whether it is made true (else its opposite is)
+};
+
 // The chooser's own state and the candidate tests over the generator's counters.
 class CHOOSER {
 public:
@@ -74,6 +88,10 @@ public:
                       HEURISTIC_VALUE *opposite);
     int applyForcedLiterals(TRUTH_ASSIGNMENT &a);
     void markLookedAhead(GATOM_ID atom, uint8_t polarity);
+    // The rule order and the aggregate atoms left: where the look-ahead is not used or found
+    // nothing.
+    bool chooseFromRules(uint32_t from, bool wrap, const TRUTH_ASSIGNMENT &a, SEARCH_LEVEL &f);
+    bool chooseAggregate(const TRUTH_ASSIGNMENT &a, SEARCH_LEVEL &f);
 
     uint32_t lookaheadsPerformed = 0;
     uint32_t inconsistentLookaheads = 0;

@@ -388,6 +388,8 @@ public:
     const OCCURRENCE_LISTS &positiveConstraintLists() const { return positiveConstraintOccurrences; }
     const OCCURRENCE_LISTS &negativeConstraintLists() const { return negativeConstraintOccurrences; }
     const GRULE &ruleAt(uint32_t r) const { return rules[r]; }
+    uint32_t ruleCount() const { return static_cast<uint32_t>(rules.size()); }
+    const std::vector<GATOM_ID> &aggregateAtoms() const { return aggregates.aggregateAtomList; }
     int32_t componentOf(GATOM_ID atom) const { return componentOfAtom[atom]; }
     bool allComponentsAcyclic() const;
     bool isAggregateAtom(GATOM_ID atom) const { return aggregateAtom[atom] != 0; }
@@ -674,8 +676,6 @@ private:
     bool resolveConflict(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s);
     bool flipChoice(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s);
     void backjump(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s, uint32_t target);
-    bool chooseFromRules(uint32_t from, bool wrap, const TRUTH_ASSIGNMENT &a, SEARCH_LEVEL &f);
-    bool chooseAggregate(const TRUTH_ASSIGNMENT &a, SEARCH_LEVEL &f);
 
     // --- Conflict-driven search (model_generator_learning.cpp) ---
     // Per atom: the level at which it got its value, its place on the trail and its reason.

@@ -21,18 +21,6 @@
 #include "solver/luby.h"
 #include "support/option_values.h"
 
-// The chosen literal and where the chooser found it.
-struct SEARCH_LEVEL {
-    uint32_t rule = 0;             // the rule of the rule-order chooser
-    uint32_t position = 0;         // the chosen head atom, or the chosen negative body literal
-    bool headChosen = false;       // the chosen literal is a head atom
-    bool aggregateChosen = false;  // the chosen literal is an aggregate atom, not a rule's
-    bool candidateChosen = false;  // the chosen literal is the first entry of the candidate list
-    GATOM_ID atom = 0;             // the literal: the atom, ...
-    bool negated = false;          // ... whether the literal is "not atom" ...
-    bool madeTrue = true;          // ... and whether it is made true (else its opposite is)
-};
-
 // The candidate lists of the search, one per depth: the list last computed at that depth, reused
 // without its decided entries when the search chooses there again, unless its entry came from the
 // activity order. The lists of the last HELD depths entered stay whole, with their records, in
@@ -119,62 +107,6 @@ struct SEARCH_STATE {
 private:
     std::vector<PT_KEPT> scratch;
 };
-
-// The rule-order chooser: from rule `from` on (and, with wrap, once more from the first rule), a
-// rule that is unsatisfied with a true positive body qualifies; under --negpts its first
-// undefined negative literal is chosen, otherwise (or without one) its first undefined head atom.
-// Under --pospts a rule whose head has no undefined atom left still offers its first undefined
-// negative literal: its head then holds a must-be-true atom that the rule may support, and
-// leaving that to closing would make the atoms the must-be-true atom enables false in one order
-// only (closing confirms it, and the rules it enables find their heads already closed).
-bool MODEL_GENERATOR::chooseFromRules(uint32_t from, bool wrap, const TRUTH_ASSIGNMENT &a, SEARCH_LEVEL &f) {
-    const uint32_t n = static_cast<uint32_t>(rules.size());
-    auto take = [&](uint32_t i, uint32_t p, bool head) {
-        f.rule = i;
-        f.position = p;
-        f.headChosen = head;
-        f.aggregateChosen = false;
-        f.candidateChosen = false;
-        return true;
-    };
-    auto chooseNegative = [&](uint32_t i) {
-        const GBODY &b = rules[i].body;
-        for (uint32_t p = b.firstNegative; p < b.size(); ++p)
-            if (a[b.literals[p].atom] == TRUTH_UNDEFINED) return take(i, p, false);
-        return false;
-    };
-    for (int round = 0; round < (wrap ? 2 : 1); ++round) {
-        for (uint32_t i = round == 0 ? from : 0; i < n; ++i) {
-            const RULE_STATE &s = ruleState[i];
-            if (s.satisfied != 0 || s.openPositive != 0) continue;
-            if (settings.optNegPts && s.openNegative > 0 && chooseNegative(i)) return true;
-            const GATOM_LIST &head = rules[i].head;
-            for (uint32_t p = 0; p < head.size(); ++p)
-                if (a[head[p]] == TRUTH_UNDEFINED) return take(i, p, true);
-            if (!settings.optNegPts && s.openNegative > 0 && chooseNegative(i)) return true;
-        }
-    }
-    return false;
-}
-
-// Under -OH the candidate list may keep no entry although candidates exist (--ptcache=0): then
-// the rule-order chooser picks the literal, as under -OH-. With no candidate at all it finds none
-// either, since every literal it can pick is a candidate, except under --pospts the negated atom
-// of a rule whose head has no undefined atom left.
-//
-// When no rule offers a literal, an undefined aggregate atom (one whose elements propagation has
-// not decided) is chosen, true first, so that both of its values are searched: closing the
-// interpretation would make it false before its elements, which could still let it hold.
-bool MODEL_GENERATOR::chooseAggregate(const TRUTH_ASSIGNMENT &a, SEARCH_LEVEL &f) {
-    for (GATOM_ID atom : aggregates.aggregateAtomList)
-        if (a[atom] == TRUTH_UNDEFINED) {
-            f.atom = atom;
-            f.aggregateChosen = true;
-            f.candidateChosen = false;
-            return true;
-        }
-    return false;
-}
 
 namespace {
 
@@ -352,9 +284,9 @@ MODEL_GENERATOR::CHOICE MODEL_GENERATOR::chooseLiteral(TRUTH_ASSIGNMENT &a, SEAR
             ++pruningLookaheads;
             return CHOICE_CONTRADICTION;
         }
-        found = takeCandidate(list, f) || chooseFromRules(s.ruleCursor, true, a, f) || chooseAggregate(a, f);
+        found = takeCandidate(list, f) || chooser->chooseFromRules(s.ruleCursor, true, a, f) || chooser->chooseAggregate(a, f);
     } else {
-        found = chooseFromRules(s.ruleCursor, true, a, f) || chooseAggregate(a, f);
+        found = chooser->chooseFromRules(s.ruleCursor, true, a, f) || chooser->chooseAggregate(a, f);
     }
     choiceTimer.stop();
     if (!found) return CHOICE_NONE;
