@@ -1,5 +1,6 @@
-// Diagnostics shared by every scanner and parser, the report of a broken internal invariant and
-// the end of a run (`finish`), which every layer may call.
+// Diagnostics shared by every scanner and parser, the report of a broken internal invariant, the
+// refusal that library code throws to end the run (RUN_REFUSAL) and the end of a run (`finish`),
+// which only the driver's steps call.
 // The scanners keep `currentLine` up to date, the driver sets `currentFileName` before it reads an
 // input and `internalParserInvocation` once the user's input has been read; `parseError` reads
 // them to place its message. Both helpers flush standard output before they write to standard
@@ -64,10 +65,11 @@ struct RUN_REFUSAL {
 // The end of a run: the final verdict of brave and cautious reasoning, a wait for a line under
 // -wait, and the end of the process with the status (0 a normal end; 1 errors in options, input,
 // translation or checks, a failed write, exhausted memory; 2 a fatal scanner error; 99 an
-// internal error; 255 an unrecognised option or no input without -v). Every stage that ends the
-// run after the option pass calls it, internal errors excepted. What a run prints as it ends is
-// the driver's: it registers that step with `setRunEnd` (driver/finish.cpp); without one the
-// process ends at once with the status.
+// internal error; 255 an unrecognised option or no input without -v). Every step of the driver
+// that ends the run after the option pass calls it; library code returns or throws its refusals
+// instead, and only an internal error ends the process where it is met. What a run prints as it
+// ends is the driver's: it registers that step with `setRunEnd` (driver/finish.cpp); without one
+// the process ends at once with the status.
 [[noreturn]] void finish(int status);
 // The step `finish` takes before the process ends with the status; the step may itself end the
 // process with another status (a failed write).
