@@ -62,19 +62,17 @@ void CHOOSER::release() {
 
 // An undefined atom under `not` in an unsatisfied rule whose positive body is true.
 bool CHOOSER::isNegativeCandidate(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const {
-    if (a[atom] != TRUTH_UNDEFINED) return false;
-    for (uint32_t r : mg.negativeBodyLists().of(atom)) {
-        const RULE_STATE &s = mg.stateOfRule(r);
-        if (s.satisfied == 0 && s.openPositive == 0) return true;
-    }
-    return false;
+    return a[atom] == TRUTH_UNDEFINED && hasUnsatisfiedRuleWithTruePositiveBody(mg.negativeBodyLists(), atom);
 }
 
 // Under --pospts: an undefined atom in the head of an unsatisfied rule whose positive body is
 // true.
 bool CHOOSER::isHeadCandidate(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const {
-    if (a[atom] != TRUTH_UNDEFINED) return false;
-    for (uint32_t r : mg.headLists().of(atom)) {
+    return a[atom] == TRUTH_UNDEFINED && hasUnsatisfiedRuleWithTruePositiveBody(mg.headLists(), atom);
+}
+
+bool CHOOSER::hasUnsatisfiedRuleWithTruePositiveBody(const OCCURRENCE_LISTS &lists, GATOM_ID atom) const {
+    for (uint32_t r : lists.of(atom)) {
         const RULE_STATE &s = mg.stateOfRule(r);
         if (s.satisfied == 0 && s.openPositive == 0) return true;
     }

@@ -3,12 +3,11 @@
 //
 // The model generator owns one CHOOSER and asks it for the literal of each level: under -OH the
 // front of the level's candidate list, else (or when the list has none) the first open literal in
-// rule order, then an undefined aggregate atom. It
-// reads the generator's occurrence lists and counters through the generator's read-only view,
-// probes a literal through the one step the generator offers for it (assign, propagate, measure,
-// undo), and keeps its own state: the look-ahead marks and budget, the occurrence weights, the
-// records of the candidates, the literals that failed look-aheads force and the look-ahead
-// statistics.
+// rule order, then an undefined aggregate atom. It reads the generator's occurrence lists and
+// counters through the generator's read-only view, probes a literal through the one step the
+// generator offers for it (assign, propagate, measure, undo), and keeps its own state: the
+// look-ahead marks and budget, the occurrence weights, the records of the candidates, the
+// literals that failed look-aheads force and the look-ahead statistics.
 //
 // Under -OH each search level keeps a PT_CANDIDATES list. `chooseCandidate` collects the
 // possibly-true candidates of the current interpretation (atoms that an unsatisfied rule with a
@@ -101,6 +100,9 @@ public:
 private:
     friend class PT_CANDIDATES;
     friend struct MODEL_GENERATOR_INSIGHT;
+
+    // Whether a rule in the atom's list is unsatisfied with a true positive body.
+    bool hasUnsatisfiedRuleWithTruePositiveBody(const OCCURRENCE_LISTS &lists, GATOM_ID atom) const;
 
     MODEL_GENERATOR &mg;
     SEARCH_CONFIG settings;  // the generator's, copied once
