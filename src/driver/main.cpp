@@ -67,15 +67,15 @@ int runSteps(int argc, char **argv) {
     stopOnGroundingValueError(run);
     printGroundDumps(run);
     computeBaseCost(run);
-    freezeGroundAtoms();
-    printProgramStatistics(run.options);
-    dumpDependencyGraphs();
+    freezeGroundAtoms(run);
+    printProgramStatistics(run.options, run.ground);
+    dumpDependencyGraphs(run);
     printInstantiation(run);
     stopOnFailedGrounding(run);
 
     // Model generation.
-    runBeforeModelGenerationHook();
-    bool headCycleFree = testHeadCycleFree();
+    runBeforeModelGenerationHook(run);
+    bool headCycleFree = testHeadCycleFree(run);
     reportDecidedProgram(run, run.costBound, run.baseCost);
     refuseSqlAnswersWithChoices(run);
     generateModels(run, headCycleFree, run.costBound, run.baseCost);

@@ -26,7 +26,7 @@ const std::vector<GATOM_ID> &queryAtoms() {
         output->queryAtomsFound = true;
         auto [predicate, exists] = predicateTable.find("#query");
         if (exists)
-            for (uint32_t i = 0; i < groundAtomCount; ++i)
+            for (uint32_t i = 0; i < groundAtomTable.size(); ++i)
                 if (groundAtomTable[static_cast<GATOM_ID>(i)].predicate == predicate)
                     output->queryAtomList.push_back(static_cast<GATOM_ID>(i));
     }
@@ -36,7 +36,7 @@ const std::vector<GATOM_ID> &queryAtoms() {
 // The answers of a non-ground query start when first needed, whoever needs them first.
 TRUTH_ASSIGNMENT &consequences(TRUTH_VALUE initial) {
     std::unique_ptr<TRUTH_ASSIGNMENT> &answers = output->queryConsequences;
-    if (!answers) answers = std::make_unique<TRUTH_ASSIGNMENT>(groundAtomCount, 0u, initial);
+    if (!answers) answers = std::make_unique<TRUTH_ASSIGNMENT>(groundAtomTable.size(), 0u, initial);
     return *answers;
 }
 

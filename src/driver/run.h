@@ -10,6 +10,7 @@
 #include "core/rule.h"
 #include "driver/model_output.h"
 #include "driver/options.h"
+#include "grounding/ground_program.h"
 #include "solver/model_generator.h"
 #include "solver/truth_assignment.h"
 
@@ -35,6 +36,8 @@ struct RUN {
     bool hasBuiltins = false;
     bool hasAggregates = false;
     bool hasNegation = false;
+    // The ground program: filled by grounding, read by the dumps, the reports and the search.
+    GROUND_PROGRAM ground;
     // A copy of the rules taken just before magic sets, or none; kept until grounding is over.
     std::unique_ptr<std::vector<RULE>> preMagicRules;
     // Grounding did not succeed, and the exit status that goes with it: 0 when the program was
@@ -52,7 +55,7 @@ struct RUN {
 
 // Hooks of the planning front-end, set when the callbacks are chosen; none when not set.
 extern void (*afterParsingHook)();
-extern void (*beforeModelGenerationHook)();
+extern void (*beforeModelGenerationHook)(GROUND_PROGRAM &ground);
 
 // The number of variable slots of the program (highest variable number plus one), which sizes
 // every substitution; computed after basic rewriting and again before grounding.

@@ -30,9 +30,8 @@ void groundProgram(RUN &run) {
     // A program whose statements are all ground, without built-ins, takes one linear pass.
     if (run.options.optOGp && rulesAreGround && constraintsAreGround && weakConstraintsAreGround && queryIsGround &&
         !run.hasBuiltins) {
-        run.groundingFailed = !groundPropositional(IDB, constraints, weakConstraints, EDB, groundRules,
-                                                   groundConstraints, groundWeakConstraints,
-                                                   violatedWeakConstraints, run.options.optInstantiate);
+        run.groundingFailed =
+            !groundPropositional(IDB, constraints, weakConstraints, EDB, run.ground, run.options.optInstantiate);
         run.preMagicRules.reset();
         timers[TIMER_INSTANTIATION].stop();
         return;
@@ -76,7 +75,7 @@ void groundProgram(RUN &run) {
     }
     uint8_t errorFlag = 0;
     {
-        INSTANTIATOR grounder(graph.get(), run.options.optInstantiate, maxVariable, config);
+        INSTANTIATOR grounder(graph.get(), run.ground, run.options.optInstantiate, maxVariable, config);
         run.groundingFailed = !grounder.run(errorFlag);
         run.groundingValueError = grounder.status == GROUNDER_VALUE_ERROR;
     }
@@ -127,9 +126,10 @@ void stopOnGroundingValueError(const RUN &run) {
 }
 
 void printGroundDumps(const RUN &run) {
-    if (run.options.optPrintGIDB) printLines(groundRules, printGroundRule);
-    if (run.options.optPrintGConstraints) printLines(groundConstraints, printGroundConstraint);
-    if (run.options.optPrintGWConstraints) printLines(groundWeakConstraints, printGroundWeakConstraint);
+    if (run.options.optPrintGIDB) printLines(run.ground.groundRules, printGroundRule);
+    if (run.options.optPrintGConstraints) printLines(run.ground.groundConstraints, printGroundConstraint);
+    if (run.options.optPrintGWConstraints)
+        printLines(run.ground.groundWeakConstraints, printGroundWeakConstraint);
     if (run.options.optPrintInterpret) {
         beginOutputPiece();
         fputs("< {", stdout);
@@ -143,14 +143,16 @@ void printGroundDumps(const RUN &run) {
 
 void computeBaseCost(RUN &run) {
     // One entry per level in use: a level number like 999999999 costs one entry, not a billion.
-    std::vector<uint32_t> levels = weakConstraintLevels(maxLevel, {&groundWeakConstraints, &violatedWeakConstraints});
+    const GROUND_PROGRAM &ground = run.ground;
+    std::vector<uint32_t> levels =
+        weakConstraintLevels(ground.maxLevel, {&ground.groundWeakConstraints, &ground.violatedWeakConstraints});
     run.costBound = COST_VECTOR(levels, UINT64_MAX);
     for (uint32_t i = 0; i < levels.size(); i++) {
         int64_t bound = run.options.costBoundOfLevel(levels[i]);
         if (bound != COSTBOUND_NONE) run.costBound.values[i] = uint64_t(bound);
     }
     run.baseCost = COST_VECTOR(levels, 0);
-    for (const GWEAKCONSTRAINT &w : violatedWeakConstraints) {
+    for (const GWEAKCONSTRAINT &w : ground.violatedWeakConstraints) {
         int32_t level = w.level.isInteger() ? integerValue(w.level) : 0;
         int32_t index = level >= 1 ? run.baseCost.indexOfLevel(uint32_t(level)) : -1;
         if (index < 0) continue;
@@ -165,17 +167,17 @@ void computeBaseCost(RUN &run) {
     }
 }
 
-void freezeGroundAtoms() {
+void freezeGroundAtoms(RUN &run) {
     groundAtomTable.freeze();
-    groundAtomCount = groundAtomTable.size();
+    run.ground.groundAtomCount = groundAtomTable.size();
 }
 
-void dumpDependencyGraphs() {
+void dumpDependencyGraphs(const RUN &run) {
     if (!optDepgraph) return;
     PREDICATE_DEPGRAPH dg1(IDB, constraints, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_ALL_EDGES);
     PREDICATE_DEPGRAPH dg2(IDB, constraints, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
-    GROUND_DEPGRAPH gdg1(groundRules, groundConstraints, DEPGRAPH_ALL_EDGES);
-    GROUND_DEPGRAPH gdg2(groundRules, groundConstraints, 0);
+    GROUND_DEPGRAPH gdg1(run.ground.groundRules, run.ground.groundConstraints, DEPGRAPH_ALL_EDGES);
+    GROUND_DEPGRAPH gdg2(run.ground.groundRules, run.ground.groundConstraints, 0);
     FILE *out = stdout;
     fputs("The nonground DG without negation and disjunction uses Orvela's ordering.\n", out);
     fputs("DG with negations and disjunctions:\n\n", out);
@@ -199,11 +201,12 @@ void printInstantiation(const RUN &run) {
     }
     if (!I.positive.empty()) printLine("% Facts derived to be true in every answer set:\n");
     printFactLines(I.positive);
-    if (!groundRules.empty() || !groundConstraints.empty() || !groundWeakConstraints.empty())
+    const GROUND_PROGRAM &ground = run.ground;
+    if (!ground.groundRules.empty() || !ground.groundConstraints.empty() || !ground.groundWeakConstraints.empty())
         printLine("% Residual ground instantiation of the program:\n");
-    printLines(groundRules, printGroundRule);
-    printLines(groundConstraints, printGroundConstraint);
-    printLines(groundWeakConstraints, printGroundWeakConstraint);
+    printLines(ground.groundRules, printGroundRule);
+    printLines(ground.groundConstraints, printGroundConstraint);
+    printLines(ground.groundWeakConstraints, printGroundWeakConstraint);
     if (optSatlike)
         for (uint32_t k = 0; k < groundAtomTable.size(); k++) {
             beginOutputPiece();

@@ -19,10 +19,11 @@ void printGroundDumps(const RUN &run);
 // Adds up the weights of the always violated weak constraints per level and ends the run with
 // status 1 when that cost exceeds the -costbound= bound.
 void computeBaseCost(RUN &run);
-// From here on a new ground atom is an internal error.
-void freezeGroundAtoms();
+// From here on a new ground atom is an internal error; the ground program records the number of
+// ground atoms.
+void freezeGroundAtoms(RUN &run);
 // --depgraph: prints the four dependency graphs and ends the run at once with status 0.
-void dumpDependencyGraphs();
+void dumpDependencyGraphs(const RUN &run);
 // -instantiate: prints the ground program and ends the run with the grounding status.
 void printInstantiation(const RUN &run);
 // Ends the run when grounding failed or found that the program has no answer set.

@@ -33,27 +33,28 @@ MODEL_CALLBACK modelCallbackOfMode() {
     }
 }
 
-void runBeforeModelGenerationHook() {
-    if (beforeModelGenerationHook) beforeModelGenerationHook();
+void runBeforeModelGenerationHook(RUN &run) {
+    if (beforeModelGenerationHook) beforeModelGenerationHook(run.ground);
 }
 
-bool testHeadCycleFree() {
-    if (groundRules.size() <= 3 * IDB.size()) return false;
+bool testHeadCycleFree(const RUN &run) {
+    if (run.ground.groundRules.size() <= 3 * IDB.size()) return false;
     DEPGRAPH graph(IDB, std::vector<CONSTRAINT>(), DEPGRAPH_PREDICATE_VIEW);
     return graph.isHCF();
 }
 
 void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const COST_VECTOR &baseCost) {
-    if (!groundRules.empty() || run.options.optWellFounded) return;
+    const GROUND_PROGRAM &ground = run.ground;
+    if (!ground.groundRules.empty() || run.options.optWellFounded) return;
     // Every atom that grounding did not prove true is false now: a residual body without a
     // positive literal is true.
-    for (const GCONSTRAINT &k : groundConstraints)
+    for (const GCONSTRAINT &k : ground.groundConstraints)
         if (k.body.firstNegative == 0) finish(0);
     // The cost of the decided interpretation: the weak constraints violated in every answer set
     // and those whose residual body is true now.
     COST_VECTOR cost = baseCost;
-    bool violated = !violatedWeakConstraints.empty();
-    for (const GWEAKCONSTRAINT &w : groundWeakConstraints) {
+    bool violated = !ground.violatedWeakConstraints.empty();
+    for (const GWEAKCONSTRAINT &w : ground.groundWeakConstraints) {
         if (w.body.firstNegative != 0) continue;
         int32_t index = cost.indexOfLevel(static_cast<uint32_t>(integerValue(w.level)));
         if (index < 0) continue;
@@ -120,7 +121,7 @@ void searchModels(MODEL_GENERATOR &mg) {
 
 }  // namespace
 
-void runModelGenerator(const RUN &run, bool headCycleFree, const COST_VECTOR &costBound, const COST_VECTOR &baseCost,
+void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBound, const COST_VECTOR &baseCost,
                        const std::function<void(MODEL_GENERATOR &)> &done) {
     std::vector<int32_t> heuristic = run.options.optHeuristic;
     if (heuristic.empty()) parseHeuristicList("0,2,4,15,37,7,8,9,10,11", heuristic);
@@ -143,7 +144,8 @@ void runModelGenerator(const RUN &run, bool headCycleFree, const COST_VECTOR &co
     if (run.options.optGUS || run.options.optWellFounded) flags |= MG_UNFOUNDED_CHECKS;
     bool planning = frontEndMode == FRONTEND_PLANNING_C || frontEndMode == FRONTEND_PLANNING_K;
     bool enumerating = !run.options.optDeterministic && !run.options.optWellFounded;
-    bool groundWeak = !groundWeakConstraints.empty() || !violatedWeakConstraints.empty();
+    GROUND_PROGRAM &ground = run.ground;
+    bool groundWeak = !ground.groundWeakConstraints.empty() || !ground.violatedWeakConstraints.empty();
     // Interactive planning asks its questions on standard input from within the callback: an
     // interrupt there keeps its default effect. So do the deterministic and well-founded modes.
     bool interactive = planning && (planningMode & PLANNING_INTERACTIVE);
@@ -163,7 +165,7 @@ void runModelGenerator(const RUN &run, bool headCycleFree, const COST_VECTOR &co
         planRun.heuristic = heuristic;
         planRun.combineOperators = combineOperators;
     }
-    MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+    MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                        {.query = query.get(),
                         .edbFacts = &EDB,
                         .trueAtoms = &I,
@@ -178,7 +180,7 @@ void runModelGenerator(const RUN &run, bool headCycleFree, const COST_VECTOR &co
                         .programHasWeakConstraints = !weakConstraints.empty(),
                         .wcTrace = run.options.optWctrace,
                         .costBoundGiven = run.options.optCostBound,
-                        .levels = maxLevel,
+                        .levels = ground.maxLevel,
                         .aggregateCount = static_cast<uint32_t>(aggregateFunctionTable.size()),
                         .heuristic = heuristic,
                         .combineOperators = combineOperators,
@@ -217,7 +219,7 @@ void runModelGenerator(const RUN &run, bool headCycleFree, const COST_VECTOR &co
 // rule-language files beside the query); the answer would be a table per answer set, which no
 // reader of the table could tell apart from one table.
 void refuseSqlAnswersWithChoices(const RUN &run) {
-    if (frontEndMode != FRONTEND_SQL || groundRules.empty()) return;
+    if (frontEndMode != FRONTEND_SQL || run.ground.groundRules.empty()) return;
     fflush(stdout);
     fputs("The SQL answer table needs a program whose grounding decides every atom, but choices "
           "remain (disjunction, or negation through a cycle): no table is printed.\n",
@@ -226,7 +228,7 @@ void refuseSqlAnswersWithChoices(const RUN &run) {
     finish(1);
 }
 
-void generateModels(const RUN &run, bool headCycleFree, const COST_VECTOR &costBound, const COST_VECTOR &baseCost) {
+void generateModels(RUN &run, bool headCycleFree, const COST_VECTOR &costBound, const COST_VECTOR &baseCost) {
     runModelGenerator(run, headCycleFree, costBound, baseCost, [&run](MODEL_GENERATOR &mg) {
         if (run.options.optStats) printStatistics(run.options, &mg);
     });

@@ -12,11 +12,11 @@
 
 // The model callback of the reasoning mode or front-end.
 MODEL_CALLBACK modelCallbackOfMode();
-// Calls the before-model-generation hook when one is set.
-void runBeforeModelGenerationHook();
+// Calls the before-model-generation hook when one is set, with the run's ground program.
+void runBeforeModelGenerationHook(RUN &run);
 // Whether the non-ground program is known to be head-cycle-free: tested only when grounding made
 // more than three ground rules per rule.
-bool testHeadCycleFree();
+bool testHeadCycleFree(const RUN &run);
 // When no ground rule is left (and -wf is not given) every atom is decided: reports the one
 // answer set, or ends the run without one, and ends the run. Returns when ground rules are left.
 void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const COST_VECTOR &baseCost);
@@ -26,8 +26,8 @@ void refuseSqlAnswersWithChoices(const RUN &run);
 // Builds the model generator and runs its search: once, or twice when the first search of an
 // optimisation ended without proving its best model optimal (the second lists the models of
 // optimal cost). `done`, when given, reads the generator before it goes.
-void runModelGenerator(const RUN &run, bool headCycleFree, const COST_VECTOR &costBound, const COST_VECTOR &baseCost,
+void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBound, const COST_VECTOR &baseCost,
                        const std::function<void(MODEL_GENERATOR &)> &done);
 // Runs the model generator, prints its statistics under -stats, and ends the run.
-[[noreturn]] void generateModels(const RUN &run, bool headCycleFree, const COST_VECTOR &costBound,
+[[noreturn]] void generateModels(RUN &run, bool headCycleFree, const COST_VECTOR &costBound,
                                  const COST_VECTOR &baseCost);

@@ -21,7 +21,7 @@
 #include "support/timer.h"
 
 void (*afterParsingHook)() = nullptr;
-void (*beforeModelGenerationHook)() = nullptr;
+void (*beforeModelGenerationHook)(GROUND_PROGRAM &) = nullptr;
 
 namespace {
 

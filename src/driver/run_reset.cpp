@@ -32,7 +32,7 @@ void resetGlobalState() {
     resetSelectivityStatistics();
     deleteBuiltins();
     resetAggregateTables();
-    resetGroundProgram();
+    resetGroundAtomTable();
     resetParser();
     resetProgramStore();
 }

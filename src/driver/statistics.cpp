@@ -110,7 +110,7 @@ uint64_t structuralSize(const std::vector<GRULE> &rules, const std::vector<GCONS
     return size;
 }
 
-void printProgramStatistics(const OPTIONS &options) {
+void printProgramStatistics(const OPTIONS &options, const GROUND_PROGRAM &ground) {
     if (!options.optStats) return;
     FILE *err = errorOutput();
     fprintf(err,
@@ -129,27 +129,27 @@ void printProgramStatistics(const OPTIONS &options) {
         fprintf(err, "|Herbrand Base|           : %" PRIu64 "\n",
                 saturatingAdd(herbrandBaseSize(PREDICATE_EDB, u), herbrandBaseSize(PREDICATE_IDB, u)));
         fprintf(err, "|Residual Herbrand Univ.| : %" PRIu64 "\n", u);
-        fprintf(err, "|Residual Herbrand Base|  : %u\n", groundAtomCount);
+        fprintf(err, "|Residual Herbrand Base|  : %u\n", ground.groundAtomCount);
         fprintf(err, "Facts (EDB)               : %" PRIu64 "\n", facts);
         fprintf(err, "Rules (IDB)               : %zu\n", IDB.size());
         fprintf(err, " are ground?              : %s\n", rulesAreGround ? "yes" : "no");
         fprintf(err, " full grounding           : %" PRIu64 "\n", fullGroundingSizeOfRules(IDB, u));
-        fprintf(err, " actual grounding         : %zu\n", groundRules.size());
+        fprintf(err, " actual grounding         : %zu\n", ground.groundRules.size());
         fprintf(err, "Constraints               : %zu\n", constraints.size());
         fprintf(err, " are ground?              : %s\n", constraintsAreGround ? "yes" : "no");
         fprintf(err, " full grounding           : %" PRIu64 "\n", fullGroundingSizeOfConstraints(constraints, u));
-        fprintf(err, " actual grounding         : %zu\n", groundConstraints.size());
+        fprintf(err, " actual grounding         : %zu\n", ground.groundConstraints.size());
         fprintf(err, "Weak Constraints          : %zu\n", weakConstraints.size());
-        fprintf(err, " (actual) grounding       : %zu\n", groundWeakConstraints.size());
+        fprintf(err, " (actual) grounding       : %zu\n", ground.groundWeakConstraints.size());
     } else {
         fputc('\n', err);
         fputs("Residual Instantiation\n", err);
-        fprintf(err, " Rules                    : %zu\n", groundRules.size());
-        fprintf(err, " Constraints              : %zu\n", groundConstraints.size());
-        fprintf(err, " Weak Constraints         : %zu\n", groundWeakConstraints.size());
+        fprintf(err, " Rules                    : %zu\n", ground.groundRules.size());
+        fprintf(err, " Constraints              : %zu\n", ground.groundConstraints.size());
+        fprintf(err, " Weak Constraints         : %zu\n", ground.groundWeakConstraints.size());
     }
     fprintf(err, "Structural Size           : %" PRIu64 "\n",
-            saturatingAdd(structuralSize(groundRules, groundConstraints, groundWeakConstraints), facts));
+            saturatingAdd(structuralSize(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints), facts));
 }
 
 void printStatistics(const OPTIONS &options, MODEL_GENERATOR *generator) {

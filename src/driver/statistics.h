@@ -13,9 +13,9 @@
 #include "grounding/ground_program.h"
 #include "solver/model_generator.h"
 
-// Under -stats: the options line and the program sizes (after grounding and the freeze of the
-// ground atoms).
-void printProgramStatistics(const OPTIONS &options);
+// Under -stats: the options line and the sizes of the program and of its ground program (after
+// grounding and the freeze of the ground atoms).
+void printProgramStatistics(const OPTIONS &options, const GROUND_PROGRAM &ground);
 // The timing block, with the counters and times of the given model generator; without one, a
 // generator over an empty program prints the generator's times.
 void printStatistics(const OPTIONS &options, MODEL_GENERATOR *generator);

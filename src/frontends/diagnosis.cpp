@@ -130,7 +130,7 @@ int diagnosisModelCallback(MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms
     if (exists && trueAtoms)
         for (ATOM_REF atom : trueAtoms->positive.atomsOf(solution)) printChosenHypothesis(atom.atom());
     if (exists && model) {
-        uint32_t n = groundAtomCount;
+        uint32_t n = groundAtomTable.size();
         if (n > model->values.size()) n = uint32_t(model->values.size());
         for (uint32_t i = 0; i < n; ++i) {
             if (!model->isTrue(int32_t(i))) continue;

@@ -223,11 +223,15 @@ struct PLAN_RUN {
     SEARCH_CONFIG search;
     std::vector<int32_t> heuristic;
     std::vector<int32_t> combineOperators;
+    // The run's ground program, which the check programs are built from; set by
+    // `preparePlanChecks`.
+    const GROUND_PROGRAM *ground = nullptr;
 };
 extern PLAN_RUN planRun;
 
-// The before-model-generation hook: marks the atoms, forbids "$abs" and tests the domain.
-void preparePlanChecks();
+// The before-model-generation hook: marks the atoms, forbids "$abs" in the ground program and
+// tests the domain.
+void preparePlanChecks(GROUND_PROGRAM &ground);
 // 1 when the plan (the true action atoms) of the assignment is secure under the check kind.
 int checkPlanSecurity(const TRUTH_ASSIGNMENT &assignment, int32_t kind);
 // 1 when every admissible selection of the rules of group `step` from `position` on, added to the

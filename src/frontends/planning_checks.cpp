@@ -90,7 +90,7 @@ bool comparePlanStates(const PLAN_STATE &a, const PLAN_STATE &b) {
 }
 
 PLAN_STATE planStateOf(const TRUTH_ASSIGNMENT *assignment) {
-    PLAN_STATE state(groundAtomCount, 0);
+    PLAN_STATE state(planRun.ground ? planRun.ground->groundAtomCount : 0, 0);
     if (!assignment) return state;
     size_t n = std::min({state.size(), assignment->values.size(), planRun.actionAtomMask.size()});
     for (size_t i = 0; i < n; ++i) {
@@ -134,8 +134,9 @@ int isMuxStratified(uint32_t position, uint32_t step, std::vector<uint32_t> sele
     return 1;
 }
 
-void preparePlanChecks() {
-    uint32_t count = groundAtomCount;
+void preparePlanChecks(GROUND_PROGRAM &ground) {
+    planRun.ground = &ground;
+    uint32_t count = ground.groundAtomCount;
     // The check programs are built from this ground program at the first check.
     for (PLAN_CHECK_PROGRAM &program : planRun.checkPrograms) program = PLAN_CHECK_PROGRAM();
     planRun.actionAtomMask.assign(count, 0);
@@ -161,10 +162,10 @@ void preparePlanChecks() {
         // constraint is violated with an empty body, and no plan is reported.
         GBODY body;
         if (!I.positive.contains(groundAtomTable[absurdity])) body.append(GLITERAL(absurdity, false));
-        groundConstraints.emplace_back(std::move(body));
+        ground.groundConstraints.emplace_back(std::move(body));
     }
 
-    GROUND_DEPGRAPH graph(groundRules, std::vector<GCONSTRAINT>(), DEPGRAPH_ALL_EDGES);
+    GROUND_DEPGRAPH graph(ground.groundRules, std::vector<GCONSTRAINT>(), DEPGRAPH_ALL_EDGES);
     bool stratified = true;
     for (uint32_t c = 0; c < graph.componentCount() && stratified; ++c) stratified = graph.stratified(c);
     if (stratified) return;
@@ -173,7 +174,7 @@ void preparePlanChecks() {
     planRun.fluentRuleGroups.resize(planRun.fluentRuleGroups.size() + n);
     planRun.muxConflicts.resize(planRun.muxConflicts.size() + n);
     if (planningMode & PLANNING_OPTIMISTIC) return;
-    for (const GRULE &rule : groundRules) {
+    for (const GRULE &rule : ground.groundRules) {
         if (rule.head.empty() || !rule.hasBody || !marked(planRun.fluentAtomMask, rule.head[0])) continue;
         int64_t t = timeOf(rule.head[0]);
         if (t < 1 || t > static_cast<int64_t>(n)) continue;
@@ -206,6 +207,7 @@ bool isPlanAction(const TRUTH_ASSIGNMENT &assignment, GATOM_ID atom) {
 // execution has not failed), and forbids the executions that carry out the plan and reach the
 // goal.
 void buildCheckProgram(PLAN_CHECK_PROGRAM &p, int32_t kind) {
+    const GROUND_PROGRAM &ground = *planRun.ground;
     GATOM_ID goal = findPropositional("$goal");
     GATOM_ID absurdity = findPropositional("$abs");
     auto addItem = [&](bool constraint) {
@@ -227,7 +229,7 @@ void buildCheckProgram(PLAN_CHECK_PROGRAM &p, int32_t kind) {
         addItem(false);
         addCondition(GLITERAL(action, false), true);
     }
-    for (const GRULE &rule : groundRules) {
+    for (const GRULE &rule : ground.groundRules) {
         if (rule.head.empty()) continue;
         GATOM_ID h = rule.head[0];
         if (marked(planRun.actionAtomMask, h)) {
@@ -247,7 +249,7 @@ void buildCheckProgram(PLAN_CHECK_PROGRAM &p, int32_t kind) {
         }
     }
     bool goalConstraint = false;
-    for (const GCONSTRAINT &constraint : groundConstraints) {
+    for (const GCONSTRAINT &constraint : ground.groundConstraints) {
         if (constraint.body.empty()) {
             p.constraints.push_back(constraint);
             continue;
@@ -291,14 +293,14 @@ void buildCheckProgram(PLAN_CHECK_PROGRAM &p, int32_t kind) {
 
     // The switch atom: the first one that the program does not mention, neither in a rule nor in
     // the ground set of an aggregate (made true, it would count there), and no aggregate atom.
-    std::vector<uint8_t> mentioned(groundAtomCount, 0);
+    std::vector<uint8_t> mentioned(ground.groundAtomCount, 0);
     auto mention = [&](GATOM_ID atom) {
-        if (atom < 0 || static_cast<uint32_t>(atom) >= groundAtomCount) return;
+        if (atom < 0 || static_cast<uint32_t>(atom) >= ground.groundAtomCount) return;
         mentioned[static_cast<size_t>(atom)] = 1;
         ATOM_REF a = groundAtomTable[atom];
         if (a.isAggregate())
             for (GATOM_ID element : groundSetAtoms(*a.general))
-                if (element >= 0 && static_cast<uint32_t>(element) < groundAtomCount)
+                if (element >= 0 && static_cast<uint32_t>(element) < ground.groundAtomCount)
                     mentioned[static_cast<size_t>(element)] = 1;
     };
     for (const GRULE &rule : p.rules) {
@@ -308,7 +310,7 @@ void buildCheckProgram(PLAN_CHECK_PROGRAM &p, int32_t kind) {
     for (const GCONSTRAINT &constraint : p.constraints)
         for (const GLITERAL &literal : constraint.body.literals) mention(literal.atom);
     p.switchAtom = -1;
-    for (uint32_t i = 0; i < groundAtomCount && p.switchAtom < 0; ++i)
+    for (uint32_t i = 0; i < ground.groundAtomCount && p.switchAtom < 0; ++i)
         if (!mentioned[i] && !groundAtomTable[static_cast<GATOM_ID>(i)].isAggregate())
             p.switchAtom = static_cast<GATOM_ID>(i);
     p.built = true;

@@ -131,7 +131,7 @@ int printPlan(const ATOM_SETS &trueAtoms, const TRUTH_ASSIGNMENT *assignment, bo
             }
     }
     if (assignment) {
-        uint32_t count = std::min<uint32_t>(groundAtomCount, static_cast<uint32_t>(assignment->values.size()));
+        uint32_t count = std::min<uint32_t>(groundAtomTable.size(), static_cast<uint32_t>(assignment->values.size()));
         for (uint32_t i = 0; i < count; ++i) {
             GATOM_ID id = static_cast<GATOM_ID>(i);
             if (!assignment->isTrue(id)) continue;

@@ -307,7 +307,7 @@ void INSTANTIATOR::finishPendingRules() {
                 else if (!violated) rule.rule.body.add(GLITERAL(result.id, true));
             }
         }
-        if (keep) groundRules.push_back(std::move(rule.rule));
+        if (keep) ground.groundRules.push_back(std::move(rule.rule));
     }
     substitution.clear();
 }

@@ -1,21 +1,6 @@
 #include "grounding/ground_program.h"
 
-uint32_t groundAtomCount = 0;
-std::vector<GRULE> groundRules;
-std::vector<GCONSTRAINT> groundConstraints;
-std::vector<GWEAKCONSTRAINT> groundWeakConstraints;
-std::vector<GWEAKCONSTRAINT> violatedWeakConstraints;
-uint32_t maxLevel = 0;
-
-void resetGroundProgram() {
-    violatedWeakConstraints.clear();
-    groundWeakConstraints.clear();
-    groundConstraints.clear();
-    groundRules.clear();
-    groundAtomCount = 0;
-    groundAtomTable.clear();
-    maxLevel = 0;
-}
+void resetGroundAtomTable() { groundAtomTable.clear(); }
 
 void GBODY::recomputeFirstNegative() {
     uint32_t i = 0;

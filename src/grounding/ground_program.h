@@ -1,10 +1,10 @@
 // The ground program: ground literals and bodies over ground atom numbers, the records GRULE,
-// GCONSTRAINT and GWEAKCONSTRAINT, and the global vectors that hold them. The grounders fill
-// them; the printers, the driver and the model generator read them, and only read them: the
-// search keeps its counters of each rule and constraint in arrays of its own, indexed by the
-// record's position, so that several searches may run over one ground program. Heads of up to
-// two atoms and bodies of one literal live inside their record, so most ground rules cost their
-// 48 bytes and no heap block.
+// GCONSTRAINT and GWEAKCONSTRAINT, and the GROUND_PROGRAM that holds them. The run creates one
+// GROUND_PROGRAM and hands it to the grounder, which fills it; the printers, the driver and the
+// model generator are handed it in turn and only read it: the search keeps its counters of each
+// rule and constraint in arrays of its own, indexed by the record's position, so that several
+// searches may run over one ground program. Heads of up to two atoms and bodies of one literal
+// live inside their record, so most ground rules cost their 48 bytes and no heap block.
 #pragma once
 
 #include <cstdint>
@@ -93,14 +93,24 @@ struct GWEAKCONSTRAINT : GCONSTRAINT {
     GWEAKCONSTRAINT(GBODY &&b, TERM w, TERM l) : GCONSTRAINT(std::move(b)), weight(w), level(l) {}
 };
 
-// The number of ground atoms, fixed when the driver freezes the table after grounding.
-extern uint32_t groundAtomCount;
-extern std::vector<GRULE> groundRules;
-extern std::vector<GCONSTRAINT> groundConstraints;
-extern std::vector<GWEAKCONSTRAINT> groundWeakConstraints; // with a non-empty body
-extern std::vector<GWEAKCONSTRAINT> violatedWeakConstraints; // body empty: violated always
-extern uint32_t maxLevel;
+// What grounding makes of one program. The vectors keep their records in the order of creation
+// (except where the grounder's last pass reorders `groundRules`); `maxLevel` is the highest level
+// of any ground weak constraint seen, 0 without any; `groundAtomCount` is the size of the ground
+// atom table, fixed when the driver freezes the table after grounding (0 before).
+struct GROUND_PROGRAM {
+    uint32_t groundAtomCount = 0;
+    std::vector<GRULE> groundRules;
+    std::vector<GCONSTRAINT> groundConstraints;
+    std::vector<GWEAKCONSTRAINT> groundWeakConstraints;    // with a non-empty body
+    std::vector<GWEAKCONSTRAINT> violatedWeakConstraints;  // body empty: violated always
+    uint32_t maxLevel = 0;
 
-// Puts the ground program and the ground atom table (core/gatom_table.h) back as the process
-// starts them: empty and not frozen.
-void resetGroundProgram();
+    // Raises `maxLevel` to the level when it is higher.
+    void noteLevel(int32_t level) {
+        if (level > 0 && uint32_t(level) > maxLevel) maxLevel = uint32_t(level);
+    }
+};
+
+// Puts the ground atom table (core/gatom_table.h) back as the process starts it: empty and not
+// frozen.
+void resetGroundAtomTable();

@@ -19,9 +19,9 @@
 #include "core/builtin.h"
 #include "core/printer.h"
 
-INSTANTIATOR::INSTANTIATOR(PREDICATE_DEPGRAPH *graph, bool instantiate, uint32_t variableSlots,
-                           const GROUNDING_CONFIG &config_)
-    : depgraph(graph), instantiateMode(instantiate), config(config_) {
+INSTANTIATOR::INSTANTIATOR(PREDICATE_DEPGRAPH *graph, GROUND_PROGRAM &ground_, bool instantiate,
+                           uint32_t variableSlots, const GROUNDING_CONFIG &config_)
+    : depgraph(graph), ground(ground_), instantiateMode(instantiate), config(config_) {
     substitution.resize(std::max<uint32_t>(variableSlots, 1));
     Delta = std::make_unique<INTERPRETATION>();
     NF = std::make_unique<INTERPRETATION>();
@@ -308,7 +308,7 @@ void INSTANTIATOR::simplifyByTrueAtoms() {
         ATOM_REF atom = groundAtomTable[GATOM_ID(a)];
         trueAtoms[a] = !atom.general && I.positive.containsRow(atom.predicate, atom.row);
     }
-    simplifyGroundRules(trueAtoms);
+    simplifyGroundRules(ground.groundRules, trueAtoms);
 }
 
 bool INSTANTIATOR::groundAllConstraints(uint8_t &errorFlag) {

@@ -3,7 +3,8 @@
 // each component by a semi-naive fixpoint (exit rules once, then the recursive rules against the
 // previous iteration's new atoms), finishes the ground rules that waited for aggregates, drops
 // satisfied ground rules, and finally grounds the constraints and weak constraints against the
-// complete interpretation I. Its products are the ground atom table, the ground program and I.
+// complete interpretation I. Its products are the ground atom table, the ground program it is
+// given and I.
 //
 // Matching a body is a backtracking walk over the body's evaluation order (ORDERED_BODY) with
 // one match iterator per position, argument indices for bound arguments, backjumping, and a trail
@@ -79,11 +80,12 @@ public:
     std::vector<uint32_t> deltaIndexed;               // predicates whose index covers Delta
     std::vector<PENDING_GRULE> pendingRules;
     PREDICATE_DEPGRAPH *depgraph;
+    GROUND_PROGRAM &ground;  // what the grounder makes: the ground rules, constraints and levels
     bool instantiateMode;
     GROUNDING_CONFIG config;
     int32_t status = GROUNDER_OK;
 
-    INSTANTIATOR(PREDICATE_DEPGRAPH *depgraph, bool instantiateMode, uint32_t variableSlots,
+    INSTANTIATOR(PREDICATE_DEPGRAPH *depgraph, GROUND_PROGRAM &ground, bool instantiateMode, uint32_t variableSlots,
                  const GROUNDING_CONFIG &config);
     ~INSTANTIATOR();
     INSTANTIATOR(const INSTANTIATOR &) = delete;

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <iterator>
 #include <span>
+#include <vector>
 
 #include "core/atom_sets.h"
 #include "core/program.h"
+#include "grounding/ground_program.h"
 
 // Parts of an interpretation as the argument indices number them.
 enum : uint32_t {
@@ -62,10 +64,10 @@ void mergeDelta(INTERPRETATION &interpretation, INTERPRETATION &delta,
 }
 
 // Post-processing after the last component (the caller runs it only when the positive part of
-// `I` holds an atom): drops every ground rule with a true head atom or a negated body literal
-// whose atom is true, filling the gap with the last rule; removes true positive literals from the
-// bodies of the others; and rebuilds the undefined part of `I` as exactly the head atoms of the
-// remaining rules.
+// `I` holds an atom): drops every ground rule of `groundRules` with a true head atom or a negated
+// body literal whose atom is true, filling the gap with the last rule; removes true positive
+// literals from the bodies of the others; and rebuilds the undefined part of `I` as exactly the
+// head atoms of the remaining rules.
 // `trueAtoms`, when given, answers by ground atom number whether an atom is in the positive part
 // of `I` (a caller that keeps such a table spares the ordered lookups).
-void simplifyGroundRules(std::span<const uint8_t> trueAtoms = {});
+void simplifyGroundRules(std::vector<GRULE> &groundRules, std::span<const uint8_t> trueAtoms = {});

@@ -87,9 +87,7 @@ bool convertBody(const CONJUNCTION &body, const ATOM_SETS &facts, GBODY &out) {
 
 bool groundPropositional(const std::vector<RULE> &rules, const std::vector<CONSTRAINT> &programConstraints,
                          const std::vector<WEAKCONSTRAINT> &programWeakConstraints, const ATOM_SETS &facts,
-                         std::vector<GRULE> &outRules, std::vector<GCONSTRAINT> &outConstraints,
-                         std::vector<GWEAKCONSTRAINT> &outWeakConstraints,
-                         std::vector<GWEAKCONSTRAINT> &outViolatedWeakConstraints, bool instantiate) {
+                         GROUND_PROGRAM &out, bool instantiate) {
     LITERAL_MARKS marks;
     // Heads and bodies are built in these buffers and copied at their exact size only when the
     // statement is kept: a dropped statement allocates nothing.
@@ -111,7 +109,7 @@ bool groundPropositional(const std::vector<RULE> &rules, const std::vector<CONST
             if (!convertLiterals(*rule.body, facts, body, &marks)) continue;
         }
         bool hasBody = !body.empty();
-        outRules.emplace_back(std::vector<GATOM_ID>(head), hasBody ? GBODY(body) : GBODY(), hasBody);
+        out.groundRules.emplace_back(std::vector<GATOM_ID>(head), hasBody ? GBODY(body) : GBODY(), hasBody);
     }
 
     for (const CONSTRAINT &constraint : programConstraints) {
@@ -119,7 +117,7 @@ bool groundPropositional(const std::vector<RULE> &rules, const std::vector<CONST
         marks.nextStatement();
         if (!convertLiterals(constraint.body, facts, body, &marks)) continue;
         if (!body.empty()) {
-            outConstraints.emplace_back(GBODY(body));
+            out.groundConstraints.emplace_back(GBODY(body));
             continue;
         }
         // Every answer set would violate this constraint: there is none.
@@ -130,8 +128,8 @@ bool groundPropositional(const std::vector<RULE> &rules, const std::vector<CONST
             fflush(stdout);
             fputs(":- not a_Constant_Never_Occurring_In_Regular_Programs.\n", stdout);
             fflush(stdout);
-            outRules.clear();
-            outConstraints.clear();
+            out.groundRules.clear();
+            out.groundConstraints.clear();
         }
         return false;
     }
@@ -141,14 +139,11 @@ bool groundPropositional(const std::vector<RULE> &rules, const std::vector<CONST
         marks.nextStatement();
         if (convertLiterals(weak.body, facts, body, &marks)) {
             // A weight of 0 is kept: the pass decides nothing beyond the facts.
-            std::vector<GWEAKCONSTRAINT> &to = body.empty() ? outViolatedWeakConstraints : outWeakConstraints;
+            std::vector<GWEAKCONSTRAINT> &to = body.empty() ? out.violatedWeakConstraints : out.groundWeakConstraints;
             to.emplace_back(GBODY(body), weak.weight, weak.level);
         }
         // The level counts even when the body is false, as the parser has checked it already.
-        if (weak.level.isInteger()) {
-            int32_t level = integerValue(weak.level);
-            if (level > 0 && uint32_t(level) > maxLevel) maxLevel = uint32_t(level);
-        }
+        if (weak.level.isInteger()) out.noteLevel(integerValue(weak.level));
     }
     return true;
 }

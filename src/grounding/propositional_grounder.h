@@ -23,11 +23,10 @@
 bool convertBody(const CONJUNCTION &body, const ATOM_SETS &facts, GBODY &out);
 
 // Grounds a program whose rules, constraints and weak constraints are all ground, appending to
-// the four output vectors (and raising maxLevel). Returns 0 as soon as a constraint is violated
-// in every answer set: under -instantiate (`instantiate`) it then writes the notice of the
-// always-violated constraint on standard output and empties the ground rules and constraints.
+// the four vectors of the ground program `out` (and raising its maxLevel). Returns 0 as soon as a
+// constraint is violated in every answer set: under -instantiate (`instantiate`) it then writes
+// the notice of the always-violated constraint on standard output and empties the ground rules
+// and constraints.
 bool groundPropositional(const std::vector<RULE> &rules, const std::vector<CONSTRAINT> &programConstraints,
                          const std::vector<WEAKCONSTRAINT> &programWeakConstraints, const ATOM_SETS &facts,
-                         std::vector<GRULE> &outRules, std::vector<GCONSTRAINT> &outConstraints,
-                         std::vector<GWEAKCONSTRAINT> &outWeakConstraints,
-                         std::vector<GWEAKCONSTRAINT> &outViolatedWeakConstraints, bool instantiate);
+                         GROUND_PROGRAM &out, bool instantiate);

@@ -159,7 +159,7 @@ void INSTANTIATOR::ruleInstance() {
     }
     GATOM_LIST heads = head;
     GRULE g(std::move(head), std::move(body), rule.body != nullptr);
-    if (scratchWaiting.empty()) groundRules.push_back(std::move(g));
+    if (scratchWaiting.empty()) ground.groundRules.push_back(std::move(g));
     else pendingRules.push_back(PENDING_GRULE{std::move(g), scratchWaiting, substitution});
     for (GATOM_ID id : heads) {
         // No head atom is true (the instance would have been dropped), so an atom made undefined
@@ -211,7 +211,7 @@ void INSTANTIATOR::constraintInstance() {
     GBODY body;
     groundBody(body, *currentBody, nullptr, -1, nullptr);
     if (!body.empty()) {
-        groundConstraints.emplace_back(std::move(body));
+        ground.groundConstraints.emplace_back(std::move(body));
         return;
     }
     status = GROUNDER_INCONSISTENT;
@@ -220,8 +220,8 @@ void INSTANTIATOR::constraintInstance() {
         printConstraint(stdout, *current.constraint);
         printf("\n%% so this program does not have any answer set.\n"
                ":- not a_Constant_Never_Occurring_In_Regular_Programs.\n");
-        groundRules.clear();
-        groundConstraints.clear();
+        ground.groundRules.clear();
+        ground.groundConstraints.clear();
     }
 }
 
@@ -258,8 +258,8 @@ void INSTANTIATOR::weakConstraintInstance() {
     }
     int32_t levelValue = level.isInteger() ? integerValue(level) : 0;
     if (!weight.isInteger() || integerValue(weight) != 0) {
-        if (body.empty()) violatedWeakConstraints.emplace_back(std::move(body), weight, level);
-        else groundWeakConstraints.emplace_back(std::move(body), weight, level);
+        if (body.empty()) ground.violatedWeakConstraints.emplace_back(std::move(body), weight, level);
+        else ground.groundWeakConstraints.emplace_back(std::move(body), weight, level);
     }
-    if (levelValue > 0 && uint32_t(levelValue) > maxLevel) maxLevel = uint32_t(levelValue);
+    ground.noteLevel(levelValue);
 }

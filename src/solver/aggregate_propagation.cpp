@@ -57,7 +57,7 @@ void AGGREGATE_PROPAGATION::registerOccurrences(const GLITERAL &literal) {
 }
 
 void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
-    uint32_t n = groundAtomCount;
+    uint32_t n = mg.groundAtomCount;
     uint32_t count = static_cast<uint32_t>(aggregateAtomsOfFunction.size());
     functionState.assign(count, FUNCTION_STATE{});
     aggregateMonotone.assign(count, 0);

@@ -47,6 +47,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
     : rules(rules_),
       constraints(constraints_),
       weakConstraints(weakConstraints_),
+      groundAtomCount(groundAtomTable.size()),
       query(config.query),
       edbFacts(config.edbFacts),
       trueAtoms(config.trueAtoms),

@@ -462,6 +462,9 @@ private:
     std::vector<GRULE> &rules;
     std::vector<GCONSTRAINT> &constraints;
     std::vector<GWEAKCONSTRAINT> &weakConstraints;
+    // The number of ground atoms, which sizes every assignment: the size of the ground atom table
+    // when the generator is built (the table is frozen by then in a run).
+    const uint32_t groundAtomCount;
     CONJUNCTION *query;
     ATOM_SETS *edbFacts;
     INTERPRETATION *trueAtoms;

@@ -179,8 +179,7 @@ TEST(DiagnosisOutput, ChosenHypothesesFromInterpretationThenModel) {
     GATOM_ID stray = groundAtomTable.add(sol("9"));
     GATOM_ID first = groundAtomTable.add(sol("1"));
     GATOM_ID other = groundAtomTable.add(ATOM("dgc_other", std::vector<TERM>{}, PREDICATE_IDB));
-    groundAtomCount = groundAtomTable.size();
-    TRUTH_ASSIGNMENT model(groundAtomCount, 0u, TRUTH_FALSE);
+    TRUTH_ASSIGNMENT model(groundAtomTable.size(), 0u, TRUTH_FALSE);
     model.values[first] = TRUTH_TRUE;
     model.values[stray] = TRUTH_TRUE_FROM_MUST_BE_TRUE;
     model.values[third] = TRUTH_MUST_BE_TRUE;  // not true

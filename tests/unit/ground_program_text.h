@@ -1,5 +1,5 @@
-// Test helper: builds a ground program from a small text form, straight into the global ground
-// program, without the parser and the grounder.
+// Test helper: builds a ground program from a small text form, straight into a GROUND_PROGRAM,
+// without the parser and the grounder.
 //
 //   "a | b :- c, not d."   a ground rule (a rule without body: "a.")
 //   ":- a, not b."         a ground constraint
@@ -55,14 +55,10 @@ inline GBODY bodyOf(const std::string &text) {
     return body;
 }
 
-// Replaces the global ground program by the statements of the text (separated by newlines) and
-// sets groundAtomCount and maxLevel.
-inline void loadGroundProgram(const std::string &text) {
-    groundRules.clear();
-    groundConstraints.clear();
-    groundWeakConstraints.clear();
-    violatedWeakConstraints.clear();
-    maxLevel = 0;
+// Replaces the ground program by the statements of the text (separated by newlines) and sets its
+// groundAtomCount and maxLevel.
+inline void loadGroundProgram(GROUND_PROGRAM &ground, const std::string &text) {
+    ground = GROUND_PROGRAM();
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
@@ -74,10 +70,10 @@ inline void loadGroundProgram(const std::string &text) {
             size_t open = line.find('[', dot), colon = line.find(':', open), close = line.find(']', colon);
             int32_t weight = std::stoi(line.substr(open + 1, colon - open - 1)) * 1000;
             int32_t level = std::stoi(line.substr(colon + 1, close - colon - 1));
-            maxLevel = std::max<uint32_t>(maxLevel, static_cast<uint32_t>(level));
-            groundWeakConstraints.emplace_back(std::move(body), makeIntegerTerm(weight), makeIntegerTerm(level));
+            ground.maxLevel = std::max<uint32_t>(ground.maxLevel, static_cast<uint32_t>(level));
+            ground.groundWeakConstraints.emplace_back(std::move(body), makeIntegerTerm(weight), makeIntegerTerm(level));
         } else if (line.rfind(":-", 0) == 0) {
-            groundConstraints.emplace_back(bodyOf(line.substr(2, line.size() - 3)));
+            ground.groundConstraints.emplace_back(bodyOf(line.substr(2, line.size() - 3)));
         } else {
             std::string rule = line.substr(0, line.size() - 1);
             size_t arrow = rule.find(":-");
@@ -85,10 +81,10 @@ inline void loadGroundProgram(const std::string &text) {
             for (const std::string &h : split(rule.substr(0, arrow), "|")) head.push_back(atomNumber(h));
             bool hasBody = arrow != std::string::npos;
             GBODY body = hasBody ? bodyOf(rule.substr(arrow + 2)) : GBODY();
-            groundRules.emplace_back(std::move(head), std::move(body), hasBody);
+            ground.groundRules.emplace_back(std::move(head), std::move(body), hasBody);
         }
     }
-    groundAtomCount = groundAtomTable.size();
+    ground.groundAtomCount = groundAtomTable.size();
 }
 
 // The names of the atoms true in an assignment, sorted.

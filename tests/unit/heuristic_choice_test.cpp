@@ -60,15 +60,16 @@ uint64_t nogoodBytes = 0;  // what the learned nogoods of the last solve() took 
 
 MODELS solve(const std::string &program, const std::vector<int32_t> &criteria = DEFAULT_CRITERIA,
              int32_t op = 0, uint64_t nogoodMemoryLimit = NOGOOD_STORE::MEMORY_LIMIT) {
-    loadGroundProgram(program);
+    GROUND_PROGRAM ground;
+    loadGroundProgram(ground, program);
     collected.clear();
     std::vector<int32_t> operators(criteria.size(), op);
-    MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+    MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                        {.flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS,
                         .modelCallback = collect,
-                        .hasWeakConstraints = !groundWeakConstraints.empty(),
-                        .programHasWeakConstraints = !groundWeakConstraints.empty(),
-                        .levels = maxLevel,
+                        .hasWeakConstraints = !ground.groundWeakConstraints.empty(),
+                        .programHasWeakConstraints = !ground.groundWeakConstraints.empty(),
+                        .levels = ground.maxLevel,
                         .heuristic = criteria,
                         .combineOperators = operators,
                         .search = searchOptions,
@@ -91,7 +92,8 @@ std::string pigeonHoles(int pigeons, int holes) {
 }
 
 struct LOADED {
-    explicit LOADED(const std::string &program) { loadGroundProgram(program); }
+    explicit LOADED(const std::string &program) { loadGroundProgram(ground, program); }
+    GROUND_PROGRAM ground;
 };
 
 // A model generator with its lists built and the initial consequences drawn, at the root of the
@@ -105,13 +107,13 @@ struct ROOT : LOADED {
     explicit ROOT(const std::string &program, std::vector<int32_t> criteria_ = DEFAULT_CRITERIA)
         : LOADED(program),
           criteria(criteria_),
-          mg(groundRules, groundConstraints, groundWeakConstraints,
+          mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
              {.flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS,
               .heuristic = criteria,
               .combineOperators = std::vector<int32_t>(criteria.size(), 0),
               .search = searchOptions}),
-          a(groundAtomCount, MGI::baseCost(mg), TRUTH_UNDEFINED) {
-        MGI::chosenFlags(mg).assign(groundAtomCount, 0);
+          a(groundAtomTable.size(), MGI::baseCost(mg), TRUTH_UNDEFINED) {
+        MGI::chosenFlags(mg).assign(groundAtomTable.size(), 0);
         mg.prepareRun(a);
         mg.initDataStructures(a);
         mg.markNonHCFRules();

@@ -45,29 +45,31 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
 
-    static void reset() {
+    void reset() {
         clearParsedProgram();
         maxInt = -1;
-        clearGroundProgram();
+        clearGroundProgram(out);
     }
 
-    static GROUNDED ground(const std::string &program) {
+    GROUNDED ground(const std::string &program) {
         std::string text = program;
         EXPECT_TRUE(parseString(text)) << program;
         GROUNDED g;
         const std::vector<CONSTRAINT> none;
         PREDICATE_DEPGRAPH graph(IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
         {
-            INSTANTIATOR grounder(&graph, false, countVariables(), GROUNDING_CONFIG{});
+            INSTANTIATOR grounder(&graph, out, false, countVariables(), GROUNDING_CONFIG{});
             g.ok = grounder.run(g.errorFlag);
             g.status = grounder.status;
             g.lastMatches = grounder.instancesOfLastStatement;
         }
         g.facts = capture([](FILE *f) { printFacts(f, I.positive); });
-        g.rules = capture([](FILE *f) { printGroundRules(f, groundRules, "\n"); });
-        g.constraints = capture([](FILE *f) { printGroundConstraints(f, groundConstraints, "\n"); });
+        g.rules = capture([this](FILE *f) { printGroundRules(f, out.groundRules, "\n"); });
+        g.constraints = capture([this](FILE *f) { printGroundConstraints(f, out.groundConstraints, "\n"); });
         return g;
     }
+
+    GROUND_PROGRAM out;  // what the grounder makes
 };
 
 struct CASE {
@@ -146,7 +148,7 @@ TEST_F(Grounder, BackjumpingYieldsOneInstancePerRelevantBinding) {
     reset();
     g = ground("gp_q(1). gp_q(2). gp_r(a). gp_r(b). gp_r(c). :~ gp_q(X), gp_r(Y). [1:1]");
     EXPECT_EQ(g.lastMatches, 6u);
-    EXPECT_EQ(violatedWeakConstraints.size(), 6u);
+    EXPECT_EQ(out.violatedWeakConstraints.size(), 6u);
 }
 
 TEST_F(Grounder, BuiltinsOnlyInConstraintsTellNoInstancesApart) {
@@ -161,7 +163,7 @@ TEST_F(Grounder, AConstraintViolatedInEveryAnswerSetStopsGrounding) {
     EXPECT_FALSE(g.ok);
     EXPECT_EQ(g.status, GROUNDER_INCONSISTENT);
     EXPECT_EQ(g.errorFlag, 0);
-    EXPECT_TRUE(groundConstraints.empty());
+    EXPECT_TRUE(out.groundConstraints.empty());
 }
 
 // A value the program cannot use stops grounding with its message, one message only, and no
@@ -196,7 +198,7 @@ TEST_F(Grounder, AValueThatCannotBeUsedStopsGroundingWithItsMessage) {
         EXPECT_EQ(g.errorFlag, 0);
         EXPECT_EQ(err.substr(0, err.find('\n') + 1), c.message);
         EXPECT_EQ(err.find(c.message, 1), std::string::npos) << err;
-        EXPECT_TRUE(groundWeakConstraints.empty());
+        EXPECT_TRUE(out.groundWeakConstraints.empty());
     }
     // #count counts any term.
     reset();
@@ -258,7 +260,7 @@ TEST_F(Grounder, AggregatesOverTheSameUndefinedElementsShareAnEntryOnlyWithEqual
                         "hf_a :- 1 < #count{X : hf_s(X)} < 4. hf_b :- 1 < #count{X : hf_u(X)} < 4.");
     EXPECT_TRUE(g.ok);
     std::set<uint32_t> indices;
-    for (const GRULE &r : groundRules)
+    for (const GRULE &r : out.groundRules)
         for (const GLITERAL &l : r.body.literals) {
             ATOM_REF a = groundAtomTable[l.atom];
             if (a.isAggregate()) indices.insert(a.aggregate()->functionIndex);
@@ -362,7 +364,8 @@ TEST(MatchFunctionTerm, DeeplyNestedPatternsMatchWithoutRecursion) {
         ground = makeComplexTerm(COMPLEX_TERM::function(f, std::span<const TERM>(&ground, 1), true));
         pattern = makeComplexTerm(COMPLEX_TERM::function(f, std::span<const TERM>(&pattern, 1), false));
     }
-    INSTANTIATOR grounder(nullptr, false, 1, GROUNDING_CONFIG{});
+    GROUND_PROGRAM out;
+    INSTANTIATOR grounder(nullptr, out, false, 1, GROUNDING_CONFIG{});
     EXPECT_TRUE(grounder.matchFunctionTerm(pattern, ground));
     EXPECT_EQ(grounder.substitution[0], makeConstantTerm("mf_a"));
     // One level deeper than the ground term: f(X) meets the constant, and nothing stays bound.

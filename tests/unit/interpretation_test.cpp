@@ -89,7 +89,7 @@ GRULE rule(std::vector<GATOM_ID> head, std::vector<GLITERAL> body, bool hasBody 
 
 TEST(SimplifyGroundRules, DropsSatisfiedRulesAndFillsTheGapFromTheEnd) {
     I.clear();
-    groundRules.clear();
+    std::vector<GRULE> groundRules;
     GATOM_ID t = ground("sg_t"), a = ground("sg_a"), b = ground("sg_b"), d = ground("sg_d"),
              e = ground("sg_e"), f = ground("sg_f");
     I.positive.insert(groundAtomTable[t]);
@@ -100,7 +100,7 @@ TEST(SimplifyGroundRules, DropsSatisfiedRulesAndFillsTheGapFromTheEnd) {
     groundRules.push_back(rule({e}, {{a, false}}));             // r4 fills r2's place
     groundRules.push_back(rule({f}, {{t, true}}));              // r5 false body: dropped
 
-    simplifyGroundRules();
+    simplifyGroundRules(groundRules);
 
     ASSERT_EQ(groundRules.size(), 3u);
     EXPECT_EQ(groundRules[0].head, std::vector<GATOM_ID>{a});
@@ -119,13 +119,13 @@ TEST(SimplifyGroundRules, DropsSatisfiedRulesAndFillsTheGapFromTheEnd) {
 
 TEST(SimplifyGroundRules, BodyOfTrueLiteralsBecomesEmptyButTheRuleStays) {
     I.clear();
-    groundRules.clear();
+    std::vector<GRULE> groundRules;
     GATOM_ID t = ground("se_t"), h = ground("se_h"), u = ground("se_u");
     I.positive.insert(groundAtomTable[t]);
     groundRules.push_back(rule({h}, {{t, false}}));
     groundRules.push_back(rule({h, u}, {}, false));
     groundRules.push_back(rule({u}, {{t, true}}));  // the last rule dropped: nothing fills
-    simplifyGroundRules();
+    simplifyGroundRules(groundRules);
     ASSERT_EQ(groundRules.size(), 2u);
     EXPECT_TRUE(groundRules[0].hasBody);
     EXPECT_TRUE(groundRules[0].body.empty());

@@ -48,16 +48,16 @@ struct CANDIDATE {
 
     CANDIDATE(const std::vector<std::string> &trueAtoms, const std::vector<std::string> &chosenAtoms,
               const std::vector<std::string> &mustBeTrue = {})
-        : a(groundAtomCount, 0, TRUTH_FALSE), chosen(groundAtomCount, 0), witness(groundAtomCount, 9) {
+        : a(groundAtomTable.size(), 0, TRUTH_FALSE), chosen(groundAtomTable.size(), 0), witness(groundAtomTable.size(), 9) {
         for (const std::string &t : trueAtoms) a.values[atomNumber(t)] = TRUTH_TRUE;
         for (const std::string &m : mustBeTrue) a.values[atomNumber(m)] = TRUTH_MUST_BE_TRUE;
         for (const std::string &c : chosenAtoms) chosen[atomNumber(c)] = 1;
     }
-    int check(bool programHCF = false) {
+    int check(GROUND_PROGRAM &ground, bool programHCF = false) {
         std::vector<GCONSTRAINT> none;
-        GROUND_DEPGRAPH graph(groundRules, none, 0);
+        GROUND_DEPGRAPH graph(ground.groundRules, none, 0);
         checker.useMode(checkMode);
-        return a.modelCheck(groundRules, programHCF, &graph, chosen.data(), witness.data(), &witnessFound, checker);
+        return a.modelCheck(ground.groundRules, programHCF, &graph, chosen.data(), witness.data(), &witnessFound, checker);
     }
     MODEL witnessAtoms() const {
         MODEL m;
@@ -68,6 +68,7 @@ struct CANDIDATE {
 };
 
 TEST(ModelChecker, CandidatesInEveryMode) {
+    GROUND_PROGRAM ground;
     OPTION_GUARD guard;
     struct {
         const char *name;
@@ -90,52 +91,56 @@ TEST(ModelChecker, CandidatesInEveryMode) {
         for (uint32_t mode : MODES) {
             SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
             checkMode = mode;
-            loadGroundProgram(c.program);
+            loadGroundProgram(ground, c.program);
             CANDIDATE candidate(c.trueAtoms, c.chosen);
-            EXPECT_EQ(candidate.check(), c.stable ? 1 : 0);
+            EXPECT_EQ(candidate.check(ground), c.stable ? 1 : 0);
             EXPECT_LE(candidate.witnessFound, 1);
         }
     }
 }
 
 TEST(ModelChecker, ExternallySupportedCandidateNeedsNoInnerCheck) {
+    GROUND_PROGRAM ground;
     OPTION_GUARD guard;
     // A head cycle exists (a | b with a :- b, b :- a), but the candidate's atoms are supported
     // from outside: a by the disjunction (b false), c by a, d by c.
-    loadGroundProgram("a | b.\na :- b.\nb :- a.\nc :- a.\nd :- c, not b.");
+    loadGroundProgram(ground, "a | b.\na :- b.\nb :- a.\nc :- a.\nd :- c, not b.");
     for (uint32_t mode : {0u, 1u, 5u}) {
         checkMode = mode;
         uint32_t before = maxInnerCheckAtoms;
         CANDIDATE supported({"a", "c", "d"}, {"a", "d"});
-        EXPECT_EQ(supported.check(), 1) << mode;
+        EXPECT_EQ(supported.check(ground), 1) << mode;
         EXPECT_EQ(maxInnerCheckAtoms, before) << mode;
     }
 }
 
 TEST(ModelChecker, HeadCycleFreeProgramDecidesByShrinking) {
+    GROUND_PROGRAM ground;
     OPTION_GUARD guard;
     checkMode = 0;
-    loadGroundProgram("a :- b.\nb :- a.\nc | d.");
+    loadGroundProgram(ground, "a :- b.\nb :- a.\nc | d.");
     CANDIDATE loop({"a", "b", "c"}, {"a"});
-    EXPECT_EQ(loop.check(), 0);
+    EXPECT_EQ(loop.check(ground), 0);
     EXPECT_EQ(loop.witnessFound, 0);
     CANDIDATE flagged({"a", "b", "c"}, {"a"});
-    EXPECT_EQ(flagged.check(true), 0);
+    EXPECT_EQ(flagged.check(ground, true), 0);
     EXPECT_EQ(flagged.witnessFound, 0);
     CANDIDATE fine({"c"}, {"c"});
-    EXPECT_EQ(fine.check(true), 1);
+    EXPECT_EQ(fine.check(ground, true), 1);
 }
 
 TEST(ModelChecker, WithoutShrinkingNoTrueAtomIsStable) {
+    GROUND_PROGRAM ground;
     OPTION_GUARD guard;
     checkMode = 9;
-    loadGroundProgram("a | b.\na :- b.\nb :- a.");
+    loadGroundProgram(ground, "a | b.\na :- b.\nb :- a.");
     CANDIDATE none({}, {});
-    EXPECT_EQ(none.check(), 1);
+    EXPECT_EQ(none.check(ground), 1);
     EXPECT_EQ(none.witnessFound, 0);
 }
 
 TEST(ModelChecker, WitnessIsTheUnfoundedSetFound) {
+    GROUND_PROGRAM ground;
     OPTION_GUARD guard;
     // {a, b} is supported by the disjunctive fact only if one of them is false: with both true,
     // the loop a, b through c is unfounded, and so is the loop d, e; the set found must hold
@@ -143,96 +148,101 @@ TEST(ModelChecker, WitnessIsTheUnfoundedSetFound) {
     for (uint32_t mode : {0u, 1u, 9u}) {
         SCOPED_TRACE(mode);
         checkMode = mode;
-        loadGroundProgram("x.\na | b :- x.\nc :- a.\nc :- b.\na :- c.\nb :- c.\nd | e :- a, b, c, d.\nd :- e.\ne :- d.");
+        loadGroundProgram(ground, "x.\na | b :- x.\nc :- a.\nc :- b.\na :- c.\nb :- c.\nd | e :- a, b, c, d.\nd :- e.\ne :- d.");
         CANDIDATE candidate({"x", "a", "b", "c", "d", "e"}, {"d"});
-        ASSERT_EQ(candidate.check(), 0);
+        ASSERT_EQ(candidate.check(ground), 0);
         ASSERT_EQ(candidate.witnessFound, 1);
         EXPECT_EQ(candidate.witnessAtoms(), (MODEL{"d", "e"}));
     }
     checkMode = 5;
     CANDIDATE reduct({"x", "a", "b", "c", "d", "e"}, {"d"});
-    EXPECT_EQ(reduct.check(), 0);
+    EXPECT_EQ(reduct.check(ground), 0);
     EXPECT_EQ(reduct.witnessFound, 0);
 }
 
 TEST(ModelChecker, NoRelevantRuleLeavesTheLowestChosenAtom) {
+    GROUND_PROGRAM ground;
     OPTION_GUARD guard;
     checkMode = 9;
     // Every rule with a true head has a false body atom: nothing is relevant, yet U keeps the
     // chosen and the must-be-true atoms; the witness is the lowest-numbered of them (b, not the
     // lower a, which is true but neither chosen nor must-be-true).
-    loadGroundProgram("a | b :- z.\nc :- b, z.");
+    loadGroundProgram(ground, "a | b :- z.\nc :- b, z.");
     CANDIDATE candidate({"c", "a"}, {"c"}, {"b"});
-    ASSERT_EQ(candidate.check(), 0);
+    ASSERT_EQ(candidate.check(ground), 0);
     EXPECT_EQ(candidate.witnessFound, 1);
     EXPECT_EQ(candidate.witnessAtoms(), (MODEL{"b"}));
 }
 
 TEST(ModelChecker, AggregateAtomsNeverEnterTheCandidateSet) {
+    GROUND_PROGRAM ground;
     OPTION_GUARD guard;
-    loadGroundProgram("a | b.\na :- b.\nb :- a.");
+    loadGroundProgram(ground, "a | b.\na :- b.\nb :- a.");
     GATOM_ID aggregate = groundAtomTable.add(ATOM("#agg_checker_test", static_cast<const TERMS *>(nullptr), PREDICATE_AGGREGATE));
-    groundAtomCount = groundAtomTable.size();
     for (uint32_t mode : MODES) {
         SCOPED_TRACE(mode);
         checkMode = mode;
         CANDIDATE candidate({"a", "b"}, {"a"});
         candidate.a.values[aggregate] = TRUTH_TRUE;
         candidate.chosen[aggregate] = 1;
-        EXPECT_EQ(candidate.check(), 1);
+        EXPECT_EQ(candidate.check(ground), 1);
     }
 }
 
 TEST(ModelChecker, ComponentModeWithoutComponents) {
+    GROUND_PROGRAM ground;
     OPTION_GUARD guard;
     checkMode = 1;
-    loadGroundProgram("");
+    loadGroundProgram(ground, "");
     CANDIDATE candidate({}, {});
-    EXPECT_EQ(candidate.check(), 1);
+    EXPECT_EQ(candidate.check(ground), 1);
 }
 
 TEST(ModelCheckerDeathTest, UnknownModeIsAnInternalError) {
+    GROUND_PROGRAM ground;
     OPTION_GUARD guard;
-    loadGroundProgram("a | b.");
+    loadGroundProgram(ground, "a | b.");
     for (uint32_t mode : {2u, 3u, 4u, 6u, 10u}) {
         checkMode = mode;
         CANDIDATE candidate({"a"}, {"a"});
-        EXPECT_EXIT(candidate.check(), testing::ExitedWithCode(99), "An internal error occurred \\(model check\\)\\.");
+        EXPECT_EXIT(candidate.check(ground), testing::ExitedWithCode(99), "An internal error occurred \\(model check\\)\\.");
     }
 }
 
 // A program claimed head-cycle-free whose ground graph has a head cycle: the shrunk set cannot
 // decide, and the check refuses rather than guess.
 TEST(ModelCheckerDeathTest, ShrinkOnlyCheckOfAHeadCycleIsAnInternalError) {
+    GROUND_PROGRAM ground;
     OPTION_GUARD guard;
     checkMode = 0;
-    loadGroundProgram("a | b.\na :- b.\nb :- a.");
+    loadGroundProgram(ground, "a | b.\na :- b.\nb :- a.");
     CANDIDATE candidate({"a", "b"}, {"a"});
-    EXPECT_EXIT(candidate.check(true), testing::ExitedWithCode(99), "An internal error occurred \\(model check\\)\\.");
+    EXPECT_EXIT(candidate.check(ground, true), testing::ExitedWithCode(99), "An internal error occurred \\(model check\\)\\.");
     // Nothing left after shrinking decides without the inner check.
     CANDIDATE empty({}, {});
-    EXPECT_EQ(empty.check(true), 1);
+    EXPECT_EQ(empty.check(ground, true), 1);
 }
 
 TEST(ModelChecker, WitnessTestsRecordTheBlockedRules) {
-    loadGroundProgram("a | b.\nc :- a.\na :- c.\nb :- d.\nd :- not e.");
-    std::vector<uint8_t> w(groundAtomCount, 0);
+    GROUND_PROGRAM ground;
+    loadGroundProgram(ground, "a | b.\nc :- a.\na :- c.\nb :- d.\nd :- not e.");
+    std::vector<uint8_t> w(groundAtomTable.size(), 0);
     w[atomNumber("a")] = 1;
     w[atomNumber("c")] = 1;
     // a | b is blocked by b true outside the set; c :- a and a :- c by a body atom in the set;
     // b :- d does not touch the set.
     CANDIDATE candidate({"a", "b", "c", "d"}, {"a"});
     std::vector<GRULE *> recorded;
-    EXPECT_EQ(checkWitnessUnfounded(w.data(), candidate.a, groundRules, &recorded), 1);
-    EXPECT_EQ(recorded, (std::vector<GRULE *>{&groundRules[0], &groundRules[1], &groundRules[2]}));
+    EXPECT_EQ(checkWitnessUnfounded(w.data(), candidate.a, ground.groundRules, &recorded), 1);
+    EXPECT_EQ(recorded, (std::vector<GRULE *>{&ground.groundRules[0], &ground.groundRules[1], &ground.groundRules[2]}));
     EXPECT_EQ(recheckWitnessUnfounded(w.data(), candidate.a, recorded), 1);
     // With b false the disjunctive fact supports a: the set is no longer unfounded.
     candidate.a.values[atomNumber("b")] = TRUTH_FALSE;
     EXPECT_EQ(recheckWitnessUnfounded(w.data(), candidate.a, recorded), 0);
-    EXPECT_EQ(checkWitnessUnfounded(w.data(), candidate.a, groundRules, nullptr), 0);
+    EXPECT_EQ(checkWitnessUnfounded(w.data(), candidate.a, ground.groundRules, nullptr), 0);
     // A must-be-true atom outside the set blocks as a true one does.
     candidate.a.values[atomNumber("b")] = TRUTH_MUST_BE_TRUE;
-    EXPECT_EQ(checkWitnessUnfounded(w.data(), candidate.a, groundRules, nullptr), 1);
+    EXPECT_EQ(checkWitnessUnfounded(w.data(), candidate.a, ground.groundRules, nullptr), 1);
 }
 
 TEST(ModelChecker, StatisticsLines) {
@@ -273,14 +283,15 @@ std::string showCheckProgram(const std::vector<GRULE> &rules, const std::vector<
 }
 
 TEST(ModelChecker, CheckProgramEncodings) {
+    GROUND_PROGRAM ground;
     // Candidate: a, b, c, d true, e false, f undefined; chosen b and d.
-    loadGroundProgram("a | b :- c, f.\nc :- a.\nc :- b, not e.\nd :- d, c.\nb :- e.\nd | a :- not f.\na :- b, not d.");
-    TRUTH_ASSIGNMENT a(groundAtomCount, 0, TRUTH_FALSE);
+    loadGroundProgram(ground, "a | b :- c, f.\nc :- a.\nc :- b, not e.\nd :- d, c.\nb :- e.\nd | a :- not f.\na :- b, not d.");
+    TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0, TRUTH_FALSE);
     for (const char *t : {"a", "b", "c", "d"}) a.values[atomNumber(t)] = TRUTH_TRUE;
     a.values[atomNumber("f")] = TRUTH_UNDEFINED;
-    std::vector<uint8_t> chosen(groundAtomCount, 0);
+    std::vector<uint8_t> chosen(groundAtomTable.size(), 0);
     chosen[atomNumber("b")] = chosen[atomNumber("d")] = 1;
-    CANDIDATE_SET u(groundAtomCount);
+    CANDIDATE_SET u(groundAtomTable.size());
     for (const char *t : {"a", "b", "c", "d"}) u.insert(atomNumber(t));
 
     // Relevant: a | b :- c, f (f undefined is not false); c :- a; c :- b, not e; d | a :- not f
@@ -289,9 +300,9 @@ TEST(ModelChecker, CheckProgramEncodings) {
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
     std::vector<const GRULE *> all;
-    for (const GRULE &r : groundRules) all.push_back(&r);
+    for (const GRULE &r : ground.groundRules) all.push_back(&r);
     std::vector<uint32_t> atoms;
-    for (uint32_t i = 0; i < groundAtomCount; ++i) atoms.push_back(i);
+    for (uint32_t i = 0; i < groundAtomTable.size(); ++i) atoms.push_back(i);
     EXPECT_EQ(buildComponentCheckProgram(all, atoms, a, chosen.data(), u, rules, constraints), 4u);
     EXPECT_EQ(showCheckProgram(rules, constraints),
               "b | d.\n"           // the chosen atoms of U, ascending
@@ -301,25 +312,26 @@ TEST(ModelChecker, CheckProgramEncodings) {
               ":- d, a.\n");       // d | a :- not f: no positive body atom in U
     rules.clear();
     constraints.clear();
-    for (const GRULE &r : groundRules)
+    for (const GRULE &r : ground.groundRules)
         if (isRelevantForCheck(r, a, u.members)) buildCheckRule(r, a, u.members, rules, constraints, true);
     EXPECT_EQ(showCheckProgram(rules, constraints), "a | b :- c.\nc :- a.\nc :- b.\nd | a.\n");
 }
 
 TEST(ModelChecker, SatSolveOverCheckRecords) {
-    loadGroundProgram("a | b :- c.\n:- a, b.\nc.");
-    std::vector<uint8_t> selection(groundAtomCount, 0);
+    GROUND_PROGRAM ground;
+    loadGroundProgram(ground, "a | b :- c.\n:- a, b.\nc.");
+    std::vector<uint8_t> selection(groundAtomTable.size(), 0);
     for (const char *name : {"a", "b", "c"}) selection[atomNumber(name)] = 1;
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
-    for (GRULE &r : groundRules) rules.push_back(r);
-    for (GCONSTRAINT &c : groundConstraints) constraints.push_back(c);
-    std::vector<uint8_t> model(groundAtomCount, 5);
+    for (GRULE &r : ground.groundRules) rules.push_back(r);
+    for (GCONSTRAINT &c : ground.groundConstraints) constraints.push_back(c);
+    std::vector<uint8_t> model(groundAtomTable.size(), 5);
     SAT_SOLVER solver;
     ASSERT_TRUE(solver.satSolve(rules, constraints, selection, model.data()));
     EXPECT_EQ(model[atomNumber("c")], 1);
     EXPECT_EQ(model[atomNumber("a")] + model[atomNumber("b")], 1);
-    for (uint32_t i = 0; i < groundAtomCount; ++i) {
+    for (uint32_t i = 0; i < groundAtomTable.size(); ++i) {
         if (!selection[i]) {
             EXPECT_EQ(model[i], 0);
         }
@@ -332,19 +344,20 @@ TEST(ModelChecker, SatSolveOverCheckRecords) {
     std::fill(model.begin(), model.end(), 5);
     ASSERT_TRUE(solver.satSolve(noRules, noConstraints, selection, model.data()));
     for (uint8_t byte : model) EXPECT_LE(byte, 1);
-    std::vector<uint8_t> nothing(groundAtomCount, 0);
+    std::vector<uint8_t> nothing(groundAtomTable.size(), 0);
     noRules.emplace_back(std::vector<GATOM_ID>(), GBODY(), false);
-    std::vector<uint8_t> untouched(groundAtomCount, 5);
+    std::vector<uint8_t> untouched(groundAtomTable.size(), 5);
     EXPECT_FALSE(solver.satSolve(noRules, noConstraints, nothing, untouched.data()));
-    EXPECT_EQ(untouched, std::vector<uint8_t>(groundAtomCount, 5));
+    EXPECT_EQ(untouched, std::vector<uint8_t>(groundAtomTable.size(), 5));
 }
 
 // A head cycle through a million atoms: x0 | x1, and x(i+1) :- x(i) around the ring. All true is
 // the answer set; nothing shrinks, so the whole ring goes to the satisfiability check. Returns 0
 // when both verdicts are right.
 int checkMillionAtomRing() {
+    GROUND_PROGRAM ground;
     checkMode = 0;
-    loadGroundProgram("");
+    loadGroundProgram(ground, "");
     const uint32_t n = 1000000;
     std::vector<GATOM_ID> x(n);
     char name[32];
@@ -352,29 +365,28 @@ int checkMillionAtomRing() {
         snprintf(name, sizeof name, "ring_%u", i);
         x[i] = atomNumber(name);
     }
-    groundRules.emplace_back(std::vector<GATOM_ID>{x[0], x[1]}, GBODY(), false);
+    ground.groundRules.emplace_back(std::vector<GATOM_ID>{x[0], x[1]}, GBODY(), false);
     for (uint32_t i = 0; i < n; ++i) {
         GBODY body;
         body.add(GLITERAL(x[i], false));
-        groundRules.emplace_back(std::vector<GATOM_ID>{x[(i + 1) % n]}, std::move(body), true);
+        ground.groundRules.emplace_back(std::vector<GATOM_ID>{x[(i + 1) % n]}, std::move(body), true);
     }
-    groundAtomCount = groundAtomTable.size();
-    TRUTH_ASSIGNMENT a(groundAtomCount, 0, TRUTH_FALSE);
+    TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0, TRUTH_FALSE);
     for (GATOM_ID atom : x) a.values[atom] = TRUTH_TRUE;
-    std::vector<uint8_t> chosen(groundAtomCount, 0), witness(groundAtomCount, 0);
+    std::vector<uint8_t> chosen(groundAtomTable.size(), 0), witness(groundAtomTable.size(), 0);
     chosen[x[0]] = 1;
     uint8_t found = 0;
     std::vector<GCONSTRAINT> none;
-    GROUND_DEPGRAPH graph(groundRules, none, 0);
+    GROUND_DEPGRAPH graph(ground.groundRules, none, 0);
     MODEL_CHECKER checker;
-    if (a.modelCheck(groundRules, false, &graph, chosen.data(), witness.data(), &found, checker) != 1) return 1;
+    if (a.modelCheck(ground.groundRules, false, &graph, chosen.data(), witness.data(), &found, checker) != 1) return 1;
     if (maxInnerCheckAtoms < n) return 2;
     // Give the disjunction the body x(n/2): the ring has no exit and is unfounded as a whole.
-    groundRules[0].hasBody = true;
-    groundRules[0].body.add(GLITERAL(x[n / 2], false));
-    GROUND_DEPGRAPH ring(groundRules, none, 0);
+    ground.groundRules[0].hasBody = true;
+    ground.groundRules[0].body.add(GLITERAL(x[n / 2], false));
+    GROUND_DEPGRAPH ring(ground.groundRules, none, 0);
     checker.reset();  // the rules changed in place
-    if (a.modelCheck(groundRules, false, &ring, chosen.data(), witness.data(), &found, checker) != 0) return 3;
+    if (a.modelCheck(ground.groundRules, false, &ring, chosen.data(), witness.data(), &found, checker) != 0) return 3;
     if (found != 1 || !witness[size_t(x[0])] || !witness[size_t(x[n - 1])]) return 4;
     return 0;
 }
@@ -388,7 +400,8 @@ TEST(ModelCheckerDeathTest, MillionAtomCandidateIsChecked) {
 // pass of the shrinking step frees one more atom, so the fixpoint must not be reached by passes
 // alone. Returns 0 when the candidate (all true) is stable in modes 0, 1 and 5.
 int checkBackwardChain() {
-    loadGroundProgram("");
+    GROUND_PROGRAM ground;
+    loadGroundProgram(ground, "");
     const uint32_t n = 200000;
     std::vector<GATOM_ID> x(n);
     char name[32];
@@ -399,19 +412,18 @@ int checkBackwardChain() {
     for (uint32_t i = n - 1; i > 0; --i) {
         GBODY body;
         body.add(GLITERAL(x[i - 1], false));
-        groundRules.emplace_back(std::vector<GATOM_ID>{x[i]}, std::move(body), true);
+        ground.groundRules.emplace_back(std::vector<GATOM_ID>{x[i]}, std::move(body), true);
     }
-    groundRules.emplace_back(std::vector<GATOM_ID>{x[0]}, GBODY(), false);
-    groundAtomCount = groundAtomTable.size();
-    TRUTH_ASSIGNMENT a(groundAtomCount, 0, TRUTH_FALSE);
+    ground.groundRules.emplace_back(std::vector<GATOM_ID>{x[0]}, GBODY(), false);
+    TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0, TRUTH_FALSE);
     for (GATOM_ID atom : x) a.values[atom] = TRUTH_TRUE;
-    std::vector<uint8_t> chosen(groundAtomCount, 1);
+    std::vector<uint8_t> chosen(groundAtomTable.size(), 1);
     std::vector<GCONSTRAINT> none;
-    GROUND_DEPGRAPH graph(groundRules, none, 0);
+    GROUND_DEPGRAPH graph(ground.groundRules, none, 0);
     MODEL_CHECKER checker;
     for (uint32_t mode : {0u, 1u, 5u}) {
         checker.useMode(mode);
-        if (a.modelCheck(groundRules, false, &graph, chosen.data(), nullptr, nullptr, checker) != 1)
+        if (a.modelCheck(ground.groundRules, false, &graph, chosen.data(), nullptr, nullptr, checker) != 1)
             return int(mode) + 1;
     }
     return 0;
@@ -424,6 +436,7 @@ TEST(ModelCheckerDeathTest, BackwardSupportChainShrinksInLinearTime) {
 // The linear sweep and repeated passes reach the same set, on random rules and assignments with
 // true, must-be-true, false and undefined atoms.
 TEST(ModelChecker, ShrinkingSweepAgreesWithPasses) {
+    GROUND_PROGRAM ground;
     std::mt19937 rng(5);
     const char *names[] = {"s0", "s1", "s2", "s3", "s4", "s5"};
     const TRUTH_VALUE values[] = {TRUTH_TRUE, TRUTH_TRUE, TRUTH_TRUE_FROM_MUST_BE_TRUE, TRUTH_MUST_BE_TRUE,
@@ -440,18 +453,18 @@ TEST(ModelChecker, ShrinkingSweepAgreesWithPasses) {
                 body += (body.empty() ? "" : ", ") + std::string(rng() % 4 == 0 ? "not " : "") + names[rng() % 6];
             text += body.empty() ? head + ".\n" : head + " :- " + body + ".\n";
         }
-        loadGroundProgram(text);
-        TRUTH_ASSIGNMENT a(groundAtomCount, 0, TRUTH_FALSE);
+        loadGroundProgram(ground, text);
+        TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0, TRUTH_FALSE);
         for (const char *name : names) a.values[atomNumber(name)] = values[rng() % 6];
-        CANDIDATE_SET byPasses(groundAtomCount), bySweep(groundAtomCount);
-        for (uint32_t i = 0; i < groundAtomCount; ++i)
+        CANDIDATE_SET byPasses(groundAtomTable.size()), bySweep(groundAtomTable.size());
+        for (uint32_t i = 0; i < groundAtomTable.size(); ++i)
             if (countsAsTrue(a.values[i])) {
                 byPasses.insert(GATOM_ID(i));
                 bySweep.insert(GATOM_ID(i));
             }
-        while (shrinkUnfounded(groundRules, a, byPasses)) {
+        while (shrinkUnfounded(ground.groundRules, a, byPasses)) {
         }
-        shrinkToFixpoint(groundRules, a, bySweep, 0);
+        shrinkToFixpoint(ground.groundRules, a, bySweep, 0);
         ASSERT_EQ(bySweep.members, byPasses.members) << text;
         ASSERT_EQ(bySweep.count, byPasses.count) << text;
         shrunk += byPasses.count < uint32_t(std::count_if(a.values.begin(), a.values.end(), countsAsTrue));
@@ -504,9 +517,9 @@ int collect(MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *model) {
     return 1;
 }
 
-MODELS solveWith(MG_FLAGS flags) {
+MODELS solveWith(GROUND_PROGRAM &ground, MG_FLAGS flags) {
     collected.clear();
-    MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+    MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                        {.flags = flags, .modelCallback = collect, .search = {.optOPf = partialChecks, .optOMm = checkMode}});
     mg.computeModels();
     return collected;
@@ -526,6 +539,7 @@ std::string show(const MODELS &models) {
 // and without the model generator's own unfounded-set checks, every check mode, forward partial
 // checks on and off: the answer sets must be exactly those of the definition.
 TEST(ModelChecker, RandomHeadCycleProgramsAgreeWithBruteForce) {
+    GROUND_PROGRAM ground;
     OPTION_GUARD guard;
     std::mt19937 rng(12);
     std::vector<std::string> names;
@@ -565,9 +579,9 @@ TEST(ModelChecker, RandomHeadCycleProgramsAgreeWithBruteForce) {
             text += head.empty() ? ":- " + body + ".\n" : body.empty() ? head + ".\n" : head + " :- " + body + ".\n";
         }
         MODELS expected = bruteForceAnswerSets(atoms, rules, names);
-        loadGroundProgram(text);
+        loadGroundProgram(ground, text);
         std::vector<GCONSTRAINT> none;
-        GROUND_DEPGRAPH graph(groundRules, none, 0);
+        GROUND_DEPGRAPH graph(ground.groundRules, none, 0);
         withCycles += !graph.isHCF();
         nonEmpty += !expected.empty();
         for (uint32_t mode : MODES)
@@ -575,7 +589,7 @@ TEST(ModelChecker, RandomHeadCycleProgramsAgreeWithBruteForce) {
                 for (bool forward : {true, false}) {
                     checkMode = mode;
                     partialChecks = forward;
-                    MODELS got = solveWith(flags);
+                    MODELS got = solveWith(ground, flags);
                     ASSERT_EQ(got, expected) << text << "mode " << mode << ", flags " << flags << ", forward "
                                              << forward << "\ngot " << show(got) << "\nexpected " << show(expected);
                 }
@@ -633,10 +647,10 @@ bool someUnfoundedSet(const std::vector<GATOM_ID> &atoms, const std::vector<cons
 }
 
 // The verdict of each check mode, with the unfounded sets found by enumeration.
-int expectedVerdict(uint32_t mode, GROUND_DEPGRAPH &graph, const std::vector<GATOM_ID> &atoms,
+int expectedVerdict(const GROUND_PROGRAM &ground, uint32_t mode, GROUND_DEPGRAPH &graph, const std::vector<GATOM_ID> &atoms,
                     const TRUTH_ASSIGNMENT &a, const std::vector<uint8_t> &chosen) {
     std::vector<const GRULE *> all;
-    for (const GRULE &r : groundRules) all.push_back(&r);
+    for (const GRULE &r : ground.groundRules) all.push_back(&r);
     CANDIDATE_SET u(a.values.size());
     if (mode == 1) {
         for (uint32_t c = 0; c < graph.componentCount(); ++c) {
@@ -655,7 +669,7 @@ int expectedVerdict(uint32_t mode, GROUND_DEPGRAPH &graph, const std::vector<GAT
     for (GATOM_ID x : atoms)
         if (countsAsTrue(a[x])) u.insert(x);
     if (mode == 0) {
-        shrinkToFixpoint(groundRules, a, u);
+        shrinkToFixpoint(ground.groundRules, a, u);
         if (u.count == 0) return 1;
         if (graph.isHCF()) return 0;
     }
@@ -669,6 +683,7 @@ int expectedVerdict(uint32_t mode, GROUND_DEPGRAPH &graph, const std::vector<GAT
 // candidates, and every verdict must be the one that enumerating the unfounded sets gives. A
 // failed check's set must itself be one of those sets.
 TEST(ModelChecker, OneCheckerOverManyCandidatesAgreesWithEnumeration) {
+    GROUND_PROGRAM ground;
     using namespace many_candidates;
     OPTION_GUARD guard;
     std::mt19937 rng(2026);
@@ -693,36 +708,36 @@ TEST(ModelChecker, OneCheckerOverManyCandidatesAgreesWithEnumeration) {
         // A head cycle, so that the checks reach the satisfiability solver.
         std::string p = names[rng() % ATOMS], q = names[rng() % ATOMS];
         if (p != q) text += p + " | " + q + ".\n" + p + " :- " + q + ".\n" + q + " :- " + p + ".\n";
-        loadGroundProgram(text);
+        loadGroundProgram(ground, text);
         std::vector<GCONSTRAINT> none;
-        GROUND_DEPGRAPH graph(groundRules, none, 0);
+        GROUND_DEPGRAPH graph(ground.groundRules, none, 0);
         for (uint32_t mode : {0u, 1u, 9u}) {
             MODEL_CHECKER checker;
             checker.useMode(mode);
             for (int candidate = 0; candidate < 60; ++candidate) {
-                TRUTH_ASSIGNMENT a(groundAtomCount, 0, TRUTH_FALSE);
-                std::vector<uint8_t> chosen(groundAtomCount, 0), witness(groundAtomCount, 0);
+                TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0, TRUTH_FALSE);
+                std::vector<uint8_t> chosen(groundAtomTable.size(), 0), witness(groundAtomTable.size(), 0);
                 for (GATOM_ID x : atoms) {
                     a.values[size_t(x)] = values[rng() % 7];
                     chosen[size_t(x)] = rng() % 3 == 0;
                 }
                 uint8_t found = 0;
-                int got = a.modelCheck(groundRules, false, &graph, chosen.data(), witness.data(), &found, checker);
+                int got = a.modelCheck(ground.groundRules, false, &graph, chosen.data(), witness.data(), &found, checker);
                 // The candidate as its values, "c" after a chosen atom.
                 std::string shown;
                 for (GATOM_ID x : atoms) shown += std::to_string(int(a[x])) + (chosen[size_t(x)] ? "c " : " ");
-                ASSERT_EQ(got, expectedVerdict(mode, graph, atoms, a, chosen))
+                ASSERT_EQ(got, expectedVerdict(ground, mode, graph, atoms, a, chosen))
                     << text << "mode " << mode << ", candidate " << candidate << ": " << shown;
                 (got ? stable : unstable)++;
                 if (!found) continue;
                 // The set found, checked against the rules and the candidate set of the whole program.
                 uint32_t x = 0;
                 for (size_t i = 0; i < atoms.size(); ++i) x |= uint32_t(witness[size_t(atoms[i])] != 0) << i;
-                CANDIDATE_SET trueAtoms(groundAtomCount);
+                CANDIDATE_SET trueAtoms(groundAtomTable.size());
                 for (GATOM_ID t : atoms)
                     if (countsAsTrue(a[t])) trueAtoms.insert(t);
                 std::vector<const GRULE *> all;
-                for (const GRULE &r : groundRules) all.push_back(&r);
+                for (const GRULE &r : ground.groundRules) all.push_back(&r);
                 EXPECT_TRUE(isUnfoundedSet(x, atoms, all, a, chosen, trueAtoms)) << text << "mode " << mode << ": " << shown;
                 // The same set as the checker lists it for a nogood, ascending.
                 std::vector<GATOM_ID> listed;

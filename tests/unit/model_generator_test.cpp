@@ -47,20 +47,21 @@ struct RUN_OPTIONS {
 
 // Builds a model generator over the global ground program as the driver does and runs it.
 MODELS solve(const std::string &program, RUN_OPTIONS options = RUN_OPTIONS()) {
-    loadGroundProgram(program);
+    GROUND_PROGRAM ground;
+    loadGroundProgram(ground, program);
     collected.clear();
     collectedCosts.clear();
     tracedCosts.clear();
-    MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+    MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                        {.costBound = options.costBound,
                         .flags = options.flags,
                         .modelCallback = collect,
                         .ruleOrderChoice = options.ruleOrderChoice,
-                        .hasWeakConstraints = !groundWeakConstraints.empty(),
-                        .programHasWeakConstraints = !groundWeakConstraints.empty(),
+                        .hasWeakConstraints = !ground.groundWeakConstraints.empty(),
+                        .programHasWeakConstraints = !ground.groundWeakConstraints.empty(),
                         .wcTrace = options.wcTrace,
                         .costBoundGiven = options.costBoundGiven,
-                        .levels = maxLevel});
+                        .levels = ground.maxLevel});
     mg.computeModels();
     if (mg.bestModelUnproved()) {
         // As the driver does: the best model found is optimal, and a second search lists them.
@@ -74,7 +75,8 @@ MODELS solve(const std::string &program, RUN_OPTIONS options = RUN_OPTIONS()) {
 // A model generator over the global ground program with its occurrence lists and counters built
 // and the initial consequences drawn, for looking at propagation step by step.
 struct LOADED {
-    explicit LOADED(const std::string &program) { loadGroundProgram(program); }
+    explicit LOADED(const std::string &program) { loadGroundProgram(ground, program); }
+    GROUND_PROGRAM ground;
 };
 
 struct PREPARED : LOADED {
@@ -85,10 +87,10 @@ struct PREPARED : LOADED {
     explicit PREPARED(const std::string &program, MG_FLAGS flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS,
                       bool runInitial = true)
         : LOADED(program),
-          mg(groundRules, groundConstraints, groundWeakConstraints,
-             {.flags = flags, .hasWeakConstraints = !groundWeakConstraints.empty(), .levels = maxLevel}),
-          a(groundAtomCount, MGI::baseCost(mg), TRUTH_UNDEFINED) {
-        MGI::chosenFlags(mg).assign(groundAtomCount, 0);
+          mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
+             {.flags = flags, .hasWeakConstraints = !ground.groundWeakConstraints.empty(), .levels = ground.maxLevel}),
+          a(groundAtomTable.size(), MGI::baseCost(mg), TRUTH_UNDEFINED) {
+        MGI::chosenFlags(mg).assign(groundAtomTable.size(), 0);
         mg.prepareRun(a);
         mg.initDataStructures(a);
         mg.markNonHCFRules();
@@ -181,6 +183,7 @@ int rejectFilter(MODEL_GENERATOR *mg, INTERPRETATION *, TRUTH_ASSIGNMENT *candid
 }
 
 TEST(ModelGenerator, FilterRejectionsByNamedValuesAreLearned) {
+    GROUND_PROGRAM ground;
     struct {
         const char *name;
         const char *program;
@@ -203,12 +206,12 @@ TEST(ModelGenerator, FilterRejectionsByNamedValuesAreLearned) {
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
         for (bool lookahead : {true, false}) {
-            loadGroundProgram(c.program);
+            loadGroundProgram(ground, c.program);
             rejected = c.rejected;
             named = c.named;
             rejections = 0;
             collected.clear();
-            MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+            MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                                {.flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS,
                                 .modelCallback = collect,
                                 .candidateFilter = rejectFilter,
@@ -221,11 +224,12 @@ TEST(ModelGenerator, FilterRejectionsByNamedValuesAreLearned) {
 }
 
 TEST(ModelGenerator, StopLeavesTheProgramCountersRestored) {
+    GROUND_PROGRAM ground;
     // After a stopped run the counters are back at their initial values, so a second run over
     // the same program finds the same answer sets.
     stopAfter = 1;
-    loadGroundProgram("a :- not b.\nb :- not a.\nc :- a.");
-    MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+    loadGroundProgram(ground, "a :- not b.\nb :- not a.\nc :- a.");
+    MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                        {.flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS, .modelCallback = collect});
     collected.clear();
     mg.computeModels();
@@ -263,13 +267,14 @@ int collectOuterAndSearchAgain(MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGN
 // search over it, run while the first is in the middle of its own, leaves the first one's state
 // as it was. Unfounded loops, a head cycle and a constraint make both use every kind of counter.
 TEST(ModelGenerator, TwoSearchesOverOneGroundProgram) {
-    loadGroundProgram("p :- q.\nq :- p.\np :- not r.\nr :- not p.\na | b :- r.\n:- a, p.\n"
+    GROUND_PROGRAM ground;
+    loadGroundProgram(ground, "p :- q.\nq :- p.\np :- not r.\nr :- not p.\na | b :- r.\n:- a, p.\n"
                       "c | d.\nc :- d.\nd :- c.\n");
     const MODELS expected{{"p", "q", "c", "d"}, {"r", "a", "c", "d"}, {"r", "b", "c", "d"}};
     MG_CONFIG config{.flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS, .modelCallback = collectInner};
-    MODEL_GENERATOR inner(groundRules, groundConstraints, groundWeakConstraints, config);
+    MODEL_GENERATOR inner(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints, config);
     config.modelCallback = collectOuterAndSearchAgain;
-    MODEL_GENERATOR outer(groundRules, groundConstraints, groundWeakConstraints, config);
+    MODEL_GENERATOR outer(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints, config);
     innerSearch = &inner;
     outerFound.clear();
     innerFound.clear();
@@ -296,6 +301,7 @@ int answerAsTold(MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *) {
 // The search counts the answer sets that its callback showed and stops at the -n= limit itself;
 // what the callback did not show counts for nothing.
 TEST(ModelGenerator, TheSearchCountsShownAnswerSetsUpToTheLimit) {
+    GROUND_PROGRAM ground;
     struct {
         const char *name;
         int answer;
@@ -312,10 +318,10 @@ TEST(ModelGenerator, TheSearchCountsShownAnswerSetsUpToTheLimit) {
         {"the callback stops", MODEL_STOP, 2, 1, 0},
     };
     for (const auto &c : cases) {
-        loadGroundProgram("a | b | c.");
+        loadGroundProgram(ground, "a | b | c.");
         toldAnswer = c.answer;
         reportedModels = 0;
-        MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+        MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                            {.maxModels = c.maxModels, .flags = MG_MODEL_CHECK, .modelCallback = answerAsTold});
         mg.computeModels();
         EXPECT_EQ(reportedModels, c.reported) << c.name;
@@ -324,17 +330,17 @@ TEST(ModelGenerator, TheSearchCountsShownAnswerSetsUpToTheLimit) {
 
     // Under -wctrace the models reported before the optimum is known are not counted: the limit
     // of one lets the first search report every improvement, and the second the optimal model.
-    loadGroundProgram("a | b | c.\n:~ a. [3:1]\n:~ b. [2:1]\n:~ c. [1:1]");
+    loadGroundProgram(ground, "a | b | c.\n:~ a. [3:1]\n:~ b. [2:1]\n:~ c. [1:1]");
     toldAnswer = MODEL_SHOWN | MODEL_GO_ON;
     reportedModels = 0;
-    MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+    MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                        {.maxModels = 1,
                         .flags = MG_MODEL_CHECK,
                         .modelCallback = answerAsTold,
                         .hasWeakConstraints = true,
                         .programHasWeakConstraints = true,
                         .wcTrace = true,
-                        .levels = maxLevel});
+                        .levels = ground.maxLevel});
     mg.computeModels();
     EXPECT_GE(reportedModels, 1u);
     EXPECT_EQ(mg.printedAnswerSets(), 0u);
@@ -349,6 +355,7 @@ TEST(ModelGenerator, TheSearchCountsShownAnswerSetsUpToTheLimit) {
 }
 
 TEST(ModelGenerator, CounterInitialisation) {
+    GROUND_PROGRAM ground;
     PREPARED p("x | y :- u, not v.\nu | w.", MG_MODEL_CHECK, false);
     const RULE_STATE &r = p.rule(0);
     EXPECT_EQ(r.openHead, 2u);
@@ -360,12 +367,12 @@ TEST(ModelGenerator, CounterInitialisation) {
     EXPECT_EQ(MGI::supportCount(p.mg)[atomNumber("v")], 0u);
 
     // Two true head atoms: satisfied by the head, supporting neither.
-    loadGroundProgram("x | y :- u.");
-    TRUTH_ASSIGNMENT a(groundAtomCount, 0, TRUTH_UNDEFINED);
+    loadGroundProgram(ground, "x | y :- u.");
+    TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0, TRUTH_UNDEFINED);
     a.values[atomNumber("x")] = TRUTH_TRUE;
     a.values[atomNumber("y")] = TRUTH_TRUE;
     a.values[atomNumber("u")] = TRUTH_FALSE;
-    MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints, {.flags = MG_MODEL_CHECK});
+    MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints, {.flags = MG_MODEL_CHECK});
     mg.prepareRun(a);
     EXPECT_EQ(mg.initDataStructures(a), 1);
     EXPECT_EQ(mg.stateOfRule(0).satisfied, SATISFIED_BY_HEAD | SATISFIED_BY_BODY);
@@ -376,7 +383,7 @@ TEST(ModelGenerator, CounterInitialisation) {
 
 TEST(ModelGenerator, ConstraintWithoutLiteralsFailsInitialisation) {
     PREPARED p(":- .\na :- not b.", MG_MODEL_CHECK, false);
-    TRUTH_ASSIGNMENT a(groundAtomCount, 0, TRUTH_UNDEFINED);
+    TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0, TRUTH_UNDEFINED);
     p.mg.prepareRun(a);
     EXPECT_EQ(p.mg.initDataStructures(a), 0);
 }
@@ -428,7 +435,7 @@ TEST(ModelGenerator, ContradictionAndUndo) {
     p.a.markChoice();
     MGI::level(p.mg) = 2;
     std::vector<uint32_t> before;
-    for (uint32_t i = 0; i < groundRules.size(); ++i) {
+    for (uint32_t i = 0; i < p.ground.groundRules.size(); ++i) {
         const RULE_STATE &r = p.rule(i);
         before.push_back(r.openNegative + r.satisfied * 100 + r.openHead * 10000);
     }
@@ -444,7 +451,7 @@ TEST(ModelGenerator, ContradictionAndUndo) {
     EXPECT_EQ(p.a.mustBeTrueCount, 0u);
     EXPECT_EQ(p.value("a"), TRUTH_UNDEFINED);
     EXPECT_EQ(p.value("c"), TRUTH_UNDEFINED);
-    for (uint32_t i = 0; i < groundRules.size(); ++i) {
+    for (uint32_t i = 0; i < p.ground.groundRules.size(); ++i) {
         const RULE_STATE &r = p.rule(i);
         EXPECT_EQ(r.openNegative + r.satisfied * 100 + r.openHead * 10000, before[i]);
     }
@@ -651,13 +658,16 @@ TEST(ModelGenerator, HugeLevelsKeepOneSlotPerLevelInUse) {
     ASSERT_EQ(collectedCosts.size(), 2u);
     EXPECT_EQ(collectedCosts[0].levels, 1u);
     EXPECT_EQ(collectedCosts[0].levelNumbers[0], 999999999u);
-    EXPECT_EQ(weakConstraintLevels(999999999, {&groundWeakConstraints}), std::vector<uint32_t>{999999999});
-    EXPECT_EQ(weakConstraintLevels(3, {&groundWeakConstraints}), (std::vector<uint32_t>{1, 2, 3}));
+    GROUND_PROGRAM ground;
+    loadGroundProgram(ground, ":~ a. [1:999999999]");
+    EXPECT_EQ(weakConstraintLevels(999999999, {&ground.groundWeakConstraints}), std::vector<uint32_t>{999999999});
+    EXPECT_EQ(weakConstraintLevels(3, {&ground.groundWeakConstraints}), (std::vector<uint32_t>{1, 2, 3}));
 }
 
 TEST(ModelGenerator, AggregateElementsAndAggregateAtoms) {
+    GROUND_PROGRAM ground;
     // 1 <= #count{1 : f, 1 : e} <= 5, where e has no rule and occurs nowhere but in the set.
-    loadGroundProgram("f :- not g.\ng :- not f.");
+    loadGroundProgram(ground, "f :- not g.\ng :- not f.");
     GATOM_ID e = atomNumber("agg_e");
     GATOM_ID f = atomNumber("f");
     uint32_t predicate = predicateTable.add("#count", 0, PREDICATE_AGGREGATE).first;
@@ -675,14 +685,13 @@ TEST(ModelGenerator, AggregateElementsAndAggregateAtoms) {
     GATOM_ID aggregate = groundAtomTable.add(ATOM(predicate, std::move(part)));
     GBODY body;
     body.add(GLITERAL(aggregate, false));
-    groundRules.emplace_back(std::vector<GATOM_ID>{atomNumber("h")}, std::move(body), true);
-    groundAtomCount = groundAtomTable.size();
+    ground.groundRules.emplace_back(std::vector<GATOM_ID>{atomNumber("h")}, std::move(body), true);
 
     {
-        MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+        MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                            {.flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS, .hasAggregates = true, .aggregateCount = 1});
-        TRUTH_ASSIGNMENT a(groundAtomCount, 0u, TRUTH_UNDEFINED);
-        MGI::chosenFlags(mg).assign(groundAtomCount, 0);
+        TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0u, TRUTH_UNDEFINED);
+        MGI::chosenFlags(mg).assign(groundAtomTable.size(), 0);
         mg.prepareRun(a);
         mg.initDataStructures(a);
         EXPECT_EQ(MGI::aggregateOccurrences(mg)[e].size(), 1u);
@@ -694,7 +703,7 @@ TEST(ModelGenerator, AggregateElementsAndAggregateAtoms) {
         EXPECT_EQ(MGI::lookaheadRecord(mg).counters[HV_ASSIGNED], 1);
     }
     collected.clear();
-    MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+    MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                        {.flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS,
                         .modelCallback = collect,
                         .hasAggregates = true,
@@ -709,8 +718,8 @@ TEST(ModelGenerator, EveryRunChecksTheLoopsFromTheStart) {
     PREPARED first("a :- b.\nb :- a.\nc :- not d.\nd :- not c.");
     EXPECT_EQ(first.value("a"), TRUTH_FALSE);
     first.mg.release();
-    TRUTH_ASSIGNMENT again(groundAtomCount, 0u, TRUTH_UNDEFINED);
-    MGI::chosenFlags(first.mg).assign(groundAtomCount, 0);
+    TRUTH_ASSIGNMENT again(groundAtomTable.size(), 0u, TRUTH_UNDEFINED);
+    MGI::chosenFlags(first.mg).assign(groundAtomTable.size(), 0);
     MGI::level(first.mg) = 0;
     first.mg.prepareRun(again);
     first.mg.initDataStructures(again);
@@ -757,13 +766,12 @@ GATOM_ID addAggregateAtom(int32_t type, const std::vector<std::pair<int32_t, std
     part.upperGuard = makeIntegerTerm(upper);
     part.upperInclusive = 1;
     GATOM_ID atom = groundAtomTable.add(ATOM(predicate, std::move(part)));
-    groundAtomCount = groundAtomTable.size();
     return atom;
 }
 
-MODELS solveLoaded(MG_FLAGS flags = MG_MODEL_CHECK) {
+MODELS solveLoaded(GROUND_PROGRAM &ground, MG_FLAGS flags = MG_MODEL_CHECK) {
     collected.clear();
-    MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+    MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                        {.flags = flags, .modelCallback = collect, .hasAggregates = true, .aggregateCount = 1});
     mg.computeModels();
     return collected;
@@ -772,32 +780,34 @@ MODELS solveLoaded(MG_FLAGS flags = MG_MODEL_CHECK) {
 }  // namespace
 
 TEST(ModelGenerator, AggregateThatOnlyItsOwnHeadMakesTrueFoundsNothing) {
+    GROUND_PROGRAM ground;
     // p :- 1 <= #count{1 : p}, with p required: p must be true, so the aggregate counts it, but
     // p is true only through the aggregate; no answer set even though no choice was made.
-    loadGroundProgram(":- not p.");
+    loadGroundProgram(ground, ":- not p.");
     GATOM_ID g = addAggregateAtom(AGGREGATE_COUNT, {{1, "p"}}, 1, 5);
     GBODY body;
     body.add(GLITERAL(g, false));
-    groundRules.emplace_back(std::vector<GATOM_ID>{atomNumber("p")}, std::move(body), true);
-    EXPECT_EQ(solveLoaded(), MODELS{});
+    ground.groundRules.emplace_back(std::vector<GATOM_ID>{atomNumber("p")}, std::move(body), true);
+    EXPECT_EQ(solveLoaded(ground), MODELS{});
     // Supported from outside as well, the same atom is an answer set.
-    groundRules.emplace_back(std::vector<GATOM_ID>{atomNumber("p")}, GBODY(), false);
-    EXPECT_EQ(solveLoaded(), (MODELS{{"p", "#count"}}));
+    ground.groundRules.emplace_back(std::vector<GATOM_ID>{atomNumber("p")}, GBODY(), false);
+    EXPECT_EQ(solveLoaded(ground), (MODELS{{"p", "#count"}}));
 }
 
 TEST(ModelGenerator, AggregateFollowsTheBodyAtomOfAnElementDefinedByOneRule) {
     // 2 <= #count{1 : ea, 2 : eb} <= 2 required, with "ea :- a." and "eb :- b." the only rules of
     // the elements (as the grounder writes an element's conjunction): the aggregate reads a and b,
     // so it makes them must-be-true itself, and the reason names the aggregate, not ea or eb.
-    loadGroundProgram("a | na.\nb | nb.\nea :- a.\neb :- b.");
+    GROUND_PROGRAM ground;
+    loadGroundProgram(ground, "a | na.\nb | nb.\nea :- a.\neb :- b.");
     GATOM_ID g = addAggregateAtom(AGGREGATE_COUNT, {{1, "ea"}, {2, "eb"}}, 2, 2);
-    groundConstraints.emplace_back(GBODY());
-    groundConstraints.back().body.add(GLITERAL(g, true));
+    ground.groundConstraints.emplace_back(GBODY());
+    ground.groundConstraints.back().body.add(GLITERAL(g, true));
     {
-        MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+        MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                            {.flags = MG_MODEL_CHECK, .hasAggregates = true, .aggregateCount = 1});
-        TRUTH_ASSIGNMENT a(groundAtomCount, 0u, TRUTH_UNDEFINED);
-        MGI::chosenFlags(mg).assign(groundAtomCount, 0);
+        TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0u, TRUTH_UNDEFINED);
+        MGI::chosenFlags(mg).assign(groundAtomTable.size(), 0);
         mg.prepareRun(a);
         mg.initDataStructures(a);
         ASSERT_EQ(mg.propagateInitial(a), 1);
@@ -807,43 +817,46 @@ TEST(ModelGenerator, AggregateFollowsTheBodyAtomOfAnElementDefinedByOneRule) {
         ASSERT_TRUE(MGI::explain(mg, a, atomNumber("a"), reason));
         EXPECT_EQ(reason, std::vector<MG_LITERAL>{trueLiteral(g)});
     }
-    EXPECT_EQ(solveLoaded(), (MODELS{{"a", "b", "ea", "eb", "#count"}}));
+    EXPECT_EQ(solveLoaded(ground), (MODELS{{"a", "b", "ea", "eb", "#count"}}));
     // Forbidden instead, the aggregate still answers through a and b: every answer set but the one
     // with both.
-    groundConstraints.back().body = GBODY();
-    groundConstraints.back().body.add(GLITERAL(g, false));
-    EXPECT_EQ(solveLoaded(), (MODELS{{"na", "nb"}, {"a", "ea", "nb"}, {"na", "b", "eb"}}));
+    ground.groundConstraints.back().body = GBODY();
+    ground.groundConstraints.back().body.add(GLITERAL(g, false));
+    EXPECT_EQ(solveLoaded(ground), (MODELS{{"na", "nb"}, {"a", "ea", "nb"}, {"na", "b", "eb"}}));
 }
 
 TEST(ModelGenerator, AggregateGuardsDecideElementsBothWays) {
+    GROUND_PROGRAM ground;
     // 2 <= #count{a, b, c} <= 2 required: once two elements are true the third becomes false
     // through the aggregate, so every answer set has exactly two of them.
-    loadGroundProgram("a | na.\nb | nb.\nc | nc.");
+    loadGroundProgram(ground, "a | na.\nb | nb.\nc | nc.");
     GATOM_ID g = addAggregateAtom(AGGREGATE_COUNT, {{1, "a"}, {2, "b"}, {3, "c"}}, 2, 2);
-    groundConstraints.emplace_back(GBODY());
-    groundConstraints.back().body.add(GLITERAL(g, true));
-    EXPECT_EQ(solveLoaded(), (MODELS{{"a", "b", "nc", "#count"}, {"a", "nb", "c", "#count"},
+    ground.groundConstraints.emplace_back(GBODY());
+    ground.groundConstraints.back().body.add(GLITERAL(g, true));
+    EXPECT_EQ(solveLoaded(ground), (MODELS{{"a", "b", "nc", "#count"}, {"a", "nb", "c", "#count"},
                                      {"na", "b", "c", "#count"}}));
     // The same aggregate forbidden: no two elements may be true together with the third false.
-    groundConstraints.back().body = GBODY();
-    groundConstraints.back().body.add(GLITERAL(g, false));
-    EXPECT_EQ(solveLoaded().size(), 5u);
+    ground.groundConstraints.back().body = GBODY();
+    ground.groundConstraints.back().body.add(GLITERAL(g, false));
+    EXPECT_EQ(solveLoaded(ground).size(), 5u);
 }
 
 TEST(ModelGenerator, SumBeyondTheIntegerRangeDoesNotWrap) {
+    GROUND_PROGRAM ground;
     // Three large elements sum to about 3 * 10^9: the sum at least 5 holds for all three true,
     // where a 32-bit sum would have wrapped below 0.
-    loadGroundProgram("a | na.\nb | nb.\nc | nc.");
+    loadGroundProgram(ground, "a | na.\nb | nb.\nc | nc.");
     GATOM_ID g = addAggregateAtom(AGGREGATE_SUM, {{999999997, "a"}, {999999998, "b"}, {999999999, "c"}}, 5,
                                   2147483647);
-    groundConstraints.emplace_back(GBODY());
-    groundConstraints.back().body.add(GLITERAL(g, true));
-    MODELS models = solveLoaded();
+    ground.groundConstraints.emplace_back(GBODY());
+    ground.groundConstraints.back().body.add(GLITERAL(g, true));
+    MODELS models = solveLoaded(ground);
     EXPECT_EQ(models.size(), 7u);
     EXPECT_TRUE(models.count(MODEL{"a", "b", "c", "#sum"}));
 }
 
 TEST(ModelGenerator, TimesAnswerSetsAreTheSubsetsWhoseProductLiesWithinTheGuards) {
+    GROUND_PROGRAM ground;
     // Each element atom is guessed; the #times atom is required (or forbidden). The answer sets
     // must be exactly the subsets whose product, computed here in 128 bits, lies within (or
     // outside) the guards: zero elements, the empty product 1, negative values that swap the
@@ -882,10 +895,10 @@ TEST(ModelGenerator, TimesAnswerSetsAreTheSubsetsWhoseProductLiesWithinTheGuards
                 program.append("e").append(index).append(" | n").append(index).append(".\n");
                 elements.push_back({c.values[i], std::string("e").append(index)});
             }
-            loadGroundProgram(program);
+            loadGroundProgram(ground, program);
             GATOM_ID g = addAggregateAtom(AGGREGATE_TIMES, elements, c.lower, c.upper);
-            groundConstraints.emplace_back(GBODY());
-            groundConstraints.back().body.add(GLITERAL(g, required));
+            ground.groundConstraints.emplace_back(GBODY());
+            ground.groundConstraints.back().body.add(GLITERAL(g, required));
             MODELS expected;
             for (uint32_t subset = 0; subset < (1u << c.values.size()); ++subset) {
                 __int128 product = 1;
@@ -902,7 +915,7 @@ TEST(ModelGenerator, TimesAnswerSetsAreTheSubsetsWhoseProductLiesWithinTheGuards
                 if (holds == required) expected.insert(m);
             }
             for (MG_FLAGS flags : {MG_FLAGS(MG_MODEL_CHECK), MG_FLAGS(MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS)})
-                EXPECT_EQ(solveLoaded(flags), expected)
+                EXPECT_EQ(solveLoaded(ground, flags), expected)
                     << "values " << ::testing::PrintToString(c.values) << " guards " << c.lower << ".." << c.upper
                     << (required ? " required" : " forbidden");
         }
@@ -915,7 +928,7 @@ namespace {
 // atoms their values ("-x" for x false; several at once, so that propagation meets them in one go)
 // and propagates. The status of the last propagation.
 int propagateSteps(MODEL_GENERATOR &mg, TRUTH_ASSIGNMENT &a, const std::vector<std::vector<std::string>> &steps) {
-    MGI::chosenFlags(mg).assign(groundAtomCount, 0);
+    MGI::chosenFlags(mg).assign(groundAtomTable.size(), 0);
     mg.prepareRun(a);
     mg.initDataStructures(a);
     if (mg.propagateInitial(a) != 1) return 0;
@@ -952,6 +965,7 @@ std::set<std::string> literalNames(const std::vector<MG_LITERAL> &literals, GATO
 }  // namespace
 
 TEST(ModelGenerator, AggregateReasonsNameOnlyTheElementsThatForcedTheValue) {
+    GROUND_PROGRAM ground;
     // Each element atom x is guessed (x | nx); the aggregate atom is required or forbidden by a
     // constraint. Each step opens a level, gives its atoms their values (several at once, so that
     // propagation meets them in one go) and propagates. The reason of the forced literal (or the
@@ -1004,13 +1018,13 @@ TEST(ModelGenerator, AggregateReasonsNameOnlyTheElementsThatForcedTheValue) {
         SCOPED_TRACE(c.what);
         std::string program;
         for (const auto &[value, name] : c.elements) program += name + " | n" + name + ".\n";
-        loadGroundProgram(program);
+        loadGroundProgram(ground, program);
         GATOM_ID g = addAggregateAtom(c.type, c.elements, c.lower, c.upper);
-        groundConstraints.emplace_back(GBODY());
-        groundConstraints.back().body.add(GLITERAL(g, c.required));
-        MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+        ground.groundConstraints.emplace_back(GBODY());
+        ground.groundConstraints.back().body.add(GLITERAL(g, c.required));
+        MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                            {.flags = MG_MODEL_CHECK, .hasAggregates = true, .aggregateCount = 1});
-        TRUTH_ASSIGNMENT a(groundAtomCount, 0u, TRUTH_UNDEFINED);
+        TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0u, TRUTH_UNDEFINED);
         int propagated = propagateSteps(mg, a, c.steps);
         std::vector<MG_LITERAL> literals;
         if (c.forced == "!") {
@@ -1026,6 +1040,7 @@ TEST(ModelGenerator, AggregateReasonsNameOnlyTheElementsThatForcedTheValue) {
 }
 
 TEST(ModelGenerator, ExtremeAtomIsFalseOnceNoElementCanMeetItsGuards) {
+    GROUND_PROGRAM ground;
     // A #max (#min) with two guards, in the body of a rule and otherwise free: once the elements
     // within the guards are false and none true reaches them, the extreme misses the guards
     // whatever the elements beyond them do, and the atom is false at once, by the false elements
@@ -1051,14 +1066,14 @@ TEST(ModelGenerator, ExtremeAtomIsFalseOnceNoElementCanMeetItsGuards) {
         std::string program;
         for (const auto &[value, name] : c.elements) program += name + " | n" + name + ".\n";
         program += "h | nh.\n";
-        loadGroundProgram(program);
+        loadGroundProgram(ground, program);
         GATOM_ID g = addAggregateAtom(c.type, c.elements, c.lower, c.upper);
         GBODY body;
         body.add(GLITERAL(g, false));
-        groundRules.emplace_back(std::vector<GATOM_ID>{atomNumber("h")}, std::move(body), true);
-        MODEL_GENERATOR mg(groundRules, groundConstraints, groundWeakConstraints,
+        ground.groundRules.emplace_back(std::vector<GATOM_ID>{atomNumber("h")}, std::move(body), true);
+        MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                            {.flags = MG_MODEL_CHECK, .hasAggregates = true, .aggregateCount = 1});
-        TRUTH_ASSIGNMENT a(groundAtomCount, 0u, TRUTH_UNDEFINED);
+        TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0u, TRUTH_UNDEFINED);
         ASSERT_EQ(propagateSteps(mg, a, c.steps), 1);
         ASSERT_EQ(a[g], TRUTH_FALSE);
         std::vector<MG_LITERAL> literals;

@@ -49,8 +49,7 @@ TEST(ModelOutput, PrintModelSourcesFiltersAndHiddenPredicates) {
     GATOM_ID qc = groundAtom("mo_q", {c("c")});
     GATOM_ID hidden = groundAtom("aux#mo", {c("h")});
     GATOM_ID unset = groundAtom("mo_r", {c("z")});
-    groundAtomCount = groundAtomTable.size();
-    TRUTH_ASSIGNMENT m(groundAtomCount, 0u, TRUTH_FALSE);
+    TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, TRUTH_FALSE);
     m.values[pa] = TRUTH_TRUE;
     m.values[npb] = TRUTH_TRUE_FROM_MUST_BE_TRUE;
     m.values[qc] = TRUTH_TRUE;
@@ -88,7 +87,6 @@ TEST(ModelOutput, CautiousConsequencesShrinkAndStop) {
     // Two "#query" atoms; the first answer set has both, the second only one, the third none.
     GATOM_ID q1 = groundAtom("#query", {c("mo1")}, PREDICATE_QUERY);
     GATOM_ID q2 = groundAtom("#query", {c("mo2")}, PREDICATE_QUERY);
-    groundAtomCount = groundAtomTable.size();
     bool ground = queryIsGround;
     queryIsGround = false;
     used.output.queryConsequences.reset();
@@ -97,7 +95,7 @@ TEST(ModelOutput, CautiousConsequencesShrinkAndStop) {
     std::vector<GCONSTRAINT> constraints;
     std::vector<GWEAKCONSTRAINT> weak;
     MODEL_GENERATOR mg(rules, constraints, weak, {.flags = MG_MODEL_CHECK, .modelCallback = cautiousModelCallback});
-    TRUTH_ASSIGNMENT m(groundAtomCount, 0u, TRUTH_FALSE);
+    TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, TRUTH_FALSE);
     m.values[q1] = m.values[q2] = TRUTH_TRUE;
     MGI::answerSetsComputed(mg) = 3;  // the collection starts whenever it is first needed
     EXPECT_EQ(cautiousModelCallback(&mg, nullptr, &m), 1);
@@ -125,13 +123,12 @@ TEST(ModelOutput, CautiousConsequencesShrinkAndStop) {
 TEST(ModelOutput, PlainCallbackShowsEachAnswerSet) {
     OUTPUT_IN_USE used;
     EDB.clear();
-    groundAtomCount = groundAtomTable.size();
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
     std::vector<GWEAKCONSTRAINT> weak;
     MODEL_GENERATOR mg(rules, constraints, weak,
                        {.maxModels = 2, .flags = MG_MODEL_CHECK, .modelCallback = modelCallback});
-    TRUTH_ASSIGNMENT m(groundAtomCount, 0u, TRUTH_FALSE);
+    TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, TRUTH_FALSE);
     fflush(stdout);
     FILE *saved = stdout;
     char *buf = nullptr;
@@ -157,9 +154,8 @@ TEST(ModelOutput, KeptTextFollowsEachAnswerSet) {
     GATOM_ID hidden = groundAtom("aux#kt", {c("h")});
     GATOM_ID qb = groundAtom("kt_q", {c("b")});
     GATOM_ID list = groundAtom("kt_r", {makeConstantTerm("x")});
-    groundAtomCount = groundAtomTable.size();
     auto model = [&](std::vector<GATOM_ID> trueOnes) {
-        TRUTH_ASSIGNMENT m(groundAtomCount, 0u, TRUTH_FALSE);
+        TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, TRUTH_FALSE);
         for (GATOM_ID a : trueOnes) m.values[a] = TRUTH_TRUE;
         return m;
     };

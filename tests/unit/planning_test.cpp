@@ -323,6 +323,7 @@ protected:
     uint32_t savedPlanningMode = planningMode;
     int32_t savedPlanLength = optPlanLength;
     GATOM_ID action = -1, fluent = -1, goal = -1, absurdity = -1;
+    GROUND_PROGRAM ground;
 
     static GATOM_ID atomOf(const char *name, int32_t time) {
         TERMS args{makeIntegerTerm(time)};
@@ -339,34 +340,30 @@ protected:
 
     void SetUp() override {
         // Only the atoms below: every one of them occurs in the check programs.
-        resetGroundProgram();
+        resetGroundAtomTable();
         actionTable.add("ct_a", 2, PREDICATE_IDB);
         fluentTable.add("ct_f", 2, PREDICATE_IDB);
         absurdity = propositional("$abs");
         goal = propositional("$goal");
         action = atomOf("ct_a", 0);
         fluent = atomOf("ct_f", 1);
-        groundAtomCount = groundAtomTable.size();
-        groundRules.clear();
-        groundConstraints.clear();
-        groundRules.emplace_back(std::vector<GATOM_ID>{action}, GBODY(), false);
-        groundRules.emplace_back(std::vector<GATOM_ID>{fluent}, bodyOf({GLITERAL(action, false)}), true);
-        groundRules.emplace_back(std::vector<GATOM_ID>{goal}, bodyOf({GLITERAL(fluent, false)}), true);
-        groundConstraints.emplace_back(bodyOf({GLITERAL(goal, true)}));
+        ground.groundAtomCount = groundAtomTable.size();
+        ground.groundRules.emplace_back(std::vector<GATOM_ID>{action}, GBODY(), false);
+        ground.groundRules.emplace_back(std::vector<GATOM_ID>{fluent}, bodyOf({GLITERAL(action, false)}), true);
+        ground.groundRules.emplace_back(std::vector<GATOM_ID>{goal}, bodyOf({GLITERAL(fluent, false)}), true);
+        ground.groundConstraints.emplace_back(bodyOf({GLITERAL(goal, true)}));
         planningMode = PLANNING_SECURE;
         optPlanLength = 1;
         planRun.heuristic = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
-        preparePlanChecks();
+        preparePlanChecks(ground);
     }
     void TearDown() override {
         planningMode = savedPlanningMode;
         optPlanLength = savedPlanLength;
-        groundRules.clear();
-        groundConstraints.clear();
     }
 
     TRUTH_ASSIGNMENT assignment(bool actionDone, bool fluentHolds) const {
-        TRUTH_ASSIGNMENT a(groundAtomCount, 0, TRUTH_FALSE);
+        TRUTH_ASSIGNMENT a(ground.groundAtomCount, 0, TRUTH_FALSE);
         if (actionDone) a.values[action] = TRUTH_TRUE;
         if (fluentHolds) a.values[fluent] = a.values[goal] = TRUTH_TRUE;
         return a;
@@ -379,9 +376,9 @@ TEST_F(SecureCheckTest, TheMasksMarkActionsAndFluentsAndAbsurdityIsForbidden) {
     EXPECT_EQ(planRun.actionAtomMask[action], 1);
     EXPECT_EQ(planRun.fluentAtomMask[fluent], 1);
     EXPECT_EQ(planRun.actionAtomMask[fluent] + planRun.fluentAtomMask[action] + planRun.actionAtomMask[goal], 0);
-    ASSERT_EQ(groundConstraints.size(), 2u);
-    ASSERT_EQ(groundConstraints.back().body.size(), 1u);
-    EXPECT_EQ(groundConstraints.back().body.literals[0], GLITERAL(absurdity, false));
+    ASSERT_EQ(ground.groundConstraints.size(), 2u);
+    ASSERT_EQ(ground.groundConstraints.back().body.size(), 1u);
+    EXPECT_EQ(ground.groundConstraints.back().body.literals[0], GLITERAL(absurdity, false));
 }
 
 TEST_F(SecureCheckTest, APlanThatReachesTheGoalIsSecureAndRepeatsComeFromTheCachePerKind) {
@@ -420,8 +417,8 @@ TEST_F(SecureCheckTest, EachPlanIsCheckedOnItsOwnWhetherTheCheckProgramIsSwitche
             // An atom that no check program mentions switches the rules of one program built for
             // all plans; without one each check copies the rules of its plan.
             spare = propositional("ct_spare");
-            groundAtomCount = groundAtomTable.size();
-            preparePlanChecks();
+            ground.groundAtomCount = groundAtomTable.size();
+            preparePlanChecks(ground);
         }
         for (int32_t kind : {0, 1}) {
             SCOPED_TRACE(testing::Message() << "spare atom " << spareAtom << ", kind " << kind);

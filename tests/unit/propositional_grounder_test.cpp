@@ -41,10 +41,10 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
 
-    static void reset() {
+    void reset() {
         clearParsedProgram();
         maxInt = -1;
-        clearGroundProgram();
+        clearGroundProgram(out);
         groundAtomTable.groundAtomsFrozen = false;
     }
 
@@ -54,22 +54,23 @@ protected:
         ASSERT_EQ(parserErrors, 0u) << program;
     }
 
-    static GROUNDED ground(const std::string &program, bool instantiate = false) {
+    GROUNDED ground(const std::string &program, bool instantiate = false) {
         parse(program);
         GROUNDED g;
         uint32_t before = groundAtomTable.size();
-        g.ok = groundPropositional(IDB, constraints, weakConstraints, EDB, groundRules, groundConstraints,
-                                   groundWeakConstraints, violatedWeakConstraints, instantiate);
-        g.rules = capture([](FILE *f) { printGroundRules(f, groundRules, "\n"); });
-        g.constraints = capture([](FILE *f) { printGroundConstraints(f, groundConstraints, "\n"); });
-        g.weak = capture([](FILE *f) { printGroundWeakConstraints(f, groundWeakConstraints, "\n"); });
-        g.violated = capture([](FILE *f) { printGroundWeakConstraints(f, violatedWeakConstraints, "\n"); });
+        g.ok = groundPropositional(IDB, constraints, weakConstraints, EDB, out, instantiate);
+        g.rules = capture([this](FILE *f) { printGroundRules(f, out.groundRules, "\n"); });
+        g.constraints = capture([this](FILE *f) { printGroundConstraints(f, out.groundConstraints, "\n"); });
+        g.weak = capture([this](FILE *f) { printGroundWeakConstraints(f, out.groundWeakConstraints, "\n"); });
+        g.violated = capture([this](FILE *f) { printGroundWeakConstraints(f, out.violatedWeakConstraints, "\n"); });
         for (uint32_t k = before; k < groundAtomTable.size(); k++) {
             if (k > before) g.atoms += ' ';
             g.atoms += capture([k](FILE *f) { printAtom(f, groundAtomTable[GATOM_ID(k)]); });
         }
         return g;
     }
+
+    GROUND_PROGRAM out;  // what the pass makes
 };
 
 struct CASE {
@@ -117,17 +118,17 @@ TEST_F(PropositionalGrounder, RulesAndConstraintsOfGroundPrograms) {
         EXPECT_EQ(g.constraints, c.constraints) << c.name;
         EXPECT_EQ(g.atoms, c.atoms) << c.name;
         EXPECT_TRUE(I.positive.empty() && I.undefined.empty()) << c.name;
-        EXPECT_TRUE(groundWeakConstraints.empty() && violatedWeakConstraints.empty()) << c.name;
+        EXPECT_TRUE(out.groundWeakConstraints.empty() && out.violatedWeakConstraints.empty()) << c.name;
     }
 }
 
 TEST_F(PropositionalGrounder, GroundRulesAreBuiltAsTheGrounderBuildsThem) {
     ground("pl_p. pl_a v pl_b :- pl_p, pl_c, not pl_d. pl_c v pl_d.");
-    ASSERT_EQ(groundRules.size(), 2u);
-    const GRULE &r = groundRules[0];
+    ASSERT_EQ(out.groundRules.size(), 2u);
+    const GRULE &r = out.groundRules[0];
     EXPECT_TRUE(r.hasBody);
     EXPECT_EQ(r.body.firstNegative, 1u);
-    EXPECT_FALSE(groundRules[1].hasBody);
+    EXPECT_FALSE(out.groundRules[1].hasBody);
 }
 
 TEST_F(PropositionalGrounder, AConstraintViolatedInEveryAnswerSetEndsThePass) {
@@ -137,8 +138,8 @@ TEST_F(PropositionalGrounder, AConstraintViolatedInEveryAnswerSetEndsThePass) {
     // The statements before it keep what they produced; nothing after it is converted.
     EXPECT_EQ(g.rules, "pm_a v pm_b.");
     EXPECT_EQ(g.constraints, ":- pm_a, pm_b.");
-    EXPECT_TRUE(groundWeakConstraints.empty());
-    EXPECT_EQ(maxLevel, 0u);
+    EXPECT_TRUE(out.groundWeakConstraints.empty());
+    EXPECT_EQ(out.maxLevel, 0u);
 }
 
 TEST_F(PropositionalGrounder, UnderInstantiateTheViolatedConstraintIsAnnouncedAndTheProgramEmptied) {
@@ -150,8 +151,7 @@ TEST_F(PropositionalGrounder, UnderInstantiateTheViolatedConstraintIsAnnouncedAn
     FILE *saved = stdout;
     FILE *file = fdopen(fd, "w+");
     stdout = file;
-    bool ok = groundPropositional(IDB, constraints, weakConstraints, EDB, groundRules, groundConstraints,
-                                  groundWeakConstraints, violatedWeakConstraints, true);
+    bool ok = groundPropositional(IDB, constraints, weakConstraints, EDB, out, true);
     stdout = saved;
     rewind(file);
     std::string text;
@@ -162,8 +162,8 @@ TEST_F(PropositionalGrounder, UnderInstantiateTheViolatedConstraintIsAnnouncedAn
     EXPECT_EQ(text, "% A constraint will always be violated, \n"
                     "% so this program does not have any answer set.\n"
                     ":- not a_Constant_Never_Occurring_In_Regular_Programs.\n");
-    EXPECT_TRUE(groundRules.empty());
-    EXPECT_TRUE(groundConstraints.empty());
+    EXPECT_TRUE(out.groundRules.empty());
+    EXPECT_TRUE(out.groundConstraints.empty());
 }
 
 TEST_F(PropositionalGrounder, WeakConstraints) {
@@ -189,14 +189,14 @@ TEST_F(PropositionalGrounder, WeakConstraints) {
         EXPECT_TRUE(g.ok) << c.name;
         EXPECT_EQ(g.weak, c.weak) << c.name;
         EXPECT_EQ(g.violated, c.violated) << c.name;
-        EXPECT_EQ(maxLevel, c.maxLevel) << c.name;
+        EXPECT_EQ(out.maxLevel, c.maxLevel) << c.name;
     }
     // The weight is stored times 1000, as the parser stores it.
     reset();
     ground("qa_p. :~ qa_p. [2:3]");
-    ASSERT_EQ(violatedWeakConstraints.size(), 1u);
-    EXPECT_EQ(integerValue(violatedWeakConstraints[0].weight), 2000);
-    EXPECT_EQ(integerValue(violatedWeakConstraints[0].level), 3);
+    ASSERT_EQ(out.violatedWeakConstraints.size(), 1u);
+    EXPECT_EQ(integerValue(out.violatedWeakConstraints[0].weight), 2000);
+    EXPECT_EQ(integerValue(out.violatedWeakConstraints[0].level), 3);
 }
 
 // A body as written, without the parser's duplicate removal.
@@ -280,12 +280,12 @@ TEST_F(PropositionalGrounder, LongHeadsAndBodiesKeepEachAtomOnce) {
     for (int i = 1; i < 400; i++) program += ", qf_b" + std::to_string(i % 300);
     program += ".";
     GROUNDED g = ground(program);
-    ASSERT_EQ(groundRules.size(), 1u);
-    EXPECT_EQ(groundRules[0].head.size(), 200u);
-    EXPECT_EQ(groundRules[0].body.size(), 300u);
-    for (uint32_t i = 0; i < 200; i++) EXPECT_EQ(groundRules[0].head[i], groundRules[0].head[0] + GATOM_ID(i));
+    ASSERT_EQ(out.groundRules.size(), 1u);
+    EXPECT_EQ(out.groundRules[0].head.size(), 200u);
+    EXPECT_EQ(out.groundRules[0].body.size(), 300u);
+    for (uint32_t i = 0; i < 200; i++) EXPECT_EQ(out.groundRules[0].head[i], out.groundRules[0].head[0] + GATOM_ID(i));
     for (uint32_t i = 0; i < 300; i++)
-        EXPECT_EQ(groundRules[0].body.literals[i].atom, groundRules[0].head[0] + GATOM_ID(200 + i));
+        EXPECT_EQ(out.groundRules[0].body.literals[i].atom, out.groundRules[0].head[0] + GATOM_ID(200 + i));
 }
 
 TEST_F(PropositionalGrounder, AnAggregateLiteralIsNumberedAndItsFunctionInternedOnce) {

@@ -50,15 +50,15 @@ CONSEQUENCES consequencesOf(const std::string &program, const std::vector<std::s
     rewriteMagicSets(run);
     groundProgram(run);
     computeBaseCost(run);
-    freezeGroundAtoms();
+    freezeGroundAtoms(run);
     EXPECT_FALSE(run.groundingFailed) << program;
-    EXPECT_FALSE(groundRules.empty()) << "a program that grounding decides needs no search";
+    EXPECT_FALSE(run.ground.groundRules.empty()) << "a program that grounding decides needs no search";
     CONSEQUENCES c;
     auto [queryPredicate, exists] = predicateTable.find("#query");
     if (exists)
-        for (uint32_t i = 0; i < groundAtomCount; ++i)
+        for (uint32_t i = 0; i < run.ground.groundAtomCount; ++i)
             if (groundAtomTable[static_cast<GATOM_ID>(i)].predicate == queryPredicate) ++c.instances;
-    bool headCycleFree = testHeadCycleFree();
+    bool headCycleFree = testHeadCycleFree(run);
     runModelGenerator(run, headCycleFree, run.costBound, run.baseCost,
                       [&](MODEL_GENERATOR &mg) { c.computed = mg.computedAnswerSets(); });
     std::istringstream lines(capture([&run](FILE *f) { printQueryAnswers(f, run.output.queryConsequences.get()); }));

@@ -11,11 +11,11 @@ using namespace testing_ground;
 TEST(DecidedProgramDeathTest, ResidualWeakConstraintsCountAgainstTheBound) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto run = [](uint64_t bound) {
-        loadGroundProgram(":~ not dp_x. [1:1]");
-        groundRules.clear();
+        RUN r;
+        loadGroundProgram(r.ground, ":~ not dp_x. [1:1]");
+        r.ground.groundRules.clear();
         frontEndMode = FRONTEND_NONE;
         COST_VECTOR costBound(1u, bound), baseCost(1u, 0);
-        RUN r;
         reportDecidedProgram(r, costBound, baseCost);
     };
     EXPECT_EXIT(run(0), testing::ExitedWithCode(1), "");

@@ -36,16 +36,17 @@ INPUT_RESULT groundInput(const std::string &program) {
     appendDefaultObject();
     std::string text = program;
     EXPECT_TRUE(parseString(text)) << program;
+    GROUND_PROGRAM ground;
     {
         const std::vector<CONSTRAINT> none;
         PREDICATE_DEPGRAPH graph(IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
-        INSTANTIATOR grounder(&graph, false, countVariables(), GROUNDING_CONFIG{});
+        INSTANTIATOR grounder(&graph, ground, false, countVariables(), GROUNDING_CONFIG{});
         uint8_t errorFlag = 0;
         EXPECT_TRUE(grounder.run(errorFlag)) << program;
     }
     INPUT_RESULT r;
     r.derived = capture([](FILE *f) { printFacts(f, I.positive); });
-    r.rules = capture([](FILE *f) { printGroundRules(f, groundRules, "\n"); });
+    r.rules = capture([&ground](FILE *f) { printGroundRules(f, ground.groundRules, "\n"); });
     r.predicates = predicateTable.size();
     r.constants = constantTable.size();
     r.groundAtoms = groundAtomTable.size();

@@ -93,12 +93,14 @@ class StructuralSize : public ::testing::Test {
 protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
-    static void reset() {
+    void reset() {
         clearParsedProgram();
         maxInt = -1;
-        clearGroundProgram();
+        clearGroundProgram(out);
         groundAtomTable.groundAtomsFrozen = false;
     }
+
+    GROUND_PROGRAM out;  // what the grounder makes
 };
 
 TEST_F(StructuralSize, HeadsBodiesAndTheElementsOfAggregateSets) {
@@ -110,15 +112,15 @@ TEST_F(StructuralSize, HeadsBodiesAndTheElementsOfAggregateSets) {
     const std::vector<CONSTRAINT> none;
     PREDICATE_DEPGRAPH graph(IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
     {
-        INSTANTIATOR grounder(&graph, false, countVariables(), GROUNDING_CONFIG{});
+        INSTANTIATOR grounder(&graph, out, false, countVariables(), GROUNDING_CONFIG{});
         uint8_t errorFlag = 0;
         ASSERT_TRUE(grounder.run(errorFlag));
     }
-    ASSERT_EQ(groundRules.size(), 6u);
-    ASSERT_EQ(groundConstraints.size(), 1u);
-    ASSERT_EQ(groundWeakConstraints.size(), 1u);
+    ASSERT_EQ(out.groundRules.size(), 6u);
+    ASSERT_EQ(out.groundConstraints.size(), 1u);
+    ASSERT_EQ(out.groundWeakConstraints.size(), 1u);
     // Five rules of 2 head atoms; 2 + 3 + 4 for ss_r; the constraint 2 + 4; the weak constraint 1.
-    EXPECT_EQ(structuralSize(groundRules, groundConstraints, groundWeakConstraints), 10u + 9 + 6 + 1);
+    EXPECT_EQ(structuralSize(out.groundRules, out.groundConstraints, out.groundWeakConstraints), 10u + 9 + 6 + 1);
     EXPECT_EQ(structuralSize({}, {}, {}), 0u);
 }
 

@@ -1,6 +1,6 @@
 // What the unit tests share: capturing a printer's output as a string, and emptying the global
 // program store between the cases of one test. Programs are parsed into that store and ground
-// into the global ground program, so a fixture calls these from SetUp and TearDown; the
+// into a ground program the test owns, so a fixture calls these from SetUp and TearDown; the
 // predicate table and the ground atom table are kept here, and emptied only by the reset that
 // starts every test (unit_main.cpp).
 #pragma once
@@ -42,12 +42,9 @@ inline void clearParsedProgram() {
     internalParserInvocation = true;
 }
 
-// The ground program is empty: no true atoms, no ground rules or constraints, no levels.
-inline void clearGroundProgram() {
+// The ground program is empty and so is I: no true atoms, no ground rules or constraints, no
+// levels.
+inline void clearGroundProgram(GROUND_PROGRAM &ground) {
     I.clear();
-    groundRules.clear();
-    groundConstraints.clear();
-    groundWeakConstraints.clear();
-    violatedWeakConstraints.clear();
-    maxLevel = 0;
+    ground = GROUND_PROGRAM();
 }
