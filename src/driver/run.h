@@ -32,6 +32,9 @@ struct RUN {
     // The model callback of the reasoning mode or front-end, and the planning candidate filter.
     MODEL_CALLBACK modelCallback = nullptr;
     CANDIDATE_FILTER candidateFilter = nullptr;
+    // Hooks of the front-ends, set when the callbacks are chosen; none when not set.
+    void (*afterParsingHook)() = nullptr;
+    void (*beforeModelGenerationHook)(GROUND_PROGRAM &ground) = nullptr;
     // Findings of basic rewriting: built-in, aggregate and negative literals remain.
     bool hasBuiltins = false;
     bool hasAggregates = false;
@@ -52,14 +55,6 @@ struct RUN {
     COST_VECTOR costBound;
     COST_VECTOR baseCost;
 };
-
-// Hooks of the planning front-end, set when the callbacks are chosen; none when not set.
-extern void (*afterParsingHook)();
-extern void (*beforeModelGenerationHook)(GROUND_PROGRAM &ground);
-
-// The number of variable slots of the program (highest variable number plus one), which sizes
-// every substitution; computed after basic rewriting and again before grounding.
-extern uint32_t maxVariable;
 
 // Puts the global state of every subsystem back as the process starts it: the tables, program
 // parts and ground program emptied, the options at their defaults, the timers at zero, the

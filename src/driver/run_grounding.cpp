@@ -20,7 +20,7 @@
 #include "support/timer.h"
 
 void groundProgram(RUN &run) {
-    maxVariable = countVariables();
+    uint32_t variableSlots = countVariables();
     run.groundingStatus = 0;
     timers[TIMER_INSTANTIATION].start();
     if (run.options.grounding.optOGo < 2 && run.hasBuiltins) {
@@ -68,14 +68,14 @@ void groundProgram(RUN &run) {
             graph.reset();
             IDB = std::move(*run.preMagicRules);
             // The rules before magic sets may hold more variables than the rewritten ones.
-            maxVariable = countVariables();
+            variableSlots = countVariables();
             graph = std::make_unique<PREDICATE_DEPGRAPH>(IDB, noConstraints,
                                                          DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
         }
     }
     uint8_t errorFlag = 0;
     {
-        INSTANTIATOR grounder(graph.get(), run.ground, run.options.optInstantiate, maxVariable, config);
+        INSTANTIATOR grounder(graph.get(), run.ground, run.options.optInstantiate, variableSlots, config);
         run.groundingFailed = !grounder.run(errorFlag);
         run.groundingValueError = grounder.status == GROUNDER_VALUE_ERROR;
     }

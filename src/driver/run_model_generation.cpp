@@ -34,7 +34,7 @@ MODEL_CALLBACK modelCallbackOfMode() {
 }
 
 void runBeforeModelGenerationHook(RUN &run) {
-    if (beforeModelGenerationHook) beforeModelGenerationHook(run.ground);
+    if (run.beforeModelGenerationHook) run.beforeModelGenerationHook(run.ground);
 }
 
 bool testHeadCycleFree(const RUN &run) {

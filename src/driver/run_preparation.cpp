@@ -20,8 +20,6 @@
 #include "support/option_values.h"
 #include "support/timer.h"
 
-void (*afterParsingHook)() = nullptr;
-void (*beforeModelGenerationHook)(GROUND_PROGRAM &) = nullptr;
 
 namespace {
 
@@ -124,7 +122,7 @@ void setUpFrontEnd(RUN &run) {
         break;
     case FRONTEND_SQL:
         // A decided SQL program prints its answer table after grounding; a search, per answer set.
-        afterParsingHook = checkSqlWithElements;
+        run.afterParsingHook = checkSqlWithElements;
         break;
     case FRONTEND_DIAGNOSIS:
     case FRONTEND_REITER:
@@ -139,14 +137,14 @@ void setUpFrontEnd(RUN &run) {
     case FRONTEND_PLANNING_K:
         run.modelCallback = planModelCallback;
         run.candidateFilter = planSecurityFilter;
-        beforeModelGenerationHook = preparePlanChecks;
+        run.beforeModelGenerationHook = preparePlanChecks;
         if (std::string refusal = translatePlanningProgram(); !refusal.empty()) {
             fputs(refusal.c_str(), errorOutput());
             finish(1);
         }
         break;
     }
-    if (afterParsingHook) afterParsingHook();
+    if (run.afterParsingHook) run.afterParsingHook();
 }
 
 void addStrongNegationConstraints() {

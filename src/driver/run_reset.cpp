@@ -21,9 +21,6 @@ void resetGlobalState() {
     resetPlanning();
     resetSql();
     resetDiagnosis();
-    afterParsingHook = nullptr;
-    beforeModelGenerationHook = nullptr;
-    maxVariable = 0;
     resetModelOutput();
     resetTimers();
     resetDiagnostics();

@@ -16,8 +16,6 @@
 #include "support/option_values.h"
 #include "support/timer.h"
 
-uint32_t maxVariable = 0;
-
 namespace {
 
 // The next "pred<k>" name that the predicate table does not hold yet.
@@ -69,7 +67,6 @@ void rewriteBasic(RUN &run) {
     // A constraint that lost its whole body: no answer set, and the verdict that goes with it.
     if (!consistent) finish(0);
     timers[TIMER_REWRITING_BASIC].stop();
-    maxVariable = countVariables();
 }
 
 void rewriteProjection(const RUN &run) {
@@ -79,7 +76,6 @@ void rewriteProjection(const RUN &run) {
     if (!constraintsAreGround) projectConstraints(constraints, IDB);
     renameInternalPredicates();
     timers[TIMER_REWRITING_PROJECTION].stop();
-    maxVariable = countVariables();
 }
 
 void removeSubsumed(const RUN &run) {
@@ -87,7 +83,6 @@ void removeSubsumed(const RUN &run) {
     timers[TIMER_SUBSUMPTION].start();
     removeSubsumedRules(IDB, 0);
     timers[TIMER_SUBSUMPTION].stop();
-    maxVariable = countVariables();
 }
 
 void rewriteMagicSets(RUN &run) {
@@ -107,7 +102,6 @@ void rewriteMagicSets(RUN &run) {
         run.preMagicRules = std::make_unique<std::vector<RULE>>(IDB);
         applyMagicSets(run.hasAggregates, frontEndMode == FRONTEND_BRAVE || frontEndMode == FRONTEND_CAUTIOUS,
                        config);
-        maxVariable = countVariables();
     }
     if (!config.optPrintMagic) return;
     if (config.optORb)
