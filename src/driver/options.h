@@ -47,6 +47,7 @@ struct OPTIONS {
     bool optPrintGConstraints = false;       // --print-gconstraints
     bool optPrintGWConstraints = false;      // --print-gwconstraints
     bool optPrintInterpret = false;          // --print-interpret
+    bool optDepgraph = false;                // --depgraph: the dependency graphs, then the run ends
 
     // Model generator options that the run sequence turns into the generator's configuration.
     bool optGUS = true;                      // --GUS / --noGUS

@@ -173,7 +173,7 @@ void freezeGroundAtoms(RUN &run) {
 }
 
 void dumpDependencyGraphs(const RUN &run) {
-    if (!optDepgraph) return;
+    if (!run.options.optDepgraph) return;
     PREDICATE_DEPGRAPH dg1(IDB, constraints, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_ALL_EDGES);
     PREDICATE_DEPGRAPH dg2(IDB, constraints, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
     GROUND_DEPGRAPH gdg1(run.ground.groundRules, run.ground.groundConstraints, DEPGRAPH_ALL_EDGES);

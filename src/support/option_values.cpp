@@ -4,7 +4,6 @@
 
 std::string programName;
 int32_t maxInt = -1;
-bool optDepgraph = false;
 bool optWait = false;
 bool optSatlike = false;
 bool optSilent = false;
@@ -26,7 +25,7 @@ namespace {
 // is initialised above it, in this file), and resetOptions puts it back; a new option joins the
 // list.
 auto optionValues() {
-    return std::tie(programName, maxInt, optDepgraph, optWait, optSatlike, optSilent, optVerbose, frontEndMode, frontEndSubMode, planningMode, optFPCheck,
+    return std::tie(programName, maxInt, optWait, optSatlike, optSilent, optVerbose, frontEndMode, frontEndSubMode, planningMode, optFPCheck,
                     optFPSoundCheck, optFPCompleteCheck, optPlanLength, optPlanMinActions,
                     optPlanMaxActions, optPlanCache);
 }

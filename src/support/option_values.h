@@ -50,7 +50,6 @@ extern std::string programName;
 
 // General options.
 extern int32_t maxInt;                        // -N= and "#maxint"; -1 while unset
-extern bool optDepgraph;                      // --depgraph
 extern bool optWait;                          // -wait
 
 // Output options.
