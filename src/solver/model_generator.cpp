@@ -122,6 +122,24 @@ MODEL_GENERATOR::~MODEL_GENERATOR() {
     delete bestModel;
 }
 
+// The steps both entry points take before their search: the per-run tables, the occurrence lists
+// and counters (with the rules of head-cycle components marked when answer sets are searched), and
+// the propagation of what holds before any choice, which sets `initiallyInconsistent`.
+void MODEL_GENERATOR::startRun(TRUTH_ASSIGNMENT &a, bool markHeadCycleRules) {
+    level = 0;
+    chosenFlags.assign(groundAtomCount, 0);
+    chosenAtoms.clear();
+
+    initTimer.start();
+    prepareRun(a);
+    initDataStructures(a);
+    if (markHeadCycleRules) markNonHCFRules();
+    initTimer.stop();
+    wellFoundedTimer.start();
+    initiallyInconsistent = !propagateInitial(a);
+    wellFoundedTimer.stop();
+}
+
 void MODEL_GENERATOR::computeModels() {
     lastPassedCheckLevel = 0;
     lastLeafLevel = 0;
@@ -133,18 +151,7 @@ void MODEL_GENERATOR::computeModels() {
 
     TRUTH_ASSIGNMENT a(groundAtomCount, baseCost, TRUTH_UNDEFINED);
     a.levelCosts.assignValues(baseCost);
-    level = 0;
-    chosenFlags.assign(groundAtomCount, 0);
-    chosenAtoms.clear();
-
-    initTimer.start();
-    prepareRun(a);
-    initDataStructures(a);
-    markNonHCFRules();
-    initTimer.stop();
-    wellFoundedTimer.start();
-    initiallyInconsistent = !propagateInitial(a);
-    wellFoundedTimer.stop();
+    startRun(a, true);
 
     baseCost.assignValues(a.levelCosts);
 
@@ -232,17 +239,7 @@ void MODEL_GENERATOR::computeDeterministic(int wellFoundedMode) {
     wellFounded = wellFoundedMode != 0;
 
     TRUTH_ASSIGNMENT a(groundAtomCount, baseCost, TRUTH_UNDEFINED);
-    level = 0;
-    chosenFlags.assign(groundAtomCount, 0);
-    chosenAtoms.clear();
-
-    initTimer.start();
-    prepareRun(a);
-    initDataStructures(a);
-    initTimer.stop();
-    wellFoundedTimer.start();
-    initiallyInconsistent = !propagateInitial(a);
-    wellFoundedTimer.stop();
+    startRun(a, false);
 
     if (!initiallyInconsistent) {
         FILE *out = stdout;

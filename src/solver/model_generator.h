@@ -423,6 +423,7 @@ public:
     // Per-run tables read once from the ground program (weak-constraint levels and weights,
     // aggregate atoms, components); run before the occurrence lists are built.
     void prepareRun(TRUTH_ASSIGNMENT &a);
+    void startRun(TRUTH_ASSIGNMENT &a, bool markHeadCycleRules);
 
 private:
     // The aggregate propagation reads the occurrence lists, the counters and the assignment

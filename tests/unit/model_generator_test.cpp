@@ -639,7 +639,9 @@ TEST(ModelGenerator, TracedModelsCostLessEachTime) {
             for (size_t i = 1; i < tracedCosts.size(); ++i)
                 EXPECT_LT(compareCosts(tracedCosts[i], tracedCosts[i - 1]), 0) << "model " << i;
             ASSERT_FALSE(collectedCosts.empty());
-            if (!tracedCosts.empty()) EXPECT_LE(compareCosts(collectedCosts[0], tracedCosts.back()), 0);
+            if (!tracedCosts.empty()) {
+                EXPECT_LE(compareCosts(collectedCosts[0], tracedCosts.back()), 0);
+            }
         }
 }
 

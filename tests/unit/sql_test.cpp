@@ -125,7 +125,9 @@ TEST_F(SqlFileTest, ARefusalStopsTheParseAndIsThrownAgainByTheCaller) {
         SCOPED_TRACE(c.text);
         std::string err;
         EXPECT_EQ(read(c.text, &err), 1);
-        if (c.message) EXPECT_EQ(err, c.message);
+        if (c.message) {
+            EXPECT_EQ(err, c.message);
+        }
         EXPECT_EQ(IDB.size(), rulesBefore);
         int status = 0;
         try {
