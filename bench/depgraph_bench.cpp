@@ -98,13 +98,11 @@ void orderJoinBody(benchmark::State &state) {
     std::vector<uint8_t> complete(n, 1), noUndefined(n, 1);
     INTERPRETATION delta;
     GROUNDING_CONFIG config;  // -OGo2, the default order
-    selectivityStatistics = new SELECTIVITY_STATISTICS();
+    SELECTIVITY_STATISTICS statistics;
     for (auto _ : state) {
-        ORDERED_BODY order(body, atomCount, {}, complete, noUndefined, true, 1, &delta, config);
+        ORDERED_BODY order(body, atomCount, {}, complete, noUndefined, true, 1, &delta, config, statistics);
         benchmark::DoNotOptimize(order.literalIndexAt(0));
     }
-    delete selectivityStatistics;
-    selectivityStatistics = nullptr;
 }
 BENCHMARK(orderJoinBody)->Unit(benchmark::kMicrosecond);
 

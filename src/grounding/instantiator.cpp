@@ -33,7 +33,7 @@ INSTANTIATOR::INSTANTIATOR(PREDICATE_DEPGRAPH *graph, GROUND_PROGRAM &ground_, b
         complete[p] = !(kind == PREDICATE_BUILTIN || kind == PREDICATE_AGGREGATE || node);
         atomCount[p] = uint32_t(EDB.atomsOf(p).size());
     }
-    selectivityStatistics = new SELECTIVITY_STATISTICS();
+    selectivity = std::make_unique<SELECTIVITY_STATISTICS>();
 }
 
 INSTANTIATOR::~INSTANTIATOR() { cleanup(); }
@@ -65,7 +65,7 @@ void INSTANTIATOR::cleanup() {
     indices.clear();
     deltaIndexed.clear();
     pendingRules.clear();
-    resetSelectivityStatistics();
+    selectivity.reset();
     deleteBuiltins();
 }
 
@@ -131,7 +131,7 @@ void INSTANTIATOR::createIndices(const ORDERED_BODY &order) {
         if (l.atom.isAggregate()) {
             const LITERAL *inner = aggregateSetLiteral(l.atom);
             if (!inner) continue;
-            int32_t arg = chooseIndexArgument(*inner, k, first, false, Delta.get());
+            int32_t arg = chooseIndexArgument(*inner, k, first, false, Delta.get(), *selectivity);
             indexArgumentAt[k] = arg;
             if (arg >= 0) ensureIndex(*inner, uint32_t(arg), false);
             continue;
@@ -140,7 +140,7 @@ void INSTANTIATOR::createIndices(const ORDERED_BODY &order) {
         PREDICATE_KIND kind = predicateTable.kind(p);
         if (l.atom.argCount() == 0 || kind == PREDICATE_BUILTIN || l.isNegated()) continue;
         bool recursive = kind != PREDICATE_EDB && !(p < complete.size() && complete[p]);
-        int32_t arg = chooseIndexArgument(l, k, first, recursive, Delta.get());
+        int32_t arg = chooseIndexArgument(l, k, first, recursive, Delta.get(), *selectivity);
         indexArgumentAt[k] = arg;
         if (arg >= 0) ensureIndex(l, uint32_t(arg), recursive);
     }
@@ -191,7 +191,7 @@ bool INSTANTIATOR::run(uint8_t &errorFlag) {
 
     timers[TIMER_POSTPROCESSING].start();
     simplifyByTrueAtoms();
-    selectivityStatistics->clear();
+    selectivity->clear();
     timers[TIMER_POSTPROCESSING].stop();
 
     timers[TIMER_CONSTRAINTS].start();
@@ -209,7 +209,7 @@ bool INSTANTIATOR::run(uint8_t &errorFlag) {
 bool INSTANTIATOR::groundComponent(uint32_t c, uint8_t &errorFlag) {
     Delta->clear();
     NF->clear();
-    selectivityStatistics->newDelta();
+    selectivity->newDelta();
     uint8_t newAtom = 1;
     const auto &rules = depgraph->componentRules[c];
     auto groundRule = [&](const RULE &rule, bool exit, uint32_t iteration) {
@@ -225,7 +225,7 @@ bool INSTANTIATOR::groundComponent(uint32_t c, uint8_t &errorFlag) {
         if (!groundRule(*rule, true, 1)) return false;
     for (uint32_t d = 0;; d++) {
         std::swap(Delta, NF);
-        selectivityStatistics->newDelta();
+        selectivity->newDelta();
         std::swap(deltaCount, nfCount);
         newAtom = 0;
         NF->clear();
@@ -286,9 +286,9 @@ void INSTANTIATOR::moveDeltaIntoI() {
     // components pays for each component only what that component grounds.
     for (const ATOM_SETS *part : {&Delta->positive, &Delta->undefined})
         for (uint32_t p : part->usedPredicates())
-            for (ATOM_REF a : (*part)[p]) selectivityStatistics->absorb(a.predicate, a.args());
+            for (ATOM_REF a : (*part)[p]) selectivity->absorb(a.predicate, a.args());
     mergeDelta(I, *Delta, std::span<uint32_t>(atomCount), std::span<uint32_t>(deltaCount), indices);
-    selectivityStatistics->newDelta();
+    selectivity->newDelta();
     // A predicate that is complete never has atoms in Delta again: its index is cleared once
     // more and leaves the list, so later components do not walk it.
     size_t kept = 0;
@@ -298,7 +298,7 @@ void INSTANTIATOR::moveDeltaIntoI() {
         if (!(p < complete.size() && complete[p])) deltaIndexed[kept++] = p;
     }
     deltaIndexed.resize(kept);
-    selectivityStatistics->invalidateWhere([&](uint32_t p) { return p < complete.size() && !complete[p]; });
+    selectivity->invalidateWhere([&](uint32_t p) { return p < complete.size() && !complete[p]; });
 }
 
 void INSTANTIATOR::simplifyByTrueAtoms() {

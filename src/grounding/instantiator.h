@@ -26,6 +26,7 @@
 #include "grounding/grounding_config.h"
 #include "grounding/index.h"
 #include "grounding/match_iterator.h"
+#include "grounding/selectivity_statistics.h"
 
 template <class RULE_T, class CONSTRAINT_T> class DEPGRAPH;
 using PREDICATE_DEPGRAPH = DEPGRAPH<RULE, CONSTRAINT>;
@@ -79,6 +80,8 @@ public:
     std::vector<std::unique_ptr<INDEX_TYPE>> indices; // per predicate
     std::vector<uint32_t> deltaIndexed;               // predicates whose index covers Delta
     std::vector<PENDING_GRULE> pendingRules;
+    // The distinct values per argument position that body ordering estimates from, for this run.
+    std::unique_ptr<SELECTIVITY_STATISTICS> selectivity;
     PREDICATE_DEPGRAPH *depgraph;
     GROUND_PROGRAM &ground;  // what the grounder makes: the ground rules, constraints and levels
     bool instantiateMode;

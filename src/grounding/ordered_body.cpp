@@ -15,13 +15,6 @@ PREDICATE_KIND kindOf(const LITERAL &literal) { return predicateTable.kind(liter
 bool isBuiltin(const LITERAL &literal) { return kindOf(literal) == PREDICATE_BUILTIN; }
 bool isAggregate(const LITERAL &literal) { return literal.atom.isAggregate(); }
 
-SELECTIVITY_STATISTICS &statistics() {
-    // The grounder makes the object; orderings made outside a grounding run get one here.
-    if (!selectivityStatistics)
-        selectivityStatistics = new SELECTIVITY_STATISTICS();
-    return *selectivityStatistics;
-}
-
 int32_t builtinKind(const LITERAL &literal) {
     BUILTIN_TYPE *b = lookupBuiltin(literal.atom.predicate);
     return b ? b->getKind() : -1;
@@ -209,7 +202,7 @@ void ORDERED_BODY::classifyLiterals(uint32_t iteration) {
                 for (TERM t : set->atom.args()) forEachOccurrence(t, count);
         } else if (l.atom.argCount() > 0) {
             if (!l.isNegated() && k != PREDICATE_EDB && k != PREDICATE_BUILTIN && !isComplete(p))
-                statistics().invalidate(p);
+                statistics->invalidate(p);
             for (TERM t : l.atom.args()) forEachOccurrence(t, count);
         }
     }
@@ -278,9 +271,11 @@ bool ORDERED_BODY::placePositiveLiterals() {
 ORDERED_BODY::ORDERED_BODY(const CONJUNCTION &b, std::span<const uint32_t> atomCount_,
                            std::span<const uint32_t> deltaCount_, std::span<const uint8_t> complete_,
                            std::span<const uint8_t> noUndefinedAtoms_, bool exit, uint32_t iteration,
-                           const INTERPRETATION *delta_, const GROUNDING_CONFIG &config_)
+                           const INTERPRETATION *delta_, const GROUNDING_CONFIG &config_,
+                           SELECTIVITY_STATISTICS &statistics_)
     : body(&b), exitFlag(exit), atomCount(atomCount_), deltaCount(deltaCount_),
-      complete(complete_), noUndefinedAtoms(noUndefinedAtoms_), delta(delta_), config(config_) {
+      complete(complete_), noUndefinedAtoms(noUndefinedAtoms_), delta(delta_), config(config_),
+      statistics(&statistics_) {
     literalCount = b.size();
     positiveCount = b.firstNegative;
     uint32_t n = literalCount;
@@ -485,8 +480,8 @@ void ORDERED_BODY::estimateVariableDomains(std::vector<double> &domain, std::vec
             uint32_t v = args[j].value;
             count[v] += 1;
             if (!l.isNegated() && !isBuiltin(l)) {
-                statistics().ensure(l, withDelta(p), delta);
-                double d = statistics().count(p, j);
+                statistics->ensure(l, withDelta(p), delta);
+                double d = statistics->count(p, j);
                 if (domain[v] < d)
                     domain[v] = d;
             }
@@ -505,8 +500,8 @@ void ORDERED_BODY::updateVariableSelectivity(const LITERAL &literal, std::vector
         uint32_t v = args[j].value;
         double x = 1.0;
         if (!builtin) {
-            statistics().ensure(literal, withDelta(p), delta);
-            x = statistics().count(p, j);
+            statistics->ensure(literal, withDelta(p), delta);
+            x = statistics->count(p, j);
         }
         selectivity[v] = (x * selectivity[v]) / domain[v];
     }
@@ -527,8 +522,8 @@ double ORDERED_BODY::estimateResultSize(const LITERAL &literal, uint32_t extensi
         if (count[v] > 1)
             r = (r * selectivity[v]) / (domain[v] * domain[v]);
         if (variableBound(v, bound)) {
-            statistics().ensure(literal, withDelta(p), delta);
-            r = (r * statistics().count(p, j)) / (domain[v] * domain[v]);
+            statistics->ensure(literal, withDelta(p), delta);
+            r = (r * statistics->count(p, j)) / (domain[v] * domain[v]);
         }
     }
     return r;
@@ -645,7 +640,7 @@ void ORDERED_BODY::orderAdvanced() {
         const LITERAL &l = literalAt(k);
         if (const AGGREGATE_ATOM *a = l.atom.aggregate()) {
             if (const LITERAL *set = aggregateSetLiteral(l.atom))
-                statistics().ensure(*set, false, delta);
+                statistics->ensure(*set, false, delta);
             if (!l.isNegated() && a->assignment && a->lowerGuard.isVariable() &&
                 a->lowerGuard.value < bound.size())
                 bound[a->lowerGuard.value] = 1;
@@ -806,7 +801,7 @@ bool ORDERED_BODY::noFurtherVariantLeft() const {
 
 int32_t chooseIndexArgument(const LITERAL &literal, uint32_t position,
                             std::span<const int32_t> firstBinding, bool recursive,
-                            const INTERPRETATION *delta) {
+                            const INTERPRETATION *delta, SELECTIVITY_STATISTICS &statistics) {
     std::span<const TERM> args = literal.atom.args();
     if (args.empty())
         return -1;
@@ -829,8 +824,8 @@ int32_t chooseIndexArgument(const LITERAL &literal, uint32_t position,
             allBound = false;
             continue;
         }
-        statistics().ensure(literal, recursive, delta);
-        double c = statistics().count(literal.atom.predicate, i);
+        statistics.ensure(literal, recursive, delta);
+        double c = statistics.count(literal.atom.predicate, i);
         if (c > bestCount) {
             bestCount = c;
             best = static_cast<int32_t>(i);

@@ -23,6 +23,7 @@
 #include "core/atom_sets.h"
 #include "core/conjunction.h"
 #include "grounding/grounding_config.h"
+#include "grounding/selectivity_statistics.h"
 
 // Semi-naive codes: which parts a literal is matched against.
 enum : uint32_t {
@@ -65,7 +66,7 @@ public:
     ORDERED_BODY(const CONJUNCTION &body, std::span<const uint32_t> atomCount,
                  std::span<const uint32_t> deltaCount, std::span<const uint8_t> complete,
                  std::span<const uint8_t> noUndefinedAtoms, bool exitFlag, uint32_t iteration,
-                 const INTERPRETATION *delta, const GROUNDING_CONFIG &config);
+                 const INTERPRETATION *delta, const GROUNDING_CONFIG &config, SELECTIVITY_STATISTICS &statistics);
 
     // Switches to the next semi-naive variant; call only while `noFurtherVariantLeft()` is false.
     void nextSemiNaiveVariant();
@@ -123,6 +124,7 @@ public:
 
 private:
     GROUNDING_CONFIG config;
+    SELECTIVITY_STATISTICS *statistics;  // the grounder's, which the estimates read and fill
     uint32_t variableSlots = 0;  // one more than the highest variable number in the body
     // The steps of the constructor.
     void countVariableSlots();
@@ -143,4 +145,4 @@ private:
 // The grounder's INSTANTIATOR::chooseIndexArgument is this.
 int32_t chooseIndexArgument(const LITERAL &literal, uint32_t position,
                             std::span<const int32_t> firstBinding, bool recursive,
-                            const INTERPRETATION *delta);
+                            const INTERPRETATION *delta, SELECTIVITY_STATISTICS &statistics);

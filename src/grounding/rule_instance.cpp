@@ -51,7 +51,7 @@ void INSTANTIATOR::instantiateRule(const RULE &rule, bool exit, uint8_t &newAtom
     std::unique_ptr<CONJUNCTION> copy;
     const CONJUNCTION &body = workingBody(*rule.body, copy);
     currentBody = &body;
-    ORDERED_BODY order(body, atomCount, deltaCount, complete, noUndefinedAtoms, exit, iteration, Delta.get(), config);
+    ORDERED_BODY order(body, atomCount, deltaCount, complete, noUndefinedAtoms, exit, iteration, Delta.get(), config, *selectivity);
     if (order.aggregateState == 2) {
         status = GROUNDER_ASSIGNMENT_ERROR;
         return;
@@ -94,7 +94,7 @@ void INSTANTIATOR::instantiateCompleteBody(const CONJUNCTION &statementBody, STA
     std::unique_ptr<CONJUNCTION> copy;
     const CONJUNCTION &body = workingBody(statementBody, copy);
     currentBody = &body;
-    ORDERED_BODY order(body, atomCount, {}, complete, noUndefinedAtoms, true, 1, Delta.get(), config);
+    ORDERED_BODY order(body, atomCount, {}, complete, noUndefinedAtoms, true, 1, Delta.get(), config, *selectivity);
     if (order.aggregateState == 2) status = GROUNDER_ASSIGNMENT_ERROR;
     else if (order.builtinState == 2) status = GROUNDER_BUILTIN_CYCLE;
     else if (!order.variantEmpty) matchBody(order, kind);

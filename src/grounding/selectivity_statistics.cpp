@@ -5,13 +5,6 @@
 #include "core/program.h"
 #include "support/hash_index.h"
 
-SELECTIVITY_STATISTICS *selectivityStatistics = nullptr;
-
-void resetSelectivityStatistics() {
-    delete selectivityStatistics;
-    selectivityStatistics = nullptr;
-}
-
 SELECTIVITY_STATISTICS::SELECTIVITY_STATISTICS() {
     predicateCount = predicateTable.size();
     computed.assign(predicateCount, 0);

@@ -6,7 +6,7 @@
 // estimates from them (ordered_body.h); the estimates are doubles computed in a fixed order of
 // operations, since the order they produce is printed under -stats-grounding++.
 //
-// The grounder makes one object per run and stores it in `selectivityStatistics`; its teardown
+// The grounder owns one object per run and hands it to every body ordering it makes; its teardown
 // frees it.
 #pragma once
 
@@ -100,6 +100,3 @@ private:
     void grow(uint32_t predicate);
 };
 
-extern SELECTIVITY_STATISTICS *selectivityStatistics;
-// Frees the object, if there is one; body ordering makes a new one when it next asks.
-void resetSelectivityStatistics();

@@ -78,20 +78,18 @@ struct GROUNDER_STATE {
     void incomplete(const std::string &name) { complete[predicateTable.find(name).first] = 0; }
 };
 
-// The grounder's settings that each test changes before it orders a body.
+// The grounder's settings that each test changes before it orders a body, and the selectivity
+// statistics that a grounder would own, made afresh for each test.
 GROUNDING_CONFIG config;
+std::unique_ptr<SELECTIVITY_STATISTICS> statistics;
 
 class OrderedBody : public ::testing::Test {
 protected:
     void SetUp() override {
         config = GROUNDING_CONFIG{};
-        delete selectivityStatistics;
-        selectivityStatistics = nullptr;
+        statistics = std::make_unique<SELECTIVITY_STATISTICS>();
     }
-    void TearDown() override {
-        delete selectivityStatistics;
-        selectivityStatistics = nullptr;
-    }
+    void TearDown() override { statistics.reset(); }
 };
 
 CONJUNCTION body(std::vector<LITERAL> literals) {
@@ -121,7 +119,7 @@ std::string orderText(const ORDERED_BODY &o) {
 }
 
 ORDERED_BODY exitOrder(const CONJUNCTION &b, GROUNDER_STATE &g) {
-    return ORDERED_BODY(b, g.atomCount, g.deltaCount, g.complete, g.noUndefined, true, 1, &g.delta, config);
+    return ORDERED_BODY(b, g.atomCount, g.deltaCount, g.complete, g.noUndefined, true, 1, &g.delta, config, *statistics);
 }
 
 TEST_F(OrderedBody, SimpleOrderingSortsByExtensionSizeStably) {
@@ -285,7 +283,7 @@ TEST_F(OrderedBody, EmptyLiteralEndsTheStatementOrStartsItsVariant) {
     h.setCount("oz_p", 4);
     h.setCount("oz_q", 4);
     h.setDelta("oz_q", 1);
-    ORDERED_BODY v(r, h.atomCount, h.deltaCount, h.complete, h.noUndefined, false, 3, &h.delta, config);
+    ORDERED_BODY v(r, h.atomCount, h.deltaCount, h.complete, h.noUndefined, false, 3, &h.delta, config, *statistics);
     EXPECT_EQ(v.deltaLiteral, 0);
     EXPECT_EQ(v.lastRecursive, 2);
     EXPECT_TRUE(v.variantEmpty);
@@ -311,12 +309,12 @@ TEST_F(OrderedBody, FirstIterationMatchesEveryRecursiveLiteralAgainstIAndDelta) 
     h.incomplete("of_q");
     h.setDelta("of_p", 2);
     h.setDelta("of_q", 3);
-    ORDERED_BODY first(r, h.atomCount, h.deltaCount, h.complete, h.noUndefined, false, 0, &h.delta, config);
+    ORDERED_BODY first(r, h.atomCount, h.deltaCount, h.complete, h.noUndefined, false, 0, &h.delta, config, *statistics);
     EXPECT_EQ(first.semiNaiveCode[0], uint32_t(SEMI_NAIVE_I_DELTA));
     EXPECT_EQ(first.semiNaiveCode[1], uint32_t(SEMI_NAIVE_I_DELTA));
     EXPECT_EQ(first.deltaLiteral, 0);
     config.optOGs = false;
-    ORDERED_BODY noSemiNaive(r, h.atomCount, h.deltaCount, h.complete, h.noUndefined, false, 4, &h.delta, config);
+    ORDERED_BODY noSemiNaive(r, h.atomCount, h.deltaCount, h.complete, h.noUndefined, false, 4, &h.delta, config, *statistics);
     EXPECT_EQ(noSemiNaive.deltaLiteral, -1);
     EXPECT_TRUE(noSemiNaive.noFurtherVariantLeft());
 }
@@ -335,7 +333,7 @@ TEST_F(OrderedBody, AggregateIsNeverTheDeltaLiteral) {
     h.setCount("oa_q", 3);
     h.setDelta("oa_p", 1);
     h.setDelta("oa_q", 1);
-    ORDERED_BODY v(r, h.atomCount, h.deltaCount, h.complete, h.noUndefined, false, 2, &h.delta, config);
+    ORDERED_BODY v(r, h.atomCount, h.deltaCount, h.complete, h.noUndefined, false, 2, &h.delta, config, *statistics);
     EXPECT_EQ(v.deltaLiteral, 1);
     EXPECT_EQ(v.lastRecursive, 2);
     EXPECT_EQ(v.recursive[0], 0);
@@ -413,18 +411,17 @@ TEST_F(OrderedBody, IndexArgumentPrefersTheMostSelectiveBoundArgument) {
     std::vector<int32_t> bothBound = {0, 0};
     std::vector<int32_t> firstBound = {0, 2};
     // Both bound before position 1: a membership test, no index.
-    EXPECT_EQ(chooseIndexArgument(l, 1, bothBound, false, nullptr), -1);
-    EXPECT_EQ(chooseIndexArgument(l, 1, firstBound, false, nullptr), 0);
+    EXPECT_EQ(chooseIndexArgument(l, 1, bothBound, false, nullptr, *statistics), -1);
+    EXPECT_EQ(chooseIndexArgument(l, 1, firstBound, false, nullptr, *statistics), 0);
     // At position 0 nothing is bound: the literal is scanned.
-    EXPECT_EQ(chooseIndexArgument(l, 0, bothBound, false, nullptr), -1);
-    delete selectivityStatistics;
-    selectivityStatistics = nullptr;
+    EXPECT_EQ(chooseIndexArgument(l, 0, bothBound, false, nullptr, *statistics), -1);
+    statistics = std::make_unique<SELECTIVITY_STATISTICS>();
     LITERAL reversed = pos(edb("obi_p", {var(1), var(0)}));
-    EXPECT_EQ(chooseIndexArgument(reversed, 1, std::vector<int32_t>{0, 0}, false, nullptr), -1);
+    EXPECT_EQ(chooseIndexArgument(reversed, 1, std::vector<int32_t>{0, 0}, false, nullptr, *statistics), -1);
     // Y (slot 1) bound, X never bound: the argument with more distinct values that is bound.
-    EXPECT_EQ(chooseIndexArgument(reversed, 1, std::vector<int32_t>{-1, 0}, false, nullptr), 0);
+    EXPECT_EQ(chooseIndexArgument(reversed, 1, std::vector<int32_t>{-1, 0}, false, nullptr, *statistics), 0);
     EXPECT_EQ(chooseIndexArgument(pos(edb("obi_p", {c("obi_a"), var(0)})), 1, std::vector<int32_t>{0},
-                                  false, nullptr),
+                                  false, nullptr, *statistics),
               -1);
 }
 
@@ -433,8 +430,8 @@ TEST_F(OrderedBody, VariableThatIsNeverBoundIsNoIndexArgument) {
     EDB.insert(edb("obv_p", {c("obv_b"), c("obv_y")}));
     LITERAL l = pos(edb("obv_p", {var(0), var(1)}));
     // X bound at position 0, Y bound by nothing (-1): look up by X, never treat Y as bound.
-    EXPECT_EQ(chooseIndexArgument(l, 1, std::vector<int32_t>{0, -1}, false, nullptr), 0);
-    EXPECT_EQ(chooseIndexArgument(l, 1, std::vector<int32_t>{-1, -1}, false, nullptr), -1);
+    EXPECT_EQ(chooseIndexArgument(l, 1, std::vector<int32_t>{0, -1}, false, nullptr, *statistics), 0);
+    EXPECT_EQ(chooseIndexArgument(l, 1, std::vector<int32_t>{-1, -1}, false, nullptr, *statistics), -1);
 }
 
 }  // namespace
