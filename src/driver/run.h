@@ -54,6 +54,9 @@ struct RUN {
     // where there is none) and the cost of the weak constraints violated in every answer set.
     COST_VECTOR costBound;
     COST_VECTOR baseCost;
+    // The worst cases of the model checks of every model generator of the run (the secure
+    // planning checks' included), which -stats++ prints.
+    MODEL_CHECK_STATISTICS checkStatistics;
 };
 
 // Puts the global state of every subsystem back as the process starts it: the tables, program

@@ -164,6 +164,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
         planRun.search = run.options.search;
         planRun.heuristic = heuristic;
         planRun.combineOperators = combineOperators;
+        planRun.checkStatistics = &run.checkStatistics;
     }
     MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                        {.query = query.get(),
@@ -187,6 +188,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
                         .search = run.options.search,
                         .output = &run.options.output,
                         .statistics = run.options.optStats,
+                        .checkStatistics = &run.checkStatistics,
                         .interruption = &interruptSignal});
 
     if (run.options.optDeterministic || run.options.optWellFounded) {

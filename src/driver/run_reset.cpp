@@ -8,9 +8,7 @@
 #include "frontends/planning.h"
 #include "frontends/sql.h"
 #include "grounding/ground_program.h"
-#include "grounding/selectivity_statistics.h"
 #include "input/parser.h"
-#include "solver/model_checker.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
 #include "support/timer.h"
@@ -25,8 +23,6 @@ void resetGlobalState() {
     resetTimers();
     resetDiagnostics();
     resetOptions();
-    resetModelChecker();
-    resetSelectivityStatistics();
     deleteBuiltins();
     resetAggregateTables();
     resetGroundAtomTable();

@@ -223,6 +223,8 @@ struct PLAN_RUN {
     SEARCH_CONFIG search;
     std::vector<int32_t> heuristic;
     std::vector<int32_t> combineOperators;
+    // Where the secure checks' model checks record their worst cases: the run's.
+    MODEL_CHECK_STATISTICS *checkStatistics = nullptr;
     // The run's ground program, which the check programs are built from; set by
     // `preparePlanChecks`.
     const GROUND_PROGRAM *ground = nullptr;

@@ -397,7 +397,8 @@ int checkPlanSecurity(const TRUTH_ASSIGNMENT &assignment, int32_t kind) {
                          .aggregateCount = static_cast<uint32_t>(aggregateFunctionTable.size()),
                          .heuristic = planRun.heuristic,
                          .combineOperators = planRun.combineOperators,
-                         .search = planRun.search};
+                         .search = planRun.search,
+                         .checkStatistics = planRun.checkStatistics};
     };
     uint8_t secure;
     if (switching) {

@@ -9,16 +9,6 @@
 #include "support/option_values.h"
 #include "support/timer.h"
 
-double worstModelCheckTime = 0;
-double worstInnerCheckTime = 0;
-uint32_t maxInnerCheckAtoms = 0;
-
-void resetModelChecker() {
-    worstModelCheckTime = 0;
-    worstInnerCheckTime = 0;
-    maxInnerCheckAtoms = 0;
-}
-
 namespace {
 
 double secondsOf(const TIMER &t) { return double(t.seconds) + double(t.microseconds) / 1000000.0; }
@@ -498,12 +488,13 @@ CHECK_ENCODING &MODEL_CHECKER::componentEncoding(GROUND_DEPGRAPH &graph, uint32_
 
 int MODEL_CHECKER::innerCheck(CHECK_ENCODING *encoding, const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags,
                               const CHECK_WITNESS &witness) {
-    maxInnerCheckAtoms = std::max(maxInnerCheckAtoms, u.count);
+    MODEL_CHECK_STATISTICS &statistics = recorded();
+    statistics.maxInnerCheckAtoms = std::max(statistics.maxInnerCheckAtoms, u.count);
     TIMER inner;
     inner.start();
     int stable = u.count == 0 ? 1 : encoding->decide(a, chosenFlags, u, witness, unfounded);
     inner.stop();
-    worstInnerCheckTime = std::max(worstInnerCheckTime, secondsOf(inner));
+    statistics.worstInnerCheckTime = std::max(statistics.worstInnerCheckTime, secondsOf(inner));
     return stable;
 }
 
@@ -564,7 +555,8 @@ int MODEL_CHECKER::checkByReduct(const std::vector<GRULE> &rules, const TRUTH_AS
         std::span<const GRULE *const> componentRules(graph.componentRules[c].rules);
         int stable;
         if (graph.cyclic(c) && graph.isDisjunctive(c)) {
-            maxInnerCheckAtoms = std::max(maxInnerCheckAtoms, componentAtoms.count);
+            MODEL_CHECK_STATISTICS &statistics = recorded();
+            statistics.maxInnerCheckAtoms = std::max(statistics.maxInnerCheckAtoms, componentAtoms.count);
             TIMER inner;
             inner.start();
             checkRules.clear();
@@ -578,7 +570,7 @@ int MODEL_CHECKER::checkByReduct(const std::vector<GRULE> &rules, const TRUTH_AS
             }
             stable = decideByCheckProgram(relevant, checkRules, checkConstraints, componentAtoms, reductSolver, model);
             inner.stop();
-            worstInnerCheckTime = std::max(worstInnerCheckTime, secondsOf(inner));
+            statistics.worstInnerCheckTime = std::max(statistics.worstInnerCheckTime, secondsOf(inner));
             if (!stable) {
                 for (size_t i = 0; i < a.values.size(); ++i)
                     if (model[i]) unfounded.push_back(GATOM_ID(i));
@@ -628,7 +620,8 @@ int MODEL_CHECKER::check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &ru
         internalError("model check");
     }
     check.stop();
-    worstModelCheckTime = std::max(worstModelCheckTime, secondsOf(check));
+    MODEL_CHECK_STATISTICS &statistics = recorded();
+    statistics.worstModelCheckTime = std::max(statistics.worstModelCheckTime, secondsOf(check));
     return stable;
 }
 
@@ -654,7 +647,7 @@ int recheckWitnessUnfounded(const uint8_t *witness, const TRUTH_ASSIGNMENT &a, c
     return 1;
 }
 
-void printModelCheckStatistics(FILE *out) {
+void MODEL_CHECK_STATISTICS::print(FILE *out) const {
     if (out == stderr) fflush(stdout);
     fprintf(out, "Worst single MC time      : %gs\n", worstModelCheckTime);
     fprintf(out, "Worst single inner MC time: %gs\n", worstInnerCheckTime);

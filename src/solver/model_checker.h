@@ -110,10 +110,25 @@ private:
     std::vector<int32_t> clause, blocked, assumptions;
 };
 
+// The worst cases of the checks that -stats++ prints: the longest check, the longest inner
+// (satisfiability or check-program) check, and the most atoms an inner check was asked about.
+struct MODEL_CHECK_STATISTICS {
+    double worstModelCheckTime = 0;
+    double worstInnerCheckTime = 0;
+    uint32_t maxInnerCheckAtoms = 0;
+
+    // Three lines under the model generator's statistics.
+    void print(FILE *out) const;
+};
+
 class MODEL_CHECKER {
 public:
     // The mode of -OMm= (0, 1, 5 or 9) that `check` uses; 0 unless told otherwise.
     void useMode(uint32_t optOMm) { mode = optOMm; }
+    // The checks record their worst cases in `shared` from now on, which several checkers of one
+    // run can share; none: in the checker's own.
+    void recordStatisticsIn(MODEL_CHECK_STATISTICS *shared) { sharedStatistics = shared; }
+    const MODEL_CHECK_STATISTICS &statistics() const { return sharedStatistics ? *sharedStatistics : ownStatistics; }
     // 1 when the atoms that `a` holds true are stable, 0 when not, by the mode of -OMm=; see
     // `TRUTH_ASSIGNMENT::modelCheck`.
     int check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, bool programHCF, GROUND_DEPGRAPH &graph,
@@ -170,14 +185,10 @@ private:
     std::vector<GATOM_ID> unfounded;
     SAT_SOLVER reductSolver;  // the check programs of the reduct mode, one per candidate
     std::vector<uint8_t> reductModel;
+    MODEL_CHECK_STATISTICS ownStatistics;
+    MODEL_CHECK_STATISTICS *sharedStatistics = nullptr;
+    MODEL_CHECK_STATISTICS &recorded() { return sharedStatistics ? *sharedStatistics : ownStatistics; }
 };
-
-// The three statistics of the run that -stats++ prints.
-extern double worstModelCheckTime;
-extern double worstInnerCheckTime;
-extern uint32_t maxInnerCheckAtoms;
-// The statistics at zero, as the process starts them.
-void resetModelChecker();
 
 inline bool countsAsTrue(TRUTH_VALUE v) { return v >= TRUTH_MUST_BE_TRUE; }
 
@@ -209,5 +220,3 @@ uint32_t buildComponentCheckProgram(std::span<const GRULE *const> rules, std::sp
                                     const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags, const CANDIDATE_SET &u,
                                     std::vector<GRULE> &checkRules, std::vector<GCONSTRAINT> &checkConstraints);
 
-// Writes the three statistics lines on the stream (standard error under -stats++).
-void printModelCheckStatistics(FILE *out);

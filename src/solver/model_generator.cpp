@@ -71,6 +71,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
       nogoodMemoryLimit(config.nogoodMemoryLimit) {
     witness.assign(groundAtomCount, 0);
     checker.useMode(settings.optOMm);
+    checker.recordStatisticsIn(config.checkStatistics);
 
     // The levels every cost vector of this object covers: the driver's, or those the weak
     // constraints use.
@@ -320,15 +321,15 @@ void MODEL_GENERATOR::printTimes(FILE *out) {
         printTimeLine(out, " PT computation           : ", choiceTimer);
         printTimeLine(out, " Frontend callbacks       : ", callbackTimer);
     }
-    TIMER checker = modelCheckTimer;
-    checker.add(partialCheckTimer);
-    printTimeLine(out, "Model Checker time        : ", checker);
+    TIMER checkTime = modelCheckTimer;
+    checkTime.add(partialCheckTimer);
+    printTimeLine(out, "Model Checker time        : ", checkTime);
     if (flags & MG_MODEL_CHECK) {
         printTimeLine(out, " Total Model Check time   : ", modelCheckTimer);
         printTimeLine(out, " Partial Model Check time : ", partialCheckTimer);
         if (statistics >= 2) {
             printTimeLine(out, "  Quick Partial Check time: ", quickCheckTimer);
-            printModelCheckStatistics(out);
+            checker.statistics().print(out);
         }
     }
 }

@@ -276,6 +276,9 @@ struct MG_CONFIG {
     // What -det and -wf show of their consequences; none: every predicate, the facts included.
     const OUTPUT_CONFIG *output = nullptr;
     uint32_t statistics = 0;                     // what -stats (1) or -stats++ (2) asks the counters to keep
+    // Where the model checks record their worst cases, shared by the generators of one run; none:
+    // the generator's own checker keeps them.
+    MODEL_CHECK_STATISTICS *checkStatistics = nullptr;
     // A flag that a signal handler sets: the search reads it at each choice and, once it is not
     // 0, stops as if a callback had asked it to. None: nothing interrupts the search.
     const volatile sig_atomic_t *interruption = nullptr;

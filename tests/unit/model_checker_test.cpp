@@ -107,10 +107,9 @@ TEST(ModelChecker, ExternallySupportedCandidateNeedsNoInnerCheck) {
     loadGroundProgram(ground, "a | b.\na :- b.\nb :- a.\nc :- a.\nd :- c, not b.");
     for (uint32_t mode : {0u, 1u, 5u}) {
         checkMode = mode;
-        uint32_t before = maxInnerCheckAtoms;
         CANDIDATE supported({"a", "c", "d"}, {"a", "d"});
         EXPECT_EQ(supported.check(ground), 1) << mode;
-        EXPECT_EQ(maxInnerCheckAtoms, before) << mode;
+        EXPECT_EQ(supported.checker.statistics().maxInnerCheckAtoms, 0u) << mode;
     }
 }
 
@@ -248,16 +247,9 @@ TEST(ModelChecker, WitnessTestsRecordTheBlockedRules) {
 TEST(ModelChecker, StatisticsLines) {
     char buffer[512] = {0};
     FILE *out = fmemopen(buffer, sizeof buffer, "w");
-    double mc = worstModelCheckTime, inner = worstInnerCheckTime;
-    uint32_t atoms = maxInnerCheckAtoms;
-    worstModelCheckTime = 0.25;
-    worstInnerCheckTime = 0;
-    maxInnerCheckAtoms = 12;
-    printModelCheckStatistics(out);
+    MODEL_CHECK_STATISTICS statistics{.worstModelCheckTime = 0.25, .worstInnerCheckTime = 0, .maxInnerCheckAtoms = 12};
+    statistics.print(out);
     fclose(out);
-    worstModelCheckTime = mc;
-    worstInnerCheckTime = inner;
-    maxInnerCheckAtoms = atoms;
     EXPECT_STREQ(buffer,
                  "Worst single MC time      : 0.25s\n"
                  "Worst single inner MC time: 0s\n"
@@ -380,7 +372,7 @@ int checkMillionAtomRing() {
     GROUND_DEPGRAPH graph(ground.groundRules, none, 0);
     MODEL_CHECKER checker;
     if (a.modelCheck(ground.groundRules, false, &graph, chosen.data(), witness.data(), &found, checker) != 1) return 1;
-    if (maxInnerCheckAtoms < n) return 2;
+    if (checker.statistics().maxInnerCheckAtoms < n) return 2;
     // Give the disjunction the body x(n/2): the ring has no exit and is unfounded as a whole.
     ground.groundRules[0].hasBody = true;
     ground.groundRules[0].body.add(GLITERAL(x[n / 2], false));
