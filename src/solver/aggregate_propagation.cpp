@@ -178,9 +178,9 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
     for (const GRULE &r : mg.rules) {
         if (!r.hasBody || recursiveAggregates) continue;
         for (const GLITERAL &l : r.body.positive()) {
-            if (!mg.aggregateAtom[l.atom] || mg.componentOfAtom[l.atom] < 0) continue;
+            if (!mg.aggregateAtom[l.atom] || mg.components.ofAtom[l.atom] < 0) continue;
             for (GATOM_ID h : r.head)
-                if (mg.componentOfAtom[h] == mg.componentOfAtom[l.atom]) recursiveAggregates = true;
+                if (mg.components.ofAtom[h] == mg.components.ofAtom[l.atom]) recursiveAggregates = true;
         }
     }
 }

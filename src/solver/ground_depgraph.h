@@ -2,7 +2,8 @@
 // atom. The search begins with it: the model generator builds it over the ground rules it is
 // given (or takes the caller's), and it and the model checker read its components (which are
 // head-cycle-free, where the unfounded-set check looks); the planning front-end builds it over
-// its own rule sets.
+// its own rule sets. `GROUND_COMPONENTS` is what the parts of the model generator read of those
+// components during a run, in flat arrays.
 #pragma once
 
 #include <cstdio>
@@ -42,3 +43,24 @@ struct DEPGRAPH_RULES<GRULE> {
 using GROUND_DEPGRAPH = DEPGRAPH<GRULE, GCONSTRAINT>;
 
 extern template class DEPGRAPH<GRULE, GCONSTRAINT>;
+
+// The components of the ground graph as a run of the model generator reads them: per ground atom
+// its component (-1 for none), per component its kind and whether it holds an aggregate atom.
+// Acyclic components need nothing; the rules of a cyclic component that is not head-cycle-free
+// are marked so, and the model checker decides its minimality; the atoms of a cyclic
+// head-cycle-free one are founded through source rules by the unfounded-set check.
+struct GROUND_COMPONENTS {
+    enum KIND : uint8_t {
+        ACYCLIC = 0,
+        NOT_HCF = 1,
+        CYCLIC_HCF = 2,
+    };
+    std::vector<int32_t> ofAtom;
+    std::vector<KIND> kind;
+    std::vector<uint8_t> hasAggregate;
+
+    // Read from the graph, for `atoms` ground atoms of which `aggregateAtom` marks the aggregate ones.
+    void build(GROUND_DEPGRAPH &graph, uint32_t atoms, const std::vector<uint8_t> &aggregateAtom);
+    bool allAcyclic() const;
+    uint32_t count() const { return static_cast<uint32_t>(kind.size()); }
+};

@@ -86,7 +86,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
         lookaheadRecord.allocateCosts(levelNumbers);
     }
     chooser = std::make_unique<CHOOSER>(*this, config, levelNumbers);
-    supportMarks = TRUTH_ASSIGNMENT(groundAtomCount, COST_VECTOR(levelNumbers), TRUTH_UNDEFINED);
 
     if (config.costBound && config.costBound->levelNumbers == levelNumbers)
         costBound = *config.costBound;
@@ -106,16 +105,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
         depgraphTimer.stop();
     }
 
-    if ((flags & MG_UNFOUNDED_CHECKS) && groundGraph->isCyclic()) {
-        for (uint32_t c = 0; c < groundGraph->componentCount(); ++c) {
-            if (!groundGraph->cyclic(c) || groundGraph->isDisjunctive(c)) continue;
-            if (!componentsActive) {
-                componentQueue.allocate(groundGraph->componentCount());
-                componentsActive = true;
-            }
-            componentQueue.push(c);
-        }
-    }
+    if ((flags & MG_UNFOUNDED_CHECKS) && groundGraph->isCyclic()) unfounded.activate(*groundGraph, groundAtomCount);
 }
 
 MODEL_GENERATOR::~MODEL_GENERATOR() {
@@ -343,7 +333,7 @@ void MODEL_GENERATOR::release() {
     supportTrail.clear();
     aggregateTrail.clear();
     propagationQueue.clear();
-    if (componentsActive) dropPendingChecks();
+    if (unfounded.active()) unfounded.dropPendingChecks();
     if (optimumKnown) costBound = COST_VECTOR();
 }
 
@@ -380,34 +370,8 @@ void MODEL_GENERATOR::prepareRun(TRUTH_ASSIGNMENT &a) {
     for (const GCONSTRAINT &k : constraints) note(k.body);
     for (const GWEAKCONSTRAINT &w : weakConstraints) note(w.body);
 
-    buildComponentInfo();
-    // Every run starts by checking each cyclic head-cycle-free component: the constructor queued
-    // them for the first run, and a later run (the second search for optimal models) finds the
-    // queue emptied by the clean-up of the one before.
-    if (componentsActive)
-        for (uint32_t c = 0; c < componentKind.size(); ++c) queueComponent(static_cast<int32_t>(c));
-}
-
-void MODEL_GENERATOR::buildComponentInfo() {
-    uint32_t n = groundAtomCount;
-    componentOfAtom.assign(n, -1);
-    for (uint32_t i = 0; i < n; ++i) componentOfAtom[i] = groundGraph->componentOfNode(i);
-    uint32_t count = groundGraph->componentCount();
-    componentKind.assign(count, COMPONENT_ACYCLIC);
-    for (uint32_t c = 0; c < count; ++c)
-        if (groundGraph->cyclic(c))
-            componentKind[c] = groundGraph->isDisjunctive(c) ? COMPONENT_NOT_HCF : COMPONENT_CYCLIC_HCF;
-    sourceRule.assign(n, 0);
-    sourceFlags.assign(n, 0);
-    suspectSources.clear();
-    componentHasAggregate.assign(count, 0);
-    sourcesKnown.assign(count, 0);
-    for (uint32_t i = 0; i < n; ++i)
-        if (aggregateAtom[i] && componentOfAtom[i] >= 0) componentHasAggregate[componentOfAtom[i]] = 1;
-}
-
-bool MODEL_GENERATOR::allComponentsAcyclic() const {
-    return std::all_of(componentKind.begin(), componentKind.end(), [](COMPONENT_KIND k) { return k == COMPONENT_ACYCLIC; });
+    components.build(*groundGraph, n, aggregateAtom);
+    unfounded.startRun(n, static_cast<uint32_t>(rules.size()));
 }
 
 bool MODEL_GENERATOR::isHCFGraph() {
@@ -487,20 +451,20 @@ int MODEL_GENERATOR::initDataStructures(TRUTH_ASSIGNMENT &a) {
             const GRULE &r = rules[i];
             for (GATOM_ID h : r.head) {
                 bool front = false;
-                if (componentsActive) {
-                    int32_t c = componentOfAtom[h];
+                if (unfounded.active()) {
+                    int32_t c = components.ofAtom[h];
                     for (GATOM_ID other : r.head)
-                        if (other != h && c >= 0 && componentOfAtom[other] == c) front = true;
+                        if (other != h && c >= 0 && components.ofAtom[other] == c) front = true;
                 }
                 head.add(h, i, front);
             }
             if (!r.hasBody) continue;
             for (const GLITERAL &l : r.body.positive()) {
                 bool front = false;
-                if (componentsActive) {
-                    int32_t c = componentOfAtom[l.atom];
+                if (unfounded.active()) {
+                    int32_t c = components.ofAtom[l.atom];
                     for (GATOM_ID h : r.head)
-                        if (h != l.atom && c >= 0 && componentOfAtom[h] == c) front = true;
+                        if (h != l.atom && c >= 0 && components.ofAtom[h] == c) front = true;
                 }
                 positive.add(l.atom, i, front);
             }
@@ -525,8 +489,6 @@ int MODEL_GENERATOR::initDataStructures(TRUTH_ASSIGNMENT &a) {
     // Every counter starts at 0, also those that a contradiction found while counting leaves
     // uncounted.
     ruleState.assign(rules.size(), RULE_STATE{});
-    ruleHeadCycleFree.assign(rules.size(), 1);
-    ruleWaitsForSupport.assign(rules.size(), 0);
     constraintState.assign(constraints.size(), CONSTRAINT_STATE{});
     weakState.assign(weakConstraints.size(), CONSTRAINT_STATE{});
     int consistent = initRules(a) && initConstraints(a);
@@ -649,11 +611,11 @@ void MODEL_GENERATOR::initWeakConstraints(TRUTH_ASSIGNMENT &a) {
 }
 
 void MODEL_GENERATOR::markNonHCFRules() {
-    for (uint32_t c = 0; c < componentKind.size(); ++c) {
-        if (componentKind[c] != COMPONENT_NOT_HCF) continue;
+    for (uint32_t c = 0; c < components.count(); ++c) {
+        if (components.kind[c] != GROUND_COMPONENTS::NOT_HCF) continue;
         for (uint32_t atom : groundGraph->components[c]) {
             if (atom >= groundAtomCount) continue;
-            for (uint32_t r : headOccurrences.of(atom)) ruleHeadCycleFree[r] = 0;
+            for (uint32_t r : headOccurrences.of(atom)) ruleState[r].inHeadCycle = 1;
         }
     }
 }

@@ -17,9 +17,13 @@
 //
 // The chooser (solver/heuristic_choice.h) is a part with state of its own: it computes the
 // look-ahead candidates of a level under -OH, reads the occurrence lists and counters through a
-// read-only view and probes literals through `probe`. The aggregate propagation
-// (solver/aggregate_propagation.h) keeps the running values of the aggregate functions, and
-// still reads the generator's lists and assignment steps as a friend.
+// read-only view and probes literals through `probe`. So is the unfounded-set check
+// (solver/unfounded_set_check.h): it keeps the source rules of the atoms of cyclic
+// head-cycle-free components and the components waiting for a check, reads the rules through the
+// same view, and asks the generator only to make an atom false with a reason, to note a
+// contradiction or a trailed change, and to record the loop nogood of a set. The aggregate
+// propagation (solver/aggregate_propagation.h) keeps the running values of the aggregate
+// functions, and still reads the generator's lists and assignment steps as a friend.
 //
 // Propagation is the inner loop: an assignment touches only the counters of the places where its
 // atom occurs, nothing is allocated per assignment, inferences are queued (first in, first out)
@@ -37,11 +41,14 @@
 #include "grounding/ground_program.h"
 #include "solver/activity_heap.h"
 #include "solver/aggregate_propagation.h"
+#include "solver/ground_depgraph.h"
 #include "solver/heuristic_value.h"
+#include "solver/literal_queue.h"
 #include "solver/model_checker.h"
 #include "solver/nogood_store.h"
 #include "solver/search_config.h"
 #include "solver/truth_assignment.h"
+#include "solver/unfounded_set_check.h"
 #include "support/output_config.h"
 #include "support/timer.h"
 
@@ -86,65 +93,6 @@ typedef int (*MODEL_CALLBACK)(MODEL_GENERATOR *, INTERPRETATION *trueAtoms, TRUT
 // Called for each candidate that passed the model check; 0 rejects it.
 typedef int (*CANDIDATE_FILTER)(MODEL_GENERATOR *, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *candidate);
 
-// A first-in first-out queue of {new truth value, atom}.
-struct LITERAL_QUEUE_ENTRY {
-    TRUTH_VALUE kind;
-    GATOM_ID atom;
-};
-
-class LITERAL_QUEUE {
-public:
-    bool empty() const { return head == entries.size(); }
-    void push(TRUTH_VALUE kind, GATOM_ID atom) { entries.push_back({kind, atom}); }
-    LITERAL_QUEUE_ENTRY pop() {
-        LITERAL_QUEUE_ENTRY e = entries[head++];
-        if (head == entries.size()) clear();
-        return e;
-    }
-    void clear() {
-        entries.clear();
-        head = 0;
-    }
-
-private:
-    std::vector<LITERAL_QUEUE_ENTRY> entries;  // the buffer is kept: no allocation once grown
-    size_t head = 0;
-};
-
-// Component numbers waiting for an unfounded-set check; a component is never queued twice.
-class COMPONENT_QUEUE {
-public:
-    std::vector<uint8_t> queued;
-    uint32_t componentCount = 0;
-
-    void allocate(uint32_t count) {
-        componentCount = count;
-        queued.assign(count, 0);
-    }
-    bool empty() const { return head == entries.size(); }
-    void push(uint32_t c) {
-        queued[c] = 1;
-        entries.push_back(c);
-    }
-    uint32_t front() const { return entries[head]; }
-    void popFront() {
-        ++head;
-        if (head == entries.size()) {
-            entries.clear();
-            head = 0;
-        }
-    }
-    void clear() {
-        for (uint32_t c : entries) queued[c] = 0;
-        entries.clear();
-        head = 0;
-    }
-
-private:
-    std::vector<uint32_t> entries;
-    size_t head = 0;
-};
-
 // Per-atom lists of rule (or constraint) numbers in one contiguous array: the list of atom a is
 // items[start[a] .. start[a + 1]). For head and positive-body lists of rules, while unfounded-set
 // checks are active, the rules that matter inside the atom's own component come first, up to
@@ -172,8 +120,9 @@ struct OCCURRENCE_LISTS {
 // The search's counters of one ground rule, kept by rule number beside the ground program
 // (`ruleState[i]` belongs to `rules[i]`), so that the ground program stays read-only and several
 // searches can run over it. They count the head atoms and the positive and negative body
-// literals still open and how many of those are must-be-true; 32 bits each, so that long
-// generated bodies cannot wrap them. Eight of them make one 32-byte record: the counters of the
+// literals still open and how many of those are must-be-true, and say whether the rule is satisfied,
+// which head atom it alone supports and whether it lies in a head cycle; 32 bits each, so that
+// long generated bodies cannot wrap them. Eight of them make one 32-byte record: the counters of the
 // rules that an assignment touches are read without the rules' heads and bodies.
 enum : uint32_t {
     SATISFIED_BY_BODY = 1,
@@ -187,7 +136,7 @@ struct RULE_STATE {
     uint32_t mustBeTrueHead;
     uint32_t mustBeTruePositive;
     uint32_t supportedHead;       // the head atom that the rule alone supports, its position plus one
-    int32_t unsupportedInside;    // unfounded-set check: unsupported positive atoms inside
+    uint32_t inHeadCycle;         // 1 when a head atom lies in a cyclic component that is not head-cycle-free
 };
 static_assert(sizeof(RULE_STATE) == 32);
 
@@ -373,16 +322,10 @@ public:
     int closeInterpretation(TRUTH_ASSIGNMENT &a);
     bool exceedsBestCost(uint32_t w, const COST_VECTOR &cost) const;
 
-    // --- Support counters and unfounded sets ---
+    // --- Support counters ---
     int withdrawSupport(TRUTH_ASSIGNMENT &a, uint32_t r, GATOM_ID atom);
     int forceSupportingRule(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
     int confirmSupportedHead(TRUTH_ASSIGNMENT &a, uint32_t r);
-    void queueComponent(int32_t component);
-    int checkUnfoundedComponent(TRUTH_ASSIGNMENT &a, uint32_t component);
-    int propagateComponentSupport(TRUTH_ASSIGNMENT &a, uint32_t component);
-    int falsifyUnfounded(TRUTH_ASSIGNMENT &a, uint32_t component);
-    void spreadSupport(uint32_t component, bool lostOnly);
-    bool hasTrueHeadOutside(const TRUTH_ASSIGNMENT &a, uint32_t r, uint32_t component) const;
 
     // --- What the chooser (solver/heuristic_choice.h) reads of the search, and asks of it ---
     const OCCURRENCE_LISTS &headLists() const { return headOccurrences; }
@@ -393,8 +336,8 @@ public:
     const GRULE &ruleAt(uint32_t r) const { return rules[r]; }
     uint32_t ruleCount() const { return static_cast<uint32_t>(rules.size()); }
     const std::vector<GATOM_ID> &aggregateAtoms() const { return aggregates.aggregateAtomList; }
-    int32_t componentOf(GATOM_ID atom) const { return componentOfAtom[atom]; }
-    bool allComponentsAcyclic() const;
+    int32_t componentOf(GATOM_ID atom) const { return components.ofAtom[atom]; }
+    bool allComponentsAcyclic() const { return components.allAcyclic(); }
     bool isAggregateAtom(GATOM_ID atom) const { return aggregateAtom[atom] != 0; }
     uint32_t supportOf(GATOM_ID atom) const { return supportCount[atom]; }
     uint8_t savedPhaseOf(GATOM_ID atom) const { return savedPhase[atom]; }
@@ -415,6 +358,23 @@ public:
     // The opposite of a failed look-ahead's literal (the atom false, or must-be-true), asserted
     // with its recorded reason; 0 when the atom has the other value already.
     int assertForced(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind, uint32_t record);
+
+    // --- What the parts (the unfounded-set check, solver/unfounded_set_check.h) ask of the search ---
+    // A contradiction of the kind, with what it read: always 0, the answer of the step that found it.
+    int fail(MG_CONFLICT kind, uint32_t data, GATOM_ID atom) {
+        conflictKind = kind;
+        conflictData = data;
+        conflictAtom = atom;
+        return 0;
+    }
+    // The counter is about to change: its old value goes on the support trail of the current level.
+    void trailSupport(uint32_t *counter) { supportTrail.push(level, counter); }
+    // The loop nogood of the unfounded set that the last check of the component left
+    // (UNFOUNDED_SET_CHECK::inUnfoundedSet), recorded at the current level: for each rule that
+    // could support the set from outside, one literal that blocks it. NO_RECORD when some rule
+    // has none.
+    static constexpr uint32_t NO_RECORD = UINT32_MAX;
+    uint32_t addComponentLoop(const TRUTH_ASSIGNMENT &a, uint32_t component);
 
     // --- Search ---
     void search(TRUTH_ASSIGNMENT &a);
@@ -439,8 +399,6 @@ private:
     UNDO_TRAIL counterTrail;
     UNDO_TRAIL supportTrail;
     WIDE_UNDO_TRAIL aggregateTrail;
-    LITERAL_QUEUE supportQueue;
-    COMPONENT_QUEUE componentQueue;
 
     OCCURRENCE_LISTS headOccurrences;
     OCCURRENCE_LISTS positiveBodyOccurrences;
@@ -455,10 +413,6 @@ private:
     std::vector<RULE_STATE> ruleState;
     std::vector<CONSTRAINT_STATE> constraintState;
     std::vector<CONSTRAINT_STATE> weakState;
-    // Per rule: 0 when a head atom lies in a component that is not head-cycle-free; 1 while the
-    // unfounded-set check waits for the rule's inside positive body atoms to be founded.
-    std::vector<uint8_t> ruleHeadCycleFree;
-    std::vector<uint8_t> ruleWaitsForSupport;
 
     // The chooser of the look-ahead (-OH); it keeps the look-ahead's own state.
     std::unique_ptr<CHOOSER> chooser;
@@ -492,7 +446,6 @@ private:
     DEPGRAPH<GRULE, GCONSTRAINT> *groundGraph = nullptr;
     bool ownsGraph = true;  // false for a graph the caller handed over (MG_CONFIG::groundGraph)
 
-    bool componentsActive = false;
     bool hasAggregates;
 
     MG_STATUS status = MG_CONTINUE;
@@ -564,7 +517,6 @@ private:
     TIMER callbackTimer;
 
     bool wellFounded = false;
-    TRUTH_ASSIGNMENT supportMarks;
 
     // Per weak constraint (by position in `weakConstraints`): the index of its level in the cost
     // vectors and its weight, read once from its terms when a run starts.
@@ -573,64 +525,10 @@ private:
     // One byte per ground atom: 1 for the atoms of aggregate predicates.
     std::vector<uint8_t> aggregateAtom;
     AGGREGATE_PROPAGATION aggregates{*this};
-
-    // Per ground atom its component in the ground graph (-1 for none), read once per run.
-    std::vector<int32_t> componentOfAtom;
-    // Per component of the ground graph: acyclic; cyclic and not head-cycle-free (its rules are
-    // marked so, and the model checker decides its minimality); cyclic and head-cycle-free (its
-    // atoms are founded through source rules by the unfounded-set check).
-    enum COMPONENT_KIND : uint8_t {
-        COMPONENT_ACYCLIC = 0,
-        COMPONENT_NOT_HCF = 1,
-        COMPONENT_CYCLIC_HCF = 2,
-    };
-    std::vector<COMPONENT_KIND> componentKind;
-    // Per atom of a cyclic head-cycle-free component: the rule through which the last
-    // unfounded-set check of its component founded it, as its index plus one (0 for none).
-    // Checks set them in the order they found the atoms, so they never form a cycle; an atom
-    // keeps its source while the rule stays usable (body not false, no head outside the
-    // component true, no positive body atom inside the component false) and its inside body
-    // atoms keep theirs. They change on the support trail: an atom that becomes false keeps a
-    // source that later checks no longer look at, so backtracking must restore theirs too.
-    std::vector<uint32_t> sourceRule;
-    static constexpr uint32_t NO_RULE = UINT32_MAX;
-    uint32_t sourceOf(GATOM_ID atom) const {
-        uint32_t s = sourceRule[atom];
-        return s ? s - 1 : NO_RULE;
-    }
-    void setSource(GATOM_ID atom, uint32_t r) {
-        uint32_t s = r == NO_RULE ? 0 : r + 1;
-        if (sourceRule[atom] == s) return;
-        supportTrail.push(level, &sourceRule[atom]);
-        sourceRule[atom] = s;
-    }
-    // Per component: 1 when it holds an aggregate atom (checked completely every time).
-    std::vector<uint8_t> componentHasAggregate;
-    // Per component: 1 once a complete check has set its source rules.
-    std::vector<uint8_t> sourcesKnown;
-    std::vector<GATOM_ID> lostSources;  // kept between checks: no allocation once grown
-    // Atoms whose source rule may have become unusable since their component's last check: a
-    // rule stops being usable only when it is satisfied by its body (a positive body atom inside
-    // the component false included) or gets a true or must-be-true head atom outside, and each
-    // of those steps marks the atoms it sources and queues their component. A propagation that
-    // succeeds has checked them all, so a state the search returns to has none pending; a
-    // contradiction drops them with the queue.
-    std::vector<GATOM_ID> suspectSources;
-    enum : uint8_t { SOURCE_SUSPECT = 1, SOURCE_LOST = 2 };
-    std::vector<uint8_t> sourceFlags;  // per atom
-    void sourceMayBeLost(uint32_t r, GATOM_ID atom) {
-        if (sourceRule[atom] != r + 1) return;
-        if (!(sourceFlags[atom] & SOURCE_SUSPECT)) {
-            sourceFlags[atom] |= SOURCE_SUSPECT;
-            suspectSources.push_back(atom);
-        }
-        queueComponent(componentOfAtom[atom]);
-    }
-    void dropPendingChecks();
-    bool sourceUsable(const TRUTH_ASSIGNMENT &a, uint32_t r, uint32_t component) const;
-    // The check of a component whose sources are known: only the suspect atoms whose source
-    // rule is no longer usable, and the atoms founded through them, are founded anew.
-    int recheckLostSources(TRUTH_ASSIGNMENT &a, uint32_t component);
+    // The components of the ground graph as this run reads them, and the unfounded-set check of
+    // the cyclic head-cycle-free ones.
+    GROUND_COMPONENTS components;
+    UNFOUNDED_SET_CHECK unfounded{*this, components, aggregateAtom};
 
     // Rule and constraint counters change through these: the old value goes on the trail of the
     // current level first.
@@ -661,7 +559,6 @@ private:
     int weakConstraintLiteralTrue(TRUTH_ASSIGNMENT &a, uint32_t w, bool negative);
     void countTrueInNonHCF(GATOM_ID atom);
     bool costFailsBest(const COST_VECTOR &cost) const;
-    void buildComponentInfo();
     bool isHCFGraph();
     // The steps of the search (model_generator_search.cpp).
     enum CHOICE { CHOICE_FOUND, CHOICE_NONE, CHOICE_CONTRADICTION };
@@ -741,13 +638,6 @@ private:
         reasonData[atom] = why.data;
         trail.push_back(atom);
     }
-    int fail(MG_CONFLICT kind, uint32_t data, GATOM_ID atom) {
-        conflictKind = kind;
-        conflictData = data;
-        conflictAtom = atom;
-        return 0;
-    }
-    static constexpr uint32_t NO_RECORD = UINT32_MAX;
     static constexpr uint32_t NO_NOGOOD = UINT32_MAX;
     void startLearning();
     void noteLevels();
@@ -766,7 +656,6 @@ private:
     void addChoices(const TRUTH_ASSIGNMENT &a, uint32_t before, uint32_t upToLevel, std::vector<MG_LITERAL> &out);
     bool explain(const TRUTH_ASSIGNMENT &a, GATOM_ID atom, std::vector<MG_LITERAL> &out);
     bool conflictLiterals(const TRUTH_ASSIGNMENT &a, std::vector<MG_LITERAL> &out);
-    uint32_t addComponentLoop(const TRUTH_ASSIGNMENT &a, uint32_t component);
     uint32_t learnLoopOfWitness(const TRUTH_ASSIGNMENT &a);
     uint32_t learnRejection(const TRUTH_ASSIGNMENT &a);
     bool analyze(const TRUTH_ASSIGNMENT &a, const std::vector<MG_LITERAL> &conflict, bool toChoice);

@@ -391,12 +391,10 @@ bool MODEL_GENERATOR::conflictLiterals(const TRUTH_ASSIGNMENT &a, std::vector<MG
 // the record of those literals, or NO_RECORD when some rule has no blocking literal.
 uint32_t MODEL_GENERATOR::addComponentLoop(const TRUTH_ASSIGNMENT &a, uint32_t component) {
     const int32_t c = static_cast<int32_t>(component);
-    auto inSet = [&](GATOM_ID x) {
-        return componentOfAtom[x] == c && !aggregateAtom[x] && supportMarks.values[x] == TRUTH_UNDEFINED;
-    };
+    auto inSet = [&](GATOM_ID x) { return unfounded.inUnfoundedSet(x, c); };
     ++markStamp;
     size_t start = recordLiterals.size();
-    for (uint32_t atomNumber : groundGraph->components[component]) {
+    for (uint32_t atomNumber : unfounded.atomsOf(component)) {
         GATOM_ID u = static_cast<GATOM_ID>(atomNumber);
         if (!inSet(u)) continue;
         for (uint32_t rule : headOccurrences.of(u)) {

@@ -19,8 +19,8 @@ inline bool noUndefinedBody(const RULE_STATE &r) { return undefinedPositive(r) +
 
 void MODEL_GENERATOR::countTrueInNonHCF(GATOM_ID atom) {
     if (aggregateAtom[atom]) return;
-    int32_t c = componentOfAtom[atom];
-    if (c >= 0 && componentKind[c] == COMPONENT_NOT_HCF) ++lookaheadRecord.counters[HV_NON_HCF_TRUE];
+    int32_t c = components.ofAtom[atom];
+    if (c >= 0 && components.kind[c] == GROUND_COMPONENTS::NOT_HCF) ++lookaheadRecord.counters[HV_NON_HCF_TRUE];
 }
 
 void MODEL_GENERATOR::setFalse(TRUTH_ASSIGNMENT &a, GATOM_ID atom, MG_WHY why) {
@@ -78,21 +78,14 @@ int MODEL_GENERATOR::propagate(TRUTH_ASSIGNMENT &a) {
             }
             if (!ok) {
                 propagationQueue.clear();
-                if (componentsActive) dropPendingChecks();
+                if (unfounded.active()) unfounded.dropPendingChecks();
                 return 0;
             }
         }
-        if (componentsActive) {
-            while (!componentQueue.empty()) {
-                uint32_t c = componentQueue.front();
-                if (!checkUnfoundedComponent(a, c)) {
-                    propagationQueue.clear();
-                    dropPendingChecks();
-                    return 0;
-                }
-                componentQueue.queued[c] = 0;
-                componentQueue.popFront();
-            }
+        if (unfounded.active() && !unfounded.checkQueued(a)) {
+            propagationQueue.clear();
+            unfounded.dropPendingChecks();
+            return 0;
         }
         if (!wellFounded && weakConstraintViolated) propagateWeakConstraints(a);
         if (propagationQueue.empty()) return 1;
@@ -106,9 +99,9 @@ int MODEL_GENERATOR::dropSupport(TRUTH_ASSIGNMENT &, uint32_t r) {
     if (s.supportedHead == 0) return 1;
     GATOM_ID h = rules[r].head[s.supportedHead - 1];
     decrementSupport(h);
-    if (componentsActive) {
-        queueComponent(componentOfAtom[h]);
-        sourceMayBeLost(r, h);
+    if (unfounded.active()) {
+        unfounded.queueComponentOf(h);
+        unfounded.sourceMayBeLost(r, h);
     }
     if (supportCount[h] == 0) return fail(CONFLICT_UNSUPPORTED, 0, h);
     setCounter(s.supportedHead, 0);
@@ -133,7 +126,7 @@ int MODEL_GENERATOR::headTrue(TRUTH_ASSIGNMENT &a, uint32_t r, GATOM_ID atom) {
         ++lookaheadRecord.counters[HV_SATISFIED];
         if (s.openHead == 0 || noUndefinedBody(s)) ++lookaheadRecord.counters[HV_SATISFIED_CLOSED];
         setCounter(s.satisfied, SATISFIED_BY_HEAD);
-        if (bodyTrue(s) && !ruleHeadCycleFree[r]) ++lookaheadRecord.counters[HV_NON_HCF_BODY_TRUE];
+        if (bodyTrue(s) && s.inHeadCycle) ++lookaheadRecord.counters[HV_NON_HCF_BODY_TRUE];
         return withdrawSupport(a, r, atom);
     }
     if (s.satisfied == SATISFIED_BY_BODY) {
@@ -217,7 +210,7 @@ int MODEL_GENERATOR::bodyLiteralTrue(TRUTH_ASSIGNMENT &a, uint32_t r, uint32_t &
     if (s.satisfied & SATISFIED_BY_BODY) return 1;
     decrementCounter(open);
     if (s.satisfied == SATISFIED_BY_HEAD) {
-        if (bodyTrue(s) && !ruleHeadCycleFree[r]) ++lookaheadRecord.counters[HV_NON_HCF_BODY_TRUE];
+        if (bodyTrue(s) && s.inHeadCycle) ++lookaheadRecord.counters[HV_NON_HCF_BODY_TRUE];
         return 1;
     }
     if (s.satisfied != 0) return 1;
@@ -274,13 +267,13 @@ int MODEL_GENERATOR::propagateMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
     for (uint32_t r : headOccurrences.of(atom)) {
         RULE_STATE &s = ruleState[r];
         // A must-be-true head atom takes the rule from the atoms it sources in other components.
-        if (componentsActive && !(s.satisfied & SATISFIED_BY_BODY)) {
+        if (unfounded.active() && !(s.satisfied & SATISFIED_BY_BODY)) {
             const GATOM_LIST &head = rules[r].head;
             if (s.satisfied == 0) {
                 for (GATOM_ID h : head)
-                    if (h != atom) sourceMayBeLost(r, h);
+                    if (h != atom) unfounded.sourceMayBeLost(r, h);
             } else if (s.supportedHead != 0 && head[s.supportedHead - 1] != atom) {
-                sourceMayBeLost(r, head[s.supportedHead - 1]);
+                unfounded.sourceMayBeLost(r, head[s.supportedHead - 1]);
             }
         }
         if (s.satisfied) continue;

@@ -493,7 +493,7 @@ void MODEL_GENERATOR::backjump(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s, uint32_t ta
     closeLevelsTo(a, target, !hasWeakConstraints);
     if (floorLevel > level) floorLevel = level;
     propagationQueue.clear();
-    if (componentsActive) componentQueue.clear();
+    if (unfounded.active()) unfounded.clearQueue();
     s.backjumped(level);
 }
 

@@ -1,6 +1,6 @@
 // The unit tests' view of a model generator's private state: the level, the counters and trails
 // that propagation changes, the per-atom data and the statistics, read and set between the steps
-// of a run. `MGI::level(mg)` is a reference to the generator's member.
+// of a run, and of its parts. `MGI::level(mg)` is a reference to the generator's member.
 #ifndef QUARN_TESTS_MODEL_GENERATOR_INSIGHT_H
 #define QUARN_TESTS_MODEL_GENERATOR_INSIGHT_H
 
@@ -43,6 +43,11 @@ struct MODEL_GENERATOR_INSIGHT {
     static bool conflictLiterals(MODEL_GENERATOR &m, const TRUTH_ASSIGNMENT &a, std::vector<MG_LITERAL> &out) {
         return m.conflictLiterals(a, out);
     }
+    // The unfounded-set check: whether it is active, an atom's source rule (UINT32_MAX for none)
+    // and the per-atom arrays it allocated.
+    static bool unfoundedChecksActive(MODEL_GENERATOR &m) { return m.unfounded.active(); }
+    static uint32_t sourceOf(MODEL_GENERATOR &m, GATOM_ID atom) { return m.unfounded.sourceOf(atom); }
+    static size_t sourceSlots(MODEL_GENERATOR &m) { return m.unfounded.sourceRule.size(); }
     static std::vector<uint8_t> &savedPhase(MODEL_GENERATOR &m) { return m.savedPhase; }
     static NOGOOD_STORE &nogoods(MODEL_GENERATOR &m) { return m.nogoods; }
 };
