@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,12 +30,13 @@ struct RUN {
 
     OPTIONS options;
     MODEL_OUTPUT output;
-    // The model callback of the reasoning mode or front-end, and the planning candidate filter.
-    MODEL_CALLBACK modelCallback = nullptr;
-    CANDIDATE_FILTER candidateFilter = nullptr;
+    // The model callback of the reasoning mode or front-end (none under -FS), and the planning
+    // candidate filter; set by the front-end setup.
+    MODEL_CALLBACK modelCallback;
+    CANDIDATE_FILTER candidateFilter;
     // Hooks of the front-ends, set when the callbacks are chosen; none when not set.
-    void (*afterParsingHook)() = nullptr;
-    void (*beforeModelGenerationHook)(GROUND_PROGRAM &ground) = nullptr;
+    std::function<void()> afterParsingHook;
+    std::function<void(GROUND_PROGRAM &ground)> beforeModelGenerationHook;
     // Findings of basic rewriting: built-in, aggregate and negative literals remain.
     bool hasBuiltins = false;
     bool hasAggregates = false;

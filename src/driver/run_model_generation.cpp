@@ -19,20 +19,6 @@
 #include "support/diagnostics.h"
 #include "support/timer.h"
 
-MODEL_CALLBACK modelCallbackOfMode() {
-    switch (frontEndMode) {
-    case FRONTEND_NONE: return modelCallback;
-    case FRONTEND_BRAVE: return braveModelCallback;
-    case FRONTEND_CAUTIOUS: return cautiousModelCallback;
-    case FRONTEND_DIAGNOSIS:
-    case FRONTEND_REITER: return diagnosisModelCallback;
-    case FRONTEND_SQL: return nullptr;
-    case FRONTEND_PLANNING_C:
-    case FRONTEND_PLANNING_K: return planModelCallback;
-    default: return nullptr;
-    }
-}
-
 void runBeforeModelGenerationHook(RUN &run) {
     if (run.beforeModelGenerationHook) run.beforeModelGenerationHook(run.ground);
 }
@@ -80,8 +66,8 @@ void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const CO
         }
     } else if (frontEndMode == FRONTEND_SQL) {
         printSqlAnswers(I.positive);
-    } else if (MODEL_CALLBACK callback = modelCallbackOfMode()) {
-        callback(nullptr, &I, nullptr);
+    } else if (run.modelCallback) {
+        run.modelCallback(nullptr, &I, nullptr);
     }
     endOutputPiece();
     if (run.options.optStats) printStatistics(run.options, nullptr);
@@ -149,7 +135,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
     // Interactive planning asks its questions on standard input from within the callback: an
     // interrupt there keeps its default effect. So do the deterministic and well-founded modes.
     bool interactive = planning && (planningMode & PLANNING_INTERACTIVE);
-    MODEL_CALLBACK callback = modelCallbackOfMode();
+    MODEL_CALLBACK callback = run.modelCallback;
     if (enumerating)
         callback = startAnswerOutput(callback, !interactive);
     else
@@ -159,7 +145,6 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
     // are not reported as they are found.
     setInterruptStopsSearch(run.options.optStats || (groundWeak && frontEndMode == FRONTEND_NONE && !run.options.optWctrace &&
                                          !run.options.optCostBound));
-    CANDIDATE_FILTER filter = planning ? planSecurityFilter : nullptr;
     if (planning) {
         planRun.search = run.options.search;
         planRun.heuristic = heuristic;
@@ -174,7 +159,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
                         .costBound = &costBound,
                         .flags = flags,
                         .modelCallback = callback,
-                        .candidateFilter = filter,
+                        .candidateFilter = run.candidateFilter,
                         .hasAggregates = run.hasAggregates,
                         .baseCost = &baseCost,
                         .hasWeakConstraints = groundWeak,

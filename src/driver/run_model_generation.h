@@ -10,8 +10,6 @@
 #include "solver/model_generator.h"
 #include "solver/truth_assignment.h"
 
-// The model callback of the reasoning mode or front-end.
-MODEL_CALLBACK modelCallbackOfMode();
 // Calls the before-model-generation hook when one is set, with the run's ground program.
 void runBeforeModelGenerationHook(RUN &run);
 // Whether the non-ground program is known to be head-cycle-free: tested only when grounding made

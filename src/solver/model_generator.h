@@ -33,6 +33,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -88,10 +89,11 @@ enum : int {
 };
 
 // Called for each accepted answer set, answering as above. Without a model generator and a model
-// (the driver's call when grounding decided everything) it reports `trueAtoms` alone.
-typedef int (*MODEL_CALLBACK)(MODEL_GENERATOR *, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model);
+// (the driver's call when grounding decided everything) it reports `trueAtoms` alone. A callback
+// carries what it reports into (the run's output, a front-end's state) with it.
+using MODEL_CALLBACK = std::function<int(MODEL_GENERATOR *, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model)>;
 // Called for each candidate that passed the model check; 0 rejects it.
-typedef int (*CANDIDATE_FILTER)(MODEL_GENERATOR *, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *candidate);
+using CANDIDATE_FILTER = std::function<int(MODEL_GENERATOR *, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *candidate)>;
 
 // Per-atom lists of rule (or constraint) numbers in one contiguous array: the list of atom a is
 // items[start[a] .. start[a + 1]). For head and positive-body lists of rules, while unfounded-set
