@@ -11,6 +11,7 @@
 #include "core/rule.h"
 #include "driver/model_output.h"
 #include "driver/options.h"
+#include "frontends/diagnosis.h"
 #include "grounding/ground_program.h"
 #include "solver/model_generator.h"
 #include "solver/truth_assignment.h"
@@ -34,6 +35,8 @@ struct RUN {
     // candidate filter; set by the front-end setup.
     MODEL_CALLBACK modelCallback;
     CANDIDATE_FILTER candidateFilter;
+    // What the diagnosis files declared (read whatever the mode), and the diagnosis asked for.
+    DIAGNOSIS_PROBLEM diagnosis;
     // Hooks of the front-ends, set when the callbacks are chosen; none when not set.
     std::function<void()> afterParsingHook;
     std::function<void(GROUND_PROGRAM &ground)> beforeModelGenerationHook;
@@ -77,7 +80,7 @@ void startTimers();
 void appendDefaultObject();
 // Reads every input file in command-line order with the parser its suffix selects, then
 // standard input under "--"; afterwards text is parsed as the system's own.
-void readInput(const RUN &run, int argc, char **argv);
+void readInput(RUN &run, int argc, char **argv);
 // Ends the run when a parser or scanner counted an error, or when an input could not be read.
 void abortOnParserErrors();
 // Notes whether objects are in use; strict rules need them.

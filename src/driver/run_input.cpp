@@ -51,7 +51,7 @@ void parseRuleLanguage(FILE *input) {
 
 // One input file: the parser is chosen by the suffix of its name (case-sensitive; names shorter
 // than the suffix go to the rule-language parser).
-void readInputFile(const char *name) {
+void readInputFile(RUN &run, const char *name) {
     currentFileName = name;
     currentLine = 0;
     FILE *file = fopen(name, "r");
@@ -68,12 +68,12 @@ void readInputFile(const char *name) {
     if (optVerbose) printf("Reading \"%s\"\n", name);
     currentLine = 1;
     if (endsWith(name, ".hyp") || endsWith(name, ".obs")) {
-        readingObservations = endsWith(name, ".obs");
+        run.diagnosis.readingObservations = endsWith(name, ".obs");
         diagyyin = file;
-        diagyyparse();
+        diagyyparse(run.diagnosis);
         rethrowParserRefusal();
         // At once, as where the statement was read: nothing more is read or written.
-        if (diagnosisInputRefused) exit(1);
+        if (run.diagnosis.inputRefused) exit(1);
     } else if (endsWith(name, ".sql")) {
         if (frontEndMode != FRONTEND_SQL) {
             fputs("SQL frontend not selected.\n", errorOutput());
@@ -105,12 +105,14 @@ void startTimers() {
 
 void appendDefaultObject() { objects.emplace_back(makeConstantTerm("#defaultobject"), &EDB, &IDB); }
 
-void readInput(const RUN &run, int argc, char **argv) {
+void readInput(RUN &run, int argc, char **argv) {
     // User input may not use the "$" names that the system's own translations use.
     internalParserInvocation = false;
     unreadableInputs = 0;
+    run.diagnosis.mode = frontEndMode;
+    run.diagnosis.kind = DIAGNOSIS_KIND(frontEndSubMode);
     for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-') readInputFile(argv[i]);
+        if (argv[i][0] != '-') readInputFile(run, argv[i]);
     if (run.options.optReadStdin) {
         currentFileName.clear();
         if (isDirectory(stdin)) {

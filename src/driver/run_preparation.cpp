@@ -126,8 +126,11 @@ void setUpFrontEnd(RUN &run) {
         break;
     case FRONTEND_DIAGNOSIS:
     case FRONTEND_REITER:
-        run.modelCallback = diagnosisModelCallback;
-        if (const char *refusal = setupDiagnosis(IDB, constraints, weakConstraints, hypotheses, observations)) {
+        run.modelCallback = [&diagnosis = run.diagnosis](MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms,
+                                                         TRUTH_ASSIGNMENT *model) {
+            return diagnosisModelCallback(diagnosis, optSilent, generator, trueAtoms, model);
+        };
+        if (const char *refusal = setupDiagnosis(IDB, constraints, weakConstraints, run.diagnosis)) {
             // At once, as the translation refuses: no statistics, no wait.
             fprintf(errorOutput(), "%s\n", refusal);
             exit(1);

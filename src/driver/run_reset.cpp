@@ -18,7 +18,7 @@ void resetGlobalState() {
     // atoms, terms and ground atom numbers of the tables below, and the core's are emptied last.
     resetPlanning();
     resetSql();
-    resetDiagnosis();
+    resetDiagnosisScanner();
     resetModelOutput();
     resetTimers();
     resetDiagnostics();

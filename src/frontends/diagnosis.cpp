@@ -12,23 +12,11 @@
 #include "grounding/ground_program.h"
 #include "input/parser.h"
 #include "support/diagnostics.h"
-#include "support/option_values.h"
-
-bool readingObservations = false;
-bool diagnosisInputRefused = false;
-std::vector<HYPOTHESIS> hypotheses;
-std::vector<LITERAL> observations;
 
 // The generated scanner's own teardown.
 int diagyylex_destroy();
 
-void resetDiagnosis() {
-    diagyylex_destroy();
-    readingObservations = false;
-    diagnosisInputRefused = false;
-    hypotheses.clear();
-    observations.clear();
-}
+void resetDiagnosisScanner() { diagyylex_destroy(); }
 
 void moveFactsToRules(const ATOM &atom) {
     if (atom.predicate >= EDB.predicateCount()) return;
@@ -57,33 +45,33 @@ namespace {
 
 // Hypotheses that the selected diagnosis cannot weigh: the message is written, and the parser
 // stops.
-bool refuseHypothesis(const char *message) {
+bool refuseHypothesis(DIAGNOSIS_PROBLEM &problem, const char *message) {
     parseError(message);
-    diagnosisInputRefused = true;
+    problem.inputRefused = true;
     return false;
 }
 
 }  // namespace
 
-bool addDiagnosisStatement(LITERAL &literal, const char *weight) {
-    if (readingObservations) {
+bool addDiagnosisStatement(DIAGNOSIS_PROBLEM &problem, LITERAL &literal, const char *weight) {
+    if (problem.readingObservations) {
         if (weight) {
             parseError("Weights are not allowed in observations");
             parserErrors++;
             return true;
         }
-        observations.push_back(std::move(literal));
+        problem.observations.push_back(std::move(literal));
         return true;
     }
     if (!weight) {
-        if (frontEndSubMode == DIAGNOSIS_MIN_COST)
-            return refuseHypothesis("-FDmincost selected but unweighted hypothesis encountered.");
+        if (problem.kind == DIAGNOSIS_MIN_COST)
+            return refuseHypothesis(problem, "-FDmincost selected but unweighted hypothesis encountered.");
         // A negation written before a hypothesis is dropped.
-        hypotheses.push_back(HYPOTHESIS{std::move(literal.atom), 0});
+        problem.hypotheses.push_back(HYPOTHESIS{std::move(literal.atom), 0});
         return true;
     }
-    if (frontEndSubMode != DIAGNOSIS_MIN_COST)
-        return refuseHypothesis("-FD selected but weighted hypothesis encountered. ");
+    if (problem.kind != DIAGNOSIS_MIN_COST)
+        return refuseHypothesis(problem, "-FD selected but weighted hypothesis encountered. ");
     // At most nine digits; a weight whose cost does not fit a weak-constraint weight is refused
     // rather than wrapped.
     unsigned long value = strtoul(weight, nullptr, 10);
@@ -93,7 +81,7 @@ bool addDiagnosisStatement(LITERAL &literal, const char *weight) {
         parserErrors++;
         return true;
     }
-    hypotheses.push_back(HYPOTHESIS{std::move(literal.atom), uint32_t(value)});
+    problem.hypotheses.push_back(HYPOTHESIS{std::move(literal.atom), uint32_t(value)});
     return true;
 }
 
@@ -102,7 +90,7 @@ namespace {
 // Writes the hypothesis that an atom of "_sol" names. Its argument is the hypothesis number as a
 // constant; anything else can only come from a theory that uses "_sol" itself, and is written as
 // the atom it is.
-void printChosenHypothesis(const ATOM &sol) {
+void printChosenHypothesis(const std::vector<HYPOTHESIS> &hypotheses, const ATOM &sol) {
     fputc(' ', stdout);
     if (sol.argCount() == 1 && sol.arg(0).isConstant()) {
         const char *name = constantName(sol.arg(0));
@@ -118,7 +106,8 @@ void printChosenHypothesis(const ATOM &sol) {
 
 }  // namespace
 
-int diagnosisModelCallback(MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
+int diagnosisModelCallback(const DIAGNOSIS_PROBLEM &problem, bool silent, MODEL_GENERATOR *generator,
+                           INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
     // Under -wctrace the search of -FDmincost reports diagnoses before their cost is known to be
     // least: they are marked and not counted against -n=, as the ordinary answer output does.
     bool provisional = generator && !generator->isOptimumKnown();
@@ -128,19 +117,19 @@ int diagnosisModelCallback(MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms
     auto [solution, exists] = predicateTable.find("_sol");
     // First the hypotheses that grounding proved chosen, then those the search chose.
     if (exists && trueAtoms)
-        for (ATOM_REF atom : trueAtoms->positive.atomsOf(solution)) printChosenHypothesis(atom.atom());
+        for (ATOM_REF atom : trueAtoms->positive.atomsOf(solution)) printChosenHypothesis(problem.hypotheses, atom.atom());
     if (exists && model) {
         uint32_t n = groundAtomTable.size();
         if (n > model->values.size()) n = uint32_t(model->values.size());
         for (uint32_t i = 0; i < n; ++i) {
             if (!model->isTrue(int32_t(i))) continue;
             ATOM_REF atom = groundAtomTable[static_cast<GATOM_ID>(i)];
-            if (atom.predicate == solution) printChosenHypothesis(atom.atom());
+            if (atom.predicate == solution) printChosenHypothesis(problem.hypotheses, atom.atom());
         }
     }
     fputc('\n', stdout);
     fflush(stdout);
-    if (!optSilent) {
+    if (!silent) {
         fputc('\n', stdout);
         fflush(stdout);
     }

@@ -2,14 +2,16 @@
 // translation into rules for abductive (-FD...) and consistency-based (-FR...) diagnosis, and the
 // printing of each diagnosis.
 //
-// The driver reads every ".hyp" and ".obs" file with `diagyyparse` (after setting `diagyyin` and
+// What the files declare is one DIAGNOSIS_PROBLEM, which the run owns. The driver reads every
+// ".hyp" and ".obs" file with `diagyyparse` into it (after setting `diagyyin` and the problem's
 // `readingObservations`), whatever front-end is selected; the atoms named there make their
 // predicates rule-defined. Under a diagnosis option it then calls `setupDiagnosis` once, which
-// adds the translation to the program store, and installs `diagnosisModelCallback`.
+// adds the translation to the program store, and installs `diagnosisModelCallback` over the same
+// problem.
 //
-// Hypothesis i (counted from 1) is element i-1 of `hypotheses`; the translation names it by the
-// constant "i" in the atoms of `_sol`, and the callback reads that name back, so the reading order
-// is part of the contract between the three.
+// Hypothesis i (counted from 1) is element i-1 of the problem's `hypotheses`; the translation
+// names it by the constant "i" in the atoms of `_sol`, and the callback reads that name back, so
+// the reading order is part of the contract between the three.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "core/atom.h"
 #include "core/rule.h"
 #include "solver/model_generator.h"
+#include "support/option_values.h"
 
 // An atom a diagnosis may assume, with its weight (0 when none was given).
 struct HYPOTHESIS {
@@ -26,50 +29,61 @@ struct HYPOTHESIS {
     uint32_t weight = 0;
 };
 
-// Set by the driver before it calls the parser: the open file, and whether it holds observations.
-extern FILE *diagyyin;
-extern bool readingObservations;
-// Set when a statement refused its file (a hypothesis the selected diagnosis cannot weigh): the
-// message has been written, the parser stopped there, and the run ends at once with status 1.
-extern bool diagnosisInputRefused;
+// The diagnosis that the command line asks for, and what the diagnosis files declared, in reading
+// order over all files.
+struct DIAGNOSIS_PROBLEM {
+    // Abductive (FRONTEND_DIAGNOSIS) or consistency-based (FRONTEND_REITER) diagnosis; the kind of
+    // diagnoses asked for. The files are read whatever the mode; the kind decides whether a
+    // hypothesis may be weighted.
+    FRONTEND_MODE mode = FRONTEND_NONE;
+    DIAGNOSIS_KIND kind = DIAGNOSIS_ALL;
+    // Set by the driver before it calls the parser: whether the file holds observations.
+    bool readingObservations = false;
+    // Set when a statement refused its file (a hypothesis the selected diagnosis cannot weigh):
+    // the message has been written, the parser stopped there, and the run ends at once with
+    // status 1.
+    bool inputRefused = false;
+    std::vector<HYPOTHESIS> hypotheses;
+    std::vector<LITERAL> observations;
+};
 
-// What the diagnosis files declared, in reading order over all files.
-extern std::vector<HYPOTHESIS> hypotheses;
-extern std::vector<LITERAL> observations;
-// Forgets what the diagnosis files declared and puts their scanner back in its first state.
-void resetDiagnosis();
+// Set by the driver before it calls the parser.
+extern FILE *diagyyin;
+// Puts the diagnosis files' scanner back in its first state.
+void resetDiagnosisScanner();
 
 // The largest hypothesis weight: its cost, 1000 times the weight, must fit a weak-constraint
 // weight (a 32-bit integer term).
 constexpr uint32_t MAX_HYPOTHESIS_WEIGHT = 2147483;
 
-// Reads `diagyyin` to its end or to its first syntax error into the hypotheses or the
+// Reads `diagyyin` to its end or to its first syntax error into the problem's hypotheses or
 // observations; counts errors in parserErrors. 0 when the whole file was read, 1 after a syntax
 // error, 2 when the parser's stack was exhausted.
-int diagyyparse();
+int diagyyparse(DIAGNOSIS_PROBLEM &problem);
 
 // Statement actions of the diagnosis parser. An atom named in a diagnosis file makes its
 // predicate rule-defined (its facts so far become bodiless rules). A statement is a hypothesis
-// or an observation by `readingObservations`; `weight` is the text of the bracketed number, none
-// for an unweighted statement; `addDiagnosisStatement` returns false when the statement refused
-// its file (`diagnosisInputRefused`), and the parser then stops.
+// or an observation by the problem's `readingObservations`; `weight` is the text of the bracketed
+// number, none for an unweighted statement; `addDiagnosisStatement` returns false when the
+// statement refused its file (`inputRefused`), and the parser then stops.
 ATOM makeDiagnosisAtom(const char *name, const TERMS *arguments);
 // The atom's predicate has just become rule-defined: its facts so far move, in fact order, to the
 // end of IDB as rules without body.
 void moveFactsToRules(const ATOM &atom);
 TERM makeDiagnosisNumberTerm(const char *digits);
-bool addDiagnosisStatement(LITERAL &literal, const char *weight);
+bool addDiagnosisStatement(DIAGNOSIS_PROBLEM &problem, LITERAL &literal, const char *weight);
 
-// The model callback: prints "Diagnosis:" and the hypotheses of the answer set and counts it
-// against -n=; also called by the driver without a model generator.
-int diagnosisModelCallback(MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model);
+// The model callback: prints "Diagnosis:" and the problem's hypotheses that the answer set
+// chose, then a blank line unless `silent` (-silent); answers that it was shown. Also called by
+// the driver without a model generator.
+int diagnosisModelCallback(const DIAGNOSIS_PROBLEM &problem, bool silent, MODEL_GENERATOR *generator,
+                           INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model);
 
-// Checks the diagnosis problem and adds its translation to the program by frontEndMode and
-// frontEndSubMode. Returns nullptr when the translation was added, otherwise the line (without
-// its newline) that refuses the problem; the program store is then left half translated.
+// Checks the diagnosis problem and adds its translation to the program by the problem's mode and
+// kind. Returns nullptr when the translation was added, otherwise the line (without its newline)
+// that refuses the problem; the program store is then left half translated.
 const char *setupDiagnosis(std::vector<RULE> &rules, std::vector<CONSTRAINT> &constraints,
-                           std::vector<WEAKCONSTRAINT> &weakConstraints, std::vector<HYPOTHESIS> &hypotheses,
-                           std::vector<LITERAL> &observations);
+                           std::vector<WEAKCONSTRAINT> &weakConstraints, const DIAGNOSIS_PROBLEM &problem);
 
 // Pieces of the translation, appended to the rule vector in the order of the hypotheses.
 // h_i :- _sol(i).
@@ -84,9 +98,8 @@ const char *addSingleErrorGuess(std::vector<RULE> &rules, const std::vector<HYPO
 // hypothesis j, must fail (violate a constraint or an observation, or hold an atom with its
 // strong negation). Copies of the first `theoryRules` rules and `theoryConstraints` constraints
 // live in the "="-prefixed predicates with an extra last argument, the copy's number.
-void addMinimalDiagnosisRules(std::vector<RULE> &rules, uint32_t theoryRules, const std::vector<HYPOTHESIS> &hypotheses,
-                              const std::vector<LITERAL> &observations, std::vector<CONSTRAINT> &constraints,
-                              uint32_t theoryConstraints);
+void addMinimalDiagnosisRules(std::vector<RULE> &rules, uint32_t theoryRules, const DIAGNOSIS_PROBLEM &problem,
+                              std::vector<CONSTRAINT> &constraints, uint32_t theoryConstraints);
 // _notobs(X) :- =h_i(X), _hyp(X), not _sol1(i, X). for each hypothesis whose atom another
 // hypothesis or a positive observation shares (for the others the rule could never fire).
 void addNotObsRules(std::vector<RULE> &rules, const std::vector<HYPOTHESIS> &hypotheses,

@@ -2,7 +2,7 @@
 // Grammar of the diagnosis files. A file is a sequence of statements "literal." with an optional
 // weight "[n]" after the period; a literal is an atom, possibly negated, whose arguments are
 // names and numbers. The actions hand each atom and statement to the statement actions of
-// diagnosis.h, which store them.
+// diagnosis.h, which store them in the DIAGNOSIS_PROBLEM the parser is handed.
 //
 // There is no error recovery: the first syntax error is reported and counted, and the rest of the
 // file is not read. A statement the selected diagnosis refuses stops the parse the same way, and
@@ -18,7 +18,7 @@
 #include "support/diagnostics.h"
 
 int diagyylex();
-void diagyyerror(const char *message);
+void diagyyerror(DIAGNOSIS_PROBLEM &problem, const char *message);
 void diagyyrestart(FILE *input);
 
 // Stacks start at 200 entries and double up to 10000; a deeper parse is "memory exhausted".
@@ -29,11 +29,13 @@ void diagyyrestart(FILE *input);
 %code requires {
 #include "core/atom.h"
 #include "core/term.h"
+#include "frontends/diagnosis.h"
 }
 
 %define api.prefix {diagyy}
 %define api.token.prefix {DIAG_}
 %define parse.error custom
+%parse-param {DIAGNOSIS_PROBLEM &problem}
 
 %union {
     char *str;
@@ -62,12 +64,12 @@ void diagyyrestart(FILE *input);
 file
     : %empty
     | file literal PERIOD {
-          bool taken = addDiagnosisStatement(*$2, nullptr);
+          bool taken = addDiagnosisStatement(problem, *$2, nullptr);
           delete $2;
           if (!taken) YYABORT;
       }
     | file literal PERIOD OPEN_BRACKET NUMBER CLOSE_BRACKET {
-          bool taken = addDiagnosisStatement(*$2, $5);
+          bool taken = addDiagnosisStatement(problem, *$2, $5);
           delete $2;
           free($5);
           if (!taken) YYABORT;
@@ -125,11 +127,11 @@ term
 
 %%
 
-void diagyyerror(const char *message) { parseError(message); }
+void diagyyerror(DIAGNOSIS_PROBLEM &, const char *message) { parseError(message); }
 
 // A syntax error is reported and counted; the parse then ends.
-static int yyreport_syntax_error(const yypcontext_t *) {
-    diagyyerror("syntax error");
+static int yyreport_syntax_error(const yypcontext_t *, DIAGNOSIS_PROBLEM &) {
+    parseError("syntax error");
     parserErrors++;
     return 0;
 }

@@ -12,7 +12,6 @@
 #include "core/program.h"
 #include "frontends/diagnosis.h"
 #include "support/diagnostics.h"
-#include "support/option_values.h"
 
 namespace {
 
@@ -146,10 +145,10 @@ const char *refuseAggregatesInCopies(const std::vector<RULE> &rules, uint32_t th
 // built-ins are the same in every copy.
 enum LITERAL_TREND : uint8_t { TREND_FIXED, TREND_RISING, TREND_FALLING };
 
-LITERAL_TREND trendOf(const LITERAL &literal) {
+LITERAL_TREND trendOf(const DIAGNOSIS_PROBLEM &problem, const LITERAL &literal) {
     PREDICATE_KIND kind = predicateTable.kind(literal.atom.predicate);
     if (kind == PREDICATE_EDB || kind == PREDICATE_BUILTIN || kind == PREDICATE_UNDEFINED) return TREND_FIXED;
-    bool rises = frontEndMode == FRONTEND_REITER ? hasPredicateName(literal.atom, "ab") : true;
+    bool rises = problem.mode == FRONTEND_REITER ? hasPredicateName(literal.atom, "ab") : true;
     if (literal.isNegated()) rises = !rises;
     return rises ? TREND_RISING : TREND_FALLING;
 }
@@ -159,16 +158,17 @@ LITERAL_TREND trendOf(const LITERAL &literal) {
 // two diagnoses is one too). Observations keep that, and so does a constraint whose body can
 // only turn true, or only false, as hypotheses are added; a constraint whose literals move both
 // ways does not, and is refused.
-const char *refuseTwoWayConstraints(const std::vector<CONSTRAINT> &constraints, uint32_t theoryConstraints) {
+const char *refuseTwoWayConstraints(const DIAGNOSIS_PROBLEM &problem, const std::vector<CONSTRAINT> &constraints,
+                                    uint32_t theoryConstraints) {
     for (uint32_t i = 0; i < theoryConstraints; ++i) {
         bool rising = false, falling = false;
         for (const LITERAL &literal : constraints[i].body) {
-            LITERAL_TREND trend = trendOf(literal);
+            LITERAL_TREND trend = trendOf(problem, literal);
             rising = rising || trend == TREND_RISING;
             falling = falling || trend == TREND_FALLING;
         }
         if (!rising || !falling) continue;
-        if (frontEndMode == FRONTEND_REITER)
+        if (problem.mode == FRONTEND_REITER)
             return "Cannot perform Reiter subset minimal diagnostic reasoning for theories with constraints mixing "
                    "positive \"ab\" literals and other literals.";
         return "Minimal diagnostic reasoning not yet implemented for theories with constraints mixing positive and "
@@ -178,9 +178,9 @@ const char *refuseTwoWayConstraints(const std::vector<CONSTRAINT> &constraints, 
 }
 
 const char *checkReiterTheory(const std::vector<RULE> &rules, const std::vector<CONSTRAINT> &constraints,
-                              const std::vector<HYPOTHESIS> &hypotheses) {
-    bool minimal = frontEndSubMode == DIAGNOSIS_MINIMAL;
-    for (const HYPOTHESIS &h : hypotheses)
+                              const DIAGNOSIS_PROBLEM &problem) {
+    bool minimal = problem.kind == DIAGNOSIS_MINIMAL;
+    for (const HYPOTHESIS &h : problem.hypotheses)
         if (!hasPredicateName(h.atom, "ab"))
             return "Cannot perform Reiter diagnostic reasoning for hypotheses with predicate different from \"ab\".";
     for (const RULE &rule : rules) {
@@ -251,14 +251,15 @@ const char *addSingleErrorGuess(std::vector<RULE> &rules, const std::vector<HYPO
 }
 
 const char *setupDiagnosis(std::vector<RULE> &rules, std::vector<CONSTRAINT> &constraints,
-                           std::vector<WEAKCONSTRAINT> &weakConstraints, std::vector<HYPOTHESIS> &hypotheses,
-                           std::vector<LITERAL> &observations) {
+                           std::vector<WEAKCONSTRAINT> &weakConstraints, const DIAGNOSIS_PROBLEM &problem) {
+    const std::vector<HYPOTHESIS> &hypotheses = problem.hypotheses;
+    const std::vector<LITERAL> &observations = problem.observations;
     if (query) return "Cannot perform diagnostic reasoning in the presence of a query.";
     uint32_t theoryRules = uint32_t(rules.size());
     uint32_t theoryConstraints = uint32_t(constraints.size());
 
-    if (frontEndMode == FRONTEND_REITER) {
-        if (const char *refusal = checkReiterTheory(rules, constraints, hypotheses)) return refusal;
+    if (problem.mode == FRONTEND_REITER) {
+        if (const char *refusal = checkReiterTheory(rules, constraints, problem)) return refusal;
         for (const LITERAL &o : observations) {
             if (o.isNegated())
                 addConstraint(constraints, {positive(ATOM(o.atom))});
@@ -269,13 +270,13 @@ const char *setupDiagnosis(std::vector<RULE> &rules, std::vector<CONSTRAINT> &co
         for (size_t i = 1; i <= hypotheses.size(); ++i)
             addConstraint(constraints, {positive(ATOM(hypotheses[i - 1].atom)),
                                         negated(auxiliaryAtom("_sol", {numberConstant(i)}))});
-        if (frontEndSubMode == DIAGNOSIS_SINGLE_ERROR) return addSingleErrorGuess(rules, hypotheses);
+        if (problem.kind == DIAGNOSIS_SINGLE_ERROR) return addSingleErrorGuess(rules, hypotheses);
         addSolutionGuess(rules, hypotheses);
-        if (frontEndSubMode == DIAGNOSIS_MINIMAL) {
+        if (problem.kind == DIAGNOSIS_MINIMAL) {
             if (const char *refusal = refuseAggregatesInCopies(rules, theoryRules, constraints, theoryConstraints))
                 return refusal;
-            if (const char *refusal = refuseTwoWayConstraints(constraints, theoryConstraints)) return refusal;
-            addMinimalDiagnosisRules(rules, theoryRules, hypotheses, observations, constraints, theoryConstraints);
+            if (const char *refusal = refuseTwoWayConstraints(problem, constraints, theoryConstraints)) return refusal;
+            addMinimalDiagnosisRules(rules, theoryRules, problem, constraints, theoryConstraints);
         }
         return nullptr;
     }
@@ -283,9 +284,9 @@ const char *setupDiagnosis(std::vector<RULE> &rules, std::vector<CONSTRAINT> &co
     addHypothesisLinks(rules, hypotheses);
     for (const LITERAL &o : observations)
         addConstraint(constraints, {LITERAL(ATOM(o.atom), !o.isNegated())});
-    if (frontEndSubMode == DIAGNOSIS_SINGLE_ERROR) return addSingleErrorGuess(rules, hypotheses);
+    if (problem.kind == DIAGNOSIS_SINGLE_ERROR) return addSingleErrorGuess(rules, hypotheses);
     addSolutionGuess(rules, hypotheses);
-    if (frontEndSubMode == DIAGNOSIS_MIN_COST) {
+    if (problem.kind == DIAGNOSIS_MIN_COST) {
         for (const HYPOTHESIS &h : hypotheses) {
             WEAKCONSTRAINT weak;
             weak.body.append(positive(ATOM(h.atom)));
@@ -296,12 +297,12 @@ const char *setupDiagnosis(std::vector<RULE> &rules, std::vector<CONSTRAINT> &co
         }
         return nullptr;
     }
-    if (frontEndSubMode == DIAGNOSIS_MINIMAL) {
+    if (problem.kind == DIAGNOSIS_MINIMAL) {
         if (const char *refusal = checkMinimalAbductiveTheory(rules, theoryRules, observations)) return refusal;
         if (const char *refusal = refuseAggregatesInCopies(rules, theoryRules, constraints, theoryConstraints))
             return refusal;
-        if (const char *refusal = refuseTwoWayConstraints(constraints, theoryConstraints)) return refusal;
-        addMinimalDiagnosisRules(rules, theoryRules, hypotheses, observations, constraints, theoryConstraints);
+        if (const char *refusal = refuseTwoWayConstraints(problem, constraints, theoryConstraints)) return refusal;
+        addMinimalDiagnosisRules(rules, theoryRules, problem, constraints, theoryConstraints);
     }
     return nullptr;
 }
@@ -337,9 +338,10 @@ void addHypothesisCopies(std::vector<RULE> &rules, const std::vector<HYPOTHESIS>
         appendRule(rules, copiedAtom(hypotheses[i - 1].atom, x), {positive(auxiliaryAtom("_sol1", {numberConstant(i), x}))});
 }
 
-void addMinimalDiagnosisRules(std::vector<RULE> &rules, uint32_t theoryRules, const std::vector<HYPOTHESIS> &hypotheses,
-                              const std::vector<LITERAL> &observations, std::vector<CONSTRAINT> &constraints,
-                              uint32_t theoryConstraints) {
+void addMinimalDiagnosisRules(std::vector<RULE> &rules, uint32_t theoryRules, const DIAGNOSIS_PROBLEM &problem,
+                              std::vector<CONSTRAINT> &constraints, uint32_t theoryConstraints) {
+    const std::vector<HYPOTHESIS> &hypotheses = problem.hypotheses;
+    const std::vector<LITERAL> &observations = problem.observations;
     TERM w = makeVariableTerm(VARIABLE_W), x = makeVariableTerm(VARIABLE_X);
     TERM y = makeVariableTerm(VARIABLE_Y), z = makeVariableTerm(VARIABLE_Z);
 
@@ -377,7 +379,7 @@ void addMinimalDiagnosisRules(std::vector<RULE> &rules, uint32_t theoryRules, co
     addConstraint(constraints, {negated(auxiliaryAtom("_isntsol", {numberConstant(hypotheses.size())}))});
 
     for (const LITERAL &o : observations) {
-        if (frontEndMode == FRONTEND_DIAGNOSIS)
+        if (problem.mode == FRONTEND_DIAGNOSIS)
             appendRule(rules, auxiliaryAtom("_notobs", {x}),
                        {positive(auxiliaryAtom("_hyp", {x})), negated(copiedAtom(o.atom, x))});
         else if (o.isNegated())
@@ -399,7 +401,7 @@ void addMinimalDiagnosisRules(std::vector<RULE> &rules, uint32_t theoryRules, co
         rules.emplace_back(std::move(head), std::move(body));
     }
     addStrongNegationCopies(rules);
-    if (frontEndMode == FRONTEND_REITER) addNotObsRules(rules, hypotheses, observations);
+    if (problem.mode == FRONTEND_REITER) addNotObsRules(rules, hypotheses, observations);
 
     addHypothesisOrder(rules, hypotheses);
     addHypothesisCopies(rules, hypotheses);

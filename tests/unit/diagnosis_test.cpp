@@ -28,20 +28,15 @@ std::string atomText(const ATOM &atom) {
 
 class DiagnosisFileTest : public ::testing::Test {
 protected:
-    uint32_t savedSubMode = frontEndSubMode;
+    DIAGNOSIS_PROBLEM problem;
 
     void SetUp() override {
-        hypotheses.clear();
-        observations.clear();
         parserErrors = 0;
         maxInputInteger = -1;
         internalParserInvocation = false;
         currentFileName = "test.hyp";
     }
     void TearDown() override {
-        frontEndSubMode = savedSubMode;
-        hypotheses.clear();
-        observations.clear();
         parserErrors = 0;
         internalParserInvocation = true;
         currentFileName.clear();
@@ -53,11 +48,11 @@ protected:
         FILE *file = tmpfile();
         fputs(text.c_str(), file);
         rewind(file);
-        readingObservations = asObservations;
+        problem.readingObservations = asObservations;
         diagyyin = file;
         currentLine = 1;
         testing::internal::CaptureStderr();
-        int result = diagyyparse();
+        int result = diagyyparse(problem);
         std::string written = testing::internal::GetCapturedStderr();
         if (err) *err = written;
         fclose(file);
@@ -68,34 +63,34 @@ protected:
 }  // namespace
 
 TEST_F(DiagnosisFileTest, HypothesesKeepReadingOrderAtomsAndWeights) {
-    frontEndSubMode = DIAGNOSIS_ALL;
+    problem.kind = DIAGNOSIS_ALL;
     EXPECT_EQ(read("% header\ndgh_broken(c1).\nnot dgh_ok.\ndgh_link(3, X, 12_3).\n", false), 0);
-    frontEndSubMode = DIAGNOSIS_MIN_COST;
+    problem.kind = DIAGNOSIS_MIN_COST;
     EXPECT_EQ(read("dgh_broken(c2). [42]\n", false), 0);
-    ASSERT_EQ(hypotheses.size(), 4u);
+    ASSERT_EQ(problem.hypotheses.size(), 4u);
     const char *atoms[] = {"dgh_broken(c1)", "dgh_ok", "dgh_link(3,X,12_3)", "dgh_broken(c2)"};
     uint32_t weights[] = {0, 0, 0, 42};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(atomText(hypotheses[i].atom), atoms[i]);
-        EXPECT_EQ(hypotheses[i].weight, weights[i]);
-        EXPECT_EQ(predicateTable.kind(hypotheses[i].atom.predicate), PREDICATE_IDB);
+        EXPECT_EQ(atomText(problem.hypotheses[i].atom), atoms[i]);
+        EXPECT_EQ(problem.hypotheses[i].weight, weights[i]);
+        EXPECT_EQ(predicateTable.kind(problem.hypotheses[i].atom.predicate), PREDICATE_IDB);
     }
     // An integer argument raises the largest input integer; a weight does not.
     EXPECT_EQ(maxInputInteger, 3);
     // X is a constant: diagnosis files have no variables.
-    EXPECT_TRUE(hypotheses[2].atom.arg(1).isConstant());
-    EXPECT_TRUE(hypotheses[2].atom.arg(0).isInteger());
+    EXPECT_TRUE(problem.hypotheses[2].atom.arg(1).isConstant());
+    EXPECT_TRUE(problem.hypotheses[2].atom.arg(0).isInteger());
     EXPECT_EQ(parserErrors, 0u);
 }
 
 TEST_F(DiagnosisFileTest, ObservationsKeepTheirNegation) {
     EXPECT_EQ(read("NON dgo_seen(a).\ndgo_seen(b).\nnOt dgo_quiet.\n", true), 0);
-    ASSERT_EQ(observations.size(), 3u);
-    EXPECT_TRUE(observations[0].isNegated());
-    EXPECT_FALSE(observations[1].isNegated());
-    EXPECT_TRUE(observations[2].isNegated());
-    EXPECT_EQ(atomText(observations[1].atom), "dgo_seen(b)");
-    EXPECT_TRUE(hypotheses.empty());
+    ASSERT_EQ(problem.observations.size(), 3u);
+    EXPECT_TRUE(problem.observations[0].isNegated());
+    EXPECT_FALSE(problem.observations[1].isNegated());
+    EXPECT_TRUE(problem.observations[2].isNegated());
+    EXPECT_EQ(atomText(problem.observations[1].atom), "dgo_seen(b)");
+    EXPECT_TRUE(problem.hypotheses.empty());
 }
 
 // An atom whose arity clashes with an earlier use stops the file there, with the parser's values
@@ -105,8 +100,8 @@ TEST_F(DiagnosisFileTest, AnArityClashStopsTheFileAndIsThrownAgainByTheCaller) {
     std::string err;
     EXPECT_EQ(read("dgac_q.\ndgac_p(a, b).\ndgac_r.\n", false, &err), 1);
     EXPECT_EQ(err, "dgac_p, first used with arity 1, now seen with arity 2.\n");
-    ASSERT_EQ(hypotheses.size(), 1u);
-    EXPECT_EQ(atomText(hypotheses[0].atom), "dgac_q");
+    ASSERT_EQ(problem.hypotheses.size(), 1u);
+    EXPECT_EQ(atomText(problem.hypotheses[0].atom), "dgac_q");
     EXPECT_THROW(rethrowParserRefusal(), ARITY_CLASH);
     EXPECT_NO_THROW(rethrowParserRefusal());
 }
@@ -116,12 +111,12 @@ TEST_F(DiagnosisFileTest, SyntaxErrorEndsTheFileAndTheNextFileStartsAfresh) {
     EXPECT_EQ(read("dgs_a.\ndgs_b dgs_c.\ndgs_d.\n", false, &err), 1);
     EXPECT_EQ(err, "test.hyp: line 2: syntax error.\n");
     EXPECT_EQ(parserErrors, 1u);
-    ASSERT_EQ(hypotheses.size(), 1u);
+    ASSERT_EQ(problem.hypotheses.size(), 1u);
     // The scanner's buffer still holds the rest of the first file: none of it may be read now.
     EXPECT_EQ(read("dgs_e.\n", false, &err), 0);
     EXPECT_EQ(err, "");
-    ASSERT_EQ(hypotheses.size(), 2u);
-    EXPECT_EQ(atomText(hypotheses[1].atom), "dgs_e");
+    ASSERT_EQ(problem.hypotheses.size(), 2u);
+    EXPECT_EQ(atomText(problem.hypotheses[1].atom), "dgs_e");
 }
 
 TEST_F(DiagnosisFileTest, LexicalErrorsAreCountedAndScanningGoesOn) {
@@ -130,18 +125,18 @@ TEST_F(DiagnosisFileTest, LexicalErrorsAreCountedAndScanningGoesOn) {
     EXPECT_EQ(err, "test.hyp: line 1: syntax error (#).\ntest.hyp: line 1: syntax error (\").\n"
                    "test.hyp: line 1: syntax error (\").\n");
     EXPECT_EQ(parserErrors, 3u);
-    EXPECT_EQ(hypotheses.size(), 2u);
+    EXPECT_EQ(problem.hypotheses.size(), 2u);
 }
 
 TEST_F(DiagnosisFileTest, ObservationWeightsAndOversizedHypothesisWeightsAreDropped) {
     std::string err;
     EXPECT_EQ(read("dgw_p. [2]\ndgw_q.\n", true, &err), 0);
     EXPECT_EQ(err, "test.hyp: line 1: Weights are not allowed in observations.\n");
-    ASSERT_EQ(observations.size(), 1u);
-    frontEndSubMode = DIAGNOSIS_MIN_COST;
+    ASSERT_EQ(problem.observations.size(), 1u);
+    problem.kind = DIAGNOSIS_MIN_COST;
     EXPECT_EQ(read("dgw_a. [2147484]\ndgw_b. [2147483]\n", false, &err), 0);
-    ASSERT_EQ(hypotheses.size(), 1u);
-    EXPECT_EQ(hypotheses[0].weight, 2147483u);
+    ASSERT_EQ(problem.hypotheses.size(), 1u);
+    EXPECT_EQ(problem.hypotheses[0].weight, 2147483u);
     EXPECT_EQ(parserErrors, 2u);
 }
 
@@ -168,10 +163,9 @@ TEST(DiagnosisFacts, FactsOfAPredicateBecomeBodilessRulesInFactOrder) {
 }
 
 TEST(DiagnosisOutput, ChosenHypothesesFromInterpretationThenModel) {
-    bool savedSilent = optSilent;
-    hypotheses.clear();
+    DIAGNOSIS_PROBLEM problem;
     for (const char *name : {"dgc_a", "dgc_b", "dgc_c"})
-        hypotheses.push_back(HYPOTHESIS{ATOM(name, std::vector<TERM>{makeConstantTerm("x")}, PREDICATE_IDB), 0});
+        problem.hypotheses.push_back(HYPOTHESIS{ATOM(name, std::vector<TERM>{makeConstantTerm("x")}, PREDICATE_IDB), 0});
     auto sol = [](const char *k) { return ATOM("_sol", std::vector<TERM>{makeConstantTerm(k)}, PREDICATE_IDB); };
     INTERPRETATION trueAtoms;
     trueAtoms.positive.insert(sol("2"));
@@ -198,24 +192,19 @@ TEST(DiagnosisOutput, ChosenHypothesesFromInterpretationThenModel) {
         {true, nullptr, nullptr, "Diagnosis:\n"},
     };
     for (auto &t : cases) {
-        optSilent = t.silent;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(diagnosisModelCallback(nullptr, t.interpretation, t.model), MODEL_SHOWN | MODEL_GO_ON);
+        EXPECT_EQ(diagnosisModelCallback(problem, t.silent, nullptr, t.interpretation, t.model), MODEL_SHOWN | MODEL_GO_ON);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), t.expected);
     }
-    optSilent = savedSilent;
-    hypotheses.clear();
 }
 
 // A problem the selected diagnosis cannot take is refused by a returned line, which the driver
 // writes before it ends the run; nothing is written here.
 TEST(DiagnosisSetup, RefusalsAreReturnedNotWritten) {
-    FRONTEND_MODE savedMode = frontEndMode;
-    uint32_t savedSubMode = frontEndSubMode;
     auto atom = [](const char *name) { return ATOM(name, std::vector<TERM>{makeConstantTerm("x")}, PREDICATE_IDB); };
     struct {
         FRONTEND_MODE mode;
-        uint32_t subMode;
+        DIAGNOSIS_KIND kind;
         bool withQuery;
         const char *hypothesis;
         const char *expected;
@@ -231,14 +220,11 @@ TEST(DiagnosisSetup, RefusalsAreReturnedNotWritten) {
         IDB.clear();
         constraints.clear();
         weakConstraints.clear();
-        hypotheses.clear();
-        observations.clear();
-        if (t.hypothesis) hypotheses.push_back(HYPOTHESIS{atom(t.hypothesis), 0});
+        DIAGNOSIS_PROBLEM problem{.mode = t.mode, .kind = t.kind};
+        if (t.hypothesis) problem.hypotheses.push_back(HYPOTHESIS{atom(t.hypothesis), 0});
         if (t.withQuery) query = std::make_unique<CONJUNCTION>();
-        frontEndMode = t.mode;
-        frontEndSubMode = t.subMode;
         testing::internal::CaptureStderr();
-        const char *refusal = setupDiagnosis(IDB, constraints, weakConstraints, hypotheses, observations);
+        const char *refusal = setupDiagnosis(IDB, constraints, weakConstraints, problem);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         if (t.expected)
             EXPECT_STREQ(refusal, t.expected);
@@ -246,10 +232,7 @@ TEST(DiagnosisSetup, RefusalsAreReturnedNotWritten) {
             EXPECT_EQ(refusal, nullptr);
         query.reset();
     }
-    frontEndMode = savedMode;
-    frontEndSubMode = savedSubMode;
     IDB.clear();
     constraints.clear();
     weakConstraints.clear();
-    hypotheses.clear();
 }
