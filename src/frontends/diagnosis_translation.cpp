@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/program.h"
+#include "core/variable_span.h"
 #include "frontends/diagnosis.h"
 #include "support/diagnostics.h"
 
@@ -69,29 +70,14 @@ LITERAL copiedLiteral(const LITERAL &literal, TERM copy) {
     return LITERAL(copiedAtom(literal.atom, copy), literal.isNegated());
 }
 
-void noteVariables(const ATOM &atom, int64_t &highest) {
-    for (TERM t : atom.args()) {
-        if (t.isVariable()) {
-            if (int64_t(t.value) > highest) highest = t.value;
-        } else if (t.isComplex()) {
-            TERM_SET inside;
-            complexTermTable[t.value].collectVariables(inside);
-            for (TERM v : inside)
-                if (int64_t(v.value) > highest) highest = v.value;
-        }
-    }
-}
-
 // The variable that carries the copy's number in the copy of a body (and head): X, or one past
-// the body's own variables when X is taken.
+// the statement's own variables when X is taken.
 TERM copyVariable(const std::vector<ATOM> *head, const CONJUNCTION *body) {
-    int64_t highest = -1;
+    VARIABLE_SPAN span;
     if (head)
-        for (const ATOM &atom : *head) noteVariables(atom, highest);
-    if (body)
-        for (const LITERAL &literal : *body) noteVariables(literal.atom, highest);
-    if (highest < int64_t(VARIABLE_X)) return makeVariableTerm(VARIABLE_X);
-    return makeVariableTerm(uint32_t(highest + 1));
+        for (const ATOM &atom : *head) span.atom(atom);
+    if (body) span.conjunction(*body);
+    return makeVariableTerm(span.size <= VARIABLE_X ? VARIABLE_X : span.size);
 }
 
 // _notobs(X) :- p(V)', -p(V)', _hyp(X). for each predicate p used with its strong negation, where
