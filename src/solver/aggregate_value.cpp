@@ -34,6 +34,33 @@ void aggregateGuardInterval(const AGGREGATE_ATOM &part, int64_t &lo, int64_t &hi
     }
 }
 
+namespace {
+
+// The verdict of a #max (MAX) or a #min over the guard interval [lo, hi], from the extreme of the
+// elements grounding found true (`given`, the function's "no value" when none) and the elements'
+// states (1 true, 0 false, 2 undecided). A #min is a #max mirrored: "beyond" is below instead of
+// above, and the guard its extreme must reach is the upper one.
+template <bool MAX, class STATE>
+AGGREGATE_VERDICT extremeVerdict(const AGGREGATEFUNCTION &f, int32_t given, int64_t lo, int64_t hi, const STATE &state) {
+    constexpr int64_t NONE = MAX ? INT64_MIN : INT64_MAX;
+    auto beyond = [](int64_t a, int64_t b) { return MAX ? a > b : a < b; };
+    const int64_t reach = MAX ? lo : hi, bound = MAX ? hi : lo;
+    // The extreme over the elements that are not false, and over the true ones.
+    int64_t top = given == (MAX ? INT32_MIN : INT32_MAX) ? NONE : given;
+    int64_t trueTop = top;
+    for (const GROUND_SET_ELEMENT &e : f.groundSet()) {
+        int s = state(e.atom);
+        if (s == 0) continue;
+        int64_t v = f.elementValue(e.term);
+        if (beyond(v, top)) top = v;
+        if (s == 1 && beyond(v, trueTop)) trueTop = v;
+    }
+    if (top == NONE || beyond(reach, top) || (trueTop != NONE && beyond(trueTop, bound))) return AGGREGATE_FAILS;
+    return trueTop != NONE && !beyond(reach, trueTop) && !beyond(top, bound) ? AGGREGATE_HOLDS : AGGREGATE_OPEN;
+}
+
+}  // namespace
+
 AGGREGATE_VERDICT aggregateVerdict(GATOM_ID atom, const TRUTH_ASSIGNMENT &a, const uint8_t *removed) {
     const AGGREGATE_ATOM *part = groundAtomTable[atom].aggregate();
     const AGGREGATEFUNCTION *f = part ? part->getFunction() : nullptr;
@@ -64,32 +91,8 @@ AGGREGATE_VERDICT aggregateVerdict(GATOM_ID atom, const TRUTH_ASSIGNMENT &a, con
         if (upper < lo || hi < lower) return AGGREGATE_FAILS;
         return lo <= lower && upper <= hi ? AGGREGATE_HOLDS : AGGREGATE_OPEN;
     }
-    case AGGREGATE_MAX: {
-        int64_t top = f->getMaxTrue() == INT32_MIN ? INT64_MIN : f->getMaxTrue();
-        int64_t trueTop = top;
-        for (const GROUND_SET_ELEMENT &e : f->groundSet()) {
-            int s = state(e.atom);
-            if (s == 0) continue;
-            int64_t v = f->elementValue(e.term);
-            if (v > top) top = v;
-            if (s == 1 && v > trueTop) trueTop = v;
-        }
-        if (top == INT64_MIN || top < lo || (trueTop != INT64_MIN && trueTop > hi)) return AGGREGATE_FAILS;
-        return trueTop != INT64_MIN && lo <= trueTop && top <= hi ? AGGREGATE_HOLDS : AGGREGATE_OPEN;
-    }
-    case AGGREGATE_MIN: {
-        int64_t bottom = f->getMinTrue() == INT32_MAX ? INT64_MAX : f->getMinTrue();
-        int64_t trueBottom = bottom;
-        for (const GROUND_SET_ELEMENT &e : f->groundSet()) {
-            int s = state(e.atom);
-            if (s == 0) continue;
-            int64_t v = f->elementValue(e.term);
-            if (v < bottom) bottom = v;
-            if (s == 1 && v < trueBottom) trueBottom = v;
-        }
-        if (bottom == INT64_MAX || bottom > hi || (trueBottom != INT64_MAX && trueBottom < lo)) return AGGREGATE_FAILS;
-        return trueBottom != INT64_MAX && trueBottom <= hi && bottom >= lo ? AGGREGATE_HOLDS : AGGREGATE_OPEN;
-    }
+    case AGGREGATE_MAX: return extremeVerdict<true>(*f, f->getMaxTrue(), lo, hi, state);
+    case AGGREGATE_MIN: return extremeVerdict<false>(*f, f->getMinTrue(), lo, hi, state);
     case AGGREGATE_TIMES: {
         // The product of the elements grounding found true, then of those true now; a product is
         // only known once no element is undecided.
