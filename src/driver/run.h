@@ -12,6 +12,7 @@
 #include "driver/model_output.h"
 #include "driver/options.h"
 #include "frontends/diagnosis.h"
+#include "frontends/sql.h"
 #include "grounding/ground_program.h"
 #include "solver/model_generator.h"
 #include "solver/truth_assignment.h"
@@ -37,6 +38,8 @@ struct RUN {
     CANDIDATE_FILTER candidateFilter;
     // What the diagnosis files declared (read whatever the mode), and the diagnosis asked for.
     DIAGNOSIS_PROBLEM diagnosis;
+    // What the SQL front-end keeps across the ".sql" files, and the answer table's predicate.
+    SQL_RUN sql;
     // Hooks of the front-ends, set when the callbacks are chosen; none when not set.
     std::function<void()> afterParsingHook;
     std::function<void(GROUND_PROGRAM &ground)> beforeModelGenerationHook;

@@ -80,7 +80,7 @@ void readInputFile(RUN &run, const char *name) {
             exit(1);
         }
         sqlyyin = file;
-        sqlyyparse();
+        sqlyyparse(run.sql);
         rethrowParserRefusal();
     } else if (endsWith(name, ".plan")) {
         if (frontEndMode != FRONTEND_PLANNING_C && frontEndMode != FRONTEND_PLANNING_K) {

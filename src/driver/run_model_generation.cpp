@@ -65,7 +65,7 @@ void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const CO
             fputc('\n', stdout);
         }
     } else if (frontEndMode == FRONTEND_SQL) {
-        printSqlAnswers(I.positive);
+        printSqlAnswers(run.sql, I.positive);
     } else if (run.modelCallback) {
         run.modelCallback(nullptr, &I, nullptr);
     }

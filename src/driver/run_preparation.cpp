@@ -122,7 +122,7 @@ void setUpFrontEnd(RUN &run) {
         break;
     case FRONTEND_SQL:
         // A decided SQL program prints its answer table after grounding; a search, per answer set.
-        run.afterParsingHook = checkSqlWithElements;
+        run.afterParsingHook = [&sql = run.sql] { checkSqlWithElements(sql); };
         break;
     case FRONTEND_DIAGNOSIS:
     case FRONTEND_REITER:

@@ -10,8 +10,8 @@
 
 namespace {
 
-bool isAnswerPredicate(uint32_t p) {
-    return !sqlAnswerPredicate.empty() && p < predicateTable.size() && predicateTable.nameView(p) == sqlAnswerPredicate;
+bool isAnswerPredicate(const SQL_RUN &run, uint32_t p) {
+    return !run.answerPredicate.empty() && p < predicateTable.size() && predicateTable.nameView(p) == run.answerPredicate;
 }
 
 void printSqlRow(const ATOM &atom) {
@@ -25,8 +25,8 @@ void printSqlRow(const ATOM &atom) {
 
 }  // namespace
 
-void printSqlAnswers(const ATOM_SETS &trueAtoms) {
+void printSqlAnswers(const SQL_RUN &run, const ATOM_SETS &trueAtoms) {
     for (uint32_t p = 0; p < trueAtoms.predicateCount(); ++p)
-        if (isAnswerPredicate(p))
+        if (isAnswerPredicate(run, p))
             for (ATOM_REF atom : trueAtoms[p]) printSqlRow(atom.atom());
 }

@@ -1,6 +1,6 @@
 // The SQL3 front-end (-FS): ".sql" files with relation schemas and queries. The parser
 // (sql_parser.y, sql_scanner.l) hands every construct to the translation of one file
-// (`SQL_TRANSLATION`, sql_translation.h) while it reads it: every complete select-block becomes
+// (`SQL_TRANSLATION`, sql_translation.h), made over the run's SQL_RUN, while it reads it: every complete select-block becomes
 // one rule of IDB whose head is the current result predicate and whose body has one atom per
 // correlation of its FROM list; WHERE equalities become shared variables, the other comparisons
 // built-in literals. The rows of the first query of a file are the atoms of sql2dl__intern0,
@@ -21,22 +21,6 @@
 // Set by the driver before it calls the parser.
 extern FILE *sqlyyin;
 
-// Reads `sqlyyin` and translates its queries into rules of the program: 0 when the file was
-// accepted, 1 after a syntax error, 2 when the parse stack overflowed (nesting too deep); both
-// failures are reported and counted in parserErrors, so the run ends after the input.
-int sqlyyparse();
-
-// The answer table on standard output: one row per atom of the result predicate, every argument
-// followed by one tab, and by a second one before it when it is an integer or a short constant.
-void printSqlAnswers(const ATOM_SETS &trueAtoms);
-
-// After all input: a WITH element must be defined by its query alone, so facts or rules of the
-// other input files for its name end the run (status 4).
-void checkSqlWithElements();
-
-// The result predicate of the first query of the last ".sql" file read; empty before any.
-extern std::string sqlAnswerPredicate;
-
 // Makes names from a prefix and a counter: prefix0, prefix1, ...
 struct NAME_GENERATOR {
     std::string prefix;
@@ -44,19 +28,34 @@ struct NAME_GENERATOR {
     std::string next() { return prefix + std::to_string(counter++); }
 };
 
-// What the front-end keeps across the ".sql" files of one run: the names of all WITH elements
-// (a name defines one element only), the stretches of IDB that the translations made, [first,
-// last) per file, and the names of the operands of EXCEPT and INTERSECT, unique in the run
-// because every file's first query shares one result predicate.
+// What the front-end keeps across the ".sql" files of one run, which owns it: the result
+// predicate of the first query of the last file read (empty before any), the names of all WITH
+// elements (a name defines one element only), the stretches of IDB that the translations made,
+// [first, last) per file, and the names of the operands of EXCEPT and INTERSECT, unique in the
+// run because every file's first query shares one result predicate.
 struct SQL_RUN {
+    std::string answerPredicate;
     std::set<std::string> withElements;
     std::vector<std::pair<size_t, size_t>> ruleRanges;
     NAME_GENERATOR operandNames{"sql2dl__operand", 0};
 };
-extern SQL_RUN sqlRun;
-// Forgets the answer predicate and what the run kept, and puts the scanner back in its first
-// state.
-void resetSql();
+
+// Reads `sqlyyin` and translates its queries into rules of the program, recording what the run
+// keeps in `run`: 0 when the file was accepted, 1 after a syntax error, 2 when the parse stack
+// overflowed (nesting too deep); both failures are reported and counted in parserErrors, so the
+// run ends after the input.
+int sqlyyparse(SQL_RUN &run);
+// Puts the scanner back in its first state.
+void resetSqlScanner();
+
+// The answer table on standard output: one row per atom of the run's result predicate, every
+// argument followed by one tab, and by a second one before it when it is an integer or a short
+// constant.
+void printSqlAnswers(const SQL_RUN &run, const ATOM_SETS &trueAtoms);
+
+// After all input: a WITH element must be defined by its query alone, so facts or rules of the
+// other input files for its name end the run (status 4).
+void checkSqlWithElements(const SQL_RUN &run);
 
 // Trees of select-list items and WHERE conditions. A node is a column reference (scalar) or an
 // operator; binary operators have both subtrees, negate only the left one. The comparison

@@ -25,6 +25,7 @@
 
 int sqlyylex();
 void sqlyyerror(const char *message);
+void sqlyyerror(SQL_RUN &run, const char *message);
 void sqlyyrestart(FILE *input);
 
 // Stacks start at 200 entries and double up to 10000; a deeper parse is "memory exhausted".
@@ -68,11 +69,13 @@ void deleteSelectList(SELECT_LIST *list) {
 #include <utility>
 #include <vector>
 struct SSC_Tree;
+struct SQL_RUN;
 }
 
 %define api.prefix {sqlyy}
 %define api.token.prefix {SQL_}
 %define parse.error custom
+%parse-param {SQL_RUN &run}
 
 %union {
     char *str;
@@ -107,7 +110,7 @@ struct SSC_Tree;
 
 %initial-action {
     sqlyyrestart(sqlyyin);
-    translation = std::make_unique<SQL_TRANSLATION>();
+    translation = std::make_unique<SQL_TRANSLATION>(run);
 }
 
 %%
@@ -415,9 +418,11 @@ void sqlyyerror(const char *message) {
     parserErrors++;
 }
 
+void sqlyyerror(SQL_RUN &, const char *message) { sqlyyerror(message); }
+
 // A syntax error is reported and counted; the parse then ends. The scanner has reported the
 // character behind an invalid token already.
-static int yyreport_syntax_error(const yypcontext_t *context) {
+static int yyreport_syntax_error(const yypcontext_t *context, SQL_RUN &) {
     if (yypcontext_token(context) != YYSYMBOL_INVALID_CHARACTER) sqlyyerror("syntax error");
     return 0;
 }

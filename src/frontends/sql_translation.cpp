@@ -10,17 +10,10 @@
 #include "input/statements.h"
 #include "support/diagnostics.h"
 
-std::string sqlAnswerPredicate;
-SQL_RUN sqlRun;
-
 // The generated scanner's own teardown.
 int sqlyylex_destroy();
 
-void resetSql() {
-    sqlyylex_destroy();
-    sqlAnswerPredicate.clear();
-    sqlRun = SQL_RUN{};
-}
+void resetSqlScanner() { sqlyylex_destroy(); }
 
 namespace {
 
@@ -55,10 +48,10 @@ TERMS variableList(uint32_t count) {
 
 }  // namespace
 
-SQL_TRANSLATION::SQL_TRANSLATION() {
+SQL_TRANSLATION::SQL_TRANSLATION(SQL_RUN &run_) : run(run_) {
     sqlResultNames.push_back(sqlResultNameGenerator.next());
-    sqlAnswerPredicate = sqlResultNames.back();
-    sqlRun.ruleRanges.emplace_back(IDB.size(), IDB.size());
+    run.answerPredicate = sqlResultNames.back();
+    run.ruleRanges.emplace_back(IDB.size(), IDB.size());
 }
 
 void SQL_TRANSLATION::endQueryStatement() { sqlResultNames.push_back(sqlResultNameGenerator.next()); }
@@ -80,7 +73,7 @@ void SQL_TRANSLATION::addIndexEntries(const std::string &relation, const std::ve
 }
 
 void SQL_TRANSLATION::relationSchema(const std::string &relation, const std::vector<std::string> &attributes) {
-    if (sqlRun.withElements.count(relation)) {
+    if (run.withElements.count(relation)) {
         printStatementLine();
         printText("Error: Relation " + relation + " has the name of a WITH element.\n");
         sqlFail(4);
@@ -91,7 +84,7 @@ void SQL_TRANSLATION::relationSchema(const std::string &relation, const std::vec
 // A WITH element has to be defined by its own query alone: its name may belong to no relation,
 // no predicate that the program already knows and no other WITH element of the run.
 bool SQL_TRANSLATION::nameInUse(const std::string &name) const {
-    return sqlSchemas.count(name) || sqlRun.withElements.count(name) || predicateTable.find(name).second ||
+    return sqlSchemas.count(name) || run.withElements.count(name) || predicateTable.find(name).second ||
            std::string_view(name).substr(0, MADE_NAME_PREFIX.size()) == MADE_NAME_PREFIX;
 }
 
@@ -101,7 +94,7 @@ void SQL_TRANSLATION::startWithElement(const std::string &name, const std::vecto
         printText("Error: WITH element " + name + " has the name of a relation or of another WITH element.\n");
         sqlFail(4);
     }
-    sqlRun.withElements.insert(name);
+    run.withElements.insert(name);
     withElements.insert(name);
     openWithElements.push_back(name);
     sqlResultNames.push_back(name);
@@ -330,7 +323,7 @@ std::vector<std::string> SQL_TRANSLATION::columnsOf(const std::string &relation)
 
 size_t SQL_TRANSLATION::appendRule(RULE &&rule) {
     IDB.push_back(std::move(rule));
-    sqlRun.ruleRanges.back().second = IDB.size();
+    run.ruleRanges.back().second = IDB.size();
     return IDB.size() - 1;
 }
 
@@ -403,7 +396,7 @@ void SQL_TRANSLATION::renameHeads(size_t first, size_t last, const std::string &
 // subtracted operand reaches are followed through the rules of this file; no earlier input can
 // refer to an element of this file.
 void SQL_TRANSLATION::refuseRecursionThrough(const std::string &operand) {
-    size_t first = sqlRun.ruleRanges.back().first;
+    size_t first = run.ruleRanges.back().first;
     std::set<uint32_t> reached{predicateTable.find(operand).first};
     std::vector<uint32_t> pending(reached.begin(), reached.end());
     while (!pending.empty()) {
@@ -427,8 +420,8 @@ void SQL_TRANSLATION::refuseRecursionThrough(const std::string &operand) {
 void SQL_TRANSLATION::combine(SQL_SET_OPERATOR op, bool all, size_t leftFirst, size_t rightFirst) {
     if (op == SQL_SET_EXCEPT && all) refuse("EXCEPT ALL");
     const std::string &headName = sqlResultNames.back();
-    std::string left = sqlRun.operandNames.next();
-    std::string right = sqlRun.operandNames.next();
+    std::string left = run.operandNames.next();
+    std::string right = run.operandNames.next();
     renameHeads(leftFirst, rightFirst, headName, left);
     renameHeads(rightFirst, IDB.size(), headName, right);
     if (op == SQL_SET_EXCEPT) refuseRecursionThrough(right);
@@ -467,14 +460,14 @@ void SSC_RelSpec::addToSelectList(SQL_TRANSLATION &translation) const {
 }
 
 // Facts or rules of another input for a WITH element's name would add rows to the element.
-void checkSqlWithElements() {
-    for (const std::string &element : sqlRun.withElements) {
+void checkSqlWithElements(const SQL_RUN &run) {
+    for (const std::string &element : run.withElements) {
         auto [predicate, known] = predicateTable.find(element);
         if (!known) continue;
         bool foreign = predicate < EDB.predicateCount() && !EDB[predicate].empty();
         for (size_t i = 0, range = 0; i < IDB.size() && !foreign; ++i) {
-            while (range < sqlRun.ruleRanges.size() && sqlRun.ruleRanges[range].second <= i) ++range;
-            if (range < sqlRun.ruleRanges.size() && sqlRun.ruleRanges[range].first <= i) continue;
+            while (range < run.ruleRanges.size() && run.ruleRanges[range].second <= i) ++range;
+            if (range < run.ruleRanges.size() && run.ruleRanges[range].first <= i) continue;
             for (const ATOM &atom : IDB[i].head) foreign = foreign || atom.predicate == predicate;
         }
         if (foreign) {

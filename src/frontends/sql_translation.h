@@ -39,8 +39,9 @@ enum SQL_SET_OPERATOR : int32_t { SQL_SET_UNION = 0, SQL_SET_EXCEPT = 1, SQL_SET
 
 class SQL_TRANSLATION {
 public:
-    // Draws the file's first result name, sql2dl__intern0, and records it as sqlAnswerPredicate.
-    SQL_TRANSLATION();
+    // Draws the file's first result name, sql2dl__intern0, and records it as the run's answer
+    // predicate; what the translation keeps across files goes into `run`.
+    explicit SQL_TRANSLATION(SQL_RUN &run);
 
     // The next statement's result name becomes current.
     void endQueryStatement();
@@ -72,6 +73,7 @@ public:
     void addColumnToSelectList(const std::string &correlation, const std::string &attribute);
 
 private:
+    SQL_RUN &run;
     // A column of the block: (correlation, attribute).
     using COLUMN = std::pair<std::string, std::string>;
     struct COMPARISON {

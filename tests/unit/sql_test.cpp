@@ -27,6 +27,7 @@ std::string ruleText(const RULE &rule) {
 class SqlFileTest : public ::testing::Test {
 protected:
     size_t rulesBefore = 0;
+    SQL_RUN run;
 
     void SetUp() override {
         parserErrors = 0;
@@ -48,7 +49,7 @@ protected:
         sqlyyin = file;
         currentLine = 1;
         testing::internal::CaptureStderr();
-        int result = sqlyyparse();
+        int result = sqlyyparse(run);
         std::string written = testing::internal::GetCapturedStderr();
         if (err) *err = written;
         fclose(file);
@@ -68,7 +69,7 @@ TEST_F(SqlFileTest, LongConjunctionIsOneRule) {
     ASSERT_EQ(read(conjunctionChain(500000) + ";\n"), 0);
     ASSERT_EQ(IDB.size(), rulesBefore + 1);
     EXPECT_EQ(ruleText(IDB.back()).rfind("sql2dl__intern0(_", 0), 0u);
-    EXPECT_EQ(sqlAnswerPredicate, "sql2dl__intern0");
+    EXPECT_EQ(run.answerPredicate, "sql2dl__intern0");
     EXPECT_EQ(parserErrors, 0u);
 }
 
@@ -155,7 +156,8 @@ TEST(SqlTranslation, OperandAndConditionKindsAreChecked) {
     };
     for (const CASE &c : cases) {
         SCOPED_TRACE(c.name);
-        SQL_TRANSLATION translation;
+        SQL_RUN run;
+        SQL_TRANSLATION translation(run);
         translation.relationSchema("sqlt_kind", {"a", "b"});
         translation.registerCorrelation("sqlt_kind", "sqlt_kind");
         auto column = [](const char *a) { return new SSC_Tree(new SSC_RelSpec("", a), nullptr, nullptr); };
