@@ -56,6 +56,13 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
       modelCallback(config.modelCallback),
       candidateFilter(config.candidateFilter),
       ruleOrderChoice(config.ruleOrderChoice),
+      checks(rules_, groundAtomCount,
+             {.modelChecks = (config.flags & MG_MODEL_CHECK) != 0,
+              .programHCF = (config.flags & MG_PROGRAM_HCF) != 0,
+              .unfoundedChecks = (config.flags & MG_UNFOUNDED_CHECKS) != 0,
+              .forwardChecks = config.search.optOPf != 0,
+              .mode = config.search.optOMm,
+              .statistics = config.checkStatistics}),
       hasAggregates(config.hasAggregates),
       hasWeakConstraints(config.hasWeakConstraints),
       programHasWeakConstraints(config.programHasWeakConstraints),
@@ -69,9 +76,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
       statistics(config.statistics),
       interruption(config.interruption),
       nogoodMemoryLimit(config.nogoodMemoryLimit) {
-    witness.assign(groundAtomCount, 0);
-    checker.useMode(settings.optOMm);
-    checker.recordStatisticsIn(config.checkStatistics);
 
     // The levels every cost vector of this object covers: the driver's, or those the weak
     // constraints use.
@@ -104,6 +108,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
         groundGraph = new DEPGRAPH<GRULE, GCONSTRAINT>(rules, std::vector<GCONSTRAINT>(), 0);
         depgraphTimer.stop();
     }
+    checks.useGraph(groundGraph);
 
     if ((flags & MG_UNFOUNDED_CHECKS) && groundGraph->isCyclic()) unfounded.activate(*groundGraph, groundAtomCount);
 }
@@ -118,8 +123,7 @@ MODEL_GENERATOR::~MODEL_GENERATOR() {
 // the propagation of what holds before any choice, which sets `initiallyInconsistent`.
 void MODEL_GENERATOR::startRun(TRUTH_ASSIGNMENT &a, bool markHeadCycleRules) {
     level = 0;
-    chosenFlags.assign(groundAtomCount, 0);
-    chosenAtoms.clear();
+    checks.startRun(groundAtomCount);
 
     initTimer.start();
     prepareRun(a);
@@ -132,8 +136,7 @@ void MODEL_GENERATOR::startRun(TRUTH_ASSIGNMENT &a, bool markHeadCycleRules) {
 }
 
 void MODEL_GENERATOR::computeModels() {
-    lastPassedCheckLevel = 0;
-    lastLeafLevel = 0;
+    checks.startSearch();
     totalTimer.start();
     // A second run after a model was reported leaves the first-model time as it is.
     bool timingFirstModel = answerSetsPrinted == 0;
@@ -289,12 +292,12 @@ void MODEL_GENERATOR::printStatistics(FILE *out) {
         fprintf(out, " Inconsistent lookaheads  : %u\n", chooser->inconsistentLookaheads);
         fprintf(out, " Pruning lookaheads       : %u\n", pruningLookaheads);
         fprintf(out, "Choice Points (internal)  : %u\n", internalChoicePoints);
-        fprintf(out, "Partial checks forwards   : %u\n", forwardChecks);
-        fprintf(out, "         forwards (failed): %u\n", forwardChecksFailed);
-        fprintf(out, "Partial checks backtracking: %u\n", backtrackingChecks);
-        fprintf(out, "      backtracking (quick): %u\n", quickBacktrackingChecks);
+        fprintf(out, "Partial checks forwards   : %u\n", checks.forwardChecksRun);
+        fprintf(out, "         forwards (failed): %u\n", checks.forwardChecksFailed);
+        fprintf(out, "Partial checks backtracking: %u\n", checks.backtrackingChecks);
+        fprintf(out, "      backtracking (quick): %u\n", checks.quickBacktrackingChecks);
         fprintf(out, "Answer set candidates     : %u\n", answerSetCandidates);
-        fprintf(out, "Total model checks        : %u\n", modelChecks);
+        fprintf(out, "Total model checks        : %u\n", checks.modelChecksRun);
         fprintf(out, "Answer sets computed      : %u\n", answerSetsComputed);
         fputc('\n', out);
     }
@@ -302,6 +305,7 @@ void MODEL_GENERATOR::printStatistics(FILE *out) {
 }
 
 void MODEL_GENERATOR::printTimes(FILE *out) {
+    const TIMER &modelCheckTimer = checks.modelCheckTimer, &partialCheckTimer = checks.partialCheckTimer;
     TIMER generator = timerMinus(timerMinus(timerMinus(totalTimer, modelCheckTimer), partialCheckTimer), callbackTimer);
     printTimeLine(out, "Model Generator time      : ", generator);
     if (statistics >= 2) {
@@ -318,16 +322,15 @@ void MODEL_GENERATOR::printTimes(FILE *out) {
         printTimeLine(out, " Total Model Check time   : ", modelCheckTimer);
         printTimeLine(out, " Partial Model Check time : ", partialCheckTimer);
         if (statistics >= 2) {
-            printTimeLine(out, "  Quick Partial Check time: ", quickCheckTimer);
-            checker.statistics().print(out);
+            printTimeLine(out, "  Quick Partial Check time: ", checks.quickCheckTimer);
+            checks.checkerStatistics().print(out);
         }
     }
 }
 
 void MODEL_GENERATOR::release() {
     clearOccurrences();
-    chosenFlags.clear();
-    chosenAtoms.clear();
+    checks.release();
     chooser->release();
     counterTrail.clear();
     supportTrail.clear();
@@ -372,11 +375,6 @@ void MODEL_GENERATOR::prepareRun(TRUTH_ASSIGNMENT &a) {
 
     components.build(*groundGraph, n, aggregateAtom);
     unfounded.startRun(n, static_cast<uint32_t>(rules.size()));
-}
-
-bool MODEL_GENERATOR::isHCFGraph() {
-    if (hcfCache < 0) hcfCache = groundGraph->isHCF() ? 1 : 0;
-    return hcfCache == 1;
 }
 
 // ---------------------------------------------------------------------------------------------

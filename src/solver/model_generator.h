@@ -21,9 +21,12 @@
 // (solver/unfounded_set_check.h): it keeps the source rules of the atoms of cyclic
 // head-cycle-free components and the components waiting for a check, reads the rules through the
 // same view, and asks the generator only to make an atom false with a reason, to note a
-// contradiction or a trailed change, and to record the loop nogood of a set. The aggregate
-// propagation (solver/aggregate_propagation.h) keeps the running values of the aggregate
-// functions, and still reads the generator's lists and assignment steps as a friend.
+// contradiction or a trailed change, and to record the loop nogood of a set. The stability check
+// (solver/stability_check.h) decides which candidates and partial interpretations the model
+// checker looks at, keeps the chosen atoms it reads and the unfounded set a failed check leaves,
+// and counts and times the checks. The aggregate propagation (solver/aggregate_propagation.h)
+// keeps the running values of the aggregate functions, and still reads the generator's lists and
+// assignment steps as a friend.
 //
 // Propagation is the inner loop: an assignment touches only the counters of the places where its
 // atom occurs, nothing is allocated per assignment, inferences are queued (first in, first out)
@@ -48,6 +51,7 @@
 #include "solver/model_checker.h"
 #include "solver/nogood_store.h"
 #include "solver/search_config.h"
+#include "solver/stability_check.h"
 #include "solver/truth_assignment.h"
 #include "solver/unfounded_set_check.h"
 #include "support/output_config.h"
@@ -270,7 +274,7 @@ public:
     // A caller that runs the search again after changing negated body literals of its rules in
     // place (heads, positive bodies and the rules' places unchanged, so the dependency graph still
     // holds) calls this first: what the model checks kept of the rules is dropped.
-    void negativeBodiesChanged() { checker.reset(); }
+    void negativeBodiesChanged() { checks.resetEncodings(); }
     // The counters of a rule or constraint by its number, between the steps of a run.
     const RULE_STATE &stateOfRule(uint32_t r) const { return ruleState[r]; }
     const CONSTRAINT_STATE &stateOfConstraint(uint32_t k) const { return constraintState[k]; }
@@ -380,7 +384,6 @@ public:
 
     // --- Search ---
     void search(TRUTH_ASSIGNMENT &a);
-    int checkModel(TRUTH_ASSIGNMENT &a, uint8_t *witnessBuffer, uint8_t *witnessFlag);
     void modelFound(TRUTH_ASSIGNMENT &a);
     // Counts an answer set that the model callback showed and stops the search at the -n= limit.
     void countShownAnswerSet(int callbackAnswer);
@@ -459,26 +462,13 @@ private:
     uint32_t choicePoints = 0;
     uint32_t internalChoicePoints = 0;
     uint32_t answerSetCandidates = 0;
-    uint32_t modelChecks = 0;
-    uint32_t forwardChecks = 0;
-    uint32_t forwardChecksFailed = 0;
-    // Printed under -stats++ and never changed: the partial checks of the depth-first search's
-    // backtracking are gone, a backjump runs none, so both stay 0 (and so does quickCheckTimer).
-    uint32_t backtrackingChecks = 0;
-    uint32_t quickBacktrackingChecks = 0;
     uint32_t answerSetsComputed = 0;
     uint32_t answerSetsPrinted = 0;
     uint32_t pruningLookaheads = 0;
 
-    std::vector<uint8_t> chosenFlags;
-    std::vector<GATOM_ID> chosenAtoms;
-
-    std::vector<uint8_t> witness;
-    uint8_t witnessFound = 0;
-    MODEL_CHECKER checker;  // keeps what the checks learn for the later ones
-
-    uint32_t lastPassedCheckLevel = 0;
-    uint32_t lastLeafLevel = 0;
+    // When candidates and partial interpretations are model-checked, the chosen atoms the checks
+    // look at, the unfounded set a failed check leaves, and the counts and times of the checks.
+    STABILITY_CHECK checks;
 
     bool initiallyInconsistent = false;
 
@@ -512,9 +502,6 @@ private:
     TIMER initTimer;
     TIMER wellFoundedTimer;
     TIMER depgraphTimer;
-    TIMER modelCheckTimer;
-    TIMER partialCheckTimer;
-    TIMER quickCheckTimer;  // never started: see backtrackingChecks
     TIMER choiceTimer;
     TIMER callbackTimer;
 
@@ -561,7 +548,6 @@ private:
     int weakConstraintLiteralTrue(TRUTH_ASSIGNMENT &a, uint32_t w, bool negative);
     void countTrueInNonHCF(GATOM_ID atom);
     bool costFailsBest(const COST_VECTOR &cost) const;
-    bool isHCFGraph();
     // The steps of the search (model_generator_search.cpp).
     enum CHOICE { CHOICE_FOUND, CHOICE_NONE, CHOICE_CONTRADICTION };
     // What a step left to the search: nothing, a contradiction to analyse, a rejected candidate or
@@ -664,8 +650,6 @@ private:
     void analyzeFailedLiteral(const TRUTH_ASSIGNMENT &a);
     bool impliedByNogood(const TRUTH_ASSIGNMENT &a, GATOM_ID atom, uint32_t levels);
     uint32_t addRecord(const MG_LITERAL *begin, const MG_LITERAL *end);
-
-    int hcfCache = -1;
 };
 
 #endif

@@ -57,7 +57,7 @@ void MODEL_GENERATOR::noteLevels() {
     while (levelStart.size() <= level) {
         levelStart.push_back(static_cast<uint32_t>(trail.size()));
         levelChoice.push_back(0);
-        levelChosen.push_back(static_cast<uint32_t>(chosenAtoms.size()));
+        levelChosen.push_back(checks.chosenCount());
         levelRecords.push_back(static_cast<uint32_t>(recordStart.size() - 1));
     }
 }
@@ -70,7 +70,7 @@ void MODEL_GENERATOR::openLevel(TRUTH_ASSIGNMENT &a, MG_LITERAL choice) {
     ++level;
     levelStart.push_back(static_cast<uint32_t>(trail.size()));
     levelChoice.push_back(choice);
-    levelChosen.push_back(static_cast<uint32_t>(chosenAtoms.size()));
+    levelChosen.push_back(checks.chosenCount());
     levelRecords.push_back(static_cast<uint32_t>(recordStart.size() - 1));
 }
 
@@ -89,11 +89,7 @@ void MODEL_GENERATOR::closeLevelsTo(TRUTH_ASSIGNMENT &a, uint32_t target, bool s
     if (!aggregateTrail.entries.empty()) aggregateTrail.undoTo(level);
     for (uint32_t i = levelStart[level + 1]; i < trail.size(); ++i) activity.insert(trail[i]);
     trail.resize(levelStart[level + 1]);
-    uint32_t chosen = levelChosen[level + 1];
-    while (chosenAtoms.size() > chosen) {
-        chosenFlags[chosenAtoms.back()] = 0;
-        chosenAtoms.pop_back();
-    }
+    checks.takeBackChosen(levelChosen[level + 1]);
     recordStart.resize(levelRecords[level + 1] + 1);
     recordLiterals.resize(recordStart.back());
     levelStart.resize(level + 1);
@@ -426,6 +422,7 @@ uint32_t MODEL_GENERATOR::addComponentLoop(const TRUTH_ASSIGNMENT &a, uint32_t c
 // literal that blocks it. It holds in every answer set. Returns the learned nogood, or NO_NOGOOD
 // when the witness is no unfounded set this reading can tell (an aggregate in a body, say).
 uint32_t MODEL_GENERATOR::learnLoopOfWitness(const TRUTH_ASSIGNMENT &a) {
+    const std::vector<uint8_t> &witness = checks.witnessAtoms();
     const uint8_t *w = witness.data();
     learned.clear();
     learned.push_back(0);

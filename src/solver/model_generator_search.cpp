@@ -179,7 +179,7 @@ void MODEL_GENERATOR::search(TRUTH_ASSIGNMENT &a) {
         // resolved in turn.
         while (goOn && !(assertUnitNogoods(a) && propagate(a))) goOn = resolveConflict(a, s);
         if (!goOn) return;
-        if (rejected) lastPassedCheckLevel = level;
+        if (rejected) checks.passedAt(level);
         // An answer set that a callback excluded is left by a restart as well: the search
         // starts the next one afresh from the values it prefers (preferExcludedChange), rather
         // than from all but one of the choices that led to the last.
@@ -215,16 +215,7 @@ void MODEL_GENERATOR::enterLevel() {
 
 // The forward partial check at a depth between the last passed check and the last leaf.
 MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::forwardCheck(TRUTH_ASSIGNMENT &a) {
-    if (!(flags & MG_MODEL_CHECK) || !settings.optOPf || chosenAtoms.empty() || isHCFGraph() || lastPassedCheckLevel == 0)
-        return OUTCOME_GO_ON;
-    uint32_t t = lastPassedCheckLevel + (lastLeafLevel - lastPassedCheckLevel) / 3;
-    if (t <= lastPassedCheckLevel || level != t) return OUTCOME_GO_ON;
-    ++forwardChecks;
-    partialCheckTimer.start();
-    int stable = checkModel(a, witness.data(), &witnessFound);
-    partialCheckTimer.stop();
-    if (stable) return OUTCOME_GO_ON;
-    ++forwardChecksFailed;
+    if (!checks.forwardCheckDue(level) || checks.checkForward(a)) return OUTCOME_GO_ON;
     return rejectUnstable(a);
 }
 
@@ -304,8 +295,7 @@ void MODEL_GENERATOR::decide(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s, const SEARCH_
     s.opened(level);
     if (!f.negated && f.madeTrue) {
         setTrue(a, f.atom, {REASON_CHOICE, 0});
-        chosenFlags[f.atom] = 1;
-        chosenAtoms.push_back(f.atom);
+        checks.noteChosen(f.atom);
     } else if (!f.negated || f.madeTrue) {
         setFalse(a, f.atom, {REASON_CHOICE, 0});
     } else {
@@ -317,7 +307,7 @@ void MODEL_GENERATOR::decide(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s, const SEARCH_
 // must-be-true atoms (closing may confirm them) is a candidate.
 MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::leaf(TRUTH_ASSIGNMENT &a) {
     ++answerSetCandidates;
-    lastLeafLevel = level;
+    checks.leafAt(level);
     // An aggregate atom that must be true is taken as true here; the candidate check verifies it
     // against its elements.
     bool confirmed = false;
@@ -326,7 +316,6 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::leaf(TRUTH_ASSIGNMENT &a) {
             confirmMustBeTrue(a, atom);
             confirmed = true;
         }
-    witnessFound = 0;
     if (confirmed && !propagate(a)) return OUTCOME_CONFLICT;
     if (!closeInterpretation(a)) return OUTCOME_REJECTED;
     return candidateFound(a);
@@ -338,15 +327,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound(TRUTH_ASSIGNMENT &a) {
     if (!aggregates.aggregateAtomList.empty() && !aggregates.aggregatesHold(a)) return OUTCOME_REJECTED;
     // An aggregate that depends on its own rule's head may have been made true by elements that
     // are true only through it: such candidates are checked even without a choice.
-    if ((flags & MG_MODEL_CHECK) &&
-        (aggregates.recursive() ||
-         (!chosenAtoms.empty() && !((flags & MG_UNFOUNDED_CHECKS) && (flags & MG_PROGRAM_HCF))))) {
-        ++modelChecks;
-        modelCheckTimer.start();
-        int stable = checkModel(a, witness.data(), &witnessFound);
-        modelCheckTimer.stop();
-        if (!stable) return rejectUnstable(a);
-    }
+    if (checks.candidateNeedsCheck(aggregates.recursive()) && !checks.checkCandidate(a)) return rejectUnstable(a);
     if (candidateFilter) {
         rejectionAtoms.clear();
         callbackTimer.start();
@@ -418,7 +399,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::learnExclusion(TRUTH_ASSIGNMENT &a, OU
 // A check found the (partial) interpretation not stable. The unfounded set it left is learned as
 // a loop nogood, which the current assignment violates; without one the last choice is undone.
 MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectUnstable(TRUTH_ASSIGNMENT &a) {
-    if (!witnessFound) return OUTCOME_REJECTED;
+    if (!checks.hasWitness()) return OUTCOME_REJECTED;
     uint32_t id = learnLoopOfWitness(a);
     if (id == NO_NOGOOD) return OUTCOME_REJECTED;
     fail(CONFLICT_NOGOOD, id, 0);
@@ -495,14 +476,6 @@ void MODEL_GENERATOR::backjump(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s, uint32_t ta
     propagationQueue.clear();
     if (unfounded.active()) unfounded.clearQueue();
     s.backjumped(level);
-}
-
-int MODEL_GENERATOR::checkModel(TRUTH_ASSIGNMENT &a, uint8_t *witnessBuffer, uint8_t *witnessFlag) {
-    a.trailing = false;
-    int stable = a.modelCheck(rules, (flags & MG_PROGRAM_HCF) != 0, groundGraph, chosenFlags.data(), witnessBuffer,
-                              witnessFlag, checker);
-    a.trailing = true;
-    return stable;
 }
 
 void MODEL_GENERATOR::modelFound(TRUTH_ASSIGNMENT &a) {

@@ -97,10 +97,7 @@ int MODEL_GENERATOR::confirmSupportedHead(TRUTH_ASSIGNMENT &a, uint32_t r) {
             if (isTrueValue(a[head[j]])) return 1;
         confirmMustBeTrue(a, h);
         // The other head atoms may still be open: the model check must look at this atom.
-        if (!chosenFlags.empty()) {
-            chosenFlags[h] = 1;
-            chosenAtoms.push_back(h);
-        }
+        checks.noteConfirmedHead(h);
         return 1;
     }
     return 1;

@@ -11,8 +11,8 @@ struct MODEL_GENERATOR_INSIGHT {
     static uint32_t &level(MODEL_GENERATOR &m) { return m.level; }
     static MG_STATUS &status(MODEL_GENERATOR &m) { return m.status; }
     static std::vector<uint32_t> &supportCount(MODEL_GENERATOR &m) { return m.supportCount; }
-    static std::vector<uint8_t> &chosenFlags(MODEL_GENERATOR &m) { return m.chosenFlags; }
-    static std::vector<GATOM_ID> &chosenAtoms(MODEL_GENERATOR &m) { return m.chosenAtoms; }
+    static std::vector<uint8_t> &chosenFlags(MODEL_GENERATOR &m) { return m.checks.chosenFlags; }
+    static std::vector<GATOM_ID> &chosenAtoms(MODEL_GENERATOR &m) { return m.checks.chosenAtoms; }
     static UNDO_TRAIL &counterTrail(MODEL_GENERATOR &m) { return m.counterTrail; }
     static UNDO_TRAIL &supportTrail(MODEL_GENERATOR &m) { return m.supportTrail; }
     static LITERAL_QUEUE &propagationQueue(MODEL_GENERATOR &m) { return m.propagationQueue; }
