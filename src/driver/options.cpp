@@ -148,14 +148,14 @@ bool parseBoundedInteger(const char *prefix, const char *argument, T &target) {
 
 // A check number of the secure planning checks: exactly "1" or "2" (as a whole unsigned number).
 // The option selects secure planning with the K language either way.
-void parseCheckNumber(const char *option, const char *value, int32_t &target) {
+void parseCheckNumber(const char *option, const char *value, int32_t &target, PLANNING_CONFIG &planning) {
     uint32_t n = plainUnsigned(value);
     if (!isdigit(static_cast<unsigned char>(*value)) || *skipDigits(value) != '\0' || (n != 1 && n != 2))
         reportBadValue(option, value, nullptr, "1 or 2, the implemented secure checks");
     else
         target = static_cast<int32_t>(n) - 1;
     frontEndMode = FRONTEND_PLANNING_K;
-    planningMode = PLANNING_SECURE;
+    planning.mode = PLANNING_SECURE;
 }
 
 // One entry of the option table. An entry whose text ends in "=" matches by prefix and hands the
@@ -273,17 +273,18 @@ const OPTION OPTION_TABLE[] = {
     {"-FR", SET(frontEndMode = FRONTEND_REITER; frontEndSubMode = DIAGNOSIS_ALL)},
     {"-FRmin", SET(frontEndMode = FRONTEND_REITER; frontEndSubMode = DIAGNOSIS_MINIMAL)},
     {"-FRsingle", SET(frontEndMode = FRONTEND_REITER; frontEndSubMode = DIAGNOSIS_SINGLE_ERROR)},
-    {"-FPc", SET(frontEndMode = FRONTEND_PLANNING_C; planningMode = 0)},
-    {"-FP", SET(frontEndMode = FRONTEND_PLANNING_K; planningMode = PLANNING_INTERACTIVE)},
-    {"-FPopt", SET(frontEndMode = FRONTEND_PLANNING_K; planningMode = PLANNING_OPTIMISTIC)},
-    {"-FPsec", SET(frontEndMode = FRONTEND_PLANNING_K; planningMode = PLANNING_SECURE)},
-    {"-FPcheck=", WITH(parseCheckNumber("-FPcheck=", value, optFPCheck))},
-    {"-FPsoundcheck=", WITH(parseCheckNumber("-FPsoundcheck=", value, optFPSoundCheck))},
-    {"-FPcompletecheck=", WITH(parseCheckNumber("-FPcompletecheck=", value, optFPCompleteCheck))},
-    {"-planlength=", WITH(parseIntegerOption("-planlength=", argument, optPlanLength))},
-    {"-planminactions=", WITH(parseIntegerOption("-planminactions=", argument, optPlanMinActions))},
-    {"-planmaxactions=", WITH(parseIntegerOption("-planmaxactions=", argument, optPlanMaxActions))},
-    {"-plancache=", WITH(parseIntegerOption("-plancache=", argument, optPlanCache))},
+    {"-FPc", SET(frontEndMode = FRONTEND_PLANNING_C; o.planning.mode = 0)},
+    {"-FP", SET(frontEndMode = FRONTEND_PLANNING_K; o.planning.mode = PLANNING_INTERACTIVE)},
+    {"-FPopt", SET(frontEndMode = FRONTEND_PLANNING_K; o.planning.mode = PLANNING_OPTIMISTIC)},
+    {"-FPsec", SET(frontEndMode = FRONTEND_PLANNING_K; o.planning.mode = PLANNING_SECURE)},
+    {"-FPcheck=", WITH(parseCheckNumber("-FPcheck=", value, o.planning.optFPCheck, o.planning))},
+    {"-FPsoundcheck=", WITH(parseCheckNumber("-FPsoundcheck=", value, o.planning.optFPSoundCheck, o.planning))},
+    {"-FPcompletecheck=",
+     WITH(parseCheckNumber("-FPcompletecheck=", value, o.planning.optFPCompleteCheck, o.planning))},
+    {"-planlength=", WITH(parseIntegerOption("-planlength=", argument, o.planning.optPlanLength))},
+    {"-planminactions=", WITH(parseIntegerOption("-planminactions=", argument, o.planning.optPlanMinActions))},
+    {"-planmaxactions=", WITH(parseIntegerOption("-planmaxactions=", argument, o.planning.optPlanMaxActions))},
+    {"-plancache=", WITH(parseIntegerOption("-plancache=", argument, o.planning.optPlanCache))},
     {"-FS", SET(frontEndMode = FRONTEND_SQL)},
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/frontend_config.h"
 #include "grounding/grounding_config.h"
 #include "rewriting/rewriting_config.h"
 #include "solver/search_config.h"
@@ -57,6 +58,7 @@ struct OPTIONS {
     std::vector<int32_t> optCombineHeuristic; // --combineheuristic=
 
     OUTPUT_CONFIG output;
+    PLANNING_CONFIG planning;  // the language ("C" or "K") follows the front-end mode
     REWRITING_CONFIG rewriting;
     GROUNDING_CONFIG grounding;
     SEARCH_CONFIG search;

@@ -12,6 +12,7 @@
 #include "driver/model_output.h"
 #include "driver/options.h"
 #include "frontends/diagnosis.h"
+#include "frontends/planning.h"
 #include "frontends/sql.h"
 #include "grounding/ground_program.h"
 #include "solver/model_generator.h"
@@ -40,6 +41,8 @@ struct RUN {
     DIAGNOSIS_PROBLEM diagnosis;
     // What the SQL front-end keeps across the ".sql" files, and the answer table's predicate.
     SQL_RUN sql;
+    // What the planning front-end keeps: its settings, the problem read, the secure checks' state.
+    PLANNING_PROBLEM planning;
     // Hooks of the front-ends, set when the callbacks are chosen; none when not set.
     std::function<void()> afterParsingHook;
     std::function<void(GROUND_PROGRAM &ground)> beforeModelGenerationHook;

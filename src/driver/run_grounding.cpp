@@ -215,12 +215,12 @@ void printInstantiation(const RUN &run) {
             putchar('\n');
             endOutputPiece();
         }
-    if (run.options.optStats) printStatistics(run.options, nullptr);
+    if (run.options.optStats) printStatistics(run, nullptr);
     finish(run.groundingStatus);
 }
 
 void stopOnFailedGrounding(const RUN &run) {
     if (!run.groundingFailed) return;
-    if (run.options.optStats) printStatistics(run.options, nullptr);
+    if (run.options.optStats) printStatistics(run, nullptr);
     finish(run.groundingStatus);
 }

@@ -88,7 +88,7 @@ void readInputFile(RUN &run, const char *name) {
             exit(1);
         }
         planyyin = file;
-        planyyparse();
+        planyyparse(run.planning);
     } else {
         parseRuleLanguage(file);
     }
@@ -111,6 +111,8 @@ void readInput(RUN &run, int argc, char **argv) {
     unreadableInputs = 0;
     run.diagnosis.mode = frontEndMode;
     run.diagnosis.kind = DIAGNOSIS_KIND(frontEndSubMode);
+    run.planning.settings = run.options.planning;
+    run.planning.settings.languageC = frontEndMode == FRONTEND_PLANNING_C;
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] != '-') readInputFile(run, argv[i]);
     if (run.options.optReadStdin) {

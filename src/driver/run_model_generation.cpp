@@ -70,7 +70,7 @@ void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const CO
         run.modelCallback(nullptr, &I, nullptr);
     }
     endOutputPiece();
-    if (run.options.optStats) printStatistics(run.options, nullptr);
+    if (run.options.optStats) printStatistics(run, nullptr);
     finish(0);
 }
 
@@ -78,7 +78,7 @@ void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const CO
 // model of an optimisation, as not yet proved optimal, or, once it is proved, as the best model
 // when none has been written yet (the interrupt came before the search that lists them); then the
 // statistics. The run ends by the signal.
-[[noreturn]] static void endInterruptedSearch(const OPTIONS &options, MODEL_GENERATOR &mg) {
+[[noreturn]] static void endInterruptedSearch(const RUN &run, MODEL_GENERATOR &mg) {
     const TRUTH_ASSIGNMENT *best = mg.bestModelSoFar();
     if (best && frontEndMode == FRONTEND_NONE && mg.weighsModels() && !mg.tracesImprovements() &&
         !mg.boundGiven()) {
@@ -88,7 +88,7 @@ void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const CO
             mg.reportBestModel();
     }
     stopAnswerOutput();
-    if (options.optStats) printStatistics(options, &mg);
+    if (run.options.optStats) printStatistics(run, &mg);
     endByInterrupt();
 }
 
@@ -134,7 +134,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
     bool groundWeak = !ground.groundWeakConstraints.empty() || !ground.violatedWeakConstraints.empty();
     // Interactive planning asks its questions on standard input from within the callback: an
     // interrupt there keeps its default effect. So do the deterministic and well-founded modes.
-    bool interactive = planning && (planningMode & PLANNING_INTERACTIVE);
+    bool interactive = planning && (run.planning.settings.mode & PLANNING_INTERACTIVE);
     MODEL_CALLBACK callback = run.modelCallback;
     if (enumerating)
         callback = startAnswerOutput(callback, !interactive);
@@ -146,6 +146,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
     setInterruptStopsSearch(run.options.optStats || (groundWeak && frontEndMode == FRONTEND_NONE && !run.options.optWctrace &&
                                          !run.options.optCostBound));
     if (planning) {
+        PLAN_RUN &planRun = run.planning.run;
         planRun.search = run.options.search;
         planRun.heuristic = heuristic;
         planRun.combineOperators = combineOperators;
@@ -180,7 +181,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
         mg.computeDeterministic(run.options.optWellFounded ? 1 : 0);
     } else {
         searchModels(mg);
-        if (interruptSignal) endInterruptedSearch(run.options, mg);
+        if (interruptSignal) endInterruptedSearch(run, mg);
         // A search that ended without proving its best model optimal has found the optimum. A
         // callback that asked to stop has ended the enumeration: no second search.
         if (mg.bestModelUnproved()) {
@@ -194,7 +195,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
             } else {
                 mg.restoreBaseCost(baseCost);
                 searchModels(mg);
-                if (interruptSignal) endInterruptedSearch(run.options, mg);
+                if (interruptSignal) endInterruptedSearch(run, mg);
             }
         }
     }
@@ -211,13 +212,13 @@ void refuseSqlAnswersWithChoices(const RUN &run) {
     fputs("The SQL answer table needs a program whose grounding decides every atom, but choices "
           "remain (disjunction, or negation through a cycle): no table is printed.\n",
           errorOutput());
-    if (run.options.optStats) printStatistics(run.options, nullptr);
+    if (run.options.optStats) printStatistics(run, nullptr);
     finish(1);
 }
 
 void generateModels(RUN &run, bool headCycleFree, const COST_VECTOR &costBound, const COST_VECTOR &baseCost) {
     runModelGenerator(run, headCycleFree, costBound, baseCost, [&run](MODEL_GENERATOR &mg) {
-        if (run.options.optStats) printStatistics(run.options, &mg);
+        if (run.options.optStats) printStatistics(run, &mg);
     });
     finish(0);
 }

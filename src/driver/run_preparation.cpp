@@ -138,10 +138,18 @@ void setUpFrontEnd(RUN &run) {
         break;
     case FRONTEND_PLANNING_C:
     case FRONTEND_PLANNING_K:
-        run.modelCallback = planModelCallback;
-        run.candidateFilter = planSecurityFilter;
-        run.beforeModelGenerationHook = preparePlanChecks;
-        if (std::string refusal = translatePlanningProgram(); !refusal.empty()) {
+        run.modelCallback = [&planning = run.planning](MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms,
+                                                       TRUTH_ASSIGNMENT *model) {
+            return planModelCallback(planning, optSilent, generator, trueAtoms, model);
+        };
+        run.candidateFilter = [&planning = run.planning](MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms,
+                                                         TRUTH_ASSIGNMENT *candidate) {
+            return planSecurityFilter(planning, generator, trueAtoms, candidate);
+        };
+        run.beforeModelGenerationHook = [&planning = run.planning](GROUND_PROGRAM &ground) {
+            preparePlanChecks(planning, ground);
+        };
+        if (std::string refusal = translatePlanningProgram(run.planning); !refusal.empty()) {
             fputs(refusal.c_str(), errorOutput());
             finish(1);
         }

@@ -16,7 +16,7 @@
 void resetGlobalState() {
     // The front-ends and the driver first, then down the layers: what a higher layer keeps holds
     // atoms, terms and ground atom numbers of the tables below, and the core's are emptied last.
-    resetPlanning();
+    resetPlanningScanner();
     resetSqlScanner();
     resetDiagnosisScanner();
     resetModelOutput();

@@ -152,7 +152,8 @@ void printProgramStatistics(const OPTIONS &options, const GROUND_PROGRAM &ground
             saturatingAdd(structuralSize(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints), facts));
 }
 
-void printStatistics(const OPTIONS &options, MODEL_GENERATOR *generator) {
+void printStatistics(const RUN &run, MODEL_GENERATOR *generator) {
+    const OPTIONS &options = run.options;
     FILE *err = errorOutput();
     const TIMER &total = timers[TIMER_TOTAL];
     std::vector<GRULE> noRules;
@@ -203,8 +204,10 @@ void printStatistics(const OPTIONS &options, MODEL_GENERATOR *generator) {
         printTimer(err, " Depgraph                 : ", timers[TIMER_DEPGRAPH]);
         printTimer(err, " Postprocessing           : ", timers[TIMER_POSTPROCESSING]);
         printTimer(err, " Constraints              : ", timers[TIMER_CONSTRAINTS]);
-        if (frontEndMode == FRONTEND_PLANNING_K && (planningMode & PLANNING_SECURE))
-            fprintf(err, "Plan sec.checks/cache hits: %u/%u\n", planRun.secureCheckCount, planRun.planCacheHits);
+        const PLANNING_PROBLEM &planning = run.planning;
+        if (frontEndMode == FRONTEND_PLANNING_K && (planning.settings.mode & PLANNING_SECURE))
+            fprintf(err, "Plan sec.checks/cache hits: %u/%u\n", planning.run.secureCheckCount,
+                    planning.run.planCacheHits);
     }
     (generator ? generator : empty.get())->printTimes(err);
     fputs("\n(Timers are informational only and must not be used for benchmarks.  See\n"

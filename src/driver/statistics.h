@@ -10,6 +10,7 @@
 #include "core/predicate_table.h"
 #include "core/rule.h"
 #include "driver/options.h"
+#include "driver/run.h"
 #include "grounding/ground_program.h"
 #include "solver/model_generator.h"
 
@@ -18,7 +19,7 @@
 void printProgramStatistics(const OPTIONS &options, const GROUND_PROGRAM &ground);
 // The timing block, with the counters and times of the given model generator; without one, a
 // generator over an empty program prints the generator's times.
-void printStatistics(const OPTIONS &options, MODEL_GENERATOR *generator);
+void printStatistics(const RUN &run, MODEL_GENERATOR *generator);
 
 // The sum over the predicates of the kind of u raised to their arity.
 uint64_t herbrandBaseSize(PREDICATE_KIND kind, uint64_t u);

@@ -5,52 +5,16 @@
 #include <cstring>
 
 #include "support/diagnostics.h"
-#include "support/option_values.h"
-
-
-PREDICATE_TABLE actionTable;
-PREDICATE_TABLE fluentTable;
-std::vector<PLAN_STATEMENT> planDeclarations;
-std::vector<PLAN_STATEMENT> planStatements;
-int declarationKind = 0;
-bool initialSection = false;
-bool timeKeywordAllowed = false;
-std::optional<PLAN_LITERALS> planGoal;
-int32_t goalPlanLength = -1;
-uint32_t maxActionArity = 0;
-bool planCostsGiven = false;
-bool planCostLevelsGiven = false;
-bool executabilityCyclic = false;
-PLAN_RUN planRun;
 
 // The generated scanner's own teardown.
 int planyylex_destroy();
 
-void resetPlanning() {
-    planyylex_destroy();
-    actionTable.clear();
-    fluentTable.clear();
-    planDeclarations.clear();
-    planStatements.clear();
-    declarationKind = 0;
-    initialSection = false;
-    timeKeywordAllowed = false;
-    planGoal.reset();
-    goalPlanLength = -1;
-    maxActionArity = 0;
-    planCostsGiven = false;
-    planCostLevelsGiven = false;
-    executabilityCyclic = false;
-    planRun = PLAN_RUN();
-}
+void resetPlanningScanner() { planyylex_destroy(); }
 
 PLAN_ATOM::PLAN_ATOM(bool negated_, const std::string &name_, const std::vector<std::string> *arguments_)
     : negated(negated_), name(name_) {
     if (arguments_) arguments = *arguments_;
 }
-
-bool isAction(const std::string &name) { return actionTable.find(name).second; }
-bool isFluent(const std::string &name) { return fluentTable.find(name).second; }
 
 std::vector<std::string> stringList(const std::string &a, const std::string *b, const std::string *c) {
     std::vector<std::string> list{a};
@@ -97,13 +61,13 @@ std::string planLiteralsText(const PLAN_LITERALS &literals) {
     return text;
 }
 
-std::string planStatementText(const PLAN_STATEMENT &s) {
+std::string planStatementText(const PLANNING_PROBLEM &planning, const PLAN_STATEMENT &s) {
     std::string text;
     if (s.head) {
         if (s.declaration)
-            text += isFluent(s.head->name) ? "fluents: " : "actions: ";
+            text += planning.isFluent(s.head->name) ? "fluents: " : "actions: ";
         else if (s.total)
-            text += isFluent(s.head->name) ? "total " : "executable ";
+            text += planning.isFluent(s.head->name) ? "total " : "executable ";
         else
             text += "caused ";
         text += planAtomText(*s.head);
@@ -116,7 +80,7 @@ std::string planStatementText(const PLAN_STATEMENT &s) {
     }
     if (s.declaration && s.costs) {
         text += " costs ";
-        text += planCostLevelsGiven ? *s.costs : s.costs->substr(0, s.costs->find(':'));
+        text += planning.costLevelsGiven ? *s.costs : s.costs->substr(0, s.costs->find(':'));
     }
     if (s.afterPart) {
         text += s.declaration ? " where " : " after ";
@@ -144,48 +108,49 @@ FILE *printPlanLiterals(FILE *out, const PLAN_LITERALS &literals) {
     return out;
 }
 
-FILE *printPlanStatement(FILE *out, const PLAN_STATEMENT &statement) {
-    fputs(planStatementText(statement).c_str(), out);
+FILE *printPlanStatement(FILE *out, const PLANNING_PROBLEM &planning, const PLAN_STATEMENT &statement) {
+    fputs(planStatementText(planning, statement).c_str(), out);
     return out;
 }
 
 // --- Record builders ---
 
-void addDeclaration(const PLAN_ATOM &atom, const std::optional<PLAN_LITERALS> &requires_,
+void addDeclaration(PLANNING_PROBLEM &planning, const PLAN_ATOM &atom, const std::optional<PLAN_LITERALS> &requires_,
                     const std::optional<std::string> &costs, const std::optional<PLAN_LITERALS> &where) {
-    if (costs && declarationKind == 1) countedError("Costs not allowed for fluents");
+    if (costs && planning.declarationKind == 1) countedError("Costs not allowed for fluents");
     if (atom.arguments)
         for (const std::string &argument : *atom.arguments)
             if (!beginsWithCapital(argument)) countedError("Only variables allowed in action/fluent declaration");
-    if (isFluent(atom.name) || isAction(atom.name)) countedError("Action/Fluent name already in use");
+    if (planning.isFluent(atom.name) || planning.isAction(atom.name)) countedError("Action/Fluent name already in use");
     uint32_t arity = static_cast<uint32_t>(atom.argumentCount()) + 1;
-    if (declarationKind == 0) {
-        actionTable.add(atom.name.c_str(), arity, PREDICATE_IDB);
-        if (arity - 1 > maxActionArity) maxActionArity = arity - 1;
+    if (planning.declarationKind == 0) {
+        planning.actionTable.add(atom.name.c_str(), arity, PREDICATE_IDB);
+        if (arity - 1 > planning.maxActionArity) planning.maxActionArity = arity - 1;
     } else {
-        fluentTable.add(atom.name.c_str(), arity, PREDICATE_IDB);
+        planning.fluentTable.add(atom.name.c_str(), arity, PREDICATE_IDB);
     }
     PLAN_STATEMENT record;
     record.declaration = true;
     record.total = true;
-    record.initial = frontEndMode == FRONTEND_PLANNING_C ? declarationKind == 1 : true;
+    record.initial = planning.settings.languageC ? planning.declarationKind == 1 : true;
     record.head = atom;
     record.ifPart = requires_;
     record.afterPart = where;
     record.costs = costs;
-    planDeclarations.push_back(std::move(record));
+    planning.declarations.push_back(std::move(record));
 }
 
-void addCausationStatement(const std::optional<PLAN_ATOM> &head, const std::optional<PLAN_LITERALS> &ifPart,
-                           const std::optional<PLAN_LITERALS> &afterPart, bool total) {
+void addCausationStatement(PLANNING_PROBLEM &planning, const std::optional<PLAN_ATOM> &head,
+                           const std::optional<PLAN_LITERALS> &ifPart, const std::optional<PLAN_LITERALS> &afterPart,
+                           bool total) {
     if (!head && !ifPart && !afterPart) countedError("Empty rules not allowed");
-    if (initialSection && afterPart) countedError("No dynamic rules allowed in initial section");
-    if (head && !total && !isFluent(head->name)) countedError("Only fluents can be caused");
+    if (planning.initialSection && afterPart) countedError("No dynamic rules allowed in initial section");
+    if (head && !total && !planning.isFluent(head->name)) countedError("Only fluents can be caused");
     PLAN_STATEMENT record;
-    record.initial = initialSection;
+    record.initial = planning.initialSection;
     record.total = total;
     record.head = head;
     record.ifPart = ifPart;
     record.afterPart = afterPart;
-    planStatements.push_back(std::move(record));
+    planning.statements.push_back(std::move(record));
 }

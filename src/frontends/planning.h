@@ -1,13 +1,15 @@
 // The planning front-end (-FP..., -FPc): ".plan" files in the action languages "K" and "C",
 // their translation into rules, the secure checks of candidate plans and the plan output.
 //
-// The driver reads each ".plan" file with `planyyparse`, which records declarations and
-// causation statements as PLAN_STATEMENTs in `planDeclarations` and `planStatements` and the goal
-// in `planGoal`; nothing is translated while parsing. After all input was read without errors the
-// driver runs `translatePlanningProgram`, which writes rule text over the time variables "T$"
-// (the previous state) and "T$1" (the current one) and feeds it through the rule-language parser.
+// Everything the front-end keeps is one PLANNING_PROBLEM, which the run owns and hands to each
+// step. The driver reads each ".plan" file with `planyyparse` into it, which records declarations
+// and causation statements as PLAN_STATEMENTs in `declarations` and `statements` and the goal in
+// `goal`; nothing is translated while parsing. After all input was read without errors the driver
+// runs `translatePlanningProgram`, which writes rule text over the time variables "T$" (the
+// previous state) and "T$1" (the current one) and feeds it through the rule-language parser.
 // After grounding `preparePlanChecks` marks the action, fluent and cost atoms; the model generator
-// then calls `planSecurityFilter` per candidate and `planModelCallback` per answer set.
+// then calls `planSecurityFilter` per candidate and `planModelCallback` per answer set, each made
+// over the same problem.
 //
 // Every action and fluent atom of the translated program ends with its time argument; the plan
 // output and the secure checks rely on that.
@@ -21,9 +23,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/predicate_table.h"
+#include "frontends/frontend_config.h"
 #include "grounding/ground_program.h"
 #include "solver/ground_depgraph.h"
 #include "solver/model_generator.h"
@@ -64,84 +68,20 @@ struct PLAN_STATEMENT {
     std::optional<PLAN_LITERALS> afterPart;
 
     PLAN_STATEMENT copy() const { return *this; }
-    // Appends to the if-part the requires-literals of the declarations of the statement's head,
-    // of its default-negated fluent if-literals and of its default-negated after-literals.
-    void inlineExecutability();
-    // Appends the time arguments, writes the statement as a rule and parses it into the program.
-    // Returns the lines that refuse the statement (an action in the if-part of a law that does
-    // not cause an action, rule text the parser rejected), or an empty text.
-    std::string translate();
 };
 
 // Set by the driver before it calls the parser.
 extern FILE *planyyin;
 
-// Reads `planyyin` to its end into the planning tables; counts errors in parserErrors. 0 when
+struct PLANNING_PROBLEM;
+
+// Reads `planyyin` to its end into the planning problem; counts errors in parserErrors. 0 when
 // the input was read to its end (also after a syntax error), 2 when the parse stack was exhausted.
-int planyyparse();
+int planyyparse(PLANNING_PROBLEM &planning);
+// Puts the planning files' scanner back in its first state.
+void resetPlanningScanner();
 
-// --- Parser state and the recorded problem ---
-
-// The declared actions and fluents, each with arity = argument count + 1 (the time) and kind IDB;
-// an action's index is its position in declaration order.
-extern PREDICATE_TABLE actionTable;
-extern PREDICATE_TABLE fluentTable;
-extern std::vector<PLAN_STATEMENT> planDeclarations;
-extern std::vector<PLAN_STATEMENT> planStatements;
-// 0 while an "actions:" section is read, 1 in a "fluents:" section.
-extern int declarationKind;
-// Set while an "initially:" section is read.
-extern bool initialSection;
-// Set only while the where-part of a declaration with costs is read.
-extern bool timeKeywordAllowed;
-// The literals of the last goal section; none for an empty goal or no goal.
-extern std::optional<PLAN_LITERALS> planGoal;
-// The "(n)" of the last goal, set only while -planlength= was not given; -1 otherwise.
-extern int32_t goalPlanLength;
-extern uint32_t maxActionArity;
-extern bool planCostsGiven;
-extern bool planCostLevelsGiven;
-// Set by the translation when the executability laws depend on each other cyclically.
-extern bool executabilityCyclic;
-
-// Puts the planning tables, the secure checks' state and the scanner back as the process starts
-// them.
-void resetPlanning();
-
-// Whether a name is a declared action (fluent).
-bool isAction(const std::string &name);
-bool isFluent(const std::string &name);
-
-// Record builders of the parser; both check what they get and store a record even after a
-// reported error.
-void addDeclaration(const PLAN_ATOM &atom, const std::optional<PLAN_LITERALS> &requires_,
-                    const std::optional<std::string> &costs, const std::optional<PLAN_LITERALS> &where);
-void addCausationStatement(const std::optional<PLAN_ATOM> &head, const std::optional<PLAN_LITERALS> &ifPart,
-                           const std::optional<PLAN_LITERALS> &afterPart, bool total);
-std::vector<std::string> stringList(const std::string &a, const std::string *b = nullptr,
-                                    const std::string *c = nullptr);
-
-// Printers in the planning language's syntax (for messages).
-std::string planAtomText(const PLAN_ATOM &atom);
-std::string planLiteralsText(const PLAN_LITERALS &literals);
-std::string planStatementText(const PLAN_STATEMENT &statement);
-FILE *printStringList(FILE *out, const std::vector<std::string> &texts);
-FILE *printPlanAtom(FILE *out, const PLAN_ATOM &atom);
-FILE *printPlanLiterals(FILE *out, const PLAN_LITERALS &literals);
-FILE *printPlanStatement(FILE *out, const PLAN_STATEMENT &statement);
-
-// --- Translation ---
-
-// Translates the planning problem into rules of the program, after parsing. Returns an empty
-// text when the translation was added, otherwise the lines (each ended by a newline) that refuse
-// the problem; the program is then left half translated, and the run ends with status 1.
-std::string translatePlanningProgram();
-// At most one action per time: pairwise constraints over the declared actions.
-void processNoConc();
-// Bounds on the number of actions per time through "$proj_action" and a count aggregate.
-void constrainNumberOfActions();
-
-// --- Secure checks ---
+// --- Secure check records ---
 
 // A plan state: one byte per ground atom, 1 for each action atom true in the assignment.
 using PLAN_STATE = std::vector<uint8_t>;
@@ -150,14 +90,14 @@ bool comparePlanStates(const PLAN_STATE &a, const PLAN_STATE &b);
 struct PLAN_STATE_LESS {
     bool operator()(const PLAN_STATE &a, const PLAN_STATE &b) const { return comparePlanStates(a, b); }
 };
-PLAN_STATE planStateOf(const TRUTH_ASSIGNMENT *assignment);
 
 // The security results of one check kind, evicted first in, first out beyond -plancache=.
 struct PLAN_CACHE {
     std::map<PLAN_STATE, uint8_t, PLAN_STATE_LESS> results;
     std::deque<PLAN_STATE> order;  // newest first
 
-    void insert(const PLAN_STATE &state, uint8_t result);
+    // `limit` is -plancache=: beyond it the oldest tenth of the results goes.
+    void insert(const PLAN_STATE &state, uint8_t result, uint32_t limit);
 };
 
 // The check program of one check kind for every plan at once, built at the first check of a run:
@@ -201,8 +141,7 @@ struct PLAN_CHECK_PROGRAM {
 // ground atoms are actions, fluents and costs (marked by `preparePlanChecks`), the ground rules
 // of the fluents per time step with, per rule, the later rules of its step whose bodies exclude
 // it, the results of the secure checks per check kind, the plans printed (a secure plan prints
-// once), and the counters that the statistics print. One object, defined and reset with the
-// planning tables.
+// once), and the counters that the statistics print. Part of the PLANNING_PROBLEM.
 struct PLAN_RUN {
     std::vector<uint8_t> actionAtomMask; // by ground atom
     std::vector<GATOM_ID> actionAtoms;    // the atoms marked in actionAtomMask, ascending
@@ -229,28 +168,112 @@ struct PLAN_RUN {
     // `preparePlanChecks`.
     const GROUND_PROGRAM *ground = nullptr;
 };
-extern PLAN_RUN planRun;
+
+// The plan of the assignment over the run's action atoms.
+PLAN_STATE planStateOf(const PLAN_RUN &run, const TRUTH_ASSIGNMENT *assignment);
+
+// Everything the planning front-end keeps for one run: its settings, what the parser recorded,
+// the translation's findings and, from grounding on, the PLAN_RUN.
+struct PLANNING_PROBLEM {
+    // The command line's settings; the laws "noConcurrency" and "securePlan" change them, and the
+    // translation settles the plan length.
+    PLANNING_CONFIG settings;
+    // The declared actions and fluents, each with arity = argument count + 1 (the time) and kind
+    // IDB; an action's index is its position in declaration order.
+    PREDICATE_TABLE actionTable;
+    PREDICATE_TABLE fluentTable;
+    std::vector<PLAN_STATEMENT> declarations;
+    std::vector<PLAN_STATEMENT> statements;
+    // The parser's place: 0 while an "actions:" section is read, 1 in a "fluents:" section;
+    // whether an "initially:" section is read; whether "time" may stand here (only in the
+    // where-part of a declaration with costs).
+    int declarationKind = 0;
+    bool initialSection = false;
+    bool timeKeywordAllowed = false;
+    // The literals of the last goal section; none for an empty goal or no goal.
+    std::optional<PLAN_LITERALS> goal;
+    // The "(n)" of the last goal, set only while -planlength= was not given; -1 otherwise.
+    int32_t goalPlanLength = -1;
+    uint32_t maxActionArity = 0;
+    bool costsGiven = false;
+    bool costLevelsGiven = false;
+    // Set by the translation when the executability laws depend on each other cyclically.
+    bool executabilityCyclic = false;
+    // While the statements are translated: the first declaration of each name, so that an atom
+    // finds its requires-list in one lookup rather than a walk over every declaration (which made
+    // the translation quadratic in the number of actions and fluents). Empty otherwise.
+    std::unordered_map<std::string, const PLAN_STATEMENT *> declarationIndex;
+    PLAN_RUN run;
+
+    // Whether a name is a declared action (fluent).
+    bool isAction(const std::string &name) const { return actionTable.find(name).second; }
+    bool isFluent(const std::string &name) const { return fluentTable.find(name).second; }
+};
+
+// Record builders of the parser; both check what they get and store a record even after a
+// reported error.
+void addDeclaration(PLANNING_PROBLEM &planning, const PLAN_ATOM &atom, const std::optional<PLAN_LITERALS> &requires_,
+                    const std::optional<std::string> &costs, const std::optional<PLAN_LITERALS> &where);
+void addCausationStatement(PLANNING_PROBLEM &planning, const std::optional<PLAN_ATOM> &head,
+                           const std::optional<PLAN_LITERALS> &ifPart, const std::optional<PLAN_LITERALS> &afterPart,
+                           bool total);
+std::vector<std::string> stringList(const std::string &a, const std::string *b = nullptr,
+                                    const std::string *c = nullptr);
+
+// Printers in the planning language's syntax (for messages).
+std::string planAtomText(const PLAN_ATOM &atom);
+std::string planLiteralsText(const PLAN_LITERALS &literals);
+std::string planStatementText(const PLANNING_PROBLEM &planning, const PLAN_STATEMENT &statement);
+FILE *printStringList(FILE *out, const std::vector<std::string> &texts);
+FILE *printPlanAtom(FILE *out, const PLAN_ATOM &atom);
+FILE *printPlanLiterals(FILE *out, const PLAN_LITERALS &literals);
+FILE *printPlanStatement(FILE *out, const PLANNING_PROBLEM &planning, const PLAN_STATEMENT &statement);
+
+// --- Translation ---
+
+// Translates the planning problem into rules of the program, after parsing. Returns an empty
+// text when the translation was added, otherwise the lines (each ended by a newline) that refuse
+// the problem; the program is then left half translated, and the run ends with status 1.
+std::string translatePlanningProgram(PLANNING_PROBLEM &planning);
+// Appends to the statement's if-part the requires-literals of the declarations of its head, of
+// its default-negated fluent if-literals and of its default-negated after-literals.
+void inlineExecutability(const PLANNING_PROBLEM &planning, PLAN_STATEMENT &statement);
+// Appends the time arguments, writes the statement as a rule and parses it into the program.
+// Returns the lines that refuse the statement (an action in the if-part of a law that does not
+// cause an action, rule text the parser rejected), or an empty text.
+std::string translateStatement(const PLANNING_PROBLEM &planning, PLAN_STATEMENT &statement);
+// At most one action per time: pairwise constraints over the declared actions.
+void processNoConc(const PLANNING_PROBLEM &planning);
+// Bounds on the number of actions per time through "$proj_action" and a count aggregate.
+void constrainNumberOfActions(const PLANNING_PROBLEM &planning);
+
+// --- Secure checks ---
 
 // The before-model-generation hook: marks the atoms, forbids "$abs" in the ground program and
 // tests the domain.
-void preparePlanChecks(GROUND_PROGRAM &ground);
+void preparePlanChecks(PLANNING_PROBLEM &planning, GROUND_PROGRAM &ground);
 // 1 when the plan (the true action atoms) of the assignment is secure under the check kind.
-int checkPlanSecurity(const TRUTH_ASSIGNMENT &assignment, int32_t kind);
+int checkPlanSecurity(PLANNING_PROBLEM &planning, const TRUTH_ASSIGNMENT &assignment, int32_t kind);
 // 1 when every admissible selection of the rules of group `step` from `position` on, added to the
 // rules selected so far (positions in the group), is stratified; `excluded` holds the positions
 // that a selected rule excludes.
-int isMuxStratified(uint32_t position, uint32_t step, std::vector<uint32_t> selected, std::set<uint32_t> excluded);
+int isMuxStratified(const PLAN_RUN &run, uint32_t position, uint32_t step, std::vector<uint32_t> selected,
+                    std::set<uint32_t> excluded);
 
 // --- Output ---
 
-// The model callback: prints the plan of an answer set and counts it against -n=; under -FP it
-// asks the interactive questions.
-int planModelCallback(MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model);
+// The model callback: prints the plan of an answer set (then a blank line before the next one
+// unless `silent`, -silent) and counts it against -n=; under -FP it asks the interactive
+// questions.
+int planModelCallback(PLANNING_PROBLEM &planning, bool silent, MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms,
+                      TRUTH_ASSIGNMENT *model);
 // The candidate filter: 1 unless secure plans are asked for; otherwise the security check.
-int planSecurityFilter(MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *candidate);
+int planSecurityFilter(PLANNING_PROBLEM &planning, MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms,
+                       TRUTH_ASSIGNMENT *candidate);
 // Prints one plan; 0 when it was skipped as a repeat (secure mode).
 // A provisional plan (not yet known to be optimal) is marked.
-int printPlan(const ATOM_SETS &trueAtoms, const TRUTH_ASSIGNMENT *assignment, bool separate, bool withCost,
-              bool provisional = false);
-// The literals of one state or step, each with its cost when cost literals are given.
-void printActionsWithCosts(const CONJUNCTION &literals, const CONJUNCTION *costs);
+int printPlan(PLANNING_PROBLEM &planning, bool silent, const ATOM_SETS &trueAtoms, const TRUTH_ASSIGNMENT *assignment,
+              bool separate, bool withCost, bool provisional = false);
+// The literals of one state or step, each with its cost when cost literals are given (and its
+// level when the costs name levels).
+void printActionsWithCosts(const CONJUNCTION &literals, const CONJUNCTION *costs, bool costLevels);

@@ -12,7 +12,6 @@
 #include "frontends/planning.h"
 #include "solver/ground_depgraph.h"
 #include "support/diagnostics.h"
-#include "support/option_values.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ bool excludes(const GLITERAL &l, const GLITERAL &m) {
     return complementary(l.atom, m.atom);
 }
 
-void findConflicts(uint32_t step) {
+void findConflicts(PLAN_RUN &planRun, uint32_t step) {
     std::vector<GRULE> &group = planRun.fluentRuleGroups[step];
     for (uint32_t i = 0; i < group.size(); ++i)
         for (uint32_t j = i + 1; j < group.size(); ++j)
@@ -89,7 +88,7 @@ bool comparePlanStates(const PLAN_STATE &a, const PLAN_STATE &b) {
     return a.size() < b.size();
 }
 
-PLAN_STATE planStateOf(const TRUTH_ASSIGNMENT *assignment) {
+PLAN_STATE planStateOf(const PLAN_RUN &planRun, const TRUTH_ASSIGNMENT *assignment) {
     PLAN_STATE state(planRun.ground ? planRun.ground->groundAtomCount : 0, 0);
     if (!assignment) return state;
     size_t n = std::min({state.size(), assignment->values.size(), planRun.actionAtomMask.size()});
@@ -100,19 +99,20 @@ PLAN_STATE planStateOf(const TRUTH_ASSIGNMENT *assignment) {
     return state;
 }
 
-void PLAN_CACHE::insert(const PLAN_STATE &state, uint8_t result) {
+void PLAN_CACHE::insert(const PLAN_STATE &state, uint8_t result, uint32_t limit) {
     results[state] = result;
     order.push_front(state);
-    if (order.size() <= optPlanCache) return;
+    if (order.size() <= limit) return;
     // Shed a tenth at a time, so that eviction is not paid on every insertion.
-    size_t evicted = optPlanCache / 10 + 1;
+    size_t evicted = limit / 10 + 1;
     for (size_t i = 0; i < evicted && !order.empty(); ++i) {
         results.erase(order.back());
         order.pop_back();
     }
 }
 
-int isMuxStratified(uint32_t position, uint32_t step, std::vector<uint32_t> selected, std::set<uint32_t> excluded) {
+int isMuxStratified(const PLAN_RUN &planRun, uint32_t position, uint32_t step, std::vector<uint32_t> selected,
+                    std::set<uint32_t> excluded) {
     const std::vector<GRULE> &group = planRun.fluentRuleGroups[step];
     // Rules without conflicts, and excluded ones, need no branch: the walk goes on in this frame,
     // so the depth grows only with the rules that exclude others.
@@ -120,7 +120,7 @@ int isMuxStratified(uint32_t position, uint32_t step, std::vector<uint32_t> sele
         if (excluded.count(position)) continue;
         const std::vector<uint32_t> &conflicts = planRun.muxConflicts[step][position];
         if (!conflicts.empty()) {
-            if (!isMuxStratified(position + 1, step, selected, excluded)) return 0;
+            if (!isMuxStratified(planRun, position + 1, step, selected, excluded)) return 0;
             excluded.insert(conflicts.begin(), conflicts.end());
         }
         selected.push_back(position);
@@ -134,7 +134,8 @@ int isMuxStratified(uint32_t position, uint32_t step, std::vector<uint32_t> sele
     return 1;
 }
 
-void preparePlanChecks(GROUND_PROGRAM &ground) {
+void preparePlanChecks(PLANNING_PROBLEM &planning, GROUND_PROGRAM &ground) {
+    PLAN_RUN &planRun = planning.run;
     planRun.ground = &ground;
     uint32_t count = ground.groundAtomCount;
     // The check programs are built from this ground program at the first check.
@@ -146,12 +147,12 @@ void preparePlanChecks(GROUND_PROGRAM &ground) {
     for (uint32_t i = 0; i < count; ++i) {
         std::string_view name = predicateTable.nameView(groundAtomTable[static_cast<GATOM_ID>(i)].predicate);
         std::string_view positive = !name.empty() && name[0] == '-' ? name.substr(1) : name;
-        if (fluentTable.find(positive).second) {
+        if (planning.fluentTable.find(positive).second) {
             planRun.fluentAtomMask[i] = 1;
-        } else if (actionTable.find(name).second) {
+        } else if (planning.actionTable.find(name).second) {
             planRun.actionAtomMask[i] = 1;
             planRun.actionAtoms.push_back(static_cast<GATOM_ID>(i));
-        } else if (planCostsGiven && name.rfind("$costs_", 0) == 0) {
+        } else if (planning.costsGiven && name.rfind("$costs_", 0) == 0) {
             planRun.costAtomMask[i] = 1;
         }
     }
@@ -170,10 +171,11 @@ void preparePlanChecks(GROUND_PROGRAM &ground) {
     for (uint32_t c = 0; c < graph.componentCount() && stratified; ++c) stratified = graph.stratified(c);
     if (stratified) return;
 
-    uint32_t n = optPlanLength > 0 ? static_cast<uint32_t>(optPlanLength) : 0;
+    int32_t planLength = planning.settings.optPlanLength;
+    uint32_t n = planLength > 0 ? static_cast<uint32_t>(planLength) : 0;
     planRun.fluentRuleGroups.resize(planRun.fluentRuleGroups.size() + n);
     planRun.muxConflicts.resize(planRun.muxConflicts.size() + n);
-    if (planningMode & PLANNING_OPTIMISTIC) return;
+    if (planning.settings.mode & PLANNING_OPTIMISTIC) return;
     for (const GRULE &rule : ground.groundRules) {
         if (rule.head.empty() || !rule.hasBody || !marked(planRun.fluentAtomMask, rule.head[0])) continue;
         int64_t t = timeOf(rule.head[0]);
@@ -182,9 +184,9 @@ void preparePlanChecks(GROUND_PROGRAM &ground) {
         planRun.muxConflicts[static_cast<size_t>(t - 1)].emplace_back();
     }
     for (uint32_t step = n; step-- > 0;) {
-        findConflicts(step);
-        if (!(planningMode & (PLANNING_SECURE | PLANNING_INTERACTIVE))) continue;
-        if (!isMuxStratified(0, step, {}, {})) {
+        findConflicts(planRun, step);
+        if (!(planning.settings.mode & (PLANNING_SECURE | PLANNING_INTERACTIVE))) continue;
+        if (!isMuxStratified(planRun, 0, step, {}, {})) {
             fputs("Warning: The domain is probably not mux-stratified, secure check might not work correctly.\n",
                   errorOutput());
             return;
@@ -206,7 +208,7 @@ bool isPlanAction(const TRUTH_ASSIGNMENT &assignment, GATOM_ID atom) {
 // failed execution (kind 0: "$abs" is derived; kind 1: the constraint holds only while the
 // execution has not failed), and forbids the executions that carry out the plan and reach the
 // goal.
-void buildCheckProgram(PLAN_CHECK_PROGRAM &p, int32_t kind) {
+void buildCheckProgram(const PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &p, int32_t kind) {
     const GROUND_PROGRAM &ground = *planRun.ground;
     GATOM_ID goal = findPropositional("$goal");
     GATOM_ID absurdity = findPropositional("$abs");
@@ -366,10 +368,11 @@ void copyForPlan(PLAN_CHECK_PROGRAM &p, const TRUTH_ASSIGNMENT &assignment) {
 
 }  // namespace
 
-int checkPlanSecurity(const TRUTH_ASSIGNMENT &assignment, int32_t kind) {
+int checkPlanSecurity(PLANNING_PROBLEM &planning, const TRUTH_ASSIGNMENT &assignment, int32_t kind) {
+    PLAN_RUN &planRun = planning.run;
     ++planRun.secureCheckCount;
     PLAN_CACHE &cache = planRun.planCaches[kind == 1 ? 1 : 0];
-    PLAN_STATE state = planStateOf(&assignment);
+    PLAN_STATE state = planStateOf(planRun, &assignment);
     auto cached = cache.results.find(state);
     if (cached != cache.results.end()) {
         ++planRun.planCacheHits;
@@ -377,7 +380,7 @@ int checkPlanSecurity(const TRUTH_ASSIGNMENT &assignment, int32_t kind) {
     }
 
     PLAN_CHECK_PROGRAM &program = planRun.checkPrograms[kind == 1 ? 1 : 0];
-    if (!program.built) buildCheckProgram(program, kind == 1 ? 1 : 0);
+    if (!program.built) buildCheckProgram(planRun, program, kind == 1 ? 1 : 0);
     bool switching = program.switchAtom >= 0;
     if (switching)
         switchForPlan(program, assignment);
@@ -420,17 +423,20 @@ int checkPlanSecurity(const TRUTH_ASSIGNMENT &assignment, int32_t kind) {
         inner.computeModels();
         secure = inner.computedAnswerSets() == 0 ? 1 : 0;
     }
-    cache.insert(state, secure);
+    cache.insert(state, secure, planning.settings.optPlanCache);
     return secure;
 }
 
-int planSecurityFilter(MODEL_GENERATOR *generator, INTERPRETATION *, TRUTH_ASSIGNMENT *candidate) {
-    if (!(planningMode & PLANNING_SECURE) || !candidate) return 1;
-    if (optFPSoundCheck >= 0 && checkPlanSecurity(*candidate, optFPSoundCheck)) return 1;
-    if (optFPCompleteCheck >= 0 && checkPlanSecurity(*candidate, optFPCompleteCheck)) return 1;
-    if (checkPlanSecurity(*candidate, optFPCheck)) return 1;
+int planSecurityFilter(PLANNING_PROBLEM &planning, MODEL_GENERATOR *generator, INTERPRETATION *,
+                       TRUTH_ASSIGNMENT *candidate) {
+    const PLANNING_CONFIG &settings = planning.settings;
+    if (!(settings.mode & PLANNING_SECURE) || !candidate) return 1;
+    if (settings.optFPSoundCheck >= 0 && checkPlanSecurity(planning, *candidate, settings.optFPSoundCheck)) return 1;
+    if (settings.optFPCompleteCheck >= 0 && checkPlanSecurity(planning, *candidate, settings.optFPCompleteCheck))
+        return 1;
+    if (checkPlanSecurity(planning, *candidate, settings.optFPCheck)) return 1;
     // Each check depends on the plan alone, so every candidate with the same true action atoms
     // would be rejected too: the search is told to leave them all behind.
-    if (generator) generator->rejectByValuesOf(planRun.actionAtoms);
+    if (generator) generator->rejectByValuesOf(planning.run.actionAtoms);
     return 0;
 }

@@ -11,12 +11,9 @@
 #include "core/program.h"
 #include "frontends/planning.h"
 #include "grounding/interpretation.h"
-#include "support/option_values.h"
 
 
 namespace {
-
-bool isSecureMode() { return (planningMode & PLANNING_SECURE) != 0; }
 
 // The time of an action or fluent atom: its last argument, when that is an integer within the
 // plan; -1 otherwise.
@@ -41,17 +38,17 @@ bool answerIsYes() {
     return buffer[0] == 'y';
 }
 
-void printStep(const CONJUNCTION &step, const CONJUNCTION *costs) {
+void printStep(const CONJUNCTION &step, const CONJUNCTION *costs, bool costLevels) {
     if (step.empty())
         fputs("(no action)", stdout);
     else
-        printActionsWithCosts(step, costs);
+        printActionsWithCosts(step, costs, costLevels);
 }
 
-void printPlanCost(const TRUTH_ASSIGNMENT &assignment) {
+void printPlanCost(const PLANNING_PROBLEM &planning, const TRUTH_ASSIGNMENT &assignment) {
     fputs("  COST: ", stdout);
     const COST_VECTOR &cost = assignment.levelCosts;
-    if (planCostLevelsGiven) {
+    if (planning.costLevelsGiven) {
         printCost(stdout, cost);
         return;
     }
@@ -63,7 +60,7 @@ void printPlanCost(const TRUTH_ASSIGNMENT &assignment) {
 
 }  // namespace
 
-void printActionsWithCosts(const CONJUNCTION &literals, const CONJUNCTION *costs) {
+void printActionsWithCosts(const CONJUNCTION &literals, const CONJUNCTION *costs, bool costLevels) {
     bool first = true;
     for (const LITERAL &literal : literals) {
         if (!first) fputs(", ", stdout);
@@ -84,7 +81,7 @@ void printActionsWithCosts(const CONJUNCTION &literals, const CONJUNCTION *costs
             const ATOM &c = costLiteral.atom;
             std::string_view costName = predicateTable.nameView(c.predicate);
             if (costName.size() < 7 || costName.substr(7) != name) continue;
-            size_t dropped = planCostLevelsGiven ? 2 : 1;
+            size_t dropped = costLevels ? 2 : 1;
             std::span<const TERM> costArgs = c.args();
             if (costArgs.size() < dropped || costArgs.size() - dropped != args.size()) continue;
             bool equal = true;
@@ -98,30 +95,32 @@ void printActionsWithCosts(const CONJUNCTION &literals, const CONJUNCTION *costs
             level = integerValue(levelTerm);
         }
         if (!matched || cost == 0) continue;
-        if (planCostLevelsGiven)
+        if (costLevels)
             printf(":<%d:%d>", cost, level);
         else
             printf(":%d", cost);
     }
 }
 
-int printPlan(const ATOM_SETS &trueAtoms, const TRUTH_ASSIGNMENT *assignment, bool separate, bool withCost,
-              bool provisional) {
-    bool secure = isSecureMode();
+int printPlan(PLANNING_PROBLEM &planning, bool silent, const ATOM_SETS &trueAtoms, const TRUTH_ASSIGNMENT *assignment,
+              bool separate, bool withCost, bool provisional) {
+    PLAN_RUN &planRun = planning.run;
+    const PLANNING_CONFIG &settings = planning.settings;
+    bool secure = (settings.mode & PLANNING_SECURE) != 0;
     // A secure plan is printed once, however many candidates carry it; a plan that -wctrace
     // showed before its cost was known optimal is printed again as a final one.
     if (secure && !provisional) {
-        PLAN_STATE state = planStateOf(assignment);
+        PLAN_STATE state = planStateOf(planRun, assignment);
         if (planRun.printedPlans.count(state)) return 0;
         planRun.printedPlans.insert(std::move(state));
     }
-    size_t n = optPlanLength > 0 ? static_cast<size_t>(optPlanLength) : 0;
+    size_t n = settings.optPlanLength > 0 ? static_cast<size_t>(settings.optPlanLength) : 0;
     std::vector<CONJUNCTION> states(n + 1), steps(n);
     CONJUNCTION costs;
 
     if (!secure) {
         std::vector<std::string> names;
-        for (uint32_t f = 0; f < fluentTable.size(); ++f) names.emplace_back(fluentTable.nameView(f));
+        for (uint32_t f = 0; f < planning.fluentTable.size(); ++f) names.emplace_back(planning.fluentTable.nameView(f));
         std::sort(names.begin(), names.end());
         for (const std::string &f : names)
             for (const std::string &name : {f, "-" + f}) {
@@ -138,45 +137,50 @@ int printPlan(const ATOM_SETS &trueAtoms, const TRUTH_ASSIGNMENT *assignment, bo
             ATOM atom = groundAtomTable[id].atom();
             if (i < planRun.actionAtomMask.size() && planRun.actionAtomMask[i])
                 appendAt(steps, atom);
-            else if (planCostsGiven && i < planRun.costAtomMask.size() && planRun.costAtomMask[i])
+            else if (planning.costsGiven && i < planRun.costAtomMask.size() && planRun.costAtomMask[i])
                 costs.append(LITERAL(atom, false));
             else if (!secure && i < planRun.fluentAtomMask.size() && planRun.fluentAtomMask[i])
                 appendAt(states, atom);
         }
     }
 
-    if (separate && !optSilent) fputc('\n', stdout);
+    if (separate && !silent) fputc('\n', stdout);
     if (provisional) fputs(PROVISIONAL_MODEL_MARK, stdout);
-    const CONJUNCTION *stepCosts = planCostsGiven ? &costs : nullptr;
+    const CONJUNCTION *stepCosts = planning.costsGiven ? &costs : nullptr;
+    bool costLevels = planning.costLevelsGiven;
     if (!secure) {
         for (size_t t = 0; t <= n; ++t) {
             printf("STATE %zu: ", t);
-            printActionsWithCosts(states[t], nullptr);
+            printActionsWithCosts(states[t], nullptr, costLevels);
             fputc('\n', stdout);
             if (t == n) break;
             fputs("ACTIONS: ", stdout);
-            printStep(steps[t], stepCosts);
+            printStep(steps[t], stepCosts, costLevels);
             fputc('\n', stdout);
         }
     }
-    if (assignment && optFPSoundCheck >= 0 && checkPlanSecurity(*assignment, optFPSoundCheck))
+    if (assignment && settings.optFPSoundCheck >= 0 && checkPlanSecurity(planning, *assignment, settings.optFPSoundCheck))
         fputs("PLAN (secure): ", stdout);
-    else if (assignment && optFPCompleteCheck >= 0 && checkPlanSecurity(*assignment, optFPCompleteCheck))
+    else if (assignment && settings.optFPCompleteCheck >= 0 &&
+             checkPlanSecurity(planning, *assignment, settings.optFPCompleteCheck))
         fputs("PLAN (security unknown): ", stdout);
     else
         fputs("PLAN: ", stdout);
     for (size_t t = 0; t < n; ++t) {
         if (t) fputs("; ", stdout);
-        printStep(steps[t], stepCosts);
+        printStep(steps[t], stepCosts, costLevels);
     }
-    if (withCost && assignment) printPlanCost(*assignment);
+    if (withCost && assignment) printPlanCost(planning, *assignment);
     fputc('\n', stdout);
     return 1;
 }
 
-int planModelCallback(MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
+int planModelCallback(PLANNING_PROBLEM &planning, bool silent, MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms,
+                      TRUTH_ASSIGNMENT *model) {
+    PLAN_RUN &planRun = planning.run;
+    const PLANNING_CONFIG &settings = planning.settings;
     if (!model || !generator) {
-        printPlan(trueAtoms->positive, nullptr, false, false);
+        printPlan(planning, silent, trueAtoms->positive, nullptr, false, false);
         return 0;
     }
     // Under -wctrace the search reports plans before their cost is known to be optimal: they are
@@ -184,15 +188,16 @@ int planModelCallback(MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms, TRU
     bool provisional = !generator->isOptimumKnown();
     bool separate = generator->printedAnswerSets() != 0 || planRun.provisionalPlansPrinted != 0;
     int shown = MODEL_STOP;
-    if (printPlan(trueAtoms->positive, model, separate, planCostsGiven, provisional)) {
+    if (printPlan(planning, silent, trueAtoms->positive, model, separate, planning.costsGiven, provisional)) {
         if (provisional) ++planRun.provisionalPlansPrinted;
         shown = MODEL_SHOWN;
     }
-    if (!(planningMode & PLANNING_INTERACTIVE)) return shown | MODEL_GO_ON;
-    if (!(planningMode & PLANNING_SECURE)) {
+    if (!(settings.mode & PLANNING_INTERACTIVE)) return shown | MODEL_GO_ON;
+    if (!(settings.mode & PLANNING_SECURE)) {
         fputs("\nCheck whether that plan is secure (y/n)? ", stdout);
         if (answerIsYes())
-            fputs(checkPlanSecurity(*model, optFPCheck) ? "The plan is secure.\n" : "The plan is NOT secure.\n",
+            fputs(checkPlanSecurity(planning, *model, settings.optFPCheck) ? "The plan is secure.\n"
+                                                                            : "The plan is NOT secure.\n",
                   stdout);
     }
     fputs("\nSearch for other plans (y/n)? ", stdout);

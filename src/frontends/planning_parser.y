@@ -3,7 +3,8 @@
 // "fluents:" with their declarations, "initially:" and "always:" with their laws, and "goal:"
 // with the goal query. The actions check each construct (the messages are counted parse errors;
 // the record concerned is still stored) and hand declarations and causation statements to the
-// record builders of planning.h. Nothing is translated here.
+// record builders of planning.h, which store them in the PLANNING_PROBLEM the parser is handed.
+// Nothing is translated here.
 //
 // A syntax error drops the statement being read and skips the rest of the file; the records
 // completed before it stay.
@@ -19,7 +20,7 @@
 #include "support/option_values.h"
 
 int planyylex();
-void planyyerror(const char *message);
+void planyyerror(PLANNING_PROBLEM &planning, const char *message);
 void planyyrestart(FILE *input);
 
 // Stacks start at 200 entries and double up to 10000; a deeper parse is "memory exhausted".
@@ -61,8 +62,8 @@ PLAN_ATOM *builtin(const char *op, std::vector<std::string> arguments) {
 
 // The literal that makes an inertial or default law hold unless the opposite is known: "not -f"
 // for f and "not f" for -f; under -FPc the literal itself.
-PLAN_LITERAL oppositeGuard(const PLAN_LITERAL &literal) {
-    if (frontEndMode == FRONTEND_PLANNING_C) return literal;
+PLAN_LITERAL oppositeGuard(const PLANNING_PROBLEM &planning, const PLAN_LITERAL &literal) {
+    if (planning.settings.languageC) return literal;
     PLAN_LITERAL guard{true, literal.atom};
     guard.atom.negated = !literal.atom.negated;
     return guard;
@@ -74,21 +75,22 @@ PLAN_LITERALS withLiteral(const std::optional<PLAN_LITERALS> &list, const PLAN_L
     return result;
 }
 
-void replaceGoal(PLAN_LITERALS *literals, bool withLength, int32_t length) {
-    if (planGoal) {
+void replaceGoal(PLANNING_PROBLEM &planning, PLAN_LITERALS *literals, bool withLength, int32_t length) {
+    int32_t optPlanLength = planning.settings.optPlanLength;
+    if (planning.goal) {
         int32_t n1 = optPlanLength >= 0 ? optPlanLength : (withLength ? length : 0);
-        int32_t n2 = optPlanLength >= 0 ? optPlanLength : (goalPlanLength >= 0 ? goalPlanLength : 0);
+        int32_t n2 = optPlanLength >= 0 ? optPlanLength : (planning.goalPlanLength >= 0 ? planning.goalPlanLength : 0);
         std::string text = "Warning: goal: " + (literals ? planLiteralsText(*literals) : std::string()) + "? (" +
                            std::to_string(n1) + (withLength ? ") replaces goal: " : ") replaces goal:") +
-                           planLiteralsText(*planGoal) + "? (" + std::to_string(n2) + ")\n";
+                           planLiteralsText(*planning.goal) + "? (" + std::to_string(n2) + ")\n";
         fputs(text.c_str(), errorOutput());
     }
     if (withLength) {
-        if (optPlanLength < 0) goalPlanLength = length;
+        if (optPlanLength < 0) planning.goalPlanLength = length;
     } else {
-        goalPlanLength = -1;
+        planning.goalPlanLength = -1;
     }
-    planGoal = takeList(literals);
+    planning.goal = takeList(literals);
 }
 
 }  // namespace
@@ -113,6 +115,7 @@ struct PLAN_CONDITIONS {
 %define api.token.prefix {PLAN_}
 %define parse.error custom
 %define parse.lac full
+%parse-param {PLANNING_PROBLEM &planning}
 
 %union {
     char *str;
@@ -156,8 +159,8 @@ sections
     ;
 
 declaration_section
-    : ACTIONS { declarationKind = 0; } COLON declaration_list
-    | FLUENTS { declarationKind = 1; } COLON declaration_list
+    : ACTIONS { planning.declarationKind = 0; } COLON declaration_list
+    | FLUENTS { planning.declarationKind = 1; } COLON declaration_list
     ;
 
 declaration_list
@@ -168,18 +171,18 @@ declaration_list
 declaration_item
     : atom requires_part PERIOD {
           std::optional<PLAN_LITERALS> requires_ = takeList($2);
-          addDeclaration(*$1, requires_, std::nullopt, std::nullopt);
-          if (frontEndMode == FRONTEND_PLANNING_C) {
+          addDeclaration(planning, *$1, requires_, std::nullopt, std::nullopt);
+          if (planning.settings.languageC) {
               // In "C" a declared fluent is free to hold or not at time 0, an action at every step.
-              initialSection = declarationKind == 1;
-              addCausationStatement(*$1, requires_, std::nullopt, true);
+              planning.initialSection = planning.declarationKind == 1;
+              addCausationStatement(planning, *$1, requires_, std::nullopt, true);
           }
           delete $1;
       }
-    | atom requires_part COSTS cost_spec { timeKeywordAllowed = true; } where_part PERIOD {
-          timeKeywordAllowed = false;
-          if (frontEndMode == FRONTEND_PLANNING_C) countedError("Costs not allowed inPlanning Language C");
-          addDeclaration(*$1, takeList($2), std::string($4), takeList($6));
+    | atom requires_part COSTS cost_spec { planning.timeKeywordAllowed = true; } where_part PERIOD {
+          planning.timeKeywordAllowed = false;
+          if (planning.settings.languageC) countedError("Costs not allowed inPlanning Language C");
+          addDeclaration(planning, *$1, takeList($2), std::string($4), takeList($6));
           delete $1;
           free($4);
       }
@@ -199,14 +202,14 @@ cost_spec
     : cost_value {
           $$ = strdup((std::string($1) + ":1").c_str());
           free($1);
-          planCostsGiven = true;
+          planning.costsGiven = true;
       }
     | cost_value COLON cost_value {
           $$ = strdup((std::string($1) + ":" + $3).c_str());
           free($1);
           free($3);
-          planCostsGiven = true;
-          planCostLevelsGiven = true;
+          planning.costsGiven = true;
+          planning.costLevelsGiven = true;
       }
     ;
 
@@ -221,8 +224,8 @@ cost_value
     ;
 
 law_section
-    : INITIALLY { initialSection = true; } COLON law_list
-    | ALWAYS { initialSection = false; } COLON law_list
+    : INITIALLY { planning.initialSection = true; } COLON law_list
+    | ALWAYS { planning.initialSection = false; } COLON law_list
     | GOAL COLON goal_query
     ;
 
@@ -235,12 +238,12 @@ law
     : CAUSED caused_head conditions {
           std::optional<PLAN_ATOM> head;
           if ($2) head = std::move(*$2);
-          addCausationStatement(head, $3->ifPart, $3->afterPart, false);
+          addCausationStatement(planning, head, $3->ifPart, $3->afterPart, false);
           delete $2;
           delete $3;
       }
     | atom {
-          addCausationStatement(*$1, std::nullopt, std::nullopt, false);
+          addCausationStatement(planning, *$1, std::nullopt, std::nullopt, false);
           delete $1;
       }
     | NONEXECUTABLE literal_list conditions {
@@ -250,39 +253,39 @@ law
               for (const PLAN_LITERAL &literal : *$2) {
                   if (literal.notNegated)
                       countedError("Negation as failure not allowed for A in rule: nonexecutable A if B");
-                  else if (!isAction(literal.atom.name))
+                  else if (!planning.isAction(literal.atom.name))
                       countedError("Only actions allowed for A in rule: nonexecutable A if B");
                   if (!after) after.emplace();
                   after->push_back(literal);
               }
           }
-          addCausationStatement(std::nullopt, std::nullopt, after, false);
+          addCausationStatement(planning, std::nullopt, std::nullopt, after, false);
           delete $2;
           delete $3;
       }
     | FORBIDDEN literal_list {
-          addCausationStatement(std::nullopt, takeList($2), std::nullopt, false);
+          addCausationStatement(planning, std::nullopt, takeList($2), std::nullopt, false);
       }
     | FORBIDDEN literal_list AFTER literal_list {
           std::optional<PLAN_LITERALS> ifPart = takeList($2);
-          addCausationStatement(std::nullopt, ifPart, takeList($4), false);
+          addCausationStatement(planning, std::nullopt, ifPart, takeList($4), false);
       }
     | EXECUTABLE atom conditions {
-          if (frontEndMode == FRONTEND_PLANNING_C)
+          if (planning.settings.languageC)
               countedError("Executable not allowed in Frontend -FPc");
-          else if (!isAction($2->name))
+          else if (!planning.isAction($2->name))
               countedError("Only actions allowed for A in rule: executable A if B");
           if ($3->afterPart) countedError("No after part allowed in executable statements");
           // Executability holds at every step, also when stated among the initial laws.
-          bool section = initialSection;
-          initialSection = false;
-          addCausationStatement(*$2, $3->ifPart, std::nullopt, true);
-          initialSection = section;
+          bool section = planning.initialSection;
+          planning.initialSection = false;
+          addCausationStatement(planning, *$2, $3->ifPart, std::nullopt, true);
+          planning.initialSection = section;
           delete $2;
           delete $3;
       }
     | INERTIAL literal_list conditions {
-          if (frontEndMode == FRONTEND_PLANNING_C && !$3->empty())
+          if (planning.settings.languageC && !$3->empty())
               countedError("inertial ... if... after ... not allowed in Frontend -FPc");
           if (!$2) countedError("Empty rules not allowed");
           if ($2) {
@@ -290,7 +293,7 @@ law
                   if (literal.notNegated)
                       countedError("Negation as failure not allowed for A in rule: inertial A if B after C");
               for (const PLAN_LITERAL &literal : *$2)
-                  addCausationStatement(literal.atom, withLiteral($3->ifPart, oppositeGuard(literal)),
+                  addCausationStatement(planning, literal.atom, withLiteral($3->ifPart, oppositeGuard(planning, literal)),
                                         withLiteral($3->afterPart, literal), false);
           }
           delete $2;
@@ -299,11 +302,11 @@ law
     | TOTAL atom conditions {
           if ($2->negated)
               countedError("True negation not allowed for A in rule: total A if B after C");
-          if (frontEndMode == FRONTEND_PLANNING_C)
+          if (planning.settings.languageC)
               countedError("Total not allowed in Frontend -FPc");
-          else if (!isFluent($2->name))
+          else if (!planning.isFluent($2->name))
               countedError("Only fluents allowed for A in rule: total A if B");
-          addCausationStatement(*$2, $3->ifPart, $3->afterPart, true);
+          addCausationStatement(planning, *$2, $3->ifPart, $3->afterPart, true);
           delete $2;
           delete $3;
       }
@@ -314,7 +317,7 @@ law
                   if (literal.notNegated)
                       countedError("Negation as failure not allowed for A in rule: default A");
               for (const PLAN_LITERAL &literal : *$2)
-                  addCausationStatement(literal.atom, PLAN_LITERALS{oppositeGuard(literal)}, std::nullopt,
+                  addCausationStatement(planning, literal.atom, PLAN_LITERALS{oppositeGuard(planning, literal)}, std::nullopt,
                                         false);
           }
           delete $2;
@@ -322,13 +325,14 @@ law
     | NOCONCURRENCY {
           // At most one action per time, whatever -planmaxactions= allows; a -planminactions=
           // above 1 then contradicts it and the translation says so.
-          if (optPlanMaxActions == 0 || optPlanMaxActions > 1) optPlanMaxActions = 1;
+          uint32_t &maximum = planning.settings.optPlanMaxActions;
+          if (maximum == 0 || maximum > 1) maximum = 1;
       }
     | SECUREPLAN {
-          if (frontEndMode == FRONTEND_PLANNING_C)
+          if (planning.settings.languageC)
               countedError("Secure Planning not allowed in Frontend -FPc");
-          else if (!(planningMode & PLANNING_OPTIMISTIC))
-              planningMode |= PLANNING_SECURE;
+          else if (!(planning.settings.mode & PLANNING_OPTIMISTIC))
+              planning.settings.mode |= PLANNING_SECURE;
       }
     ;
 
@@ -355,12 +359,12 @@ conditions
     ;
 
 goal_query
-    : literal_list QUESTION { replaceGoal($1, false, 0); }
+    : literal_list QUESTION { replaceGoal(planning, $1, false, 0); }
     | literal_list QUESTION LPAREN NUMBER RPAREN {
           int32_t length = static_cast<int32_t>(strtol($4, nullptr, 10));
           if (length > maxInputInteger) maxInputInteger = length;
           free($4);
-          replaceGoal($1, true, length);
+          replaceGoal(planning, $1, true, length);
       }
     ;
 
@@ -376,7 +380,7 @@ literal
           delete $1;
       }
     | NOT atom {
-          if (frontEndMode == FRONTEND_PLANNING_C)
+          if (planning.settings.languageC)
               countedError("Negation as failure not allowed in Planning Language C");
           $$ = new PLAN_LITERAL{true, std::move(*$2)};
           delete $2;
@@ -478,7 +482,7 @@ term
     | integer { $$ = $1; }
     | UNDERSCORE { $$ = strdup("_"); }
     | TIME {
-          if (!timeKeywordAllowed) countedError("Keyword 'time' not allowed here");
+          if (!planning.timeKeywordAllowed) countedError("Keyword 'time' not allowed here");
           $$ = strdup("T$1");
       }
     ;
@@ -499,11 +503,11 @@ integer
 
 %%
 
-void planyyerror(const char *message) { parseError(message); }
+void planyyerror(PLANNING_PROBLEM &, const char *message) { parseError(message); }
 
 // A syntax error is reported and counted; the parser then skips the rest of the file.
-static int yyreport_syntax_error(const yypcontext_t *) {
-    planyyerror("syntax error");
+static int yyreport_syntax_error(const yypcontext_t *, PLANNING_PROBLEM &) {
+    parseError("syntax error");
     parserErrors++;
     return 0;
 }

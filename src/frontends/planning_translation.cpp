@@ -25,7 +25,6 @@ constexpr size_t EXEC_PREFIX_LENGTH = sizeof(EXEC_PREFIX) - 1;
 
 bool beginsWith(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
 bool beginsWithCapital(const std::string &text) { return !text.empty() && text[0] >= 'A' && text[0] <= 'Z'; }
-bool isOptimistic() { return (planningMode & PLANNING_OPTIMISTIC) != 0; }
 
 std::string joined(const std::vector<std::string> &texts, const char *separator) {
     std::string text;
@@ -76,27 +75,23 @@ std::string localVariable(const std::string &variable, const PLAN_ATOM &atom) {
     return name;
 }
 
-// The requires-literals of the declaration of `atom`, with the declared arguments replaced by
-// the atom's and the local variables of the requires-list renamed apart per atom.
-// While the statements are translated: the first declaration of each name, so that an atom
-// finds its requires-list in one lookup rather than a walk over every declaration (which made
-// the translation quadratic in the number of actions and fluents). Owned by
-// translatePlanningProgram; null otherwise.
-const std::unordered_map<std::string, const PLAN_STATEMENT *> *declarationIndex = nullptr;
-
-const PLAN_STATEMENT *declarationOf(const std::string &name) {
-    if (declarationIndex) {
-        auto found = declarationIndex->find(name);
-        return found == declarationIndex->end() ? nullptr : found->second;
+// The first declaration of a name: through the index while the statements are translated,
+// otherwise by a walk over the declarations.
+const PLAN_STATEMENT *declarationOf(const PLANNING_PROBLEM &planning, const std::string &name) {
+    if (!planning.declarationIndex.empty()) {
+        auto found = planning.declarationIndex.find(name);
+        return found == planning.declarationIndex.end() ? nullptr : found->second;
     }
-    for (const PLAN_STATEMENT &d : planDeclarations)
+    for (const PLAN_STATEMENT &d : planning.declarations)
         if (d.head && d.head->name == name) return &d;
     return nullptr;
 }
 
-void appendRequirements(const PLAN_ATOM &atom, PLAN_LITERALS &target) {
+// The requires-literals of the declaration of `atom`, with the declared arguments replaced by
+// the atom's and the local variables of the requires-list renamed apart per atom.
+void appendRequirements(const PLANNING_PROBLEM &planning, const PLAN_ATOM &atom, PLAN_LITERALS &target) {
     std::string name = beginsWith(atom.name, EXEC_PREFIX) ? atom.name.substr(EXEC_PREFIX_LENGTH) : atom.name;
-    const PLAN_STATEMENT *declaration = declarationOf(name);
+    const PLAN_STATEMENT *declaration = declarationOf(planning, name);
     if (!declaration || !declaration->ifPart) return;
     const std::vector<std::string> noArguments;
     const std::vector<std::string> &declared = declaration->head->arguments ? *declaration->head->arguments : noArguments;
@@ -130,43 +125,48 @@ std::string variable(uint64_t number) {
 
 }  // namespace
 
-void PLAN_STATEMENT::inlineExecutability() {
+void inlineExecutability(const PLANNING_PROBLEM &planning, PLAN_STATEMENT &statement) {
+    std::optional<PLAN_ATOM> &head = statement.head;
+    std::optional<PLAN_LITERALS> &ifPart = statement.ifPart;
     std::vector<PLAN_ATOM> collected;
     if (head) collected.push_back(*head);
-    bool languageC = frontEndMode == FRONTEND_PLANNING_C;
+    bool languageC = planning.settings.languageC;
     if (ifPart)
         for (const PLAN_LITERAL &literal : *ifPart)
-            if (isFluent(literal.atom.name) && (literal.notNegated || (languageC && head)))
+            if (planning.isFluent(literal.atom.name) && (literal.notNegated || (languageC && head)))
                 collected.push_back(literal.atom);
-    if (afterPart)
-        for (const PLAN_LITERAL &literal : *afterPart)
-            if (literal.notNegated && (isAction(literal.atom.name) || isFluent(literal.atom.name)))
+    if (statement.afterPart)
+        for (const PLAN_LITERAL &literal : *statement.afterPart)
+            if (literal.notNegated && (planning.isAction(literal.atom.name) || planning.isFluent(literal.atom.name)))
                 collected.push_back(literal.atom);
     PLAN_LITERALS appended;
-    for (const PLAN_ATOM &atom : collected) appendRequirements(atom, appended);
+    for (const PLAN_ATOM &atom : collected) appendRequirements(planning, atom, appended);
     if (appended.empty()) return;
     if (!ifPart) ifPart.emplace();
     for (PLAN_LITERAL &literal : appended) ifPart->push_back(std::move(literal));
 }
 
-std::string PLAN_STATEMENT::translate() {
-    PLAN_STATEMENT original = copy();
-    std::string time = initial ? "0" : "T$1";
-    bool actionStatement = head && (isAction(head->name) || beginsWith(head->name, EXEC_PREFIX));
+std::string translateStatement(const PLANNING_PROBLEM &planning, PLAN_STATEMENT &statement) {
+    PLAN_STATEMENT original = statement.copy();
+    std::optional<PLAN_ATOM> &head = statement.head;
+    std::optional<PLAN_LITERALS> &ifPart = statement.ifPart;
+    std::optional<PLAN_LITERALS> &afterPart = statement.afterPart;
+    std::string time = statement.initial ? "0" : "T$1";
+    bool actionStatement = head && (planning.isAction(head->name) || beginsWith(head->name, EXEC_PREFIX));
 
     std::string headText;
     if (head) {
         appendArgument(*head, time);
         headText = (head->negated ? "-" : "") + head->name + "(" + joined(*head->arguments, ",") + ")";
-        if (total) headText += " v -" + planAtomText(*head);
+        if (statement.total) headText += " v -" + planAtomText(*head);
     }
 
     std::string body;
     if (ifPart) {
-        bool languageC = frontEndMode == FRONTEND_PLANNING_C;
+        bool languageC = planning.settings.languageC;
         for (PLAN_LITERAL &literal : *ifPart) {
-            bool action = isAction(literal.atom.name);
-            if (!action && !isFluent(literal.atom.name)) continue;
+            bool action = planning.isAction(literal.atom.name);
+            if (!action && !planning.isFluent(literal.atom.name)) continue;
             if (action && !actionStatement) return "Actions must not be used in the if-part of causation rules.\n";
             if (languageC && head) {
                 literal.notNegated = !literal.notNegated;
@@ -178,8 +178,8 @@ std::string PLAN_STATEMENT::translate() {
     }
     if (afterPart) {
         for (PLAN_LITERAL &literal : *afterPart)
-            if (isAction(literal.atom.name) || beginsWith(literal.atom.name, EXEC_PREFIX) ||
-                isFluent(literal.atom.name))
+            if (planning.isAction(literal.atom.name) || beginsWith(literal.atom.name, EXEC_PREFIX) ||
+                planning.isFluent(literal.atom.name))
                 appendArgument(literal.atom, "T$");
         if (ifPart) body += ", ";
         body += planLiteralsText(*afterPart);
@@ -194,13 +194,14 @@ std::string PLAN_STATEMENT::translate() {
 
     // A law with only an after-part derives the absurdity, which the secure checks look for;
     // optimistic planning needs no more than a constraint.
-    if (!head && !ifPart && !isOptimistic()) headText = "$abs";
+    if (!head && !ifPart && !(planning.settings.mode & PLANNING_OPTIMISTIC)) headText = "$abs";
     std::string text = headText + " :- " + body + ".";
-    if (!parseRuleText(text)) return "Error while translating rule:\n   " + planStatementText(original) + "\n";
+    if (!parseRuleText(text)) return "Error while translating rule:\n   " + planStatementText(planning, original) + "\n";
     return std::string();
 }
 
-void processNoConc() {
+void processNoConc(const PLANNING_PROBLEM &planning) {
+    const PREDICATE_TABLE &actionTable = planning.actionTable;
     uint32_t actions = actionTable.size();
     for (uint32_t a = 0; a < actions; ++a) {
         std::string name(actionTable.nameView(a));
@@ -230,8 +231,9 @@ void processNoConc() {
     }
 }
 
-void constrainNumberOfActions() {
-    uint32_t m = maxActionArity;
+void constrainNumberOfActions(const PLANNING_PROBLEM &planning) {
+    const PREDICATE_TABLE &actionTable = planning.actionTable;
+    uint32_t m = planning.maxActionArity;
     std::string text;
     for (uint32_t a = 0; a < actionTable.size(); ++a) {
         std::string name(actionTable.nameView(a));
@@ -244,9 +246,9 @@ void constrainNumberOfActions() {
     }
     std::string variables;
     for (uint32_t i = 1; i <= m; ++i) variables += "," + variable(i);
-    text += ":-$actiontime(T), not " + std::to_string(optPlanMinActions) + " <= #count{A" + variables +
-            ":$proj_action(A" + variables + ",T)}";
-    if (optPlanMaxActions > 0) text += "<= " + std::to_string(optPlanMaxActions);
+    text += ":-$actiontime(T), not " + std::to_string(planning.settings.optPlanMinActions) + " <= #count{A" +
+            variables + ":$proj_action(A" + variables + ",T)}";
+    if (planning.settings.optPlanMaxActions > 0) text += "<= " + std::to_string(planning.settings.optPlanMaxActions);
     text += ".\n";
     if (!parseRuleText(text)) internalError("constrainNumberOfActions");
 }
@@ -285,11 +287,12 @@ const char *checkNameClashes(const PREDICATE_TABLE &table, const char *message) 
 // of a law's head to each action of its if-part that is not default-negated. The graph is kept
 // over action indices, apart from the program's predicates, so no action name can clash with
 // a name of the translation. Kahn's order: a cycle (a self-loop too) is what it never reaches.
-void findExecutabilityCycles() {
+void findExecutabilityCycles(PLANNING_PROBLEM &planning) {
+    const PREDICATE_TABLE &actionTable = planning.actionTable;
     uint32_t actions = actionTable.size();
     std::vector<std::vector<uint32_t>> successors(actions);
     std::vector<uint32_t> predecessors(actions, 0);
-    for (const PLAN_STATEMENT &s : planStatements) {
+    for (const PLAN_STATEMENT &s : planning.statements) {
         if (!s.head || !s.ifPart) continue;
         auto [from, headAction] = actionTable.find(s.head->name);
         if (!headAction) continue;
@@ -312,11 +315,11 @@ void findExecutabilityCycles() {
         for (uint32_t b : successors[a])
             if (--predecessors[b] == 0) ready.push_back(b);
     }
-    executabilityCyclic = reached < actions;
+    planning.executabilityCyclic = reached < actions;
 }
 
-std::string translateActionCosts() {
-    for (const PLAN_STATEMENT &d : planDeclarations) {
+std::string translateActionCosts(const PLANNING_PROBLEM &planning) {
+    for (const PLAN_STATEMENT &d : planning.declarations) {
         if (!d.costs) continue;
         size_t colon = d.costs->find(':');
         std::string cost = d.costs->substr(0, colon);
@@ -325,7 +328,7 @@ std::string translateActionCosts() {
         PLAN_ATOM action = d.head->copy();
         appendArgument(action, "T$");
         std::string arguments = joined(*action.arguments, ",");
-        std::string costAtom = "$costs_" + action.name + "(" + arguments + (planCostLevelsGiven ? "," + level : "") +
+        std::string costAtom = "$costs_" + action.name + "(" + arguments + (planning.costLevelsGiven ? "," + level : "") +
                                "," + cost + ")";
         std::string weak = ":~ " + costAtom;
         if (beginsWithCapital(cost)) weak += ", 0 < " + cost;
@@ -346,17 +349,17 @@ std::string translateActionCosts() {
         if (costsByTime) rule += ", $nexttime(T$,T$1)";
         rule += ".";
         if (parsed) parsed = parseRuleText(rule);
-        if (!parsed) return "Error while translating declaration:\n   " + planStatementText(d) + "\n";
+        if (!parsed) return "Error while translating declaration:\n   " + planStatementText(planning, d) + "\n";
     }
     return std::string();
 }
 
 // "executable a if B" over cyclic executability laws: total a; caused $exec_a if B;
 // caused false after a, not $exec_a.
-void breakExecutabilityCycles() {
+void breakExecutabilityCycles(PLANNING_PROBLEM &planning) {
     std::vector<PLAN_STATEMENT> added;
-    for (PLAN_STATEMENT &s : planStatements) {
-        if (!s.head || !s.ifPart || !isAction(s.head->name)) continue;
+    for (PLAN_STATEMENT &s : planning.statements) {
+        if (!s.head || !s.ifPart || !planning.isAction(s.head->name)) continue;
         PLAN_STATEMENT guess;
         guess.head = s.head->copy();
         guess.total = true;
@@ -369,26 +372,27 @@ void breakExecutabilityCycles() {
         s.head = std::move(executable);
         s.total = false;
     }
-    for (PLAN_STATEMENT &s : added) planStatements.push_back(std::move(s));
+    for (PLAN_STATEMENT &s : added) planning.statements.push_back(std::move(s));
 }
 
-const char *boundActionsPerTime() {
-    uint32_t minimum = optPlanMinActions, maximum = optPlanMaxActions;
+const char *boundActionsPerTime(const PLANNING_PROBLEM &planning) {
+    uint32_t minimum = planning.settings.optPlanMinActions, maximum = planning.settings.optPlanMaxActions;
     if (minimum > 0 && maximum > 0 && minimum > maximum)
         return "-planminactions: Minimum number of actions must be less than or equal to maximum number of actions "
                "per time.\n";
     if (minimum > 0)
-        constrainNumberOfActions();
+        constrainNumberOfActions(planning);
     else if (maximum == 1)
-        processNoConc();
+        processNoConc(planning);
     else if (maximum > 1)
-        constrainNumberOfActions();
+        constrainNumberOfActions(planning);
     return nullptr;
 }
 
-void settlePlanLength() {
-    if (goalPlanLength >= 0) {
-        optPlanLength = goalPlanLength;
+void settlePlanLength(PLANNING_PROBLEM &planning) {
+    int32_t &optPlanLength = planning.settings.optPlanLength;
+    if (planning.goalPlanLength >= 0) {
+        optPlanLength = planning.goalPlanLength;
     } else if (optPlanLength < 0) {
         optPlanLength = 0;
         fputs("Warning: No plan length given. Plan length defaults to zero.\n", errorOutput());
@@ -397,8 +401,8 @@ void settlePlanLength() {
     if (maxInt >= 0 && maxInt < optPlanLength) fputs("Warning: #maxint is smaller than plan length.\n", errorOutput());
 }
 
-void addTimeFacts() {
-    int32_t n = optPlanLength;
+void addTimeFacts(const PLANNING_PROBLEM &planning) {
+    int32_t n = planning.settings.optPlanLength;
     for (int32_t t = 0; t <= n; ++t) {
         TERMS now{makeIntegerTerm(t)};
         EDB.insert(ATOM("$time", &now, PREDICATE_EDB));
@@ -409,12 +413,13 @@ void addTimeFacts() {
     }
 }
 
-std::string addGoal() {
-    if (!planGoal || planGoal->empty()) return "No goal query has been specified.\n";
-    std::string written = planLiteralsText(*planGoal);
-    std::string length = std::to_string(optPlanLength);
-    for (PLAN_LITERAL &literal : *planGoal) {
-        if (!isFluent(literal.atom.name)) return "Only fluent literals allowed in planning goal queries.\n";
+std::string addGoal(PLANNING_PROBLEM &planning) {
+    std::optional<PLAN_LITERALS> &goal = planning.goal;
+    if (!goal || goal->empty()) return "No goal query has been specified.\n";
+    std::string written = planLiteralsText(*goal);
+    std::string length = std::to_string(planning.settings.optPlanLength);
+    for (PLAN_LITERAL &literal : *goal) {
+        if (!planning.isFluent(literal.atom.name)) return "Only fluent literals allowed in planning goal queries.\n";
         appendArgument(literal.atom, length);
     }
     CONSTRAINT goalConstraint;
@@ -423,7 +428,7 @@ std::string addGoal() {
 
     VARIABLE_MAP variables;
     CONJUNCTION body;
-    for (const PLAN_LITERAL &literal : *planGoal) {
+    for (const PLAN_LITERAL &literal : *goal) {
         TERMS arguments;
         for (const std::string &argument : *literal.atom.arguments) {
             if (argument[0] >= '0' && argument[0] <= '9')
@@ -448,33 +453,31 @@ std::string addGoal() {
 
 }  // namespace
 
-std::string translatePlanningProgram() {
+std::string translatePlanningProgram(PLANNING_PROBLEM &planning) {
     if (std::string refusal = checkBackground(); !refusal.empty()) return refusal;
     if (const char *clash = checkNameClashes(
-            fluentTable, "Predicate names used in the background knowledge can not be used as fluent names.\n"))
+            planning.fluentTable, "Predicate names used in the background knowledge can not be used as fluent names.\n"))
         return clash;
     if (const char *clash = checkNameClashes(
-            actionTable, "Predicate names used in the background knowledge can not be used as action names.\n"))
+            planning.actionTable, "Predicate names used in the background knowledge can not be used as action names.\n"))
         return clash;
-    findExecutabilityCycles();
-    if (std::string refusal = translateActionCosts(); !refusal.empty()) return refusal;
-    if (executabilityCyclic) breakExecutabilityCycles();
-    std::unordered_map<std::string, const PLAN_STATEMENT *> declarations;
-    for (const PLAN_STATEMENT &d : planDeclarations)
-        if (d.head) declarations.emplace(d.head->name, &d);
-    declarationIndex = &declarations;
-    for (PLAN_STATEMENT &s : planStatements) {
-        s.inlineExecutability();
-        if (std::string refusal = s.translate(); !refusal.empty()) {
-            declarationIndex = nullptr;
+    findExecutabilityCycles(planning);
+    if (std::string refusal = translateActionCosts(planning); !refusal.empty()) return refusal;
+    if (planning.executabilityCyclic) breakExecutabilityCycles(planning);
+    for (const PLAN_STATEMENT &d : planning.declarations)
+        if (d.head) planning.declarationIndex.emplace(d.head->name, &d);
+    for (PLAN_STATEMENT &s : planning.statements) {
+        inlineExecutability(planning, s);
+        if (std::string refusal = translateStatement(planning, s); !refusal.empty()) {
+            planning.declarationIndex.clear();
             return refusal;
         }
     }
-    declarationIndex = nullptr;
-    if (const char *refusal = boundActionsPerTime()) return refusal;
-    settlePlanLength();
-    addTimeFacts();
-    if (std::string refusal = addGoal(); !refusal.empty()) return refusal;
+    planning.declarationIndex.clear();
+    if (const char *refusal = boundActionsPerTime(planning)) return refusal;
+    settlePlanLength(planning);
+    addTimeFacts(planning);
+    if (std::string refusal = addGoal(planning); !refusal.empty()) return refusal;
     // Both atoms need numbers for the secure checks whether or not grounding derives them.
     groundAtomTable.add(ATOM("$abs", static_cast<const TERMS *>(nullptr), PREDICATE_IDB));
     groundAtomTable.add(ATOM("$goal", static_cast<const TERMS *>(nullptr), PREDICATE_IDB));

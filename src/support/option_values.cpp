@@ -10,14 +10,6 @@ bool optSilent = false;
 bool optVerbose = false;
 FRONTEND_MODE frontEndMode = FRONTEND_NONE;
 uint32_t frontEndSubMode = 0;
-uint32_t planningMode = 0;
-int32_t optFPCheck = 0;
-int32_t optFPSoundCheck = -1;
-int32_t optFPCompleteCheck = -1;
-int32_t optPlanLength = -1;
-uint32_t optPlanMinActions = 0;
-uint32_t optPlanMaxActions = 0;
-uint32_t optPlanCache = 10000;
 
 namespace {
 
@@ -25,9 +17,7 @@ namespace {
 // is initialised above it, in this file), and resetOptions puts it back; a new option joins the
 // list.
 auto optionValues() {
-    return std::tie(programName, maxInt, optWait, optSatlike, optSilent, optVerbose, frontEndMode, frontEndSubMode, planningMode, optFPCheck,
-                    optFPSoundCheck, optFPCompleteCheck, optPlanLength, optPlanMinActions,
-                    optPlanMaxActions, optPlanCache);
+    return std::tie(programName, maxInt, optWait, optSatlike, optSilent, optVerbose, frontEndMode, frontEndSubMode);
 }
 
 template <class... T> std::tuple<T...> copyOf(const std::tuple<T &...> &values) { return values; }

@@ -37,7 +37,7 @@ enum DIAGNOSIS_KIND : uint32_t {
     DIAGNOSIS_MIN_COST = 3,
 };
 
-// The bits of `planningMode`, 0 under -FPc: secure plans (-FPsec, the check options, and the law
+// The bits of the planning settings' `mode` (frontends/frontend_config.h), 0 under -FPc: secure plans (-FPsec, the check options, and the law
 // "securePlan" unless plans are optimistic), optimistic plans (-FPopt), interactive (-FP).
 enum PLANNING_MODE : uint32_t {
     PLANNING_SECURE = 1,
@@ -60,14 +60,6 @@ extern bool optVerbose;                       // -v
 // Front-end options.
 extern FRONTEND_MODE frontEndMode;
 extern uint32_t frontEndSubMode;              // a DIAGNOSIS_KIND
-extern uint32_t planningMode;                 // PLANNING_MODE bits
-extern int32_t optFPCheck;                    // check number minus 1 (0: check 1)
-extern int32_t optFPSoundCheck;               // check number minus 1; -1 while unset
-extern int32_t optFPCompleteCheck;            // check number minus 1; -1 while unset
-extern int32_t optPlanLength;                 // -1 while unset
-extern uint32_t optPlanMinActions;
-extern uint32_t optPlanMaxActions;
-extern uint32_t optPlanCache;
 
 // Puts every option variable back to the value it has when the process starts, as before any
 // option pass.

@@ -323,7 +323,7 @@ TEST(OptionPass, BadValuesAreNamedAndEndTheRun) {
     passed.optCostBound = false;
     passed.optCombineHeuristic.clear();
     frontEndMode = FRONTEND_NONE;
-    planningMode = 0;
+    passed.planning = PLANNING_CONFIG{};
 }
 
 TEST(OptionPass, GoodValuesPass) {
@@ -344,8 +344,7 @@ TEST(OptionPass, GoodValuesPass) {
     passed.output.optFilter.clear();
     passed.output.optPFilter.clear();
     frontEndMode = FRONTEND_NONE;
-    planningMode = 0;
-    optFPCheck = 0;
+    passed.planning = PLANNING_CONFIG{};
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // statements and their printed form, the goal and its plan length, the parser's settings), and
 // the plan states and the plan cache of the secure checks.
 //
-// Every test starts from empty action and fluent tables (unit_main.cpp).
+// Every test reads into a planning problem of its own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,34 +20,15 @@ namespace {
 
 class PlanningFileTest : public ::testing::Test {
 protected:
-    FRONTEND_MODE savedMode = frontEndMode;
-    uint32_t savedPlanningMode = planningMode;
-    uint32_t savedMaxActions = optPlanMaxActions;
-    int32_t savedPlanLength = optPlanLength;
+    PLANNING_PROBLEM planning;
 
     void SetUp() override {
-        planDeclarations.clear();
-        planStatements.clear();
-        planGoal.reset();
-        goalPlanLength = -1;
-        initialSection = false;
-        planCostLevelsGiven = false;
-        planCostsGiven = false;
         parserErrors = 0;
         internalParserInvocation = false;
         currentFileName = "test.plan";
-        frontEndMode = FRONTEND_PLANNING_K;
-        planningMode = PLANNING_INTERACTIVE;
+        planning.settings.mode = PLANNING_INTERACTIVE;
     }
     void TearDown() override {
-        frontEndMode = savedMode;
-        planningMode = savedPlanningMode;
-        optPlanMaxActions = savedMaxActions;
-        optPlanLength = savedPlanLength;
-        planDeclarations.clear();
-        planStatements.clear();
-        planGoal.reset();
-        goalPlanLength = -1;
         parserErrors = 0;
         internalParserInvocation = true;
         currentFileName.clear();
@@ -62,7 +43,7 @@ protected:
         planyyin = file;
         currentLine = 1;
         testing::internal::CaptureStderr();
-        int result = planyyparse();
+        int result = planyyparse(planning);
         std::string written = testing::internal::GetCapturedStderr();
         if (err) *err = written;
         fclose(file);
@@ -71,7 +52,7 @@ protected:
 
     std::vector<std::string> statements() const {
         std::vector<std::string> texts;
-        for (const PLAN_STATEMENT &s : planStatements) texts.push_back(planStatementText(s));
+        for (const PLAN_STATEMENT &s : planning.statements) texts.push_back(planStatementText(planning, s));
         return texts;
     }
 };
@@ -100,7 +81,7 @@ TEST_F(PlanningFileTest, LawsBecomeStatementsInTheirPrintedForm) {
     };
     ASSERT_EQ(read("fluents: pa_f. pa_g.\nactions: pa_a. pa_b.\n"), 0);
     for (const CASE &c : cases) {
-        planStatements.clear();
+        planning.statements.clear();
         std::string err;
         EXPECT_EQ(read(std::string("always: ") + c.laws + "\n", &err), 0) << c.laws;
         EXPECT_EQ(err, "") << c.laws;
@@ -111,12 +92,12 @@ TEST_F(PlanningFileTest, LawsBecomeStatementsInTheirPrintedForm) {
 
 TEST_F(PlanningFileTest, SectionsSetTheInitialFlagButExecutabilityIsNeverInitial) {
     ASSERT_EQ(read("fluents: pb_f.\nactions: pb_a.\ninitially: pb_f. executable pb_a. -pb_f.\n"), 0);
-    ASSERT_EQ(planStatements.size(), 3u);
-    EXPECT_TRUE(planStatements[0].initial);
-    EXPECT_FALSE(planStatements[1].initial);
-    EXPECT_TRUE(planStatements[1].total);
-    EXPECT_TRUE(planStatements[2].initial);
-    EXPECT_TRUE(planStatements[2].head->negated);
+    ASSERT_EQ(planning.statements.size(), 3u);
+    EXPECT_TRUE(planning.statements[0].initial);
+    EXPECT_FALSE(planning.statements[1].initial);
+    EXPECT_TRUE(planning.statements[1].total);
+    EXPECT_TRUE(planning.statements[2].initial);
+    EXPECT_TRUE(planning.statements[2].head->negated);
 }
 
 TEST_F(PlanningFileTest, DeclarationsPrintTheirCostsAsLevelsAreGiven) {
@@ -124,17 +105,17 @@ TEST_F(PlanningFileTest, DeclarationsPrintTheirCostsAsLevelsAreGiven) {
                    "actions: pc_move(B,L) requires pc_block(B) costs 2 : 1 where pc_cost(B).\n"
                    "pc_wait costs time.\n"),
               0);
-    ASSERT_EQ(planDeclarations.size(), 3u);
-    EXPECT_EQ(planStatementText(planDeclarations[0]), "fluents: pc_at(B) requires pc_block(B).");
-    EXPECT_EQ(planStatementText(planDeclarations[1]),
+    ASSERT_EQ(planning.declarations.size(), 3u);
+    EXPECT_EQ(planStatementText(planning, planning.declarations[0]), "fluents: pc_at(B) requires pc_block(B).");
+    EXPECT_EQ(planStatementText(planning, planning.declarations[1]),
               "actions: pc_move(B,L) requires pc_block(B) costs 2:1 where pc_cost(B).");
-    EXPECT_EQ(*planDeclarations[2].costs, "T$1:1");
-    EXPECT_TRUE(planCostsGiven);
-    EXPECT_TRUE(planCostLevelsGiven);
-    planCostLevelsGiven = false;
-    EXPECT_EQ(planStatementText(planDeclarations[1]),
+    EXPECT_EQ(*planning.declarations[2].costs, "T$1:1");
+    EXPECT_TRUE(planning.costsGiven);
+    EXPECT_TRUE(planning.costLevelsGiven);
+    planning.costLevelsGiven = false;
+    EXPECT_EQ(planStatementText(planning, planning.declarations[1]),
               "actions: pc_move(B,L) requires pc_block(B) costs 2 where pc_cost(B).");
-    EXPECT_EQ(maxActionArity >= 2, true);
+    EXPECT_EQ(planning.maxActionArity >= 2, true);
 }
 
 TEST_F(PlanningFileTest, CheckMessagesAreCountedAndTheRecordsStillStored) {
@@ -196,54 +177,54 @@ TEST_F(PlanningFileTest, SyntaxErrorsSkipTheRestButKeepCompletedRecords) {
          "test.plan: line 2: numeric constant 1234567890 is too long.\ntest.plan: line 2: syntax error.\n", 0, 2},
     };
     for (const CASE &c : cases) {
-        planStatements.clear();
+        planning.statements.clear();
         parserErrors = 0;
         std::string err;
         EXPECT_EQ(read(c.text, &err), 0) << c.text;
         EXPECT_EQ(err, c.messages) << c.text;
-        EXPECT_EQ(planStatements.size(), c.statements) << c.text;
+        EXPECT_EQ(planning.statements.size(), c.statements) << c.text;
         EXPECT_EQ(parserErrors, c.errors) << c.text;
     }
 }
 
 TEST_F(PlanningFileTest, ALaterGoalReplacesTheEarlierOneWithAWarning) {
-    optPlanLength = -1;
+    planning.settings.optPlanLength = -1;
     ASSERT_EQ(read("fluents: pf_f. pf_g(X) requires pf_d(X).\ngoal: pf_f, not pf_g(a) ? (4)\n"), 0);
-    EXPECT_EQ(goalPlanLength, 4);
+    EXPECT_EQ(planning.goalPlanLength, 4);
     std::string err;
     ASSERT_EQ(read("goal: pf_g(b) ? (2)\n", &err), 0);
     EXPECT_EQ(err, "Warning: goal: pf_g(b)? (2) replaces goal: pf_f,not pf_g(a)? (4)\n");
-    EXPECT_EQ(goalPlanLength, 2);
+    EXPECT_EQ(planning.goalPlanLength, 2);
     ASSERT_EQ(read("goal: pf_f ?\n", &err), 0);
     EXPECT_EQ(err, "Warning: goal: pf_f? (0) replaces goal:pf_g(b)? (2)\n");
-    EXPECT_EQ(goalPlanLength, -1);
-    ASSERT_TRUE(planGoal.has_value());
-    EXPECT_EQ(planLiteralsText(*planGoal), "pf_f");
+    EXPECT_EQ(planning.goalPlanLength, -1);
+    ASSERT_TRUE(planning.goal.has_value());
+    EXPECT_EQ(planLiteralsText(*planning.goal), "pf_f");
     // An option's plan length wins and is what the warning shows.
-    optPlanLength = 7;
+    planning.settings.optPlanLength = 7;
     ASSERT_EQ(read("goal: pf_g(c) ? (3)\n", &err), 0);
     EXPECT_EQ(err, "Warning: goal: pf_g(c)? (7) replaces goal: pf_f? (7)\n");
-    EXPECT_EQ(goalPlanLength, -1);
+    EXPECT_EQ(planning.goalPlanLength, -1);
     EXPECT_EQ(parserErrors, 0u);
 }
 
 TEST_F(PlanningFileTest, NoConcurrencyAndSecurePlanSetTheirOptions) {
-    optPlanMaxActions = 0;
-    planningMode = PLANNING_INTERACTIVE;
+    planning.settings.optPlanMaxActions = 0;
+    planning.settings.mode = PLANNING_INTERACTIVE;
     ASSERT_EQ(read("always: noConcurrency. securePlan.\n"), 0);
-    EXPECT_EQ(optPlanMaxActions, 1u);
-    EXPECT_EQ(planningMode, PLANNING_INTERACTIVE | PLANNING_SECURE);
+    EXPECT_EQ(planning.settings.optPlanMaxActions, 1u);
+    EXPECT_EQ(planning.settings.mode, PLANNING_INTERACTIVE | PLANNING_SECURE);
     // noConcurrency bounds the actions per time by one also below a larger -planmaxactions=.
-    planningMode = PLANNING_OPTIMISTIC;
-    optPlanMaxActions = 3;
+    planning.settings.mode = PLANNING_OPTIMISTIC;
+    planning.settings.optPlanMaxActions = 3;
     ASSERT_EQ(read("always: noConcurrency. securePlan.\n"), 0);
-    EXPECT_EQ(optPlanMaxActions, 1u);
-    EXPECT_EQ(planningMode, PLANNING_OPTIMISTIC);
+    EXPECT_EQ(planning.settings.optPlanMaxActions, 1u);
+    EXPECT_EQ(planning.settings.mode, PLANNING_OPTIMISTIC);
 }
 
 TEST_F(PlanningFileTest, LanguageCRefusesWhatItLacksAndMakesDeclarationsTotal) {
-    frontEndMode = FRONTEND_PLANNING_C;
-    planningMode = 0;
+    planning.settings.languageC = true;
+    planning.settings.mode = 0;
     std::string err;
     EXPECT_EQ(read("fluents: pg_f.\nactions: pg_a.\nalways: executable pg_a. total pg_f. securePlan.\n"
                    "caused pg_f if not pg_f. inertial pg_f if pg_f.\nactions: pg_b costs 1.\n",
@@ -257,12 +238,12 @@ TEST_F(PlanningFileTest, LanguageCRefusesWhatItLacksAndMakesDeclarationsTotal) {
               "test.plan: line 4: inertial ... if... after ... not allowed in Frontend -FPc.\n"
               "test.plan: line 5: Costs not allowed inPlanning Language C.\n");
     // The declarations without costs added total statements: the fluent's initial, the action's not.
-    ASSERT_GE(planStatements.size(), 2u);
-    EXPECT_EQ(planStatementText(planStatements[0]), "total pg_f.");
-    EXPECT_TRUE(planStatements[0].initial);
-    EXPECT_EQ(planStatementText(planStatements[1]), "executable pg_a.");
-    EXPECT_FALSE(planStatements[1].initial);
-    EXPECT_FALSE(planDeclarations[1].initial);
+    ASSERT_GE(planning.statements.size(), 2u);
+    EXPECT_EQ(planStatementText(planning, planning.statements[0]), "total pg_f.");
+    EXPECT_TRUE(planning.statements[0].initial);
+    EXPECT_EQ(planStatementText(planning, planning.statements[1]), "executable pg_a.");
+    EXPECT_FALSE(planning.statements[1].initial);
+    EXPECT_FALSE(planning.declarations[1].initial);
 }
 
 namespace {
@@ -273,12 +254,6 @@ PLAN_STATE stateOf(uint32_t number) {
     return state;
 }
 
-class PlanCacheTest : public ::testing::Test {
-protected:
-    uint32_t savedLimit = optPlanCache;
-    void TearDown() override { optPlanCache = savedLimit; }
-};
-
 }  // namespace
 
 TEST(PlanStateTest, StatesOrderByteByByteAsUnsignedValues) {
@@ -288,13 +263,12 @@ TEST(PlanStateTest, StatesOrderByteByByteAsUnsignedValues) {
     EXPECT_FALSE(comparePlanStates({1, 2}, {1, 2}));
 }
 
-TEST_F(PlanCacheTest, TheOldestPlansAreEvictedATenthAtATime) {
-    optPlanCache = 100;
+TEST(PlanCacheTest, TheOldestPlansAreEvictedATenthAtATime) {
     PLAN_CACHE cache;
-    for (uint32_t i = 0; i < 100; ++i) cache.insert(stateOf(i), static_cast<uint8_t>(i % 2));
+    for (uint32_t i = 0; i < 100; ++i) cache.insert(stateOf(i), static_cast<uint8_t>(i % 2), 100);
     EXPECT_EQ(cache.results.size(), 100u);
     // The 101st plan evicts the 11 oldest.
-    cache.insert(stateOf(100), 1);
+    cache.insert(stateOf(100), 1, 100);
     EXPECT_EQ(cache.results.size(), 90u);
     EXPECT_EQ(cache.order.size(), 90u);
     for (uint32_t i = 0; i <= 10; ++i) EXPECT_FALSE(cache.results.count(stateOf(i))) << i;
@@ -304,11 +278,10 @@ TEST_F(PlanCacheTest, TheOldestPlansAreEvictedATenthAtATime) {
     EXPECT_EQ(cache.order.front(), stateOf(100));
 }
 
-TEST_F(PlanCacheTest, ALimitOfZeroKeepsNothing) {
-    optPlanCache = 0;
+TEST(PlanCacheTest, ALimitOfZeroKeepsNothing) {
     PLAN_CACHE cache;
     for (uint32_t i = 0; i < 3; ++i) {
-        cache.insert(stateOf(i), 1);
+        cache.insert(stateOf(i), 1, 0);
         EXPECT_TRUE(cache.results.empty());
         EXPECT_TRUE(cache.order.empty());
     }
@@ -320,8 +293,7 @@ namespace {
 // an executable action), it causes the fluent ct_f(1), and the goal is ct_f(1).
 class SecureCheckTest : public ::testing::Test {
 protected:
-    uint32_t savedPlanningMode = planningMode;
-    int32_t savedPlanLength = optPlanLength;
+    PLANNING_PROBLEM planning;
     GATOM_ID action = -1, fluent = -1, goal = -1, absurdity = -1;
     GROUND_PROGRAM ground;
 
@@ -341,8 +313,8 @@ protected:
     void SetUp() override {
         // Only the atoms below: every one of them occurs in the check programs.
         resetGroundAtomTable();
-        actionTable.add("ct_a", 2, PREDICATE_IDB);
-        fluentTable.add("ct_f", 2, PREDICATE_IDB);
+        planning.actionTable.add("ct_a", 2, PREDICATE_IDB);
+        planning.fluentTable.add("ct_f", 2, PREDICATE_IDB);
         absurdity = propositional("$abs");
         goal = propositional("$goal");
         action = atomOf("ct_a", 0);
@@ -352,14 +324,10 @@ protected:
         ground.groundRules.emplace_back(std::vector<GATOM_ID>{fluent}, bodyOf({GLITERAL(action, false)}), true);
         ground.groundRules.emplace_back(std::vector<GATOM_ID>{goal}, bodyOf({GLITERAL(fluent, false)}), true);
         ground.groundConstraints.emplace_back(bodyOf({GLITERAL(goal, true)}));
-        planningMode = PLANNING_SECURE;
-        optPlanLength = 1;
-        planRun.heuristic = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
-        preparePlanChecks(ground);
-    }
-    void TearDown() override {
-        planningMode = savedPlanningMode;
-        optPlanLength = savedPlanLength;
+        planning.settings.mode = PLANNING_SECURE;
+        planning.settings.optPlanLength = 1;
+        planning.run.heuristic = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
+        preparePlanChecks(planning, ground);
     }
 
     TRUTH_ASSIGNMENT assignment(bool actionDone, bool fluentHolds) const {
@@ -373,43 +341,42 @@ protected:
 }  // namespace
 
 TEST_F(SecureCheckTest, TheMasksMarkActionsAndFluentsAndAbsurdityIsForbidden) {
-    EXPECT_EQ(planRun.actionAtomMask[action], 1);
-    EXPECT_EQ(planRun.fluentAtomMask[fluent], 1);
-    EXPECT_EQ(planRun.actionAtomMask[fluent] + planRun.fluentAtomMask[action] + planRun.actionAtomMask[goal], 0);
+    EXPECT_EQ(planning.run.actionAtomMask[action], 1);
+    EXPECT_EQ(planning.run.fluentAtomMask[fluent], 1);
+    EXPECT_EQ(planning.run.actionAtomMask[fluent] + planning.run.fluentAtomMask[action] + planning.run.actionAtomMask[goal], 0);
     ASSERT_EQ(ground.groundConstraints.size(), 2u);
     ASSERT_EQ(ground.groundConstraints.back().body.size(), 1u);
     EXPECT_EQ(ground.groundConstraints.back().body.literals[0], GLITERAL(absurdity, false));
 }
 
 TEST_F(SecureCheckTest, APlanThatReachesTheGoalIsSecureAndRepeatsComeFromTheCachePerKind) {
-    uint32_t checks = planRun.secureCheckCount, hits = planRun.planCacheHits;
+    uint32_t checks = planning.run.secureCheckCount, hits = planning.run.planCacheHits;
     TRUTH_ASSIGNMENT done = assignment(true, true);
-    EXPECT_EQ(checkPlanSecurity(done, 0), 1);
+    EXPECT_EQ(checkPlanSecurity(planning, done, 0), 1);
     // The same actions with other fluents: the same plan, answered from the cache.
     TRUTH_ASSIGNMENT other = assignment(true, false);
-    EXPECT_EQ(checkPlanSecurity(other, 0), 1);
-    EXPECT_EQ(planRun.secureCheckCount - checks, 2u);
-    EXPECT_EQ(planRun.planCacheHits - hits, 1u);
+    EXPECT_EQ(checkPlanSecurity(planning, other, 0), 1);
+    EXPECT_EQ(planning.run.secureCheckCount - checks, 2u);
+    EXPECT_EQ(planning.run.planCacheHits - hits, 1u);
     // The other check kind has a cache of its own.
-    EXPECT_EQ(checkPlanSecurity(done, 1), 1);
-    EXPECT_EQ(planRun.planCacheHits - hits, 1u);
-    EXPECT_EQ(planSecurityFilter(nullptr, nullptr, &done), 1);
+    EXPECT_EQ(checkPlanSecurity(planning, done, 1), 1);
+    EXPECT_EQ(planning.run.planCacheHits - hits, 1u);
+    EXPECT_EQ(planSecurityFilter(planning, nullptr, nullptr, &done), 1);
 }
 
 TEST_F(SecureCheckTest, APlanWithoutTheActionIsNotSecureAndTheFilterRejectsIt) {
     TRUTH_ASSIGNMENT idle = assignment(false, false);
-    EXPECT_EQ(checkPlanSecurity(idle, 1), 0);
-    EXPECT_EQ(planSecurityFilter(nullptr, nullptr, &idle), 0);
+    EXPECT_EQ(checkPlanSecurity(planning, idle, 1), 0);
+    EXPECT_EQ(planSecurityFilter(planning, nullptr, nullptr, &idle), 0);
     // Without the secure bit every candidate passes and nothing is checked.
-    planningMode = PLANNING_OPTIMISTIC;
-    uint32_t checks = planRun.secureCheckCount;
-    EXPECT_EQ(planSecurityFilter(nullptr, nullptr, &idle), 1);
-    EXPECT_EQ(planRun.secureCheckCount, checks);
+    planning.settings.mode = PLANNING_OPTIMISTIC;
+    uint32_t checks = planning.run.secureCheckCount;
+    EXPECT_EQ(planSecurityFilter(planning, nullptr, nullptr, &idle), 1);
+    EXPECT_EQ(planning.run.secureCheckCount, checks);
 }
 
 TEST_F(SecureCheckTest, EachPlanIsCheckedOnItsOwnWhetherTheCheckProgramIsSwitchedOrCopied) {
-    uint32_t savedCache = optPlanCache;
-    optPlanCache = 0;  // no answer from the cache: every check runs
+    planning.settings.optPlanCache = 0;  // no answer from the cache: every check runs
     TRUTH_ASSIGNMENT done = assignment(true, true), idle = assignment(false, false);
     for (bool spareAtom : {false, true}) {
         GATOM_ID spare = -1;
@@ -418,16 +385,15 @@ TEST_F(SecureCheckTest, EachPlanIsCheckedOnItsOwnWhetherTheCheckProgramIsSwitche
             // all plans; without one each check copies the rules of its plan.
             spare = propositional("ct_spare");
             ground.groundAtomCount = groundAtomTable.size();
-            preparePlanChecks(ground);
+            preparePlanChecks(planning, ground);
         }
         for (int32_t kind : {0, 1}) {
             SCOPED_TRACE(testing::Message() << "spare atom " << spareAtom << ", kind " << kind);
             for (int round = 0; round < 2; ++round) {
-                EXPECT_EQ(checkPlanSecurity(done, kind), 1);
-                EXPECT_EQ(checkPlanSecurity(idle, kind), 0);
+                EXPECT_EQ(checkPlanSecurity(planning, done, kind), 1);
+                EXPECT_EQ(checkPlanSecurity(planning, idle, kind), 0);
             }
-            EXPECT_EQ(planRun.checkPrograms[kind].switchAtom, spare);
+            EXPECT_EQ(planning.run.checkPrograms[kind].switchAtom, spare);
         }
     }
-    optPlanCache = savedCache;
 }
