@@ -7,7 +7,8 @@ the diagnostics and `finish`, the timers and the option values. core/ is the pro
 later layer uses: terms, atoms, rules, the predicate table, the built-in predicates, the aggregate
 functions, the ground atom table and the printers. Every folder of src/ must have its place in the
 order. The headers must also not include one another in a cycle, and a member function of a class
-or struct is defined in the folder whose header declares the type: a later layer that needs an
+or struct (an operator too, out of line in a source or inline in a header; a specialisation is a
+type of its own) is defined in the folder whose header declares the type: a later layer that needs an
 operation on an earlier layer's type makes it a free function of its own. Likewise a function
 that only earlier folders' headers declare is not defined in a later folder, where an earlier
 layer would call upward at link time: an earlier layer that needs a later one's work is handed it
@@ -21,11 +22,14 @@ import sys
 
 ORDER = ["support", "core", "input", "analysis", "rewriting", "grounding", "solver", "frontends", "driver"]
 INCLUDE = re.compile(r'\s*#\s*include\s+"(([a-z_]+)/[a-z_0-9]+\.h)"')
-# A class or struct defined (not only declared) in a header: "struct GRULE {", "class A : public B".
-TYPE = re.compile(r'^\s*(?:class|struct)\s+([A-Z][A-Z0-9_]*)\b[^;]*$')
+# A class or struct defined (not only declared) in a header: "struct GRULE {", "class A : public B",
+# and a specialisation, which is a type of its own: "template <> class INTERN_TABLE<COMPLEX_TERM> {".
+TYPE = re.compile(r'^\s*(?:template\s*<\s*>\s*)?(?:class|struct)\s+([A-Z][A-Z0-9_]*)(<[^;{]*>)?[^;]*$')
 # The out-of-line definition of a member at the start of a line, the type's name first: "int
-# RULE::isSafe() const {", "RULE::RULE(const RULE &other)", "void MODEL_GENERATOR::PART::run() {".
-MEMBER = re.compile(r'^(?:[A-Za-z_][^;(]*?[\s*&])?([A-Z][A-Z0-9_]*)::((?:[A-Z][A-Z0-9_]*::)*~?[A-Za-z_]\w*)\s*\(')
+# RULE::isSafe() const {", "RULE::RULE(const RULE &other)", "void MODEL_GENERATOR::PART::run() {",
+# "RULE &RULE::operator=(const RULE &other) {", "void DEPGRAPH<RULE_T, CONSTRAINT_T>::print(FILE *out) {".
+MEMBER = re.compile(r'^(?:[A-Za-z_][^;(]*?[\s*&])?([A-Z][A-Z0-9_]*)(<[^;()]*>)?::'
+                    r'((?:[A-Z][A-Z0-9_]*::)*(?:operator\s*(?:\(\)|[^\s(]+)|~?[A-Za-z_]\w*))\s*\(')
 # A free function declared or defined at the start of a line: "[[noreturn]] void finish(int status);",
 # "FILE *printRule(FILE *out, const RULE &rule) {" (its name starts in lower case).
 FUNCTION = re.compile(r'^(?:\[\[\w+\]\]\s*)?(?:(?:inline|extern|constexpr|const|unsigned|struct|enum)\s+)*'
@@ -55,7 +59,8 @@ def source_files(src, suffixes):
 
 
 def members_outside_their_folder(src):
-    """Member functions defined in a folder other than the one whose header declares the type."""
+    """Member functions defined in a folder other than the one whose header declares the type,
+    in a source or inline in a header."""
     declared = {}
     for folder, _, path in source_files(src, (".h",)):
         with open(path, errors="replace") as f:
@@ -63,14 +68,22 @@ def members_outside_their_folder(src):
                 m = TYPE.match(line)
                 if m:
                     declared.setdefault(m.group(1), set()).add(folder)
+                    if m.group(2):
+                        declared.setdefault(m.group(1) + re.sub(r"\s+", "", m.group(2)), set()).add(folder)
     offences = []
-    for folder, name, path in source_files(src, (".cpp", ".y", ".l")):
+    for folder, name, path in source_files(src, (".cpp", ".y", ".l", ".h")):
         with open(path, errors="replace") as f:
             for number, line in enumerate(f, 1):
                 m = MEMBER.match(line)
-                if m and m.group(1) in declared and folder not in declared[m.group(1)]:
+                if not m:
+                    continue
+                # A specialisation's members belong to the specialisation; a template's own
+                # members (its parameters named) to the template.
+                specialised = m.group(1) + re.sub(r"\s+", "", m.group(2) or "")
+                type_name = specialised if specialised in declared else m.group(1)
+                if type_name in declared and folder not in declared[type_name]:
                     offences.append("%s/%s:%d defines %s::%s, a member of a type of %s/" % (
-                        folder, name, number, m.group(1), m.group(2), ", ".join(sorted(declared[m.group(1)]))))
+                        folder, name, number, type_name, m.group(3), ", ".join(sorted(declared[type_name]))))
     return offences
 
 

@@ -38,6 +38,23 @@ CASES = [
         "core/rule.cpp": "#include \"core/rule.h\"\nRULE::RULE() {}\n",
         "input/safety.cpp": "#include \"core/rule.h\"\nRULE::~RULE() {}\nvoid RULE::PART::f() {}\n",
     }, ["input/safety.cpp:2 defines RULE::~RULE", "input/safety.cpp:3 defines RULE::PART::f"]),
+    ("an operator defined in a later folder, and a member defined inline in a later folder's header", {
+        "core/rule.h": "struct RULE {\n    RULE &operator=(const RULE &other);\n    bool operator()(int x) const;\n"
+                       "    int size() const;\n};\n",
+        "input/safety.cpp": "#include \"core/rule.h\"\nRULE &RULE::operator=(const RULE &other) { return *this; }\n"
+                            "bool RULE::operator()(int x) const { return true; }\n",
+        "input/safety.h": "#include \"core/rule.h\"\ninline int RULE::size() const { return 0; }\n",
+    }, ["input/safety.cpp:2 defines RULE::operator=", "input/safety.cpp:3 defines RULE::operator()",
+        "input/safety.h:2 defines RULE::size"]),
+    ("a template's members and a specialisation's, each defined in the folder that declares it", {
+        "support/table.h": "template <class T> class TABLE {\n    void add(T value);\n};\n"
+                           "template <> class TABLE<int> {\n    void add(int value);\n};\n",
+        "support/table.cpp": "#include \"support/table.h\"\nvoid TABLE<int>::add(int value) {}\n",
+        "core/terms.h": "#include \"support/table.h\"\nstruct TERM {};\n"
+                        "template <> class TABLE<TERM> {\n    void add(TERM value);\n};\n",
+        "core/terms.cpp": "#include \"core/terms.h\"\nvoid TABLE<TERM>::add(TERM value) {}\n",
+        "grounding/grow.cpp": "#include \"support/table.h\"\ntemplate <class T>\nvoid TABLE<T>::add(T value) {}\n",
+    }, ["grounding/grow.cpp:3 defines TABLE::add"]),
     ("a function declared in an earlier folder and defined in a later one", {
         "core/aggregate.h": "struct AGGREGATE_ATOM {\n};\n"
                             "void instantiateAggregateAtom(AGGREGATE_ATOM &destination,\n"
