@@ -13,8 +13,9 @@
 // function has no set of its own: its elements are those of the table entry `setIndex`.
 //
 // Values are signed 32-bit; INT_MIN stands for "no value" in `lower`, `upper`, `maxUndefined`,
-// `maxTrue` and `minUndefined`, INT_MAX for "no true value" in `minTrue`. Sums and products are
-// computed wide and wrap to 32 bits, so an overflow never is undefined behaviour.
+// `maxTrue` and `minUndefined`, INT_MAX for "no true value" in `minTrue`. Counts, sums and
+// products are computed in unsigned 32-bit arithmetic and wrap, so an overflow is never undefined
+// behaviour; the search follows the values in 64 bits (solver/aggregate_value.h).
 #pragma once
 
 #include <cstdint>

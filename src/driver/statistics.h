@@ -2,6 +2,10 @@
 // written right after grounding, and the timing block at the end of a run. The timing block reads
 // the global timers and asks the model generator to print its own counters and times. The size
 // measures are counted in 64 bits and stop at the largest value rather than wrap around.
+//
+// The lines are fixed, and some of the model generator's no longer count anything: the search
+// backjumps and runs no partial check on the way back, so "Partial checks backtracking",
+// "backtracking (quick)" and "Quick Partial Check time" of -stats++ are always 0.
 #pragma once
 
 #include <cstdint>

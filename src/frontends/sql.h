@@ -5,7 +5,8 @@
 // correlation of its FROM list; WHERE equalities become shared variables, the other comparisons
 // built-in literals. The rows of the first query of a file are the atoms of sql2dl__intern0,
 // printed by printSqlAnswers. Constructs the translation cannot answer correctly are refused.
-// Errors of the translation end the process at once with statuses of their own (1, 2, 4 to 9).
+// An error of the translation writes its message and is thrown as a RUN_REFUSAL with a status of
+// its own (1, 2, 4 to 9, sql_translation.h), with which the driver ends the run at once.
 #pragma once
 
 #include <cstdint>

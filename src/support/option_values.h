@@ -1,11 +1,12 @@
-// Option variables of the command line. The driver's option pass (driver/options.h) sets them once,
-// before any input is read; every other component only reads them (the run sequence clears the
-// three program-shape flags for the front-end modes and fills empty heuristic lists with defaults;
-// `maxInt` can also be set by the "#maxint" statement of the input). `resetOptions` puts them back
-// to their defaults before another input in the same process.
+// The option values that are still variables of their own: the program name, the integer bound,
+// -wait, the output switches that layers below the driver read (-satlike the ground printers,
+// -silent the plan output, -v the diagnostics) and the front-end modes with the planning
+// settings. Every other option is a field of the OPTIONS that the run owns (driver/options.h).
+// The driver's option pass sets these once, before any input is read, and every other component
+// only reads them; `maxInt` can also be set by the "#maxint" statement of the input.
+// `resetOptions` puts them back to their defaults before another input in the same process.
 //
-// Booleans are one-byte flags; numbers are 32-bit as the command line defines them. Name sets
-// compare as byte strings (std::string's order is the plain lexicographic byte order).
+// Booleans are one-byte flags; numbers are 32-bit as the command line defines them.
 #pragma once
 
 #include <cstdint>

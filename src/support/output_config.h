@@ -1,7 +1,8 @@
 // How answer sets and consequences are written, as the command line asks: which predicates are
 // shown and whether the input facts are among them. The driver fills one in its options and hands
 // it to whatever prints atoms of an answer (the answer output, the deterministic consequences of
-// the model generator).
+// the model generator). The name sets compare as byte strings (std::string's order is the plain
+// lexicographic byte order).
 #pragma once
 
 #include <set>
