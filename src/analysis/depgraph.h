@@ -4,13 +4,14 @@
 //
 // One template serves both kinds of node; the class template argument is deduced from the rule
 // vector, so `DEPGRAPH graph(IDB, noConstraints, DEPGRAPH_PREDICATE_VIEW | ...)` builds the
-// predicate graph and `DEPGRAPH graph(groundRules, groundConstraints, 0)` the ground one. What
-// the graph reads of a rule is `DEPGRAPH_RULES<RULE_T>`: the one for `RULE` is here, the one for
-// `GRULE` with the search that reads the ground graph (solver/ground_depgraph.h), so that
-// program analysis knows nothing of grounding. The member definitions are in depgraph_build.h, included only where
-// a graph type is instantiated. The graph refers to the caller's rule vector, which must outlive
-// it; it owns copies of the constraints it lists. The component search, numbering and properties are in
-// depgraph_components.h. The grounder works through the components in number order.
+// predicate graph and `DEPGRAPH graph(ground.groundRules, ground.groundConstraints, 0)` the ground
+// one. What the graph reads of a rule is `DEPGRAPH_RULES<RULE_T>`: the one for `RULE` is here, the
+// one for `GRULE` with the search that reads the ground graph (solver/ground_depgraph.h), so that
+// program analysis knows nothing of grounding. The member definitions are in depgraph_build.h,
+// included only where a graph type is instantiated. The graph refers to the caller's rule vector,
+// which must outlive it; it owns copies of the constraints it lists. The component search,
+// numbering and properties are in depgraph_components.h. The grounder works through the
+// components in number order.
 //
 // In the predicate graph the node of an aggregate atom is the predicate of the first literal of
 // its symbolic set (the auxiliary atom that collects the set); in the ground graph an aggregate

@@ -1,12 +1,13 @@
 // The SQL3 front-end (-FS): ".sql" files with relation schemas and queries. The parser
 // (sql_parser.y, sql_scanner.l) hands every construct to the translation of one file
-// (`SQL_TRANSLATION`, sql_translation.h), made over the run's SQL_RUN, while it reads it: every complete select-block becomes
-// one rule of IDB whose head is the current result predicate and whose body has one atom per
-// correlation of its FROM list; WHERE equalities become shared variables, the other comparisons
-// built-in literals. The rows of the first query of a file are the atoms of sql2dl__intern0,
-// printed by printSqlAnswers. Constructs the translation cannot answer correctly are refused.
-// An error of the translation writes its message and is thrown as a RUN_REFUSAL with a status of
-// its own (1, 2, 4 to 9, sql_translation.h), with which the driver ends the run at once.
+// (`SQL_TRANSLATION`, sql_translation.h), made over the run's SQL_RUN, while it reads it: every
+// complete select-block becomes one rule of IDB whose head is the current result predicate and
+// whose body has one atom per correlation of its FROM list; WHERE equalities become shared
+// variables, the other comparisons built-in literals. The rows of the first query of a file are the
+// atoms of sql2dl__intern0, printed by printSqlAnswers. Constructs the translation cannot answer
+// correctly are refused. An error of the translation writes its message and is thrown as a
+// RUN_REFUSAL with a status of its own (1, 2, 4 to 9, sql_translation.h), with which the driver
+// ends the run at once.
 #pragma once
 
 #include <cstdint>

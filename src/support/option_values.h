@@ -1,10 +1,8 @@
-// The option values that are still variables of their own: the program name, the integer bound,
-// -wait, the output switches that layers below the driver read (-satlike the ground printers,
-// -silent the plan output, -v the diagnostics) and the front-end modes with the planning
-// settings. Every other option is a field of the OPTIONS that the run owns (driver/options.h).
-// The driver's option pass sets these once, before any input is read, and every other component
-// only reads them; `maxInt` can also be set by the "#maxint" statement of the input.
-// `resetOptions` puts them back to their defaults before another input in the same process.
+// The option values that are still variables of their own, listed below; every other option is a
+// field of the OPTIONS that the run owns (driver/options.h) and hands to each subsystem. The
+// driver's option pass sets these once, before any input is read, and every other component only
+// reads them; `maxInt` can also be set by the "#maxint" statement of the input. `resetOptions`
+// puts them back to their defaults before another input in the same process.
 //
 // Booleans are one-byte flags; numbers are 32-bit as the command line defines them.
 #pragma once
@@ -38,8 +36,9 @@ enum DIAGNOSIS_KIND : uint32_t {
     DIAGNOSIS_MIN_COST = 3,
 };
 
-// The bits of the planning settings' `mode` (frontends/frontend_config.h), 0 under -FPc: secure plans (-FPsec, the check options, and the law
-// "securePlan" unless plans are optimistic), optimistic plans (-FPopt), interactive (-FP).
+// The bits of the planning settings' `mode` (frontends/frontend_config.h), 0 under -FPc: secure
+// plans (-FPsec, the check options, and the law "securePlan" unless plans are optimistic),
+// optimistic plans (-FPopt), interactive (-FP).
 enum PLANNING_MODE : uint32_t {
     PLANNING_SECURE = 1,
     PLANNING_OPTIMISTIC = 2,
