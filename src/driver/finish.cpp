@@ -10,21 +10,24 @@
 #include "core/printer.h"
 #include "core/program.h"
 #include "driver/model_output.h"
+#include "driver/run.h"
 #include "support/diagnostics.h"
-#include "support/option_values.h"
 
 namespace {
 
+RUN *ending = nullptr;
+
 // The verdict that no answer set gave during the search: a brave query that nothing satisfied,
 // a cautious query that nothing violated, or the answers of a non-ground query.
-void printFinalVerdict() {
+void printFinalVerdict(const RUN &run) {
+    FRONTEND_MODE frontEndMode = run.options.frontEndMode;
     if (frontEndMode != FRONTEND_BRAVE && frontEndMode != FRONTEND_CAUTIOUS) return;
-    const MODEL_OUTPUT *output = modelOutputInUse();
-    if (output && output->queryAnswered) return;
+    const MODEL_OUTPUT *output = &run.output;
+    if (output->queryAnswered) return;
     if (queryIsGround) {
         if (query) printConjunction(stdout, *query);
         fputs(frontEndMode == FRONTEND_BRAVE ? " is bravely false.\n" : " is cautiously true.\n", stdout);
-    } else if (output && output->queryConsequences) {
+    } else if (output->queryConsequences) {
         printQueryAnswers(stdout, output->queryConsequences.get());
     } else {
         fputs("No stable model found.\n", stdout);
@@ -79,8 +82,8 @@ void endRun(int status) {
     // A run can end here from within the search (a front-end that gives up): what follows is no
     // answer set.
     stopAnswerOutput();
-    if (status == 0) printFinalVerdict();
-    if (optWait) {
+    if (status == 0 && ending) printFinalVerdict(*ending);
+    if (ending && ending->options.optWait) {
         putchar('\n');
         fflush(stdout);
         char line[1024];
@@ -101,6 +104,10 @@ void installRunEnds() {
     std::set_new_handler(endOnExhaustedMemory);
     defaultTerminate = std::set_terminate(onTerminate);
 }
+
+void useEndingRun(RUN *run) { ending = run; }
+
+RUN *endingRun() { return ending; }
 
 void stopOnFailedOutput() {
     if (outputFailed()) endOnFailedOutput();

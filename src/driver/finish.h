@@ -10,9 +10,18 @@
 // exhausted memory, wherever an allocation fails.
 #pragma once
 
+struct RUN;
+
 // Registers the end of a run with `finish`, the exit-time check of the two output streams and the
 // end on exhausted memory; the first step of `main`.
 void installRunEnds();
 
 // Ends the run with status 1 when a write to standard output or standard error has failed.
 void stopOnFailedOutput();
+
+// The run whose end `finish` and the exit-time check report (its verdict, its wait, its answer
+// output), named by the RUN while it lives; none: the process ends without them. The end of the
+// process is reached from any step and from the exit hooks, which reach the run only through it:
+// the one piece of process state that points at a run.
+void useEndingRun(RUN *run);
+RUN *endingRun();

@@ -45,13 +45,13 @@ int runSteps(int argc, char **argv) {
     readInput(run, argc, argv);
     abortOnParserErrors();
     checkObjects();
-    clearProgramShapeFlags();
+    clearProgramShapeFlags(run);
     setUpFrontEnd(run);
     warnAboutUndefinedPredicates(run);
     addStrongNegationConstraints();
-    setUpQuery();
+    setUpQuery(run);
     translateObjectProgram();
-    endParsing();
+    endParsing(run);
 
     // Rewriting.
     rewriteBasic(run);

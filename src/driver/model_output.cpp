@@ -114,7 +114,7 @@ int modelCallback(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNME
         fputc('\n', stdout);
         return 1;
     }
-    if (!optSilent && mg->printedAnswerSets() != 0) fputc('\n', stdout);
+    if (!settings().optSilent && mg->printedAnswerSets() != 0) fputc('\n', stdout);
     bool weak = mg->weighsModels();
     if (weak) {
         if (mg->isOptimumKnown() && !mg->boundGiven())
@@ -130,7 +130,7 @@ int modelCallback(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNME
 
 void printProvisionalModel(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, const TRUTH_ASSIGNMENT *model) {
     beginOutputPiece();
-    if (!optSilent && mg->printedAnswerSets() != 0) fputc('\n', stdout);
+    if (!settings().optSilent && mg->printedAnswerSets() != 0) fputc('\n', stdout);
     fputs(PROVISIONAL_MODEL_MARK, stdout);
     printModel(stdout, positivePart(trueAtoms), model);
     fputc('\n', stdout);
@@ -149,7 +149,7 @@ int braveModelCallback(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASS
     if (notYetOptimal(mg)) return 1;
     if (queryIsGround) {
         printVerdict(" is bravely true", trueAtoms, model);
-        if (!optSilent) fputc('\n', stdout);
+        if (!settings().optSilent) fputc('\n', stdout);
         output->queryAnswered = true;
         return MODEL_SHOWN;
     }

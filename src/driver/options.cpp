@@ -148,14 +148,14 @@ bool parseBoundedInteger(const char *prefix, const char *argument, T &target) {
 
 // A check number of the secure planning checks: exactly "1" or "2" (as a whole unsigned number).
 // The option selects secure planning with the K language either way.
-void parseCheckNumber(const char *option, const char *value, int32_t &target, PLANNING_CONFIG &planning) {
+void parseCheckNumber(const char *option, const char *value, int32_t &target, OPTIONS &options) {
     uint32_t n = plainUnsigned(value);
     if (!isdigit(static_cast<unsigned char>(*value)) || *skipDigits(value) != '\0' || (n != 1 && n != 2))
         reportBadValue(option, value, nullptr, "1 or 2, the implemented secure checks");
     else
         target = static_cast<int32_t>(n) - 1;
-    frontEndMode = FRONTEND_PLANNING_K;
-    planning.mode = PLANNING_SECURE;
+    options.frontEndMode = FRONTEND_PLANNING_K;
+    options.planning.mode = PLANNING_SECURE;
 }
 
 // One entry of the option table. An entry whose text ends in "=" matches by prefix and hands the
@@ -183,7 +183,7 @@ const OPTION OPTION_TABLE[] = {
     {"-nofinitecheck", SET(o.optFiniteCheck = false)},
     {"-maxnesting=", WITH(parseIntegerOption("-maxnesting=", argument, o.grounding.optMaxNesting))},
     {"-maxlist=", WITH(parseIntegerOption("-maxlist=", argument, o.grounding.optMaxList))},
-    {"-wait", SET(optWait = true)},
+    {"-wait", SET(o.optWait = true)},
     {"--", SET(o.optReadStdin = true)},
 
     // Output options.
@@ -194,7 +194,7 @@ const OPTION OPTION_TABLE[] = {
     {"-satlike", SET(optSatlike = true)},
     {"-wctrace", SET(o.optWctrace = true)},
     {"--witness", SET(o.output.optWitness = true)},
-    {"-silent", SET(optSilent = true)},
+    {"-silent", SET(o.output.optSilent = true)},
     {"-v", SET(optVerbose = true)},
     {"--depgraph", SET(o.optDepgraph = true)},
     {"-stats", SET(o.optStats = 1)},
@@ -262,30 +262,30 @@ const OPTION OPTION_TABLE[] = {
     {"-OPf", SET(o.search.optOPf = true)},
 
     // Front-end options: the last one given wins.
-    {"-brave", SET(frontEndMode = FRONTEND_BRAVE)},
-    {"-FB", SET(frontEndMode = FRONTEND_BRAVE)},
-    {"-cautious", SET(frontEndMode = FRONTEND_CAUTIOUS)},
-    {"-FC", SET(frontEndMode = FRONTEND_CAUTIOUS)},
-    {"-FD", SET(frontEndMode = FRONTEND_DIAGNOSIS; frontEndSubMode = DIAGNOSIS_ALL)},
-    {"-FDmincost", SET(frontEndMode = FRONTEND_DIAGNOSIS; frontEndSubMode = DIAGNOSIS_MIN_COST)},
-    {"-FDmin", SET(frontEndMode = FRONTEND_DIAGNOSIS; frontEndSubMode = DIAGNOSIS_MINIMAL)},
-    {"-FDsingle", SET(frontEndMode = FRONTEND_DIAGNOSIS; frontEndSubMode = DIAGNOSIS_SINGLE_ERROR)},
-    {"-FR", SET(frontEndMode = FRONTEND_REITER; frontEndSubMode = DIAGNOSIS_ALL)},
-    {"-FRmin", SET(frontEndMode = FRONTEND_REITER; frontEndSubMode = DIAGNOSIS_MINIMAL)},
-    {"-FRsingle", SET(frontEndMode = FRONTEND_REITER; frontEndSubMode = DIAGNOSIS_SINGLE_ERROR)},
-    {"-FPc", SET(frontEndMode = FRONTEND_PLANNING_C; o.planning.mode = 0)},
-    {"-FP", SET(frontEndMode = FRONTEND_PLANNING_K; o.planning.mode = PLANNING_INTERACTIVE)},
-    {"-FPopt", SET(frontEndMode = FRONTEND_PLANNING_K; o.planning.mode = PLANNING_OPTIMISTIC)},
-    {"-FPsec", SET(frontEndMode = FRONTEND_PLANNING_K; o.planning.mode = PLANNING_SECURE)},
-    {"-FPcheck=", WITH(parseCheckNumber("-FPcheck=", value, o.planning.optFPCheck, o.planning))},
-    {"-FPsoundcheck=", WITH(parseCheckNumber("-FPsoundcheck=", value, o.planning.optFPSoundCheck, o.planning))},
+    {"-brave", SET(o.frontEndMode = FRONTEND_BRAVE)},
+    {"-FB", SET(o.frontEndMode = FRONTEND_BRAVE)},
+    {"-cautious", SET(o.frontEndMode = FRONTEND_CAUTIOUS)},
+    {"-FC", SET(o.frontEndMode = FRONTEND_CAUTIOUS)},
+    {"-FD", SET(o.frontEndMode = FRONTEND_DIAGNOSIS; o.diagnosisKind = DIAGNOSIS_ALL)},
+    {"-FDmincost", SET(o.frontEndMode = FRONTEND_DIAGNOSIS; o.diagnosisKind = DIAGNOSIS_MIN_COST)},
+    {"-FDmin", SET(o.frontEndMode = FRONTEND_DIAGNOSIS; o.diagnosisKind = DIAGNOSIS_MINIMAL)},
+    {"-FDsingle", SET(o.frontEndMode = FRONTEND_DIAGNOSIS; o.diagnosisKind = DIAGNOSIS_SINGLE_ERROR)},
+    {"-FR", SET(o.frontEndMode = FRONTEND_REITER; o.diagnosisKind = DIAGNOSIS_ALL)},
+    {"-FRmin", SET(o.frontEndMode = FRONTEND_REITER; o.diagnosisKind = DIAGNOSIS_MINIMAL)},
+    {"-FRsingle", SET(o.frontEndMode = FRONTEND_REITER; o.diagnosisKind = DIAGNOSIS_SINGLE_ERROR)},
+    {"-FPc", SET(o.frontEndMode = FRONTEND_PLANNING_C; o.planning.mode = 0)},
+    {"-FP", SET(o.frontEndMode = FRONTEND_PLANNING_K; o.planning.mode = PLANNING_INTERACTIVE)},
+    {"-FPopt", SET(o.frontEndMode = FRONTEND_PLANNING_K; o.planning.mode = PLANNING_OPTIMISTIC)},
+    {"-FPsec", SET(o.frontEndMode = FRONTEND_PLANNING_K; o.planning.mode = PLANNING_SECURE)},
+    {"-FPcheck=", WITH(parseCheckNumber("-FPcheck=", value, o.planning.optFPCheck, o))},
+    {"-FPsoundcheck=", WITH(parseCheckNumber("-FPsoundcheck=", value, o.planning.optFPSoundCheck, o))},
     {"-FPcompletecheck=",
-     WITH(parseCheckNumber("-FPcompletecheck=", value, o.planning.optFPCompleteCheck, o.planning))},
+     WITH(parseCheckNumber("-FPcompletecheck=", value, o.planning.optFPCompleteCheck, o))},
     {"-planlength=", WITH(parseIntegerOption("-planlength=", argument, o.planning.optPlanLength))},
     {"-planminactions=", WITH(parseIntegerOption("-planminactions=", argument, o.planning.optPlanMinActions))},
     {"-planmaxactions=", WITH(parseIntegerOption("-planmaxactions=", argument, o.planning.optPlanMaxActions))},
     {"-plancache=", WITH(parseIntegerOption("-plancache=", argument, o.planning.optPlanCache))},
-    {"-FS", SET(frontEndMode = FRONTEND_SQL)},
+    {"-FS", SET(o.frontEndMode = FRONTEND_SQL)},
 };
 
 #undef SET
@@ -556,12 +556,12 @@ OPTION_PASS_RESULT parseOptions(int argc, char **argv, OPTIONS &options) {
 void printStartBanner(const OPTIONS &options) {
     if (options.optInstantiate)
         printBanner("% Instantiation generated by\n% ");
-    else if (!optSilent)
+    else if (!options.output.optSilent)
         printBanner("");
 }
 
 void checkOptionConflicts(const OPTIONS &options) {
-    if (frontEndMode != FRONTEND_NONE) {
+    if (options.frontEndMode != FRONTEND_NONE) {
         if (options.optDeterministic) {
             fputs("Option -det is not applicable for front-ends.\n", errorOutput());
             finish(1);

@@ -38,6 +38,11 @@ struct OPTIONS {
     bool optWctrace = false;                 // -wctrace
     bool optOGp = true;                      // -OGp: the one-pass grounder for ground programs
     uint32_t optStats = 0;                   // -stats (1), -stats++ (2)
+    bool optWait = false;                    // -wait: the run ends after a line is read
+
+    // The reasoning mode or front-end (the last one given wins), and the diagnoses asked for.
+    FRONTEND_MODE frontEndMode = FRONTEND_NONE;
+    DIAGNOSIS_KIND diagnosisKind = DIAGNOSIS_ALL;
 
     // Dumps of the program and the ground program.
     bool optPrintEDB = false;                // --print-edb

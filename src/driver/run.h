@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/rule.h"
+#include "driver/finish.h"
 #include "driver/model_output.h"
 #include "driver/options.h"
 #include "frontends/diagnosis.h"
@@ -18,15 +19,18 @@
 #include "solver/model_generator.h"
 #include "solver/truth_assignment.h"
 
-// Values `main` holds for one run: its options, its answer output, and what one step leaves for
-// a later one. A RUN names its MODEL_OUTPUT as the one in use while it lives.
+// Values `main` holds for one run: its options, its answer output, the front-ends' state, and what
+// one step leaves for a later one. A RUN names its MODEL_OUTPUT as the one in use, and itself as
+// the run that `finish` ends, while it lives.
 struct RUN {
     RUN() {
         output.settings = &options.output;
         useModelOutput(&output);
+        useEndingRun(this);
     }
     ~RUN() {
         if (modelOutputInUse() == &output) useModelOutput(nullptr);
+        if (endingRun() == this) useEndingRun(nullptr);
     }
     RUN(const RUN &) = delete;
     RUN &operator=(const RUN &) = delete;
@@ -92,7 +96,7 @@ void abortOnParserErrors();
 // Notes whether objects are in use; strict rules need them.
 void checkObjects();
 // Front-end modes and objects make the program count as non-ground.
-void clearProgramShapeFlags();
+void clearProgramShapeFlags(const RUN &run);
 // Chooses the model callback by the mode, sets up the front-end (hooks, diagnosis translation)
 // and runs the after-parsing hook.
 void setUpFrontEnd(RUN &run);
@@ -102,12 +106,12 @@ void addStrongNegationConstraints();
 // fact and no rule head defines: such names match nothing, often through a misspelling.
 void warnAboutUndefinedPredicates(const RUN &run);
 // Turns the query into constraints or a "#query" rule.
-void setUpQuery();
+void setUpQuery(const RUN &run);
 // Translates objects with inheritance when they are in use; ends the run with status 1 when the
 // translation met an overridden fact.
 void translateObjectProgram();
 // Stops the parsing timer and reports the ignored #import and #export statements.
-void endParsing();
+void endParsing(const RUN &run);
 // Basic rewriting under its timer, with its findings kept in the RUN.
 void rewriteBasic(RUN &run);
 // Projection rewriting under -ORp, and the "pred" names of the internal predicates.

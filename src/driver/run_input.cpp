@@ -75,7 +75,7 @@ void readInputFile(RUN &run, const char *name) {
         // At once, as where the statement was read: nothing more is read or written.
         if (run.diagnosis.inputRefused) exit(1);
     } else if (endsWith(name, ".sql")) {
-        if (frontEndMode != FRONTEND_SQL) {
+        if (run.options.frontEndMode != FRONTEND_SQL) {
             fputs("SQL frontend not selected.\n", errorOutput());
             exit(1);
         }
@@ -83,7 +83,8 @@ void readInputFile(RUN &run, const char *name) {
         sqlyyparse(run.sql);
         rethrowParserRefusal();
     } else if (endsWith(name, ".plan")) {
-        if (frontEndMode != FRONTEND_PLANNING_C && frontEndMode != FRONTEND_PLANNING_K) {
+        FRONTEND_MODE mode = run.options.frontEndMode;
+        if (mode != FRONTEND_PLANNING_C && mode != FRONTEND_PLANNING_K) {
             fputs("No planning frontend selected.\n", errorOutput());
             exit(1);
         }
@@ -109,10 +110,10 @@ void readInput(RUN &run, int argc, char **argv) {
     // User input may not use the "$" names that the system's own translations use.
     internalParserInvocation = false;
     unreadableInputs = 0;
-    run.diagnosis.mode = frontEndMode;
-    run.diagnosis.kind = DIAGNOSIS_KIND(frontEndSubMode);
+    run.diagnosis.mode = run.options.frontEndMode;
+    run.diagnosis.kind = run.options.diagnosisKind;
     run.planning.settings = run.options.planning;
-    run.planning.settings.languageC = frontEndMode == FRONTEND_PLANNING_C;
+    run.planning.settings.languageC = run.options.frontEndMode == FRONTEND_PLANNING_C;
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] != '-') readInputFile(run, argv[i]);
     if (run.options.optReadStdin) {

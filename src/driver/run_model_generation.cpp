@@ -51,7 +51,7 @@ void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const CO
 
     timers[TIMER_TOTAL].stop();
     beginOutputPiece();
-    if (frontEndMode == FRONTEND_NONE) {
+    if (run.options.frontEndMode == FRONTEND_NONE) {
         bool weak = !weakConstraints.empty();
         if (weak) fputs("Best model: ", stdout);
         printModel(stdout, &I.positive, nullptr);
@@ -64,7 +64,7 @@ void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const CO
                 fputs("<0>", stdout);
             fputc('\n', stdout);
         }
-    } else if (frontEndMode == FRONTEND_SQL) {
+    } else if (run.options.frontEndMode == FRONTEND_SQL) {
         printSqlAnswers(run.sql, I.positive);
     } else if (run.modelCallback) {
         run.modelCallback(nullptr, &I, nullptr);
@@ -80,7 +80,7 @@ void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const CO
 // statistics. The run ends by the signal.
 [[noreturn]] static void endInterruptedSearch(const RUN &run, MODEL_GENERATOR &mg) {
     const TRUTH_ASSIGNMENT *best = mg.bestModelSoFar();
-    if (best && frontEndMode == FRONTEND_NONE && mg.weighsModels() && !mg.tracesImprovements() &&
+    if (best && run.options.frontEndMode == FRONTEND_NONE && mg.weighsModels() && !mg.tracesImprovements() &&
         !mg.boundGiven()) {
         if (!mg.isOptimumKnown())
             printProvisionalModel(&mg, &I, best);
@@ -128,7 +128,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
     // The well-founded model is the one without unfounded sets: -wf finds them whatever --noGUS
     // says for the search.
     if (run.options.optGUS || run.options.optWellFounded) flags |= MG_UNFOUNDED_CHECKS;
-    bool planning = frontEndMode == FRONTEND_PLANNING_C || frontEndMode == FRONTEND_PLANNING_K;
+    bool planning = run.options.frontEndMode == FRONTEND_PLANNING_C || run.options.frontEndMode == FRONTEND_PLANNING_K;
     bool enumerating = !run.options.optDeterministic && !run.options.optWellFounded;
     GROUND_PROGRAM &ground = run.ground;
     bool groundWeak = !ground.groundWeakConstraints.empty() || !ground.violatedWeakConstraints.empty();
@@ -143,7 +143,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
     // An interrupt stops the search rather than ending the run when the search holds more than
     // it has written: the statistics, or the best model of an optimisation whose improving models
     // are not reported as they are found.
-    setInterruptStopsSearch(run.options.optStats || (groundWeak && frontEndMode == FRONTEND_NONE && !run.options.optWctrace &&
+    setInterruptStopsSearch(run.options.optStats || (groundWeak && run.options.frontEndMode == FRONTEND_NONE && !run.options.optWctrace &&
                                          !run.options.optCostBound));
     if (planning) {
         PLAN_RUN &planRun = run.planning.run;
@@ -188,7 +188,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
             mg.acceptBestModel();
             // With -n=1 the stored best model is the one answer set to report, except for the
             // answers of a non-ground query: they come from every best model, whatever -n= says.
-            bool everyBestModel = (frontEndMode == FRONTEND_BRAVE || frontEndMode == FRONTEND_CAUTIOUS) &&
+            bool everyBestModel = (run.options.frontEndMode == FRONTEND_BRAVE || run.options.frontEndMode == FRONTEND_CAUTIOUS) &&
                                   !queryIsGround;
             if (run.options.optMaxModels == 1 && !everyBestModel) {
                 mg.reportBestModel();
@@ -207,7 +207,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
 // rule-language files beside the query); the answer would be a table per answer set, which no
 // reader of the table could tell apart from one table.
 void refuseSqlAnswersWithChoices(const RUN &run) {
-    if (frontEndMode != FRONTEND_SQL || run.ground.groundRules.empty()) return;
+    if (run.options.frontEndMode != FRONTEND_SQL || run.ground.groundRules.empty()) return;
     fflush(stdout);
     fputs("The SQL answer table needs a program whose grounding decides every atom, but choices "
           "remain (disjunction, or negation through a cycle): no table is printed.\n",

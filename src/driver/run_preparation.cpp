@@ -104,13 +104,13 @@ void checkObjects() {
     }
 }
 
-void clearProgramShapeFlags() {
-    if (frontEndMode > FRONTEND_CAUTIOUS || objectsUsed)
+void clearProgramShapeFlags(const RUN &run) {
+    if (run.options.frontEndMode > FRONTEND_CAUTIOUS || objectsUsed)
         rulesAreGround = constraintsAreGround = weakConstraintsAreGround = false;
 }
 
 void setUpFrontEnd(RUN &run) {
-    switch (frontEndMode) {
+    switch (run.options.frontEndMode) {
     case FRONTEND_NONE:
         run.modelCallback = modelCallback;
         break;
@@ -126,9 +126,9 @@ void setUpFrontEnd(RUN &run) {
         break;
     case FRONTEND_DIAGNOSIS:
     case FRONTEND_REITER:
-        run.modelCallback = [&diagnosis = run.diagnosis](MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms,
-                                                         TRUTH_ASSIGNMENT *model) {
-            return diagnosisModelCallback(diagnosis, optSilent, generator, trueAtoms, model);
+        run.modelCallback = [&diagnosis = run.diagnosis, silent = run.options.output.optSilent](
+                                MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
+            return diagnosisModelCallback(diagnosis, silent, generator, trueAtoms, model);
         };
         if (const char *refusal = setupDiagnosis(IDB, constraints, weakConstraints, run.diagnosis)) {
             // At once, as the translation refuses: no statistics, no wait.
@@ -138,9 +138,9 @@ void setUpFrontEnd(RUN &run) {
         break;
     case FRONTEND_PLANNING_C:
     case FRONTEND_PLANNING_K:
-        run.modelCallback = [&planning = run.planning](MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms,
-                                                       TRUTH_ASSIGNMENT *model) {
-            return planModelCallback(planning, optSilent, generator, trueAtoms, model);
+        run.modelCallback = [&planning = run.planning, silent = run.options.output.optSilent](
+                                MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
+            return planModelCallback(planning, silent, generator, trueAtoms, model);
         };
         run.candidateFilter = [&planning = run.planning](MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms,
                                                          TRUTH_ASSIGNMENT *candidate) {
@@ -214,7 +214,8 @@ void warnAboutUndefinedPredicates(const RUN &run) {
     }
 }
 
-void setUpQuery() {
+void setUpQuery(const RUN &run) {
+    FRONTEND_MODE frontEndMode = run.options.frontEndMode;
     if (!query) {
         if (frontEndMode == FRONTEND_BRAVE || frontEndMode == FRONTEND_CAUTIOUS) {
             fputs("No query supplied. Cannot continue.\n", errorOutput());
@@ -257,12 +258,12 @@ void translateObjectProgram() {
     if (objectsUsed && !translateObjects(objects)) finish(1);
 }
 
-void endParsing() {
+void endParsing(const RUN &run) {
     timers[TIMER_PARSING].stop();
     if (importStatements.empty() && exportStatements.empty()) return;
     FILE *err = errorOutput();
     fputs("This build of Quarn does not support ODBC.\n", err);
     if (!importStatements.empty()) fputs("Ignoring #import statements.\n", err);
     if (!exportStatements.empty()) fputs("Ignoring #export statements.\n", err);
-    if (!optSilent) fputs("\n", err);
+    if (!run.options.output.optSilent) fputs("\n", err);
 }

@@ -100,7 +100,7 @@ void rewriteMagicSets(RUN &run) {
     }
     if (apply) {
         run.preMagicRules = std::make_unique<std::vector<RULE>>(IDB);
-        applyMagicSets(run.hasAggregates, frontEndMode == FRONTEND_BRAVE || frontEndMode == FRONTEND_CAUTIOUS,
+        applyMagicSets(run.hasAggregates, run.options.frontEndMode == FRONTEND_BRAVE || run.options.frontEndMode == FRONTEND_CAUTIOUS,
                        config);
     }
     if (!config.optPrintMagic) return;

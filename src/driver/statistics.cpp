@@ -205,7 +205,7 @@ void printStatistics(const RUN &run, MODEL_GENERATOR *generator) {
         printTimer(err, " Postprocessing           : ", timers[TIMER_POSTPROCESSING]);
         printTimer(err, " Constraints              : ", timers[TIMER_CONSTRAINTS]);
         const PLANNING_PROBLEM &planning = run.planning;
-        if (frontEndMode == FRONTEND_PLANNING_K && (planning.settings.mode & PLANNING_SECURE))
+        if (options.frontEndMode == FRONTEND_PLANNING_K && (planning.settings.mode & PLANNING_SECURE))
             fprintf(err, "Plan sec.checks/cache hits: %u/%u\n", planning.run.secureCheckCount,
                     planning.run.planCacheHits);
     }

@@ -21,7 +21,7 @@
 #include "core/atom.h"
 #include "core/rule.h"
 #include "solver/model_generator.h"
-#include "support/option_values.h"
+#include "frontends/frontend_config.h"
 
 // An atom a diagnosis may assume, with its weight (0 when none was given).
 struct HYPOTHESIS {

@@ -4,7 +4,37 @@
 
 #include <cstdint>
 
-#include "support/option_values.h"
+// The reasoning mode or front-end chosen on the command line. Brave and cautious reasoning count
+// as front-end modes wherever "a front-end mode" is spoken of: every mode but FRONTEND_NONE.
+enum FRONTEND_MODE : uint8_t {
+    FRONTEND_NONE = 0,
+    FRONTEND_BRAVE = 1,
+    FRONTEND_CAUTIOUS = 2,
+    FRONTEND_DIAGNOSIS = 3,
+    FRONTEND_REITER = 4,
+    FRONTEND_SQL = 5,
+    FRONTEND_PLANNING_C = 6,
+    FRONTEND_PLANNING_K = 7,
+};
+
+// The diagnoses the diagnosis options ask for: all of them (-FD, -FR), the subset-minimal ones
+// (-FDmin, -FRmin), those of a single error (-FDsingle, -FRsingle), those of minimum cost
+// (-FDmincost).
+enum DIAGNOSIS_KIND : uint32_t {
+    DIAGNOSIS_ALL = 0,
+    DIAGNOSIS_MINIMAL = 1,
+    DIAGNOSIS_SINGLE_ERROR = 2,
+    DIAGNOSIS_MIN_COST = 3,
+};
+
+// The bits of the planning settings' `mode`, 0 under -FPc: secure plans (-FPsec, the check options,
+// and the law "securePlan" unless plans are optimistic), optimistic plans (-FPopt), interactive
+// (-FP).
+enum PLANNING_MODE : uint32_t {
+    PLANNING_SECURE = 1,
+    PLANNING_OPTIMISTIC = 2,
+    PLANNING_INTERACTIVE = 4,
+};
 
 // The planning front-end's settings (-FP, -FPopt, -FPsec, -FPc, the check options and -plan...=).
 // The planning problem keeps a copy of its own, which the laws "noConcurrency" and "securePlan"

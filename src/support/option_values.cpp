@@ -4,12 +4,8 @@
 
 std::string programName;
 int32_t maxInt = -1;
-bool optWait = false;
 bool optSatlike = false;
-bool optSilent = false;
 bool optVerbose = false;
-FRONTEND_MODE frontEndMode = FRONTEND_NONE;
-uint32_t frontEndSubMode = 0;
 
 namespace {
 
@@ -17,7 +13,7 @@ namespace {
 // is initialised above it, in this file), and resetOptions puts it back; a new option joins the
 // list.
 auto optionValues() {
-    return std::tie(programName, maxInt, optWait, optSatlike, optSilent, optVerbose, frontEndMode, frontEndSubMode);
+    return std::tie(programName, maxInt, optSatlike, optVerbose);
 }
 
 template <class... T> std::tuple<T...> copyOf(const std::tuple<T &...> &values) { return values; }

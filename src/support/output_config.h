@@ -13,4 +13,5 @@ struct OUTPUT_CONFIG {
     std::set<std::string> optPFilter;  // -pfilter=: only the positive atoms of these
     bool optFacts = true;              // -facts / -nofacts
     bool optWitness = false;           // --witness: a ground query's verdict names its answer set
+    bool optSilent = false;            // -silent: no banner, no blank line between answers
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/rule.h"
+#include "driver/run.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
 
@@ -54,7 +55,8 @@ TEST(InternalErrorDeathTest, ReportsTheTagAndExitsWith99) {
     // No wait under -wait: the process ends at once, standard input untouched.
     EXPECT_EXIT(
         {
-            optWait = true;
+            RUN run;
+            run.options.optWait = true;
             internalError("model check");
         },
         testing::ExitedWithCode(99), "\\(model check\\)");

@@ -166,15 +166,15 @@ TEST(OptionPass, CountsInputFilesAndAppliesOptionsInOrder) {
     EXPECT_FALSE(r.endRun);
     EXPECT_EQ(3u, r.inputFiles);
     EXPECT_EQ(0u, passed.optMaxModels);
-    EXPECT_EQ(FRONTEND_REITER, frontEndMode);
-    EXPECT_EQ(DIAGNOSIS_MINIMAL, frontEndSubMode);
+    EXPECT_EQ(FRONTEND_REITER, passed.frontEndMode);
+    EXPECT_EQ(DIAGNOSIS_MINIMAL, passed.diagnosisKind);
 
     runPass({"-n=12"});
     EXPECT_EQ(12u, passed.optMaxModels);
     runPass({"-n="});  // an empty value is 0: every answer set
     EXPECT_EQ(0u, passed.optMaxModels);
-    frontEndMode = FRONTEND_NONE;
-    frontEndSubMode = DIAGNOSIS_ALL;
+    passed.frontEndMode = FRONTEND_NONE;
+    passed.diagnosisKind = DIAGNOSIS_ALL;
 }
 
 TEST(OptionPass, OptimisationSwitches) {
@@ -239,7 +239,7 @@ TEST(OptionPass, NamesTheUnrecognisedOption) {
         EXPECT_EQ(0u, err.find(c.line)) << err;
         EXPECT_NE(std::string::npos, err.find("usage: ")) << err;
     }
-    optSilent = false;
+    passed.output.optSilent = false;
 }
 
 TEST(OptionPass, HelpAfterABadValueStillEndsWithStatusOne) {
@@ -322,7 +322,7 @@ TEST(OptionPass, BadValuesAreNamedAndEndTheRun) {
     passed.optCostBoundList.clear();
     passed.optCostBound = false;
     passed.optCombineHeuristic.clear();
-    frontEndMode = FRONTEND_NONE;
+    passed.frontEndMode = FRONTEND_NONE;
     passed.planning = PLANNING_CONFIG{};
 }
 
@@ -343,7 +343,7 @@ TEST(OptionPass, GoodValuesPass) {
     passed.optHeuristic.clear();
     passed.output.optFilter.clear();
     passed.output.optPFilter.clear();
-    frontEndMode = FRONTEND_NONE;
+    passed.frontEndMode = FRONTEND_NONE;
     passed.planning = PLANNING_CONFIG{};
 }
 

@@ -40,10 +40,10 @@ CONSEQUENCES consequencesOf(const std::string &program, const std::vector<std::s
     std::string text = program;
     EXPECT_TRUE(parseString(text)) << program;
     checkObjects();
-    clearProgramShapeFlags();
+    clearProgramShapeFlags(run);
     setUpFrontEnd(run);
     addStrongNegationConstraints();
-    setUpQuery();
+    setUpQuery(run);
     rewriteBasic(run);
     rewriteProjection(run);
     removeSubsumed(run);

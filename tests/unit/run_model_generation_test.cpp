@@ -14,7 +14,6 @@ TEST(DecidedProgramDeathTest, ResidualWeakConstraintsCountAgainstTheBound) {
         RUN r;
         loadGroundProgram(r.ground, ":~ not dp_x. [1:1]");
         r.ground.groundRules.clear();
-        frontEndMode = FRONTEND_NONE;
         COST_VECTOR costBound(1u, bound), baseCost(1u, 0);
         reportDecidedProgram(r, costBound, baseCost);
     };

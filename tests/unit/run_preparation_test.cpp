@@ -53,7 +53,12 @@ protected:
         queryIsGround = true;
         constraintsAreGround = true;
         stronglyNegatedPredicates.clear();
-        frontEndMode = FRONTEND_NONE;
+    }
+    // The query is set up for a run in the mode.
+    static void setUpQueryIn(FRONTEND_MODE mode) {
+        RUN run;
+        run.options.frontEndMode = mode;
+        setUpQuery(run);
     }
     static void setQuery(std::vector<LITERAL> literals) { query = std::make_unique<CONJUNCTION>(body(std::move(literals))); }
 };
@@ -71,9 +76,8 @@ TEST_F(RunPreparation, AGroundQueryBecomesConstraintsByMode) {
     };
     for (const CASE &c : cases) {
         reset();
-        frontEndMode = c.mode;
         setQuery({LITERAL(atom("rp_a"), false), LITERAL(atom("rp_b"), true)});
-        setUpQuery();
+        setUpQueryIn(c.mode);
         EXPECT_EQ(c.constraints, printedConstraints()) << c.mode;
         EXPECT_EQ(c.count, queryConstraintCount()) << c.mode;
         EXPECT_EQ("", printedRules()) << c.mode;
@@ -98,10 +102,9 @@ TEST_F(RunPreparation, ANonGroundQueryGetsTheQueryRuleOverAllItsVariables) {
     };
     for (const CASE &c : cases) {
         reset();
-        frontEndMode = c.mode;
         setQuery({LITERAL(atom("rp_p2", {X(0), X(2)}), false), LITERAL(atom("rp_q1", {f}), false),
                   LITERAL(atom("rp_g"), false)});
-        setUpQuery();
+        setUpQueryIn(c.mode);
         EXPECT_FALSE(queryIsGround);
         EXPECT_EQ("#query(_0,_2,_3) :- rp_p2(_0,_2), rp_q1(rp_f(_3)), rp_g.", printedRules()) << c.mode;
         EXPECT_EQ(c.constraints, printedConstraints()) << c.mode;
@@ -114,19 +117,17 @@ TEST_F(RunPreparation, ANonGroundQueryGetsTheQueryRuleOverAllItsVariables) {
 TEST_F(RunPreparation, QueryErrorsEndTheRunWithStatusOne) {
     EXPECT_EXIT(
         {
-            frontEndMode = FRONTEND_NONE;
             setQuery({LITERAL(atom("rp_p2", {X(0), X(1)}), false)});
-            setUpQuery();
+            setUpQueryIn(FRONTEND_NONE);
         },
         testing::ExitedWithCode(1), "^Non-ground queries are only supported with brave and cautious reasoning\\.\n$");
     EXPECT_EXIT(
         {
-            frontEndMode = FRONTEND_CAUTIOUS;
-            setUpQuery();
+            setUpQueryIn(FRONTEND_CAUTIOUS);
         },
         testing::ExitedWithCode(1), "^No query supplied\\. Cannot continue\\.\n$");
     // Without a query the plain mode goes on.
-    setUpQuery();
+    setUpQueryIn(FRONTEND_NONE);
     EXPECT_TRUE(constraints.empty());
 }
 

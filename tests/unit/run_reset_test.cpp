@@ -82,7 +82,6 @@ TEST(ResetGlobalState, OptionsReturnToTheirDefaults) {
     ASSERT_FALSE(options.output.optFacts);
     resetGlobalState();
     EXPECT_EQ("", programName);
-    EXPECT_EQ(FRONTEND_NONE, frontEndMode);
     EXPECT_EQ(-1, maxInt);
 }
 
