@@ -3,6 +3,35 @@
 #include <algorithm>
 #include <unordered_set>
 
+namespace {
+
+// Numbers the components again by the groups that the strongly connected components of `graph`
+// (a graph over the components) make of them: the groups in the order the search numbers them,
+// inside a group the members by their current number, ascending or, when `descending`, the other
+// way; the numbers are handed out from the highest down.
+void renumberByGroups(SCC_RESULT &result, const std::vector<std::vector<uint32_t>> &graph, bool descending) {
+    uint32_t count = result.componentCount;
+    SCC_RESULT groups;
+    groups.isNode.assign(count, 1);
+    SCC_FINDER finder(graph, groups);
+
+    std::vector<std::vector<uint32_t>> members(groups.componentCount);
+    for (uint32_t c = 0; c < count; c++)  // ascending current number inside each group
+        members[static_cast<uint32_t>(groups.componentOf[c])].push_back(c);
+    std::vector<uint32_t> newNumber(count);
+    uint32_t position = 0;
+    for (std::vector<uint32_t> &group : members) {
+        if (descending) std::reverse(group.begin(), group.end());
+        for (uint32_t c : group)
+            newNumber[c] = count - 1 - position++;
+    }
+    for (int32_t &c : result.componentOf)
+        if (c >= 0)
+            c = static_cast<int32_t>(newNumber[static_cast<uint32_t>(c)]);
+}
+
+}  // namespace
+
 // The undirected graph over the components groups them into connected parts; inside a part a
 // component comes after every component it depends on, and parts follow one another in
 // decreasing order of their lowest provisional number.
@@ -17,21 +46,7 @@ void DEPGRAPH_COMPONENTS::orderComponents(SCC_RESULT &result) {
         graph[a].push_back(b);
         graph[b].push_back(a);
     }
-    SCC_RESULT groups;
-    groups.isNode.assign(count, 1);
-    SCC_FINDER finder(graph, groups);
-
-    std::vector<std::vector<uint32_t>> members(groups.componentCount);
-    for (uint32_t c = 0; c < count; c++)  // ascending current number inside each group
-        members[static_cast<uint32_t>(groups.componentOf[c])].push_back(c);
-    std::vector<uint32_t> newNumber(count);
-    uint32_t position = 0;
-    for (const std::vector<uint32_t> &group : members)
-        for (uint32_t c : group)
-            newNumber[c] = count - 1 - position++;
-    for (int32_t &c : result.componentOf)
-        if (c >= 0)
-            c = static_cast<int32_t>(newNumber[static_cast<uint32_t>(c)]);
+    renumberByGroups(result, graph, false);
 }
 
 // Components on a cycle through negative dependencies form one group, take adjacent numbers and
@@ -61,22 +76,7 @@ void DEPGRAPH_COMPONENTS::orderComponentsWithNegation(SCC_RESULT &result,
     for (const SCC_RESULT::EDGE &e : result.edges)
         graph[static_cast<uint32_t>(result.componentOf[e.from])].push_back(
             static_cast<uint32_t>(result.componentOf[e.to]));
-
-    SCC_RESULT groups;
-    groups.isNode.assign(count, 1);
-    SCC_FINDER finder(graph, groups);
-
-    std::vector<std::vector<uint32_t>> members(groups.componentCount);
-    for (uint32_t c = 0; c < count; c++)
-        members[static_cast<uint32_t>(groups.componentOf[c])].push_back(c);
-    std::vector<uint32_t> newNumber(count);
-    uint32_t position = 0;
-    for (const std::vector<uint32_t> &group : members)
-        for (auto it = group.rbegin(); it != group.rend(); ++it)
-            newNumber[*it] = count - 1 - position++;
-    for (int32_t &c : result.componentOf)
-        if (c >= 0)
-            c = static_cast<int32_t>(newNumber[static_cast<uint32_t>(c)]);
+    renumberByGroups(result, graph, true);
 }
 
 void DEPGRAPH_COMPONENTS::findComponents(const std::vector<uint8_t> &isNode, bool negativeOrder) {

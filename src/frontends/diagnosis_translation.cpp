@@ -236,6 +236,21 @@ const char *addSingleErrorGuess(std::vector<RULE> &rules, const std::vector<HYPO
     return nullptr;
 }
 
+namespace {
+
+// The subset-minimal diagnoses of either kind: the theory in a copy per chosen hypothesis, refused
+// where the copies cannot follow it (aggregates, constraints whose literals move both ways).
+const char *addMinimalDiagnosis(std::vector<RULE> &rules, uint32_t theoryRules, std::vector<CONSTRAINT> &constraints,
+                                uint32_t theoryConstraints, const DIAGNOSIS_PROBLEM &problem) {
+    if (const char *refusal = refuseAggregatesInCopies(rules, theoryRules, constraints, theoryConstraints))
+        return refusal;
+    if (const char *refusal = refuseTwoWayConstraints(problem, constraints, theoryConstraints)) return refusal;
+    addMinimalDiagnosisRules(rules, theoryRules, problem, constraints, theoryConstraints);
+    return nullptr;
+}
+
+}  // namespace
+
 const char *setupDiagnosis(std::vector<RULE> &rules, std::vector<CONSTRAINT> &constraints,
                            std::vector<WEAKCONSTRAINT> &weakConstraints, const DIAGNOSIS_PROBLEM &problem) {
     const std::vector<HYPOTHESIS> &hypotheses = problem.hypotheses;
@@ -258,12 +273,8 @@ const char *setupDiagnosis(std::vector<RULE> &rules, std::vector<CONSTRAINT> &co
                                         negated(auxiliaryAtom("_sol", {numberConstant(i)}))});
         if (problem.kind == DIAGNOSIS_SINGLE_ERROR) return addSingleErrorGuess(rules, hypotheses);
         addSolutionGuess(rules, hypotheses);
-        if (problem.kind == DIAGNOSIS_MINIMAL) {
-            if (const char *refusal = refuseAggregatesInCopies(rules, theoryRules, constraints, theoryConstraints))
-                return refusal;
-            if (const char *refusal = refuseTwoWayConstraints(problem, constraints, theoryConstraints)) return refusal;
-            addMinimalDiagnosisRules(rules, theoryRules, problem, constraints, theoryConstraints);
-        }
+        if (problem.kind == DIAGNOSIS_MINIMAL)
+            return addMinimalDiagnosis(rules, theoryRules, constraints, theoryConstraints, problem);
         return nullptr;
     }
 
@@ -285,10 +296,7 @@ const char *setupDiagnosis(std::vector<RULE> &rules, std::vector<CONSTRAINT> &co
     }
     if (problem.kind == DIAGNOSIS_MINIMAL) {
         if (const char *refusal = checkMinimalAbductiveTheory(rules, theoryRules, observations)) return refusal;
-        if (const char *refusal = refuseAggregatesInCopies(rules, theoryRules, constraints, theoryConstraints))
-            return refusal;
-        if (const char *refusal = refuseTwoWayConstraints(problem, constraints, theoryConstraints)) return refusal;
-        addMinimalDiagnosisRules(rules, theoryRules, problem, constraints, theoryConstraints);
+        return addMinimalDiagnosis(rules, theoryRules, constraints, theoryConstraints, problem);
     }
     return nullptr;
 }
