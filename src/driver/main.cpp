@@ -33,8 +33,8 @@ int runSteps(int argc, char **argv) {
     if (pass.endRun) return pass.status;
     printStartBanner(run.options);
     if (pass.inputFiles == 0 && !run.options.optReadStdin) {
-        if (optVerbose) return 0;
-        printUsage(errorOutput(), false);
+        if (run.options.optVerbose) return 0;
+        printUsage(errorOutput(), false, run.options.programName);
         return 255;
     }
     checkOptionConflicts(run.options);
@@ -43,7 +43,7 @@ int runSteps(int argc, char **argv) {
     startTimers();
     appendDefaultObject();
     readInput(run, argc, argv);
-    abortOnParserErrors();
+    abortOnParserErrors(run);
     checkObjects();
     clearProgramShapeFlags(run);
     setUpFrontEnd(run);

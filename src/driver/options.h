@@ -39,6 +39,9 @@ struct OPTIONS {
     bool optOGp = true;                      // -OGp: the one-pass grounder for ground programs
     uint32_t optStats = 0;                   // -stats (1), -stats++ (2)
     bool optWait = false;                    // -wait: the run ends after a line is read
+    bool optVerbose = false;                 // -v
+    // The program name as given in argv[0]: used by the usage line and by parse messages under -v.
+    std::string programName;
 
     // The reasoning mode or front-end (the last one given wins), and the diagnoses asked for.
     FRONTEND_MODE frontEndMode = FRONTEND_NONE;
@@ -99,9 +102,9 @@ void parseHeuristicList(const char *text, std::vector<int32_t> &list, const char
 void parseCostBoundList(const char *text, std::vector<int64_t> &bounds);
 
 // Start-up banner on standard output, after the prefix; under -v followed by the licence's opening.
-void printBanner(const char *prefix);
+void printBanner(const char *prefix, bool verbose);
 // "usage: ..." on the stream; the full text lists the option groups.
-void printUsage(FILE *out, bool full);
+void printUsage(FILE *out, bool full, const std::string &programName);
 
 // The banner after the option pass: always under -instantiate, as a comment of the ground program
 // it precedes; otherwise unless -silent.

@@ -18,6 +18,7 @@
 #include "grounding/ground_program.h"
 #include "solver/model_generator.h"
 #include "solver/truth_assignment.h"
+#include "support/diagnostics.h"
 
 // Values `main` holds for one run: its options, its answer output, the front-ends' state, and what
 // one step leaves for a later one. A RUN names its MODEL_OUTPUT as the one in use, and itself as
@@ -27,15 +28,22 @@ struct RUN {
         output.settings = &options.output;
         useModelOutput(&output);
         useEndingRun(this);
+        useReading(&input);
     }
     ~RUN() {
         if (modelOutputInUse() == &output) useModelOutput(nullptr);
         if (endingRun() == this) useEndingRun(nullptr);
+        if (readingInUse() == &input) useReading(nullptr);
     }
     RUN(const RUN &) = delete;
     RUN &operator=(const RUN &) = delete;
 
     OPTIONS options;
+    // Where the input is being read and the errors met there; the reading in use while the run
+    // lives.
+    INPUT_READING input;
+    // Input files that could not be opened or read.
+    uint32_t unreadableInputs = 0;
     MODEL_OUTPUT output;
     // The model callback of the reasoning mode or front-end (none under -FS), and the planning
     // candidate filter; set by the front-end setup.
@@ -92,7 +100,7 @@ void appendDefaultObject();
 // standard input under "--"; afterwards text is parsed as the system's own.
 void readInput(RUN &run, int argc, char **argv);
 // Ends the run when a parser or scanner counted an error, or when an input could not be read.
-void abortOnParserErrors();
+void abortOnParserErrors(const RUN &run);
 // Notes whether objects are in use; strict rules need them.
 void checkObjects();
 // Front-end modes and objects make the program count as non-ground.

@@ -20,13 +20,11 @@
 
 namespace {
 
-// Input files that could not be opened or read: each is reported as it is met, every other input
-// is still read so that all faults show at once, and the run then ends without an answer.
-uint32_t unreadableInputs = 0;
-
-void reportUnreadableInput(int error) {
+// An input file that could not be opened or read: each is reported as it is met, every other
+// input is still read so that all faults show at once, and the run then ends without an answer.
+void reportUnreadableInput(RUN &run, int error) {
     parseError(std::string("can't open input (") + strerror(error) + ")");
-    ++unreadableInputs;
+    ++run.unreadableInputs;
 }
 
 // A directory opens like a file but fails at the first read, inside the scanner: it is refused
@@ -52,21 +50,22 @@ void parseRuleLanguage(FILE *input) {
 // One input file: the parser is chosen by the suffix of its name (case-sensitive; names shorter
 // than the suffix go to the rule-language parser).
 void readInputFile(RUN &run, const char *name) {
-    currentFileName = name;
-    currentLine = 0;
+    INPUT_READING &input = run.input;
+    input.currentFileName = name;
+    input.currentLine = 0;
     FILE *file = fopen(name, "r");
     if (file == nullptr) {
         // Reported with line 0; the other inputs are still read.
-        reportUnreadableInput(errno);
+        reportUnreadableInput(run, errno);
         return;
     }
     if (isDirectory(file)) {
         fclose(file);
-        reportUnreadableInput(EISDIR);
+        reportUnreadableInput(run, EISDIR);
         return;
     }
-    if (optVerbose) printf("Reading \"%s\"\n", name);
-    currentLine = 1;
+    if (run.options.optVerbose) printf("Reading \"%s\"\n", name);
+    input.currentLine = 1;
     if (endsWith(name, ".hyp") || endsWith(name, ".obs")) {
         run.diagnosis.readingObservations = endsWith(name, ".obs");
         diagyyin = file;
@@ -94,7 +93,7 @@ void readInputFile(RUN &run, const char *name) {
         parseRuleLanguage(file);
     }
     fclose(file);
-    if (optVerbose) putchar('\n');
+    if (run.options.optVerbose) putchar('\n');
 }
 
 }  // namespace
@@ -108,8 +107,11 @@ void appendDefaultObject() { objects.emplace_back(makeConstantTerm("#defaultobje
 
 void readInput(RUN &run, int argc, char **argv) {
     // User input may not use the "$" names that the system's own translations use.
-    internalParserInvocation = false;
-    unreadableInputs = 0;
+    INPUT_READING &input = run.input;
+    input.internalParserInvocation = false;
+    input.verbose = run.options.optVerbose;
+    input.programName = run.options.programName;
+    run.unreadableInputs = 0;
     run.diagnosis.mode = run.options.frontEndMode;
     run.diagnosis.kind = run.options.diagnosisKind;
     run.planning.settings = run.options.planning;
@@ -117,24 +119,24 @@ void readInput(RUN &run, int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] != '-') readInputFile(run, argv[i]);
     if (run.options.optReadStdin) {
-        currentFileName.clear();
+        input.currentFileName.clear();
         if (isDirectory(stdin)) {
-            currentLine = 0;
-            reportUnreadableInput(EISDIR);
+            input.currentLine = 0;
+            reportUnreadableInput(run, EISDIR);
         } else {
-            currentLine = 1;
+            input.currentLine = 1;
             parseRuleLanguage(stdin);
         }
     }
-    internalParserInvocation = true;
+    input.internalParserInvocation = true;
 }
 
-void abortOnParserErrors() {
-    if (parserErrors != 0) {
+void abortOnParserErrors(const RUN &run) {
+    if (run.input.parserErrors != 0) {
         fputs("Aborting due to parser errors.\n", errorOutput());
         finish(1);
     }
-    if (unreadableInputs != 0) {
+    if (run.unreadableInputs != 0) {
         fputs("Aborting due to unreadable input.\n", errorOutput());
         finish(1);
     }

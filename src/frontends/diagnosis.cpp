@@ -57,7 +57,7 @@ bool addDiagnosisStatement(DIAGNOSIS_PROBLEM &problem, LITERAL &literal, const c
     if (problem.readingObservations) {
         if (weight) {
             parseError("Weights are not allowed in observations");
-            parserErrors++;
+            reading().parserErrors++;
             return true;
         }
         problem.observations.push_back(std::move(literal));
@@ -78,7 +78,7 @@ bool addDiagnosisStatement(DIAGNOSIS_PROBLEM &problem, LITERAL &literal, const c
     if (value > MAX_HYPOTHESIS_WEIGHT) {
         parseError("Hypothesis weight " + std::string(weight) + " is too large (at most " +
                    std::to_string(MAX_HYPOTHESIS_WEIGHT) + ")");
-        parserErrors++;
+        reading().parserErrors++;
         return true;
     }
     problem.hypotheses.push_back(HYPOTHESIS{std::move(literal.atom), uint32_t(value)});

@@ -132,6 +132,6 @@ void diagyyerror(DIAGNOSIS_PROBLEM &, const char *message) { parseError(message)
 // A syntax error is reported and counted; the parse then ends.
 static int yyreport_syntax_error(const yypcontext_t *, DIAGNOSIS_PROBLEM &) {
     parseError("syntax error");
-    parserErrors++;
+    reading().parserErrors++;
     return 0;
 }

@@ -27,7 +27,7 @@ namespace {
 
 void countedError(const char *message) {
     parseError(message);
-    parserErrors++;
+    reading().parserErrors++;
 }
 
 bool beginsWithCapital(const std::string &text) { return !text.empty() && text[0] >= 'A' && text[0] <= 'Z'; }

@@ -31,7 +31,7 @@ namespace {
 
 void countedError(const char *message) {
     parseError(message);
-    parserErrors++;
+    reading().parserErrors++;
 }
 
 bool beginsWithCapital(const char *text) { return text[0] >= 'A' && text[0] <= 'Z'; }
@@ -508,6 +508,6 @@ void planyyerror(PLANNING_PROBLEM &, const char *message) { parseError(message);
 // A syntax error is reported and counted; the parser then skips the rest of the file.
 static int yyreport_syntax_error(const yypcontext_t *, PLANNING_PROBLEM &) {
     parseError("syntax error");
-    parserErrors++;
+    reading().parserErrors++;
     return 0;
 }

@@ -415,7 +415,7 @@ column_reference
 // printed from a file that was not read to its end.
 void sqlyyerror(const char *message) {
     parseError(message);
-    parserErrors++;
+    reading().parserErrors++;
 }
 
 void sqlyyerror(SQL_RUN &, const char *message) { sqlyyerror(message); }

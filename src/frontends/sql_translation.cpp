@@ -24,7 +24,7 @@ constexpr std::string_view MADE_NAME_PREFIX = "sql2dl__";
 // has been written.
 [[noreturn]] void sqlFail(int status) { throw SQL_TRANSLATION_ERROR(status); }
 
-void printStatementLine() { fprintf(errorOutput(), "In statement ending at line %u:\n", currentLine); }
+void printStatementLine() { fprintf(errorOutput(), "In statement ending at line %u:\n", reading().currentLine); }
 
 void printText(const std::string &text) { fputs(text.c_str(), errorOutput()); }
 
@@ -119,7 +119,7 @@ void SQL_TRANSLATION::registerCorrelation(const std::string &correlation, const 
         sqlActiveRelations[relation].push_back(correlation);
         return;
     }
-    fprintf(errorOutput(), "At Selectlist on line %u:\n", currentLine);
+    fprintf(errorOutput(), "At Selectlist on line %u:\n", reading().currentLine);
     printText("Error: Correlation " + correlation + " already exists.\n");
     bool unaliasedBefore = known->second == correlation;
     if (correlation == relation && unaliasedBefore)
@@ -153,7 +153,7 @@ std::string SQL_TRANSLATION::qualifyAttribute(const std::string &attribute) {
         if (!seen && !activeCorrelationsOf(relation).empty()) relations.push_back(relation);
     }
     if (relations.empty()) {
-        fprintf(errorOutput(), "At line %u:\n", currentLine);
+        fprintf(errorOutput(), "At line %u:\n", reading().currentLine);
         printText("Error: Attribute '" + attribute + "' doesn't occur in any active relation\n");
         sqlFail(2);
     }
@@ -194,13 +194,13 @@ std::string SQL_TRANSLATION::qualifyAttribute(const std::string &attribute) {
 uint32_t SQL_TRANSLATION::bindColumn(const std::string &correlation, const std::string &attribute) {
     auto relation = sqlCorrelations.find(correlation);
     if (relation == sqlCorrelations.end()) {
-        fprintf(errorOutput(), "At line %u:\n", currentLine);
+        fprintf(errorOutput(), "At line %u:\n", reading().currentLine);
         printText("Error: Correlation " + correlation + " doesn't exist in the current context.\n");
         sqlFail(9);
     }
     auto schema = sqlSchemaNames.find(relation->second);
     if (schema == sqlSchemaNames.end() || !schema->second.count(attribute)) {
-        fprintf(errorOutput(), "At line %u:\n", currentLine);
+        fprintf(errorOutput(), "At line %u:\n", reading().currentLine);
         printText("Error: reference to undefined attribute '" + correlation + "." + attribute + "'\n");
         sqlFail(1);
     }
@@ -316,7 +316,7 @@ std::vector<std::string> SQL_TRANSLATION::columnsOf(const std::string &relation)
                   " a column list.\n");
         sqlFail(4);
     }
-    fprintf(errorOutput(), "At line %u:\n", currentLine);
+    fprintf(errorOutput(), "At line %u:\n", reading().currentLine);
     printText("Error: reference to undefined relation '" + relation + "'\n");
     sqlFail(1);
 }

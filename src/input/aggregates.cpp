@@ -12,7 +12,7 @@ namespace {
 
 void reportError(const char *message) {
     parseError(message);
-    parserErrors++;
+    reading().parserErrors++;
 }
 
 bool isBuiltin(const LITERAL &literal) {

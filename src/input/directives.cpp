@@ -15,7 +15,7 @@ namespace {
 
 void reportError(const std::string &message) {
     parseError(message);
-    parserErrors++;
+    reading().parserErrors++;
 }
 
 bool startsUpperCase(const char *name) { return name[0] >= 'A' && name[0] <= 'Z'; }

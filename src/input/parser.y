@@ -106,7 +106,7 @@ program
     | program statement
     | error {
           // The abandoned statement's variables and object must not leak into the next one.
-          parserErrors++;
+          reading().parserErrors++;
           resetRuleVariables();
           endObject();
           rangeCheckSuspended = false;
@@ -274,7 +274,7 @@ weak_constraint
     : WEAK_IMPLIES body '.' {
           // The line of the ".": telling whether a weight part follows reads the next token,
           // which may lie lines further on.
-          $<integer>$ = int32_t(currentLine);
+          $<integer>$ = int32_t(reading().currentLine);
       }
       weight_level_opt { storeWeakConstraint(*$2, *$5, uint32_t($<integer>4)); delete $2; delete $5; }
     ;
@@ -571,7 +571,7 @@ list_term
 static void yyerror(const char *message) {
     parseError(message);
     if (strcmp(message, "syntax error") != 0) {
-        parserErrors++;
+        reading().parserErrors++;
         return;
     }
     // A second line that shows where: the token the parser could not take.
@@ -579,7 +579,7 @@ static void yyerror(const char *message) {
         parseNote("unexpected end of input");
     else if (yychar == TOK_DIRECTIVE_END)
         parseNote("unexpected end of line");
-    else if (internalParserInvocation)
+    else if (reading().internalParserInvocation)
         parseNote("unexpected '" + lastTokenText() + "'");  // a column of generated text says nothing
     else
         parseNote("unexpected '" + lastTokenText() + "' at column " + std::to_string(lastTokenColumn()));

@@ -23,5 +23,5 @@ char *tokenText(const char *text, const char *scanner) {
 
 void reportLexicalError(const std::string &message) {
     parseError(message.c_str());
-    parserErrors++;
+    reading().parserErrors++;
 }

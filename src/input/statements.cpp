@@ -19,7 +19,7 @@ namespace {
 // A counted error of the statement being read.
 void reportError(const std::string &message) {
     parseError(message);
-    parserErrors++;
+    reading().parserErrors++;
 }
 
 // A counted "... is not safe" error, with a note that names the variables at fault (the names
@@ -294,7 +294,7 @@ std::vector<RULE> *expandIntegerRange(bool negated, const char *name, TERM lower
     // first one still names the predicate, so later messages stay the same, and the rest are not
     // made (p(1..9999999). would take seconds for nothing).
     for (int64_t i = integerValue(lower); i <= int64_t(integerValue(upper)); i++) {
-        if (parserErrors > 0 && !rules->empty()) break;
+        if (reading().parserErrors > 0 && !rules->empty()) break;
         if (arityClashRecorded()) break;
         TERMS args{makeIntegerTerm(int32_t(i))};
         std::vector<ATOM> head;
@@ -499,10 +499,10 @@ static void storeWeakConstraintAtItsLine(CONJUNCTION &body, const WEIGHT_LEVEL &
 }
 
 void storeWeakConstraint(CONJUNCTION &body, const WEIGHT_LEVEL &weightLevel, uint32_t line) {
-    uint32_t lineReached = currentLine;
-    currentLine = line;
+    uint32_t lineReached = reading().currentLine;
+    reading().currentLine = line;
     storeWeakConstraintAtItsLine(body, weightLevel);
-    currentLine = lineReached;
+    reading().currentLine = lineReached;
 }
 
 void storeQuery(CONJUNCTION *body) {

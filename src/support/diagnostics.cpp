@@ -4,27 +4,32 @@
 
 #include <vector>
 
-#include "support/option_values.h"
-
-std::string currentFileName;
-uint32_t currentLine = 0;
-uint32_t parserErrors = 0;
-bool internalParserInvocation = false;
-
 namespace {
-// The names of the inputs that positions point into; entry 0 stands for none.
-std::vector<std::string> sourceFileNames(1);
+
+INPUT_READING *inUse = nullptr;
+
 }  // namespace
 
+INPUT_READING &reading() {
+    static INPUT_READING processReading;
+    return inUse ? *inUse : processReading;
+}
+
+void useReading(INPUT_READING *reading) { inUse = reading; }
+
+INPUT_READING *readingInUse() { return inUse; }
+
 SOURCE_POSITION currentSourcePosition() {
-    if (internalParserInvocation) return SOURCE_POSITION();
-    if (sourceFileNames.back() != currentFileName || sourceFileNames.size() == 1)
-        sourceFileNames.push_back(currentFileName);
-    return SOURCE_POSITION{uint32_t(sourceFileNames.size() - 1), currentLine};
+    INPUT_READING &r = reading();
+    if (r.internalParserInvocation) return SOURCE_POSITION();
+    std::vector<std::string> &names = r.sourceFileNames;
+    if (names.back() != r.currentFileName || names.size() == 1) names.push_back(r.currentFileName);
+    return SOURCE_POSITION{uint32_t(names.size() - 1), r.currentLine};
 }
 
 const std::string &sourceFileName(uint32_t file) {
-    return sourceFileNames[file < sourceFileNames.size() ? file : 0];
+    const std::vector<std::string> &names = reading().sourceFileNames;
+    return names[file < names.size() ? file : 0];
 }
 
 std::string sourceNote(const SOURCE_POSITION &position) {
@@ -35,13 +40,7 @@ std::string sourceNote(const SOURCE_POSITION &position) {
 
 void printSourceNote(FILE *out, const SOURCE_POSITION &position) { fputs(sourceNote(position).c_str(), out); }
 
-void resetDiagnostics() {
-    sourceFileNames.assign(1, std::string());
-    currentFileName.clear();
-    currentLine = 0;
-    parserErrors = 0;
-    internalParserInvocation = false;
-}
+void resetDiagnostics() { reading() = INPUT_READING(); }
 
 namespace {
 
@@ -64,15 +63,16 @@ FILE *errorOutput() {
 
 void parseError(const char *message) {
     FILE *err = errorOutput();
-    if (internalParserInvocation) {
+    const INPUT_READING &r = reading();
+    if (r.internalParserInvocation) {
         fprintf(err, "Internal parser invocation: %s.\n", message);
-    } else if (!optVerbose) {
-        if (!currentFileName.empty()) fprintf(err, "%s: ", currentFileName.c_str());
-        fprintf(err, "line %u: %s.\n", currentLine, message);
+    } else if (!r.verbose) {
+        if (!r.currentFileName.empty()) fprintf(err, "%s: ", r.currentFileName.c_str());
+        fprintf(err, "line %u: %s.\n", r.currentLine, message);
     } else {
-        fprintf(err, "%s (", programName.c_str());
-        if (!currentFileName.empty()) fprintf(err, "%s: ", currentFileName.c_str());
-        fprintf(err, "line %u): %s.\n", currentLine, message);
+        fprintf(err, "%s (", r.programName.c_str());
+        if (!r.currentFileName.empty()) fprintf(err, "%s: ", r.currentFileName.c_str());
+        fprintf(err, "line %u): %s.\n", r.currentLine, message);
     }
 }
 

@@ -2,10 +2,8 @@
 
 #include <tuple>
 
-std::string programName;
 int32_t maxInt = -1;
 bool optSatlike = false;
-bool optVerbose = false;
 
 namespace {
 
@@ -13,7 +11,7 @@ namespace {
 // is initialised above it, in this file), and resetOptions puts it back; a new option joins the
 // list.
 auto optionValues() {
-    return std::tie(programName, maxInt, optSatlike, optVerbose);
+    return std::tie(maxInt, optSatlike);
 }
 
 template <class... T> std::tuple<T...> copyOf(const std::tuple<T &...> &values) { return values; }

@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     rewind(input);
     readingInput = true;
     appendDefaultObject();
-    currentFileName = "fuzz.dl";
-    currentLine = 1;
+    reading().currentFileName = "fuzz.dl";
+    reading().currentLine = 1;
     parseFile(input);
     readingInput = false;
     fclose(input);

@@ -31,15 +31,15 @@ protected:
     DIAGNOSIS_PROBLEM problem;
 
     void SetUp() override {
-        parserErrors = 0;
+        reading().parserErrors = 0;
         maxInputInteger = -1;
-        internalParserInvocation = false;
-        currentFileName = "test.hyp";
+        reading().internalParserInvocation = false;
+        reading().currentFileName = "test.hyp";
     }
     void TearDown() override {
-        parserErrors = 0;
-        internalParserInvocation = true;
-        currentFileName.clear();
+        reading().parserErrors = 0;
+        reading().internalParserInvocation = true;
+        reading().currentFileName.clear();
     }
 
     // Reads the text as one diagnosis file; returns the parser's result, and what was written on
@@ -50,7 +50,7 @@ protected:
         rewind(file);
         problem.readingObservations = asObservations;
         diagyyin = file;
-        currentLine = 1;
+        reading().currentLine = 1;
         testing::internal::CaptureStderr();
         int result = diagyyparse(problem);
         std::string written = testing::internal::GetCapturedStderr();
@@ -80,7 +80,7 @@ TEST_F(DiagnosisFileTest, HypothesesKeepReadingOrderAtomsAndWeights) {
     // X is a constant: diagnosis files have no variables.
     EXPECT_TRUE(problem.hypotheses[2].atom.arg(1).isConstant());
     EXPECT_TRUE(problem.hypotheses[2].atom.arg(0).isInteger());
-    EXPECT_EQ(parserErrors, 0u);
+    EXPECT_EQ(reading().parserErrors, 0u);
 }
 
 TEST_F(DiagnosisFileTest, ObservationsKeepTheirNegation) {
@@ -110,7 +110,7 @@ TEST_F(DiagnosisFileTest, SyntaxErrorEndsTheFileAndTheNextFileStartsAfresh) {
     std::string err;
     EXPECT_EQ(read("dgs_a.\ndgs_b dgs_c.\ndgs_d.\n", false, &err), 1);
     EXPECT_EQ(err, "test.hyp: line 2: syntax error.\n");
-    EXPECT_EQ(parserErrors, 1u);
+    EXPECT_EQ(reading().parserErrors, 1u);
     ASSERT_EQ(problem.hypotheses.size(), 1u);
     // The scanner's buffer still holds the rest of the first file: none of it may be read now.
     EXPECT_EQ(read("dgs_e.\n", false, &err), 0);
@@ -124,7 +124,7 @@ TEST_F(DiagnosisFileTest, LexicalErrorsAreCountedAndScanningGoesOn) {
     EXPECT_EQ(read("#dgl_a. \"\" dgl_b.\n", false, &err), 0);
     EXPECT_EQ(err, "test.hyp: line 1: syntax error (#).\ntest.hyp: line 1: syntax error (\").\n"
                    "test.hyp: line 1: syntax error (\").\n");
-    EXPECT_EQ(parserErrors, 3u);
+    EXPECT_EQ(reading().parserErrors, 3u);
     EXPECT_EQ(problem.hypotheses.size(), 2u);
 }
 
@@ -137,7 +137,7 @@ TEST_F(DiagnosisFileTest, ObservationWeightsAndOversizedHypothesisWeightsAreDrop
     EXPECT_EQ(read("dgw_a. [2147484]\ndgw_b. [2147483]\n", false, &err), 0);
     ASSERT_EQ(problem.hypotheses.size(), 1u);
     EXPECT_EQ(problem.hypotheses[0].weight, 2147483u);
-    EXPECT_EQ(parserErrors, 2u);
+    EXPECT_EQ(reading().parserErrors, 2u);
 }
 
 TEST(DiagnosisFacts, FactsOfAPredicateBecomeBodilessRulesInFactOrder) {

@@ -29,24 +29,24 @@ TEST(ParseError, PlacesTheMessageInTheInput) {
         // The message is text, never a format.
         {"%s.dl", 1, false, false, "%s.dl: line 1: syntax error.\n"},
     };
-    programName = "quarn";
+    reading().programName = "quarn";
     for (const POSITION_CASE &c : cases) {
-        currentFileName = c.file;
-        currentLine = c.line;
-        optVerbose = c.verbose;
-        internalParserInvocation = c.internal;
+        reading().currentFileName = c.file;
+        reading().currentLine = c.line;
+        reading().verbose = c.verbose;
+        reading().internalParserInvocation = c.internal;
         testing::internal::CaptureStderr();
         parseError("syntax error");
         EXPECT_EQ(c.expected, testing::internal::GetCapturedStderr());
     }
     testing::internal::CaptureStderr();
-    currentFileName = "";
-    internalParserInvocation = false;
-    optVerbose = false;
+    reading().currentFileName = "";
+    reading().internalParserInvocation = false;
+    reading().verbose = false;
     parseError("100% %n wrong");
     EXPECT_EQ("line 1: 100% %n wrong.\n", testing::internal::GetCapturedStderr());
-    EXPECT_EQ(0u, parserErrors);  // counting is the caller's business
-    currentLine = 0;
+    EXPECT_EQ(0u, reading().parserErrors);  // counting is the caller's business
+    reading().currentLine = 0;
 }
 
 TEST(InternalErrorDeathTest, ReportsTheTagAndExitsWith99) {
@@ -66,18 +66,18 @@ TEST(InternalErrorDeathTest, ReportsTheTagAndExitsWith99) {
 // and are none while the system's own text is read.
 TEST(SourcePosition, NamesTheInputAndLineOfAStatement) {
     resetDiagnostics();
-    currentFileName = "a.dl";
-    currentLine = 4;
+    reading().currentFileName = "a.dl";
+    reading().currentLine = 4;
     SOURCE_POSITION a = currentSourcePosition();
-    currentLine = 9;
+    reading().currentLine = 9;
     SOURCE_POSITION a2 = currentSourcePosition();
-    currentFileName = "";
-    currentLine = 2;
+    reading().currentFileName = "";
+    reading().currentLine = 2;
     SOURCE_POSITION fromStdin = currentSourcePosition();
-    currentFileName = "%s.dl";
-    currentLine = 1;
+    reading().currentFileName = "%s.dl";
+    reading().currentLine = 1;
     SOURCE_POSITION odd = currentSourcePosition();
-    internalParserInvocation = true;
+    reading().internalParserInvocation = true;
     SOURCE_POSITION generated = currentSourcePosition();
     EXPECT_EQ(a.file, a2.file);
     EXPECT_EQ("  from a.dl: line 4\n", sourceNote(a));

@@ -36,13 +36,13 @@ protected:
         objects.clear();
         objects.emplace_back(makeConstantTerm("#defaultobject"), &EDB, &IDB);
         currentObject = 0;
-        parserErrors = 0;
+        reading().parserErrors = 0;
         weightFormat = 0;
         maxInt = -1;
         maxInputInteger = -1;
-        internalParserInvocation = true;
-        currentFileName.clear();
-        currentLine = 1;
+        reading().internalParserInvocation = true;
+        reading().currentFileName.clear();
+        reading().currentLine = 1;
     }
 
     // Parses generated text; returns what was written on standard error.
@@ -61,14 +61,14 @@ protected:
         FILE *file = tmpfile();
         fwrite(text.data(), 1, text.size(), file);
         rewind(file);
-        internalParserInvocation = false;
-        currentFileName = "in.lp";
-        currentLine = 1;
+        reading().internalParserInvocation = false;
+        reading().currentFileName = "in.lp";
+        reading().currentLine = 1;
         testing::internal::CaptureStderr();
         parseFile(file);
         std::string err = testing::internal::GetCapturedStderr();
         fclose(file);
-        internalParserInvocation = true;
+        reading().internalParserInvocation = true;
         return err;
     }
 
@@ -89,7 +89,7 @@ TEST_F(ParserTest, GeneratedTextIsReportedAsAnInternalInvocation) {
     EXPECT_EQ(parse("pa1 :- pb1 pc1.", &accepted),
               "Internal parser invocation: syntax error.\n  unexpected 'pc1'\n");
     EXPECT_FALSE(accepted);
-    EXPECT_EQ(parserErrors, 1u);
+    EXPECT_EQ(reading().parserErrors, 1u);
 
     EXPECT_EQ(parse("pa1 :- pb1.", &accepted), "");
     EXPECT_TRUE(accepted);
@@ -127,7 +127,7 @@ TEST_F(ParserTest, AnArityClashStopsTheParseAtTheAtom) {
         EXPECT_EQ(parseAsFile(c.text), c.message) << c.text;
         EXPECT_TRUE(arityClashRecorded()) << c.text;
         EXPECT_EQ(IDB.size(), c.rules) << c.text;
-        EXPECT_EQ(parserErrors, 0u) << c.text;
+        EXPECT_EQ(reading().parserErrors, 0u) << c.text;
         clearArityClash();
     }
 }
@@ -156,7 +156,7 @@ TEST_F(ParserTest, AFatalScannerErrorLeavesTheParseAsATypedError) {
     EXPECT_FALSE(arityClashRecorded());
     // The next input is read as usual.
     EXPECT_EQ(parseAsFile("fse_q(1).\n"), "");
-    EXPECT_EQ(parserErrors, 0u);
+    EXPECT_EQ(reading().parserErrors, 0u);
 }
 
 // In generated text a clash also stops the parse at the atom; the entry then throws it, with the
@@ -183,7 +183,7 @@ TEST_F(ParserTest, DollarNamesAreNamesOnlyInGeneratedText) {
               "in.lp: line 1: identifier starts with '$'.\nin.lp: line 1: syntax error.\n"
               "  unexpected '$a' at column 5\n");
     // The lexical error, and each recovery step over the tokens that fit nowhere.
-    EXPECT_GE(parserErrors, 2u);
+    EXPECT_GE(reading().parserErrors, 2u);
 }
 
 TEST_F(ParserTest, TermsNestedBeyondTheStackLimitExhaustTheParser) {
@@ -194,7 +194,7 @@ TEST_F(ParserTest, TermsNestedBeyondTheStackLimitExhaustTheParser) {
     deep += ").\nafter1.\n";
     std::string err = parse(deep);
     EXPECT_EQ(err, "Internal parser invocation: memory exhausted.\n");
-    EXPECT_GE(parserErrors, 1u);
+    EXPECT_GE(reading().parserErrors, 1u);
     // The parse of this input ended there.
     EXPECT_FALSE(predicateTable.find("after1").second);
     // The next input starts afresh: default object, variables numbered from 0.
@@ -210,7 +210,7 @@ TEST_F(ParserTest, ANulByteInAQuotedStringIsAnErrorAndNoShortName) {
     text += "cd\").\n";
     std::string err = parseAsFile(text);
     EXPECT_EQ(err.rfind("in.lp: line 1: syntax error (NUL byte in quoted string).\n", 0), 0u) << err;
-    EXPECT_GE(parserErrors, 1u);
+    EXPECT_GE(reading().parserErrors, 1u);
     EXPECT_FALSE(constantTable.find("\"ab").second);
 }
 
@@ -304,7 +304,7 @@ TEST_F(ParserTest, ANegatedEqualityReplacesNothing) {
 
 TEST_F(ParserTest, AfterASyntaxErrorTheOffendingTokenStartsTheNextStatement) {
     EXPECT_EQ(parse("se1 :- se2 se3. se4.\n"), "Internal parser invocation: syntax error.\n  unexpected 'se3'\n");
-    EXPECT_EQ(parserErrors, 1u);
+    EXPECT_EQ(reading().parserErrors, 1u);
     EXPECT_TRUE(IDB.empty());
     EXPECT_EQ(EDB.atomCount(), 2u);
     EXPECT_TRUE(EDB.containsChecked(ATOM("se3", static_cast<const TERMS *>(nullptr), PREDICATE_UNDEFINED)));

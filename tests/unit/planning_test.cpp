@@ -23,15 +23,15 @@ protected:
     PLANNING_PROBLEM planning;
 
     void SetUp() override {
-        parserErrors = 0;
-        internalParserInvocation = false;
-        currentFileName = "test.plan";
+        reading().parserErrors = 0;
+        reading().internalParserInvocation = false;
+        reading().currentFileName = "test.plan";
         planning.settings.mode = PLANNING_INTERACTIVE;
     }
     void TearDown() override {
-        parserErrors = 0;
-        internalParserInvocation = true;
-        currentFileName.clear();
+        reading().parserErrors = 0;
+        reading().internalParserInvocation = true;
+        reading().currentFileName.clear();
     }
 
     // Reads the text as one planning file; returns the parser's result and what was written on
@@ -41,7 +41,7 @@ protected:
         fputs(text.c_str(), file);
         rewind(file);
         planyyin = file;
-        currentLine = 1;
+        reading().currentLine = 1;
         testing::internal::CaptureStderr();
         int result = planyyparse(planning);
         std::string written = testing::internal::GetCapturedStderr();
@@ -87,7 +87,7 @@ TEST_F(PlanningFileTest, LawsBecomeStatementsInTheirPrintedForm) {
         EXPECT_EQ(err, "") << c.laws;
         EXPECT_EQ(statements(), c.printed) << c.laws;
     }
-    EXPECT_EQ(parserErrors, 0u);
+    EXPECT_EQ(reading().parserErrors, 0u);
 }
 
 TEST_F(PlanningFileTest, SectionsSetTheInitialFlagButExecutabilityIsNeverInitial) {
@@ -151,11 +151,11 @@ TEST_F(PlanningFileTest, CheckMessagesAreCountedAndTheRecordsStillStored) {
     };
     ASSERT_EQ(read("fluents: pd_f. actions: pd_a.\n"), 0);
     for (const CASE &c : cases) {
-        parserErrors = 0;
+        reading().parserErrors = 0;
         std::string err;
         EXPECT_EQ(read(c.text, &err), 0) << c.text;
         EXPECT_EQ(err, c.message) << c.text;
-        EXPECT_EQ(parserErrors, 1u) << c.text;
+        EXPECT_EQ(reading().parserErrors, 1u) << c.text;
     }
 }
 
@@ -178,12 +178,12 @@ TEST_F(PlanningFileTest, SyntaxErrorsSkipTheRestButKeepCompletedRecords) {
     };
     for (const CASE &c : cases) {
         planning.statements.clear();
-        parserErrors = 0;
+        reading().parserErrors = 0;
         std::string err;
         EXPECT_EQ(read(c.text, &err), 0) << c.text;
         EXPECT_EQ(err, c.messages) << c.text;
         EXPECT_EQ(planning.statements.size(), c.statements) << c.text;
-        EXPECT_EQ(parserErrors, c.errors) << c.text;
+        EXPECT_EQ(reading().parserErrors, c.errors) << c.text;
     }
 }
 
@@ -205,7 +205,7 @@ TEST_F(PlanningFileTest, ALaterGoalReplacesTheEarlierOneWithAWarning) {
     ASSERT_EQ(read("goal: pf_g(c) ? (3)\n", &err), 0);
     EXPECT_EQ(err, "Warning: goal: pf_g(c)? (7) replaces goal: pf_f? (7)\n");
     EXPECT_EQ(planning.goalPlanLength, -1);
-    EXPECT_EQ(parserErrors, 0u);
+    EXPECT_EQ(reading().parserErrors, 0u);
 }
 
 TEST_F(PlanningFileTest, NoConcurrencyAndSecurePlanSetTheirOptions) {

@@ -51,7 +51,7 @@ protected:
     static void parse(const std::string &program) {
         std::string text = program;
         ASSERT_TRUE(parseString(text)) << program;
-        ASSERT_EQ(parserErrors, 0u) << program;
+        ASSERT_EQ(reading().parserErrors, 0u) << program;
     }
 
     GROUNDED ground(const std::string &program, bool instantiate = false) {

@@ -81,21 +81,20 @@ TEST(ResetGlobalState, OptionsReturnToTheirDefaults) {
     ASSERT_EQ(0u, options.grounding.optOGo);
     ASSERT_FALSE(options.output.optFacts);
     resetGlobalState();
-    EXPECT_EQ("", programName);
     EXPECT_EQ(-1, maxInt);
 }
 
 TEST(ResetGlobalState, DiagnosticsAndTimersStartAgain) {
-    currentFileName = "input.dl";
-    currentLine = 12;
-    parserErrors = 2;
-    internalParserInvocation = true;
+    reading().currentFileName = "input.dl";
+    reading().currentLine = 12;
+    reading().parserErrors = 2;
+    reading().internalParserInvocation = true;
     timers[TIMER_PARSING].start();
     resetGlobalState();
-    EXPECT_EQ("", currentFileName);
-    EXPECT_EQ(0u, currentLine);
-    EXPECT_EQ(0u, parserErrors);
-    EXPECT_FALSE(internalParserInvocation);
+    EXPECT_EQ("", reading().currentFileName);
+    EXPECT_EQ(0u, reading().currentLine);
+    EXPECT_EQ(0u, reading().parserErrors);
+    EXPECT_FALSE(reading().internalParserInvocation);
     EXPECT_FALSE(timers[TIMER_PARSING].running);
     EXPECT_EQ(0, timers[TIMER_PARSING].seconds);
 }

@@ -48,7 +48,7 @@ struct SCAN {
 };
 
 SCAN scan(const char *text) {
-    uint32_t lineBefore = currentLine;
+    uint32_t lineBefore = reading().currentLine;
     testing::internal::CaptureStderr();
     yy_buffer_state *buffer = yy_scan_string(text);
     std::string tokens;
@@ -61,18 +61,18 @@ SCAN scan(const char *text) {
         }
     }
     yy_delete_buffer(buffer);
-    return {tokens, testing::internal::GetCapturedStderr(), currentLine - lineBefore};
+    return {tokens, testing::internal::GetCapturedStderr(), reading().currentLine - lineBefore};
 }
 
 class ScannerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        internalParserInvocation = false;
-        currentFileName.clear();
-        currentLine = 1;
-        parserErrors = 0;
+        reading().internalParserInvocation = false;
+        reading().currentFileName.clear();
+        reading().currentLine = 1;
+        reading().parserErrors = 0;
     }
-    void TearDown() override { internalParserInvocation = true; }
+    void TearDown() override { reading().internalParserInvocation = true; }
 };
 
 struct TOKEN_CASE {
@@ -105,7 +105,7 @@ TEST_F(ScannerTest, TokenRulesInTheirPriority) {
         EXPECT_EQ(s.tokens, c.tokens) << c.text;
         EXPECT_EQ(s.messages, "") << c.text;
     }
-    EXPECT_EQ(parserErrors, 0u);
+    EXPECT_EQ(reading().parserErrors, 0u);
 }
 
 TEST_F(ScannerTest, LexicalErrorsAreReportedCountedAndReturned) {
@@ -129,14 +129,14 @@ TEST_F(ScannerTest, LexicalErrorsAreReportedCountedAndReturned) {
         EXPECT_EQ(s.messages, c.messages) << c.text;
         for (const char *m = c.messages; *m; m++) expectedErrors += *m == '\n';
     }
-    EXPECT_EQ(parserErrors, expectedErrors);
+    EXPECT_EQ(reading().parserErrors, expectedErrors);
 }
 
 TEST_F(ScannerTest, DollarNamesAreIdentifiersInGeneratedText) {
-    internalParserInvocation = true;
+    reading().internalParserInvocation = true;
     SCAN s = scan("$a T$1 X$y$ $");
     EXPECT_EQ(s.tokens, "ID<$a> ID<T$1> ID<X$y$> ID<$>");
-    EXPECT_EQ(parserErrors, 0u);
+    EXPECT_EQ(reading().parserErrors, 0u);
 }
 
 TEST_F(ScannerTest, LinesAreCountedOutsideQuotedStrings) {
@@ -166,7 +166,7 @@ TEST_F(ScannerTest, TokensSpanningManyBlockReadsComeOutWhole) {
         ASSERT_NE(file, nullptr);
         std::fwrite(c.text.data(), 1, c.text.size(), file);
         std::rewind(file);
-        currentLine = 1;
+        reading().currentLine = 1;
         testing::internal::CaptureStderr();
         yyin = file;
         yyrestart(file);
@@ -181,7 +181,7 @@ TEST_F(ScannerTest, TokensSpanningManyBlockReadsComeOutWhole) {
         }
         EXPECT_EQ(tokens, c.tokens) << c.text.substr(0, 20);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.messages) << c.text.substr(0, 20);
-        EXPECT_EQ(currentLine - 1, c.lines) << c.text.substr(0, 20);
+        EXPECT_EQ(reading().currentLine - 1, c.lines) << c.text.substr(0, 20);
         yyin = nullptr;
         std::fclose(file);
     }
@@ -192,7 +192,7 @@ TEST_F(ScannerTest, DirectivesStartInTheFirstColumnAndEndWithTheirLine) {
     EXPECT_EQ(s.tokens, "#import ( ID<db> ) . END #export ID<x> END #exportQueryResult END ID<a> .");
     EXPECT_EQ(s.lines, 4u);
 
-    currentLine = 1;
+    reading().currentLine = 1;
     s = scan("  #import\n");
     EXPECT_EQ(s.tokens, "ERR ID<import>");
     EXPECT_EQ(s.messages, "line 1: syntax error (#).\n");

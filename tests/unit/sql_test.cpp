@@ -30,14 +30,14 @@ protected:
     SQL_RUN run;
 
     void SetUp() override {
-        parserErrors = 0;
-        currentFileName = "test.sql";
+        reading().parserErrors = 0;
+        reading().currentFileName = "test.sql";
         rulesBefore = IDB.size();
     }
     void TearDown() override {
         IDB.resize(rulesBefore);
-        parserErrors = 0;
-        currentFileName.clear();
+        reading().parserErrors = 0;
+        reading().currentFileName.clear();
     }
 
     // Reads the text as one ".sql" file; returns the parser's result and what was written on
@@ -47,7 +47,7 @@ protected:
         fputs(text.c_str(), file);
         rewind(file);
         sqlyyin = file;
-        currentLine = 1;
+        reading().currentLine = 1;
         testing::internal::CaptureStderr();
         int result = sqlyyparse(run);
         std::string written = testing::internal::GetCapturedStderr();
@@ -70,21 +70,21 @@ TEST_F(SqlFileTest, LongConjunctionIsOneRule) {
     ASSERT_EQ(IDB.size(), rulesBefore + 1);
     EXPECT_EQ(ruleText(IDB.back()).rfind("sql2dl__intern0(_", 0), 0u);
     EXPECT_EQ(run.answerPredicate, "sql2dl__intern0");
-    EXPECT_EQ(parserErrors, 0u);
+    EXPECT_EQ(reading().parserErrors, 0u);
 }
 
 TEST_F(SqlFileTest, LongConjunctionBeforeSyntaxErrorIsFreed) {
     std::string err;
     EXPECT_EQ(read(conjunctionChain(500000) + " AND ;\n", &err), 1);
     EXPECT_EQ(err, "test.sql: line 2: syntax error.\n");
-    EXPECT_EQ(parserErrors, 1u);
+    EXPECT_EQ(reading().parserErrors, 1u);
     EXPECT_EQ(IDB.size(), rulesBefore);
 }
 
 TEST_F(SqlFileTest, RulesOfCompletedBlocksStayAfterSyntaxError) {
     EXPECT_EQ(read("DATALOG SCHEMA sqlt_keep(a);\nSELECT a FROM sqlt_keep;\nSELECT FROM;\n"), 1);
     EXPECT_EQ(IDB.size(), rulesBefore + 1);
-    EXPECT_EQ(parserErrors, 1u);
+    EXPECT_EQ(reading().parserErrors, 1u);
 }
 
 // Nesting deeper than the parse stack is an error that is counted, so the run ends after the
@@ -95,7 +95,7 @@ TEST_F(SqlFileTest, NestingDeeperThanTheStackIsCountedAsAnError) {
     std::string err;
     EXPECT_EQ(read(text, &err), 2);
     EXPECT_EQ(err, "test.sql: line 2: memory exhausted.\n");
-    EXPECT_EQ(parserErrors, 1u);
+    EXPECT_EQ(reading().parserErrors, 1u);
 }
 
 TEST_F(SqlFileTest, LongSchemaListIsRead) {
@@ -104,7 +104,7 @@ TEST_F(SqlFileTest, LongSchemaListIsRead) {
     text += ";\nSELECT sqlt_wide.a FROM sqlt_wide;\n";
     ASSERT_EQ(read(text), 0);
     EXPECT_EQ(IDB.size(), rulesBefore + 1);
-    EXPECT_EQ(parserErrors, 0u);
+    EXPECT_EQ(reading().parserErrors, 0u);
 }
 
 // A refusal of the translation stops the parse where it is met, with the parser's values released
@@ -169,7 +169,7 @@ TEST(SqlTranslation, OperandAndConditionKindsAreChecked) {
             where = column("a");
         }
         std::vector<SSC_Tree *> selectList{column("a")};
-        currentLine = 7;
+        reading().currentLine = 7;
         testing::internal::CaptureStderr();
         int status = 0;
         try {

@@ -38,8 +38,8 @@ inline void clearParsedProgram() {
     objects.clear();
     objects.emplace_back(makeConstantTerm("#defaultobject"), &EDB, &IDB);
     currentObject = 0;
-    parserErrors = 0;
-    internalParserInvocation = true;
+    reading().parserErrors = 0;
+    reading().internalParserInvocation = true;
 }
 
 // The ground program is empty and so is I: no true atoms, no ground rules or constraints, no
