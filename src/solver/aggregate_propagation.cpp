@@ -56,6 +56,26 @@ void AGGREGATE_PROPAGATION::registerOccurrences(const GLITERAL &literal) {
     if (std::find(atoms.begin(), atoms.end(), literal.atom) == atoms.end()) atoms.push_back(literal.atom);
 }
 
+namespace {
+
+bool propagatedType(int32_t type) {
+    return type == AGGREGATE_COUNT || type == AGGREGATE_SUM || type == AGGREGATE_MAX || type == AGGREGATE_MIN ||
+           type == AGGREGATE_TIMES;
+}
+
+}  // namespace
+
+bool AGGREGATE_PROPAGATION::inPropagatedFunction(GATOM_ID atom) const {
+    for (const AGGREGATE_OCCURRENCE &o : aggregateOccurrences[atom]) {
+        const std::vector<GATOM_ID> &atoms = aggregateAtomsOfFunction[o.functionIndex];
+        if (atoms.empty()) continue;
+        const AGGREGATE_ATOM *part = groundAtomTable[atoms.front()].aggregate();
+        const AGGREGATEFUNCTION *function = part ? part->getFunction() : nullptr;
+        if (function && propagatedType(function->type)) return true;
+    }
+    return false;
+}
+
 void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
     uint32_t n = mg.groundAtomCount;
     uint32_t count = static_cast<uint32_t>(aggregateAtomsOfFunction.size());
@@ -80,9 +100,7 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
         if (!functionObject) continue;
         const AGGREGATEFUNCTION &function = *functionObject;
         int32_t type = function.type;
-        if (type != AGGREGATE_COUNT && type != AGGREGATE_SUM && type != AGGREGATE_MAX && type != AGGREGATE_MIN &&
-            type != AGGREGATE_TIMES)
-            continue;
+        if (!propagatedType(type)) continue;
         functionState[f].type = type;
         if (type == AGGREGATE_TIMES) {
             functionState[f].trueSum = timesBase(static_cast<const TIMESFUNCTION &>(function));
@@ -192,6 +210,8 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
 // so the aggregate reads b: it hears of the change when b is decided, not one propagation step
 // later, and its reasons name b, which a nogood can share with the rest of the program.
 GATOM_ID AGGREGATE_PROPAGATION::followedAtom(const TRUTH_ASSIGNMENT &a, GATOM_ID e) const {
+    // A copy atom's rule is in no occurrence list; it follows the atom it copies.
+    if (mg.original(e) != e) return mg.original(e);
     std::span<const uint32_t> defining = mg.headOccurrences.of(e);
     if (defining.size() != 1) return e;
     const GRULE &r = mg.rules[defining[0]];

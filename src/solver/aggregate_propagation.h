@@ -83,6 +83,9 @@ public:
     bool isElement(GATOM_ID atom) const {
         return !aggregateOccurrences[atom].empty() || hasOccurrences(atom);
     }
+    // Whether the atom is an element of a function that propagation follows (a #count, #sum,
+    // #times, #max or #min); once every aggregate literal is registered, before initAggregates.
+    bool inPropagatedFunction(GATOM_ID atom) const;
     // Some positive aggregate literal depends on its own rule's head: such candidates are always
     // model-checked, since propagation counts must-be-true elements as true.
     bool recursive() const { return recursiveAggregates; }

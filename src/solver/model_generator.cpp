@@ -121,14 +121,15 @@ MODEL_GENERATOR::~MODEL_GENERATOR() {
 // The steps both entry points take before their search: the per-run tables, the occurrence lists
 // and counters (with the rules of head-cycle components marked when answer sets are searched), and
 // the propagation of what holds before any choice, which sets `initiallyInconsistent`.
-void MODEL_GENERATOR::startRun(TRUTH_ASSIGNMENT &a, bool markHeadCycleRules) {
+void MODEL_GENERATOR::startRun(TRUTH_ASSIGNMENT &a, bool search) {
     level = 0;
     checks.startRun(groundAtomCount);
 
     initTimer.start();
     prepareRun(a);
+    foldCopies = search && hasAggregates;
     initDataStructures(a);
-    if (markHeadCycleRules) markNonHCFRules();
+    if (search) markNonHCFRules();
     initTimer.stop();
     wellFoundedTimer.start();
     initiallyInconsistent = !propagateInitial(a);
@@ -331,6 +332,7 @@ void MODEL_GENERATOR::printTimes(FILE *out) {
 void MODEL_GENERATOR::release() {
     clearOccurrences();
     checks.release();
+    copiesActive = false;
     chooser->release();
     counterTrail.clear();
     supportTrail.clear();
@@ -491,8 +493,75 @@ int MODEL_GENERATOR::initDataStructures(TRUTH_ASSIGNMENT &a) {
     weakState.assign(weakConstraints.size(), CONSTRAINT_STATE{});
     int consistent = initRules(a) && initConstraints(a);
     if (consistent) initWeakConstraints(a);
+    copiesActive = false;
+    if (foldCopies && consistent) findCopies(a);
     aggregates.initAggregates(a);
     return consistent;
+}
+
+namespace {
+
+// Takes the items that `drop` names out of the lists, keeping the order of the others; every
+// dropped item lies after its atom's component end.
+template <class DROP>
+void dropItems(OCCURRENCE_LISTS &lists, DROP drop) {
+    uint32_t n = static_cast<uint32_t>(lists.start.size() - 1);
+    uint32_t to = 0;
+    for (uint32_t atom = 0; atom < n; ++atom) {
+        uint32_t from = lists.start[atom], end = lists.start[atom + 1];
+        lists.start[atom] = to;
+        if (!lists.componentEnd.empty()) lists.componentEnd[atom] = to + (lists.componentEnd[atom] - from);
+        for (uint32_t k = from; k < end; ++k)
+            if (!drop(lists.items[k])) lists.items[to++] = lists.items[k];
+    }
+    lists.start[n] = to;
+    lists.items.resize(to);
+}
+
+}  // namespace
+
+// Once the occurrence lists are built and the aggregates' elements registered: the rules
+// "e :- b." whose e is an element of a propagated aggregate function and occurs in no other rule,
+// constraint or weak constraint make e a copy of b (see `copyOf`), and leave the lists.
+void MODEL_GENERATOR::findCopies(const TRUTH_ASSIGNMENT &a) {
+    uint32_t found = 0;
+    for (uint32_t i = 0; i < rules.size(); ++i) {
+        const GRULE &r = rules[i];
+        if (r.head.size() != 1 || !r.hasBody || r.body.size() != 1 || r.body.firstNegative != 1) continue;
+        GATOM_ID e = r.head[0], b = r.body.literals[0].atom;
+        if (e == b || aggregateAtom[e] || aggregateAtom[b] || headOccurrences.of(e).size() != 1 ||
+            !positiveBodyOccurrences.empty(e) || !negativeBodyOccurrences.empty(e) ||
+            !positiveConstraintOccurrences.empty(e) || !negativeConstraintOccurrences.empty(e) ||
+            !positiveWeakOccurrences.empty(e) || !negativeWeakOccurrences.empty(e))
+            continue;
+        if (a[e] != TRUTH_UNDEFINED || a[b] != TRUTH_UNDEFINED || !aggregates.inPropagatedFunction(e)) continue;
+        // e occurs in no body, so only an aggregate could put it on a cycle: then it is no copy.
+        int32_t c = components.ofAtom[e];
+        if (c >= 0 && components.kind[c] != GROUND_COMPONENTS::ACYCLIC) continue;
+        if (found++ == 0) {
+            copyOf.assign(groundAtomCount, -1);
+            copyRule.assign(rules.size(), 0);
+        }
+        copyOf[e] = b;
+        copyRule[i] = 1;
+    }
+    if (found == 0) return;
+    // The copies' rules leave the lists of their heads and body atoms, where they never stand in
+    // front: e is alone in its component, b in another one.
+    auto isCopyRule = [&](uint32_t r) { return copyRule[r] != 0; };
+    dropItems(headOccurrences, isCopyRule);
+    dropItems(positiveBodyOccurrences, isCopyRule);
+    // b is never a copy itself: it occurs in the body of e's rule.
+    uint32_t n = groundAtomCount;
+    copyStart.assign(n + 1, 0);
+    for (uint32_t e = 0; e < n; ++e)
+        if (copyOf[e] >= 0) ++copyStart[copyOf[e] + 1];
+    for (uint32_t e = 0; e < n; ++e) copyStart[e + 1] += copyStart[e];
+    copyAtoms.resize(copyStart[n]);
+    std::vector<uint32_t> next(copyStart.begin(), copyStart.end() - 1);
+    for (uint32_t e = 0; e < n; ++e)
+        if (copyOf[e] >= 0) copyAtoms[next[copyOf[e]]++] = static_cast<GATOM_ID>(e);
+    copiesActive = true;
 }
 
 int MODEL_GENERATOR::initRules(TRUTH_ASSIGNMENT &a) {

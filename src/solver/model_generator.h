@@ -169,6 +169,7 @@ enum MG_REASON : uint8_t {
     REASON_AGGREGATE,        // data: the aggregate atom whose function decided this
     REASON_NOGOOD,           // data: a learned nogood
     REASON_CHOICES,          // the choices made so far: an atom closed false at a leaf
+    REASON_COPY,             // data: the atom whose value a copy atom takes (see `copyOf`)
 };
 struct MG_WHY {
     MG_REASON kind;
@@ -391,7 +392,12 @@ public:
     // Per-run tables read once from the ground program (weak-constraint levels and weights,
     // aggregate atoms, components); run before the occurrence lists are built.
     void prepareRun(TRUTH_ASSIGNMENT &a);
-    void startRun(TRUTH_ASSIGNMENT &a, bool markHeadCycleRules);
+    // `search`: the answer-set search, which marks the rules of head-cycle components and, in a
+    // program with aggregates, folds copy atoms (`foldCopies`); the deterministic run does
+    // neither.
+    void startRun(TRUTH_ASSIGNMENT &a, bool search);
+    // Whether initDataStructures folds copy atoms (only in programs with aggregates).
+    bool foldCopies = false;
 
 private:
     // The aggregate propagation reads the occurrence lists, the counters and the assignment
@@ -518,6 +524,33 @@ private:
     // the cyclic head-cycle-free ones.
     GROUND_COMPONENTS components;
     UNFOUNDED_SET_CHECK unfounded{*this, components, aggregateAtom};
+
+    // Copy atoms. An element e of the propagated aggregates whose one rule is "e :- b." (one head
+    // atom, one positive body atom b, neither an aggregate atom) and that occurs in no other rule,
+    // constraint or weak constraint (as the grounder writes the conjunction of an aggregate
+    // element) has b's value in every answer set, and nothing but that rule and the aggregates
+    // (which read b, see AGGREGATE_PROPAGATION::followedAtom) reads it. The answer-set search
+    // leaves such rules out of the occurrence lists and gives e b's value (false, must-be-true,
+    // true or confirmed) when b's own consequences are drawn, without the queue, the rule's
+    // counters or its support: most atoms of programs with many aggregate elements are such
+    // copies, and they no longer cost a propagation step each. A copy is never a candidate of the
+    // chooser (it occurs in no list), never closed at a leaf (b is), and has b's value whenever
+    // the queue is empty; the nogoods that callers ask for over copies are taken over b.
+    // copyOf: per atom, the atom it copies, or -1; copies of b: copyAtoms[copyStart[b] ..
+    // copyStart[b + 1]). Empty while `copiesActive` is false.
+    bool copiesActive = false;
+    std::vector<GATOM_ID> copyOf;
+    std::vector<uint32_t> copyStart;
+    std::vector<GATOM_ID> copyAtoms;
+    std::vector<uint8_t> copyRule;  // per rule: 1 for the rule of a copy
+    void findCopies(const TRUTH_ASSIGNMENT &a);
+    bool hasCopies(GATOM_ID b) const { return copiesActive && copyStart[b] != copyStart[b + 1]; }
+    GATOM_ID original(GATOM_ID atom) const {
+        return copiesActive && copyOf[atom] >= 0 ? copyOf[atom] : atom;
+    }
+    // Gives the copies of b the value b just took (`kind`, as queued).
+    void assignCopies(TRUTH_ASSIGNMENT &a, GATOM_ID b, TRUTH_VALUE kind);
+    int elementDecided(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind);
 
     // Rule and constraint counters change through these: the old value goes on the trail of the
     // current level first.

@@ -340,6 +340,7 @@ bool MODEL_GENERATOR::explain(const TRUTH_ASSIGNMENT &a, GATOM_ID atom, std::vec
         return true;
     }
     case REASON_CHOICES: addChoices(a, before, atomLevel[atom], out); return true;
+    case REASON_COPY: out.push_back(literalOfValue(static_cast<GATOM_ID>(data), a[atom])); return true;
     }
     return false;
 }
@@ -480,8 +481,14 @@ uint32_t MODEL_GENERATOR::learnLoopOfWitness(const TRUTH_ASSIGNMENT &a) {
 uint32_t MODEL_GENERATOR::learnRejection(const TRUTH_ASSIGNMENT &a) {
     learned.clear();
     GATOM_ID last = -1;
-    for (GATOM_ID atom : rejectionAtoms) {
-        if (atom < 0 || static_cast<size_t>(atom) >= atomLevel.size() || a[atom] == TRUTH_UNDEFINED) return NO_NOGOOD;
+    ++markStamp;
+    for (GATOM_ID named : rejectionAtoms) {
+        if (named < 0 || static_cast<size_t>(named) >= atomLevel.size()) return NO_NOGOOD;
+        // A copy's value is the value of the atom it copies, which the nogood names instead.
+        GATOM_ID atom = original(named);
+        if (a[atom] == TRUTH_UNDEFINED) return NO_NOGOOD;
+        if (literalMark[trueLiteral(atom)] == markStamp) continue;
+        literalMark[trueLiteral(atom)] = markStamp;
         if (atomLevel[atom] <= 1) continue;
         learned.push_back(a[atom] == TRUTH_FALSE ? falseLiteral(atom) : trueLiteral(atom));
         if (last < 0 || trailPosition[atom] > trailPosition[last]) {

@@ -61,6 +61,49 @@ void MODEL_GENERATOR::confirmMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
     countTrueInNonHCF(atom);
 }
 
+// The look-ahead counts what the copy's rule would have counted: the copy assigned or confirmed,
+// the rule satisfied, and its body decided.
+void MODEL_GENERATOR::assignCopies(TRUTH_ASSIGNMENT &a, GATOM_ID b, TRUTH_VALUE kind) {
+    int64_t *c = lookaheadRecord.counters;
+    const MG_WHY why{REASON_COPY, static_cast<uint32_t>(b)};
+    for (uint32_t k = copyStart[b], end = copyStart[b + 1]; k < end; ++k) {
+        GATOM_ID e = copyAtoms[k];
+        if (kind == TRUTH_TRUE_FROM_MUST_BE_TRUE) {
+            if (a[e] != TRUTH_MUST_BE_TRUE) continue;
+            ++c[HV_CONFIRMED];
+            ++c[HV_SATISFIED];
+            ++c[HV_SATISFIED_CLOSED];
+            a.setValue(e, TRUTH_TRUE_FROM_MUST_BE_TRUE);
+            --a.mustBeTrueCount;
+            continue;
+        }
+        if (a[e] != TRUTH_UNDEFINED) continue;
+        ++c[HV_ASSIGNED];
+        a.setValue(e, kind);
+        noteAssigned(e, why);
+        switch (kind) {
+        case TRUTH_FALSE: ++c[HV_SATISFIED]; break;
+        case TRUTH_MUST_BE_TRUE:
+            ++c[HV_MUST_BE_TRUE];
+            ++c[HV_BODY_DECIDED];
+            ++a.mustBeTrueCount;
+            break;
+        default:
+            ++c[HV_SATISFIED];
+            ++c[HV_SATISFIED_CLOSED];
+            ++c[HV_BODY_DECIDED];
+            break;
+        }
+    }
+}
+
+// An element of the aggregates (or an aggregate atom made true directly) got a value: its copies
+// take it, and the aggregates' values follow.
+inline int MODEL_GENERATOR::elementDecided(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind) {
+    if (hasCopies(atom)) assignCopies(a, atom, kind);
+    return aggregates.updateAggregatesOfAtom(a, atom, kind != TRUTH_FALSE);
+}
+
 // --- The queue -------------------------------------------------------------------------------
 
 int MODEL_GENERATOR::propagate(TRUTH_ASSIGNMENT &a) {
@@ -228,7 +271,7 @@ int MODEL_GENERATOR::propagateFalse(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
     if (!propagateNogoods(a, falseLiteral(atom))) return 0;
     if (!wellFounded) {
         int ok = aggregateAtom[atom]                 ? aggregates.propagateFalseAggregate(a, atom)
-                 : aggregates.hasOccurrences(atom) ? aggregates.updateAggregatesOfAtom(a, atom, false)
+                 : aggregates.hasOccurrences(atom) ? elementDecided(a, atom, TRUTH_FALSE)
                                                    : 1;
         if (!ok) return 0;
     }
@@ -257,7 +300,7 @@ int MODEL_GENERATOR::propagateMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
     if (aggregateAtom[atom]) {
         if (!aggregates.propagateTrueAggregate(a, atom)) return 0;
     } else if (!wellFounded && aggregates.hasOccurrences(atom)) {
-        if (!aggregates.updateAggregatesOfAtom(a, atom, true)) return 0;
+        if (!elementDecided(a, atom, TRUTH_MUST_BE_TRUE)) return 0;
     }
     for (uint32_t r : negativeBodyOccurrences.of(atom))
         if (!bodyFalse(a, r)) return 0;
@@ -295,6 +338,7 @@ int MODEL_GENERATOR::propagateMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
 }
 
 int MODEL_GENERATOR::propagateConfirmed(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
+    if (hasCopies(atom)) assignCopies(a, atom, TRUTH_TRUE_FROM_MUST_BE_TRUE);
     for (uint32_t r : headOccurrences.of(atom))
         if (!headTrue(a, r, atom)) return 0;
     if (supportCount[atom] == 1 && !forceSupportingRule(a, atom)) return 0;
@@ -306,7 +350,7 @@ int MODEL_GENERATOR::propagateConfirmed(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
 int MODEL_GENERATOR::propagateTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
     if (!propagateNogoods(a, trueLiteral(atom))) return 0;
     if (!wellFounded && (aggregateAtom[atom] || aggregates.hasOccurrences(atom)) &&
-        !aggregates.updateAggregatesOfAtom(a, atom, true))
+        !elementDecided(a, atom, TRUTH_TRUE))
         return 0;
     for (uint32_t r : negativeBodyOccurrences.of(atom))
         if (!bodyFalse(a, r)) return 0;
@@ -440,7 +484,8 @@ int MODEL_GENERATOR::closeInterpretation(TRUTH_ASSIGNMENT &a) {
     uint32_t n = groundAtomCount;
     for (uint32_t i = 0; i < n; ++i) {
         GATOM_ID atom = static_cast<GATOM_ID>(i);
-        if (a[atom] != TRUTH_UNDEFINED) continue;
+        // A copy takes its value with the atom it copies.
+        if (a[atom] != TRUTH_UNDEFINED || original(atom) != atom) continue;
         setFalse(a, atom, {REASON_CHOICES, 0});
         if (!propagate(a)) return 0;
     }

@@ -351,8 +351,15 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound(TRUTH_ASSIGNMENT &a) {
 void MODEL_GENERATOR::excludeAnswerSetsWhere(const std::vector<GATOM_ID> &atoms, bool value) {
     exclusion.clear();
     for (GATOM_ID atom : atoms)
-        if (atom >= 0 && static_cast<uint32_t>(atom) < groundAtomCount)
-            exclusion.push_back(value ? trueLiteral(atom) : falseLiteral(atom));
+        if (atom >= 0 && static_cast<uint32_t>(atom) < groundAtomCount) {
+            // A copy's value is the value of the atom it copies, which the nogood names instead.
+            GATOM_ID named = original(atom);
+            exclusion.push_back(value ? trueLiteral(named) : falseLiteral(named));
+        }
+    if (copiesActive) {
+        std::sort(exclusion.begin(), exclusion.end());
+        exclusion.erase(std::unique(exclusion.begin(), exclusion.end()), exclusion.end());
+    }
     exclusionAsked = true;
 }
 

@@ -50,6 +50,8 @@ struct MODEL_GENERATOR_INSIGHT {
     static size_t sourceSlots(MODEL_GENERATOR &m) { return m.unfounded.sourceRule.size(); }
     static std::vector<uint8_t> &savedPhase(MODEL_GENERATOR &m) { return m.savedPhase; }
     static NOGOOD_STORE &nogoods(MODEL_GENERATOR &m) { return m.nogoods; }
+    static const std::vector<GATOM_ID> &copyOf(MODEL_GENERATOR &m) { return m.copyOf; }
+    static bool copiesActive(MODEL_GENERATOR &m) { return m.copiesActive; }
 };
 using MGI = MODEL_GENERATOR_INSIGHT;
 

@@ -827,6 +827,87 @@ TEST(ModelGenerator, AggregateFollowsTheBodyAtomOfAnElementDefinedByOneRule) {
     EXPECT_EQ(solveLoaded(ground), (MODELS{{"na", "nb"}, {"a", "ea", "nb"}, {"na", "b", "eb"}}));
 }
 
+namespace {
+
+// Adds a #count over the named atoms that never holds, forbidden by a constraint: the atoms become
+// elements of a propagated aggregate, and nothing else changes.
+void addIdleCount(GROUND_PROGRAM &ground, const std::vector<std::string> &names) {
+    std::vector<std::pair<int32_t, std::string>> elements;
+    for (const std::string &name : names) elements.push_back({static_cast<int32_t>(elements.size()) + 1, name});
+    GATOM_ID g = addAggregateAtom(AGGREGATE_COUNT, elements, 100, 100);
+    ground.groundConstraints.emplace_back(GBODY());
+    ground.groundConstraints.back().body.add(GLITERAL(g, false));
+}
+
+}  // namespace
+
+TEST(ModelGenerator, CopyAtomsAreElementsOfOneRuleWithOneBodyAtomThatOccurNowhereElse) {
+    // Of the elements, d copies c; c is read by d's rule, e has two body atoms, f a negated one, g
+    // two rules, h occurs in a constraint, k in a weak constraint, and l depends on itself. m has
+    // the shape of a copy but is no element.
+    GROUND_PROGRAM ground;
+    loadGroundProgram(ground, "a | b.\nc :- a.\nd :- c.\ne :- a, b.\nf :- not a.\ng :- a.\ng :- b.\n:- h.\n"
+                              "h :- a.\nk :- b.\n:~ k. [1:1]\nl :- l.\nm :- b.");
+    addIdleCount(ground, {"c", "d", "e", "f", "g", "h", "k", "l"});
+    MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
+                       {.flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS, .hasAggregates = true,
+                        .hasWeakConstraints = true, .levels = 1, .aggregateCount = 1});
+    TRUTH_ASSIGNMENT a(groundAtomTable.size(), MGI::baseCost(mg), TRUTH_UNDEFINED);
+    MGI::chosenFlags(mg).assign(groundAtomTable.size(), 0);
+    mg.prepareRun(a);
+    mg.initDataStructures(a);
+    EXPECT_FALSE(MGI::copiesActive(mg));  // only the answer-set search folds copies
+    mg.foldCopies = true;
+    mg.initDataStructures(a);
+    ASSERT_TRUE(MGI::copiesActive(mg));
+    const std::vector<GATOM_ID> &copyOf = MGI::copyOf(mg);
+    EXPECT_EQ(copyOf[atomNumber("d")], atomNumber("c"));
+    for (const char *name : {"a", "b", "c", "e", "f", "g", "h", "k", "l", "m"})
+        EXPECT_EQ(copyOf[atomNumber(name)], -1) << name;
+    // d's rule is in no list: c has none left, d is in no head; a keeps its five rules.
+    EXPECT_TRUE(mg.positiveBodyLists().of(atomNumber("c")).empty());
+    EXPECT_TRUE(mg.headLists().of(atomNumber("d")).empty());
+    EXPECT_EQ(mg.positiveBodyLists().of(atomNumber("a")).size(), 4u);
+    EXPECT_EQ(mg.headLists().of(atomNumber("c")).size(), 1u);
+}
+
+TEST(ModelGenerator, CopyAtomsTakeTheValuesOfTheAtomsTheyCopy) {
+    // c copies a (and d, where there are two), whatever gives a its value: a choice, a
+    // must-be-true value confirmed later or never, a positive loop, a disjunctive loop, no rule,
+    // with the rule order choosing as well as the look-ahead and the activity.
+    struct {
+        const char *name;
+        const char *program;
+        std::vector<std::string> elements;
+        MODELS expected;
+    } cases[] = {
+        {"chosen", "a | b.\nc :- a.", {"c"}, {{"a", "c"}, {"b"}}},
+        {"two copies", "a | b.\nc :- a.\nd :- a.", {"c", "d"}, {{"a", "c", "d"}, {"b"}}},
+        {"must be true, then supported", "a | b.\n:- not a.\nc :- a.", {"c"}, {{"a", "c"}}},
+        {"must be true, never supported", ":- not a.\nc :- a.", {"c"}, {}},
+        {"without a rule", "c :- a.", {"c"}, {{}}},
+        {"in a positive loop", "p :- q.\nq :- p.\np :- not r.\nr :- not p.\nc :- q.", {"c"},
+         {{"p", "q", "c"}, {"r"}}},
+        {"in a disjunctive loop", "a | b.\na :- b.\nb :- a.\nc :- a.", {"c"}, {{"a", "b", "c"}}},
+        {"a copy's original is an element too", "a | b.\nc :- a.", {"a", "c"}, {{"a", "c"}, {"b"}}},
+        {"negated original", "a :- not b.\nb :- not a.\nc :- b.\n:- a, x.\nx | y.", {"c"},
+         {{"a", "y"}, {"b", "c", "x"}, {"b", "c", "y"}}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GROUND_PROGRAM ground;
+        loadGroundProgram(ground, c.program);
+        addIdleCount(ground, c.elements);
+        EXPECT_EQ(solveLoaded(ground, MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS), c.expected);
+        collected.clear();
+        MODEL_GENERATOR byRules(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
+                                {.flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS, .modelCallback = collect,
+                                 .ruleOrderChoice = true, .hasAggregates = true, .aggregateCount = 1});
+        byRules.computeModels();
+        EXPECT_EQ(collected, c.expected);
+    }
+}
+
 TEST(ModelGenerator, AggregateGuardsDecideElementsBothWays) {
     GROUND_PROGRAM ground;
     // 2 <= #count{a, b, c} <= 2 required: once two elements are true the third becomes false
