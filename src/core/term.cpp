@@ -99,15 +99,10 @@ void COMPLEX_TERM::collectVariables(TERM_SET &variables) const {
 
 void COMPLEX_TERM::countVariableOccurrences(std::span<uint32_t> counters) const {
     // Every occurrence counts, so shared subterms are walked once per occurrence.
-    std::vector<const COMPLEX_TERM *> stack{this};
-    while (!stack.empty()) {
-        const COMPLEX_TERM *c = stack.back();
-        stack.pop_back();
-        for (TERM a : c->args()) {
-            if (a.isVariable() && a.value < counters.size()) counters[a.value]++;
-            else if (a.isComplex()) stack.push_back(&complexTermTable[a.value]);
-        }
-    }
+    for (TERM a : args())
+        forEachVariableOccurrence(a, [&](uint32_t v) {
+            if (v < counters.size()) counters[v]++;
+        });
 }
 
 uint32_t COMPLEX_TERM::nestingDepth() const {

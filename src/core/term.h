@@ -15,6 +15,8 @@
 #include <span>
 #include <vector>
 
+#include "support/small_stack.h"
+
 enum TERM_KIND : int32_t {
     TERM_VARIABLE = 0, // value: the variable's number within its rule
     TERM_CONSTANT = 1, // value: index into constantTable
@@ -149,3 +151,28 @@ const COMPLEX_TERM &complexTerm(TERM t);
 // Raises the running maximum to the highest variable number in the compound term, at any
 // depth; returns whether a variable occurs at all.
 bool complexTermMaxVariable(TERM t, uint32_t &maximum);
+
+// Calls `visit` with the number of every variable occurrence in the term, inside compound terms
+// nested to any depth too (a compound term marked ground holds none and is not entered), so a
+// variable that occurs twice is visited twice; the order is unspecified. The walk keeps its stack
+// on the caller's frame up to 32 pending terms, so a term of ordinary depth allocates nothing.
+template <class VISIT> void forEachVariableOccurrence(TERM t, VISIT &&visit) {
+    if (t.isVariable()) {
+        visit(t.value);
+        return;
+    }
+    if (!t.isComplex()) return;
+    SMALL_STACK<TERM, 32> stack;
+    stack.push_back(t);
+    while (!stack.empty()) {
+        TERM u = stack.back();
+        stack.pop_back();
+        if (u.isVariable()) {
+            visit(u.value);
+        } else if (u.isComplex()) {
+            const COMPLEX_TERM &c = complexTerm(u);
+            if (!c.ground)
+                for (TERM a : c.args()) stack.push_back(a);
+        }
+    }
+}

@@ -8,29 +8,17 @@
 
 namespace {
 
-// Every variable of a term, at any depth, appended to `out`. The walk keeps its own stack.
-void appendVariables(TERM t, std::vector<uint32_t> &out, std::vector<TERM> &stack) {
-    stack.clear();
-    stack.push_back(t);
-    while (!stack.empty()) {
-        TERM u = stack.back();
-        stack.pop_back();
-        if (u.isVariable()) out.push_back(u.value);
-        else if (u.isComplex()) {
-            const COMPLEX_TERM &c = complexTerm(u);
-            if (c.ground) continue;
-            for (TERM a : c.args()) stack.push_back(a);
-        }
-    }
+// Every variable occurrence of a term, at any depth, appended to `out`.
+void appendVariables(TERM t, std::vector<uint32_t> &out) {
+    forEachVariableOccurrence(t, [&](uint32_t v) { out.push_back(v); });
 }
 
 } // namespace
 
 void collectHeadVariables(const RULE &rule, TERM_SET &variables) {
     std::vector<uint32_t> found;
-    std::vector<TERM> stack;
     for (const ATOM &h : rule.head)
-        for (TERM t : h.args()) appendVariables(t, found, stack);
+        for (TERM t : h.args()) appendVariables(t, found);
     for (uint32_t v : found) variables.insert(makeVariableTerm(v));
 }
 
@@ -38,7 +26,6 @@ void LITERAL_VARIABLES::compute(const ORDERED_BODY &order) {
     const CONJUNCTION &body = *order.body;
     start.assign(body.size() + 1, 0);
     variables.clear();
-    std::vector<TERM> stack;
     for (uint32_t i = 0; i < body.size(); i++) {
         start[i] = uint32_t(variables.size());
         const ATOM &atom = body[i].atom;
@@ -50,7 +37,7 @@ void LITERAL_VARIABLES::compute(const ORDERED_BODY &order) {
                 variables.insert(variables.end(), vs.begin(), vs.end());
             }
         } else {
-            for (TERM t : atom.args()) appendVariables(t, variables, stack);
+            for (TERM t : atom.args()) appendVariables(t, variables);
         }
     }
     start[body.size()] = uint32_t(variables.size());

@@ -30,42 +30,6 @@ uint32_t inputCount(const LITERAL &literal) {
     return static_cast<uint32_t>(std::clamp<int64_t>(n, 0, arity));
 }
 
-// Calls f for every variable of the term, at any depth of compound terms.
-template <class F>
-void forEachVariable(TERM t, F &&f) {
-    if (t.isVariable()) {
-        f(t.value);
-    } else if (t.isComplex() && !complexTerm(t).ground) {
-        TERM_SET variables;
-        complexTerm(t).collectVariables(variables);
-        for (TERM v : variables)
-            f(v.value);
-    }
-}
-
-// Calls f once per variable occurrence, at any depth of compound terms.
-template <class F>
-void forEachOccurrence(TERM t, F &&f) {
-    if (t.isVariable()) {
-        f(t.value);
-        return;
-    }
-    if (!t.isComplex())
-        return;
-    std::vector<TERM> stack{t};
-    while (!stack.empty()) {
-        TERM u = stack.back();
-        stack.pop_back();
-        if (u.isVariable()) {
-            f(u.value);
-        } else if (u.isComplex()) {
-            std::span<const TERM> args = complexTerm(u).args();
-            for (auto it = args.rbegin(); it != args.rend(); ++it)
-                stack.push_back(*it);
-        }
-    }
-}
-
 bool variableBound(uint32_t v, const std::vector<uint8_t> &bound) {
     return v < bound.size() && bound[v];
 }
@@ -77,7 +41,7 @@ bool termBound(TERM t, const std::vector<uint8_t> &bound) {
         return variableBound(t.value, bound);
     if (t.isComplex()) {
         bool all = true;
-        forEachVariable(t, [&](uint32_t v) { all = all && variableBound(v, bound); });
+        forEachVariableOccurrence(t, [&](uint32_t v) { all = all && variableBound(v, bound); });
         return all;
     }
     return true;
@@ -117,7 +81,7 @@ void forEachGlobalVariable(const LITERAL &literal, F &&f) {
         return;
     std::span<const TERM> aggregated = aggregatedTerms(literal.atom);
     for (TERM t : set->atom.args())
-        forEachVariable(t, [&](uint32_t v) {
+        forEachVariableOccurrence(t, [&](uint32_t v) {
             for (TERM x : aggregated)
                 if (x.isVariable() && x.value == v)
                     return;
@@ -154,9 +118,9 @@ void ORDERED_BODY::countVariableSlots() {
             if (a->lowerGuard.isVariable()) see(a->lowerGuard.value);
             if (a->upperGuard.isVariable()) see(a->upperGuard.value);
             if (const LITERAL *set = aggregateSetLiteral(l.atom))
-                for (TERM t : set->atom.args()) forEachOccurrence(t, see);
+                for (TERM t : set->atom.args()) forEachVariableOccurrence(t, see);
         } else {
-            for (TERM t : l.atom.args()) forEachOccurrence(t, see);
+            for (TERM t : l.atom.args()) forEachVariableOccurrence(t, see);
         }
     }
     variableSlots = any ? highest + 1 : 0;
@@ -199,11 +163,11 @@ void ORDERED_BODY::classifyLiterals(uint32_t iteration) {
             if (a->upperGuard.isVariable() && compareTerm(a->upperGuard, a->lowerGuard) != 0)
                 count(a->upperGuard.value);
             if (const LITERAL *set = aggregateSetLiteral(l.atom))
-                for (TERM t : set->atom.args()) forEachOccurrence(t, count);
+                for (TERM t : set->atom.args()) forEachVariableOccurrence(t, count);
         } else if (l.atom.argCount() > 0) {
             if (!l.isNegated() && k != PREDICATE_EDB && k != PREDICATE_BUILTIN && !isComplete(p))
                 statistics->invalidate(p);
-            for (TERM t : l.atom.args()) forEachOccurrence(t, count);
+            for (TERM t : l.atom.args()) forEachVariableOccurrence(t, count);
         }
     }
     for (uint32_t v = variableSlots; v-- > 0;)
@@ -316,7 +280,7 @@ void ORDERED_BODY::placeAggregatesAfterBinders() {
             return;
         }
         for (TERM t : l.atom.args())
-            forEachVariable(t, [&](uint32_t v) {
+            forEachVariableOccurrence(t, [&](uint32_t v) {
                 if (v < marks.size()) marks[v] = 1;
             });
     };
@@ -647,7 +611,7 @@ void ORDERED_BODY::orderAdvanced() {
         } else if (!l.isNegated() && l.atom.argCount() > 0) {
             updateVariableSelectivity(l, selectivity, domain);
             for (TERM t : l.atom.args())
-                forEachVariable(t, [&](uint32_t v) {
+                forEachVariableOccurrence(t, [&](uint32_t v) {
                     if (v < bound.size()) bound[v] = 1;
                 });
         }
@@ -687,7 +651,7 @@ void ORDERED_BODY::computeFirstBindings() {
             continue;
         }
         for (TERM t : l.atom.args())
-            forEachVariable(t, [&](uint32_t v) { give(v, k); });
+            forEachVariableOccurrence(t, [&](uint32_t v) { give(v, k); });
     }
 }
 
@@ -819,7 +783,7 @@ int32_t chooseIndexArgument(const LITERAL &literal, uint32_t position,
         if (t.isVariable())
             unbound = unboundHere(t.value);
         else if (t.isComplex())
-            forEachVariable(t, [&](uint32_t v) { unbound = unbound || unboundHere(v); });
+            forEachVariableOccurrence(t, [&](uint32_t v) { unbound = unbound || unboundHere(v); });
         if (unbound) {
             allBound = false;
             continue;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -198,6 +199,34 @@ TEST(ComplexTerms, NestingDepthVariablesAndMaxVariable) {
     EXPECT_TRUE(complexTermMaxVariable(t, maximum));
     EXPECT_EQ(maximum, 9u);
     EXPECT_FALSE(complexTermMaxVariable(fn("knd_f", {a}), maximum));
+}
+
+// The walk over variable occurrences: a variable term is its own occurrence, a constant has none,
+// a repeated variable is visited each time, and terms wider or deeper than the walk's stack on
+// the caller's frame are walked whole.
+TEST(ComplexTerms, EveryVariableOccurrenceIsVisitedAtAnyWidthAndDepth) {
+    auto occurrences = [](TERM t) {
+        std::vector<uint32_t> seen;
+        forEachVariableOccurrence(t, [&](uint32_t v) { seen.push_back(v); });
+        std::sort(seen.begin(), seen.end());
+        return seen;
+    };
+    EXPECT_EQ(occurrences(var(7)), (std::vector<uint32_t>{7}));
+    EXPECT_TRUE(occurrences(constant("kvo_a")).empty());
+    EXPECT_EQ(occurrences(fn("kvo_f", {var(1), fn("kvo_g", {var(0), var(1)}), list({var(2), var(1)})})),
+              (std::vector<uint32_t>{0, 1, 1, 1, 2}));
+
+    std::vector<TERM> wide;
+    for (uint32_t i = 0; i < 100; ++i) wide.push_back(fn("kvo_w", {var(i % 10), constant("kvo_b")}));
+    std::vector<uint32_t> expected;
+    for (uint32_t i = 0; i < 100; ++i) expected.push_back(i / 10);
+    EXPECT_EQ(occurrences(fn("kvo_wide", wide)), expected);
+
+    TERM deep = var(3);
+    for (int i = 0; i < 10000; ++i) deep = fn("kvo_d", {deep, var(5)});
+    std::vector<uint32_t> counts(6, 0);
+    forEachVariableOccurrence(deep, [&](uint32_t v) { counts[v]++; });
+    EXPECT_EQ(counts, (std::vector<uint32_t>{0, 0, 0, 1, 0, 10000}));
 }
 
 TEST(ComplexTerms, DeepTermsNeedNoCallStack) {
