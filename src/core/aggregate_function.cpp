@@ -9,11 +9,9 @@
 
 GROUND_SET_TABLE groundSetTable;
 AGGREGATE_FUNCTION_TABLE aggregateFunctionTable;
-uint32_t aggregateFunctionCount = 0;
 
 void resetAggregateTables() {
     aggregateFunctionTable.clear();
-    aggregateFunctionCount = 0;
     groundSetTable.clear();
 }
 
@@ -338,7 +336,6 @@ std::pair<uint32_t, bool> AGGREGATE_FUNCTION_TABLE::intern(const AGGREGATEFUNCTI
     uint32_t number = uint32_t(functions.size());
     functions.emplace_back(copy);
     bySet.emplace(function.setIndex, number);
-    aggregateFunctionCount = uint32_t(functions.size());
     return {number, true};
 }
 

@@ -287,7 +287,5 @@ FILE *printGroundSetElements(FILE *out, const GROUND_SET &elements);
 
 extern GROUND_SET_TABLE groundSetTable;
 extern AGGREGATE_FUNCTION_TABLE aggregateFunctionTable;
-// The number of interned functions (the model generator sizes its aggregate tables by it).
-extern uint32_t aggregateFunctionCount;
 // Empties both tables, as the process starts them.
 void resetAggregateTables();

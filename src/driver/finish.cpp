@@ -45,7 +45,7 @@ bool outputFailed() { return ferror(stdout) || ferror(stderr); }
 }
 
 void checkOutputAtExit() {
-    stopAnswerOutput();
+    stopAnswerOutput(ending ? &ending->output : nullptr);
     fflush(stdout);
     if (outputFailed()) endOnFailedOutput();
 }
@@ -81,7 +81,7 @@ std::terminate_handler defaultTerminate = nullptr;
 void endRun(int status) {
     // A run can end here from within the search (a front-end that gives up): what follows is no
     // answer set.
-    stopAnswerOutput();
+    stopAnswerOutput(ending ? &ending->output : nullptr);
     if (status == 0 && ending) printFinalVerdict(*ending);
     if (ending && ending->options.optWait) {
         putchar('\n');

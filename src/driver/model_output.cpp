@@ -14,55 +14,45 @@
 
 namespace {
 
-// The run's output state, named by the run sequence.
-MODEL_OUTPUT *output = nullptr;
-
 const OUTPUT_CONFIG DEFAULT_SETTINGS;
 
-const OUTPUT_CONFIG &settings() { return output->settings ? *output->settings : DEFAULT_SETTINGS; }
+const OUTPUT_CONFIG &settings(const MODEL_OUTPUT &output) {
+    return output.settings ? *output.settings : DEFAULT_SETTINGS;
+}
 
-const std::vector<GATOM_ID> &queryAtoms() {
-    if (!output->queryAtomsFound) {
-        output->queryAtomsFound = true;
+const std::vector<GATOM_ID> &queryAtoms(MODEL_OUTPUT &output) {
+    if (!output.queryAtomsFound) {
+        output.queryAtomsFound = true;
         auto [predicate, exists] = predicateTable.find("#query");
         if (exists)
             for (uint32_t i = 0; i < groundAtomTable.size(); ++i)
                 if (groundAtomTable[static_cast<GATOM_ID>(i)].predicate == predicate)
-                    output->queryAtomList.push_back(static_cast<GATOM_ID>(i));
+                    output.queryAtomList.push_back(static_cast<GATOM_ID>(i));
     }
-    return output->queryAtomList;
+    return output.queryAtomList;
 }
 
 // The answers of a non-ground query start when first needed, whoever needs them first.
-TRUTH_ASSIGNMENT &consequences(TRUTH_VALUE initial) {
-    std::unique_ptr<TRUTH_ASSIGNMENT> &answers = output->queryConsequences;
+TRUTH_ASSIGNMENT &consequences(MODEL_OUTPUT &output, TRUTH_VALUE initial) {
+    std::unique_ptr<TRUTH_ASSIGNMENT> &answers = output.queryConsequences;
     if (!answers) answers = std::make_unique<TRUTH_ASSIGNMENT>(groundAtomTable.size(), 0u, initial);
     return *answers;
 }
 
 const ATOM_SETS *positivePart(const INTERPRETATION *trueAtoms) { return trueAtoms ? &trueAtoms->positive : nullptr; }
 
-void printVerdict(const char *verdict, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
+void printVerdict(MODEL_OUTPUT &output, const char *verdict, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
     if (query) printLiterals(stdout, query->literals);
     fputs(verdict, stdout);
-    if (settings().optWitness) {
+    if (settings(output).optWitness) {
         fputs(", evidenced by ", stdout);
-        printModel(stdout, positivePart(trueAtoms), model);
+        printModel(output, stdout, positivePart(trueAtoms), model);
     } else {
         fputc('.', stdout);
     }
     fputc('\n', stdout);
 }
 
-// Each answer set is one piece of output: an interrupt that arrives while it is written waits
-// until it is whole.
-int writeAnswerSet(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
-    beginOutputPiece();
-    int result = output->modeCallback(mg, trueAtoms, model);
-    stopOnFailedOutput();
-    endOutputPiece();
-    return result;
-}
 
 void printCostLine(const TRUTH_ASSIGNMENT *model) {
     fputs("Cost ([Weight:Level]): ", stdout);
@@ -75,46 +65,37 @@ void printCostLine(const TRUTH_ASSIGNMENT *model) {
 
 }  // namespace
 
-void useModelOutput(MODEL_OUTPUT *output_) { output = output_; }
-
-MODEL_OUTPUT *modelOutputInUse() { return output; }
-
-MODEL_CALLBACK startAnswerOutput(MODEL_CALLBACK callback, bool catchInterrupted) {
+MODEL_CALLBACK startAnswerOutput(MODEL_OUTPUT &output, MODEL_CALLBACK callback, bool catchInterrupted) {
     if (!callback) return nullptr;
-    output->modeCallback = callback;
-    output->answerText.open(settings());
+    output.answerText.open(settings(output));
     if (!catchInterrupted) releaseInterrupts();
-    return writeAnswerSet;
+    // Each answer set is one piece of output: an interrupt that arrives while it is written waits
+    // until it is whole.
+    return [callback = std::move(callback)](MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
+        beginOutputPiece();
+        int result = callback(mg, trueAtoms, model);
+        stopOnFailedOutput();
+        endOutputPiece();
+        return result;
+    };
 }
 
-void stopAnswerOutput() {
+void stopAnswerOutput(MODEL_OUTPUT *output) {
     if (output) output->answerText.close();
     releaseInterrupts();
 }
 
-void resetModelOutput() {
-    stopAnswerOutput();
-    resetInterrupts();
-    if (!output) return;
-    output->queryConsequences.reset();
-    output->queryAnswered = false;
-    output->queryAtomList.clear();
-    output->queryAtomsFound = false;
-    output->openQueryAtoms.clear();
-    output->modeCallback = nullptr;
+void printModel(MODEL_OUTPUT &output, FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model) {
+    output.answerText.print(out, trueAtoms, model, settings(output));
 }
 
-void printModel(FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model) {
-    output->answerText.print(out, trueAtoms, model, settings());
-}
-
-int modelCallback(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
+int modelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
     if (!mg) {
-        printModel(stdout, positivePart(trueAtoms), model);
+        printModel(output, stdout, positivePart(trueAtoms), model);
         fputc('\n', stdout);
         return 1;
     }
-    if (!settings().optSilent && mg->printedAnswerSets() != 0) fputc('\n', stdout);
+    if (!settings(output).optSilent && mg->printedAnswerSets() != 0) fputc('\n', stdout);
     bool weak = mg->weighsModels();
     if (weak) {
         if (mg->isOptimumKnown() && !mg->boundGiven())
@@ -122,17 +103,18 @@ int modelCallback(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNME
         else if (mg->tracesImprovements())
             fputs(PROVISIONAL_MODEL_MARK, stdout);
     }
-    printModel(stdout, positivePart(trueAtoms), model);
+    printModel(output, stdout, positivePart(trueAtoms), model);
     fputc('\n', stdout);
     if (weak) printCostLine(model);
     return MODEL_SHOWN | MODEL_GO_ON;
 }
 
-void printProvisionalModel(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, const TRUTH_ASSIGNMENT *model) {
+void printProvisionalModel(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
+                           const TRUTH_ASSIGNMENT *model) {
     beginOutputPiece();
-    if (!settings().optSilent && mg->printedAnswerSets() != 0) fputc('\n', stdout);
+    if (!settings(output).optSilent && mg->printedAnswerSets() != 0) fputc('\n', stdout);
     fputs(PROVISIONAL_MODEL_MARK, stdout);
-    printModel(stdout, positivePart(trueAtoms), model);
+    printModel(output, stdout, positivePart(trueAtoms), model);
     fputc('\n', stdout);
     printCostLine(model);
     endOutputPiece();
@@ -145,45 +127,47 @@ static bool notYetOptimal(MODEL_GENERATOR *mg) {
     return mg && mg->weighsModels() && !mg->isOptimumKnown() && !mg->boundGiven();
 }
 
-int braveModelCallback(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
+int braveModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
+                       TRUTH_ASSIGNMENT *model) {
     if (notYetOptimal(mg)) return 1;
     if (queryIsGround) {
-        printVerdict(" is bravely true", trueAtoms, model);
-        if (!settings().optSilent) fputc('\n', stdout);
-        output->queryAnswered = true;
+        printVerdict(output, " is bravely true", trueAtoms, model);
+        if (!settings(output).optSilent) fputc('\n', stdout);
+        output.queryAnswered = true;
         return MODEL_SHOWN;
     }
-    TRUTH_ASSIGNMENT &answers = consequences(TRUTH_FALSE);
+    TRUTH_ASSIGNMENT &answers = consequences(output, TRUTH_FALSE);
     if (!mg || !model) return 1;
     uint32_t n = static_cast<uint32_t>(std::min(model->values.size(), answers.values.size()));
     for (uint32_t i = 0; i < n; ++i)
         if (model->isTrue(static_cast<GATOM_ID>(i))) answers.setValue(static_cast<GATOM_ID>(i), TRUTH_TRUE);
     // Only an answer set with an answer not yet found can add to them: the search is told to
     // skip the others, and ends once every instance of the query is an answer.
-    std::vector<GATOM_ID> &open = output->openQueryAtoms;
+    std::vector<GATOM_ID> &open = output.openQueryAtoms;
     open.clear();
-    for (GATOM_ID atom : queryAtoms())
+    for (GATOM_ID atom : queryAtoms(output))
         if (!answers.isTrue(atom)) open.push_back(atom);
     if (open.empty()) return 0;
     mg->excludeAnswerSetsWhere(open, false);
     return 1;
 }
 
-int cautiousModelCallback(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
+int cautiousModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
+                          TRUTH_ASSIGNMENT *model) {
     if (notYetOptimal(mg)) return 1;
     if (queryIsGround) {
-        printVerdict(" is cautiously false", trueAtoms, model);
-        output->queryAnswered = true;
+        printVerdict(output, " is cautiously false", trueAtoms, model);
+        output.queryAnswered = true;
         return MODEL_SHOWN;
     }
     if (!mg || !model) {
-        consequences(TRUTH_FALSE);
+        consequences(output, TRUTH_FALSE);
         return 1;
     }
-    TRUTH_ASSIGNMENT &answers = consequences(TRUTH_TRUE);
-    std::vector<GATOM_ID> &remaining = output->openQueryAtoms;
+    TRUTH_ASSIGNMENT &answers = consequences(output, TRUTH_TRUE);
+    std::vector<GATOM_ID> &remaining = output.openQueryAtoms;
     remaining.clear();
-    for (GATOM_ID atom : queryAtoms()) {
+    for (GATOM_ID atom : queryAtoms(output)) {
         if (static_cast<size_t>(atom) >= model->values.size()) continue;
         if (model->isTrue(atom)) {
             if (answers.isTrue(atom)) remaining.push_back(atom);

@@ -7,9 +7,9 @@
 // itself, without a model generator and without a model, when grounding decided every atom; it
 // then reports the atoms grounding proved true.
 //
-// What the output keeps between answer sets is one MODEL_OUTPUT, which the run owns. The callbacks
-// are plain functions that the model generator calls, and `finish` may end the run from any step,
-// so the run names its MODEL_OUTPUT once (`useModelOutput`) before anything is reported.
+// What the output keeps between answer sets is one MODEL_OUTPUT, which the run owns and hands to
+// each printer and callback here; the run sequence makes the callbacks it gives the model
+// generator over it, and `finish` reaches it through the run it ends (driver/finish.h).
 #pragma once
 
 #include <cstdio>
@@ -34,31 +34,23 @@ struct MODEL_OUTPUT {
     bool queryAtomsFound = false;
     // The query atoms that an answer set of a non-ground query may still change.
     std::vector<GATOM_ID> openQueryAtoms;
-    // The callback of the mode, while the answer output wraps it.
-    MODEL_CALLBACK modeCallback = nullptr;
     // The answer sets' text, kept while the model generator runs.
     ANSWER_TEXT answerText;
     // What the command line asks of the output; none: the defaults.
     const OUTPUT_CONFIG *settings = nullptr;
 };
 
-// The MODEL_OUTPUT that the callbacks, the printers and `finish` use from now on; none (null)
-// leaves `finish` nothing to report and must not be followed by a callback or a printed model.
-void useModelOutput(MODEL_OUTPUT *output);
-// The MODEL_OUTPUT in use, or null.
-MODEL_OUTPUT *modelOutputInUse();
-// Forgets the consequences, the verdict and the "#query" atoms found, and ends the answer output
-// (the signals back to their handling before it), as the process starts.
-void resetModelOutput();
-
 // One answer set between braces, without a newline: the facts (unless -nofacts), the atoms
 // grounding proved true, and the atoms true in the model when one is given; internal predicates
 // hidden, -filter= and -pfilter= applied.
-void printModel(FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model);
+void printModel(MODEL_OUTPUT &output, FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model);
 
-int modelCallback(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model);
-int braveModelCallback(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model);
-int cautiousModelCallback(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model);
+// The callbacks of plain enumeration, brave and cautious reasoning, over the run's output.
+int modelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model);
+int braveModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
+                       TRUTH_ASSIGNMENT *model);
+int cautiousModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
+                          TRUTH_ASSIGNMENT *model);
 
 // While the model generator runs, its callback is wrapped so that each answer set reaches the
 // output whole: a failed write ends the run after the answer set (a closed pipe stops the search
@@ -69,14 +61,16 @@ int cautiousModelCallback(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_
 // enumerating small answer sets.
 //
 // Returns the callback to hand to the model generator (null for a null callback).
-MODEL_CALLBACK startAnswerOutput(MODEL_CALLBACK callback, bool catchInterrupted);
-// Back to the default handling of the two signals, before what follows the search is written.
-void stopAnswerOutput();
+MODEL_CALLBACK startAnswerOutput(MODEL_OUTPUT &output, MODEL_CALLBACK callback, bool catchInterrupted);
+// Back to the default handling of the two signals, before what follows the search is written;
+// the kept text of the output's answer sets, when one is given, is dropped.
+void stopAnswerOutput(MODEL_OUTPUT *output);
 
 // The best model of an optimisation that an interrupt stopped before its cost was proved optimal,
 // written as the search reports improving models under -wctrace: marked as maybe not optimal,
 // then its cost line.
-void printProvisionalModel(MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, const TRUTH_ASSIGNMENT *model);
+void printProvisionalModel(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
+                           const TRUTH_ASSIGNMENT *model);
 
 // The answers of a non-ground query, one line each: the "#query" atoms that grounding proved
 // true, then those true in the collected consequences, each as its arguments joined by ", ".

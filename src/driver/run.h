@@ -21,17 +21,15 @@
 #include "support/diagnostics.h"
 
 // Values `main` holds for one run: its options, its answer output, the front-ends' state, and what
-// one step leaves for a later one. A RUN names its MODEL_OUTPUT as the one in use, and itself as
-// the run that `finish` ends, while it lives.
+// one step leaves for a later one. While it lives a RUN names itself as the run that `finish`
+// ends and its INPUT_READING as the one the scanners and parsers use.
 struct RUN {
     RUN() {
         output.settings = &options.output;
-        useModelOutput(&output);
         useEndingRun(this);
         useReading(&input);
     }
     ~RUN() {
-        if (modelOutputInUse() == &output) useModelOutput(nullptr);
         if (endingRun() == this) useEndingRun(nullptr);
         if (readingInUse() == &input) useReading(nullptr);
     }

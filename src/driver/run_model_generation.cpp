@@ -29,7 +29,7 @@ bool testHeadCycleFree(const RUN &run) {
     return graph.isHCF();
 }
 
-void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const COST_VECTOR &baseCost) {
+void reportDecidedProgram(RUN &run, const COST_VECTOR &costBound, const COST_VECTOR &baseCost) {
     const GROUND_PROGRAM &ground = run.ground;
     if (!ground.groundRules.empty() || run.options.optWellFounded) return;
     // Every atom that grounding did not prove true is false now: a residual body without a
@@ -54,7 +54,7 @@ void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const CO
     if (run.options.frontEndMode == FRONTEND_NONE) {
         bool weak = !weakConstraints.empty();
         if (weak) fputs("Best model: ", stdout);
-        printModel(stdout, &I.positive, nullptr);
+        printModel(run.output, stdout, &I.positive, nullptr);
         fputc('\n', stdout);
         if (weak) {
             fputs("Cost ([Weight:Level]): ", stdout);
@@ -78,16 +78,16 @@ void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const CO
 // model of an optimisation, as not yet proved optimal, or, once it is proved, as the best model
 // when none has been written yet (the interrupt came before the search that lists them); then the
 // statistics. The run ends by the signal.
-[[noreturn]] static void endInterruptedSearch(const RUN &run, MODEL_GENERATOR &mg) {
+[[noreturn]] static void endInterruptedSearch(RUN &run, MODEL_GENERATOR &mg) {
     const TRUTH_ASSIGNMENT *best = mg.bestModelSoFar();
     if (best && run.options.frontEndMode == FRONTEND_NONE && mg.weighsModels() && !mg.tracesImprovements() &&
         !mg.boundGiven()) {
         if (!mg.isOptimumKnown())
-            printProvisionalModel(&mg, &I, best);
+            printProvisionalModel(run.output, &mg, &I, best);
         else if (mg.printedAnswerSets() == 0)
             mg.reportBestModel();
     }
-    stopAnswerOutput();
+    stopAnswerOutput(&run.output);
     if (run.options.optStats) printStatistics(run, &mg);
     endByInterrupt();
 }
@@ -137,7 +137,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
     bool interactive = planning && (run.planning.settings.mode & PLANNING_INTERACTIVE);
     MODEL_CALLBACK callback = run.modelCallback;
     if (enumerating)
-        callback = startAnswerOutput(callback, !interactive);
+        callback = startAnswerOutput(run.output, callback, !interactive);
     else
         releaseInterrupts();
     // An interrupt stops the search rather than ending the run when the search holds more than
@@ -199,7 +199,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
             }
         }
     }
-    stopAnswerOutput();
+    stopAnswerOutput(&run.output);
     if (done) done(mg);
 }
 

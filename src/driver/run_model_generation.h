@@ -17,7 +17,7 @@ void runBeforeModelGenerationHook(RUN &run);
 bool testHeadCycleFree(const RUN &run);
 // When no ground rule is left (and -wf is not given) every atom is decided: reports the one
 // answer set, or ends the run without one, and ends the run. Returns when ground rules are left.
-void reportDecidedProgram(const RUN &run, const COST_VECTOR &costBound, const COST_VECTOR &baseCost);
+void reportDecidedProgram(RUN &run, const COST_VECTOR &costBound, const COST_VECTOR &baseCost);
 // Under -FS the answer is one table, which needs every atom decided by grounding: when ground
 // rules are left for the search, the run ends with a message and status 1 instead.
 void refuseSqlAnswersWithChoices(const RUN &run);

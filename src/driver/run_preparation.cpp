@@ -112,13 +112,22 @@ void clearProgramShapeFlags(const RUN &run) {
 void setUpFrontEnd(RUN &run) {
     switch (run.options.frontEndMode) {
     case FRONTEND_NONE:
-        run.modelCallback = modelCallback;
+        run.modelCallback = [&output = run.output](MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
+                                                   TRUTH_ASSIGNMENT *model) {
+            return modelCallback(output, mg, trueAtoms, model);
+        };
         break;
     case FRONTEND_BRAVE:
-        run.modelCallback = braveModelCallback;
+        run.modelCallback = [&output = run.output](MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
+                                                   TRUTH_ASSIGNMENT *model) {
+            return braveModelCallback(output, mg, trueAtoms, model);
+        };
         break;
     case FRONTEND_CAUTIOUS:
-        run.modelCallback = cautiousModelCallback;
+        run.modelCallback = [&output = run.output](MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
+                                                   TRUTH_ASSIGNMENT *model) {
+            return cautiousModelCallback(output, mg, trueAtoms, model);
+        };
         break;
     case FRONTEND_SQL:
         // A decided SQL program prints its answer table after grounding; a search, per answer set.

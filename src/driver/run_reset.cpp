@@ -2,6 +2,7 @@
 #include "core/aggregate_function.h"
 #include "core/builtin.h"
 #include "core/program.h"
+#include "driver/interrupts.h"
 #include "driver/model_output.h"
 #include "driver/run.h"
 #include "frontends/diagnosis.h"
@@ -19,7 +20,9 @@ void resetGlobalState() {
     resetPlanningScanner();
     resetSqlScanner();
     resetDiagnosisScanner();
-    resetModelOutput();
+    // The answer output of no run: the signals back to their handling before it.
+    stopAnswerOutput(nullptr);
+    resetInterrupts();
     resetTimers();
     resetDiagnostics();
     resetOptions();

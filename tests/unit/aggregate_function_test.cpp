@@ -232,7 +232,6 @@ TEST(AggregateInterning, EqualSetsAndFunctionsShareOneEntry) {
     EXPECT_FALSE(again);
     EXPECT_EQ(first, second);
     EXPECT_EQ(aggregateFunctionTable[first].ownSet, nullptr);
-    EXPECT_EQ(aggregateFunctionCount, aggregateFunctionTable.size());
 
     // The same set under another kind is another function.
     auto count = grounded(AGGREGATE_COUNT, {});

@@ -21,25 +21,21 @@ GATOM_ID groundAtom(const char *predicate, std::vector<TERM> args, PREDICATE_KIN
     return groundAtomTable.add(ATOM(predicate, args, kind));
 }
 
-std::string modelText(const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model) {
-    return capture([&](FILE *f) { printModel(f, trueAtoms, model); });
+std::string modelText(MODEL_OUTPUT &output, const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model) {
+    return capture([&](FILE *f) { printModel(output, f, trueAtoms, model); });
 }
 
-// A MODEL_OUTPUT of the test's own, in use while the test runs.
-struct OUTPUT_IN_USE {
+// A MODEL_OUTPUT of the test's own, with settings the test changes.
+struct TEST_OUTPUT {
     OUTPUT_CONFIG settings;
     MODEL_OUTPUT output;
-    OUTPUT_IN_USE() {
-        output.settings = &settings;
-        useModelOutput(&output);
-    }
-    ~OUTPUT_IN_USE() { useModelOutput(nullptr); }
+    TEST_OUTPUT() { output.settings = &settings; }
 };
 
 }  // namespace
 
 TEST(ModelOutput, PrintModelSourcesFiltersAndHiddenPredicates) {
-    OUTPUT_IN_USE used;
+    TEST_OUTPUT used;
     EDB.clear();
     I.clear();
     EDB.insert(ATOM("mo_fact", std::vector<TERM>{c("e")}, PREDICATE_EDB));
@@ -72,18 +68,18 @@ TEST(ModelOutput, PrintModelSourcesFiltersAndHiddenPredicates) {
         used.settings.optFilter = t.filter;
         used.settings.optPFilter = t.pfilter;
         used.settings.optFacts = t.facts;
-        EXPECT_EQ(modelText(&I.positive, &m), t.expected);
+        EXPECT_EQ(modelText(used.output, &I.positive, &m), t.expected);
     }
     used.settings.optFilter.clear();
     used.settings.optPFilter.clear();
-    EXPECT_EQ(modelText(nullptr, nullptr).substr(0, 1), "{");
+    EXPECT_EQ(modelText(used.output, nullptr, nullptr).substr(0, 1), "{");
     EDB.clear();
-    EXPECT_EQ(modelText(nullptr, nullptr), "{}");
+    EXPECT_EQ(modelText(used.output, nullptr, nullptr), "{}");
     I.clear();
 }
 
 TEST(ModelOutput, CautiousConsequencesShrinkAndStop) {
-    OUTPUT_IN_USE used;
+    TEST_OUTPUT used;
     // Two "#query" atoms; the first answer set has both, the second only one, the third none.
     GATOM_ID q1 = groundAtom("#query", {c("mo1")}, PREDICATE_QUERY);
     GATOM_ID q2 = groundAtom("#query", {c("mo2")}, PREDICATE_QUERY);
@@ -94,26 +90,26 @@ TEST(ModelOutput, CautiousConsequencesShrinkAndStop) {
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
     std::vector<GWEAKCONSTRAINT> weak;
-    MODEL_GENERATOR mg(rules, constraints, weak, {.flags = MG_MODEL_CHECK, .modelCallback = cautiousModelCallback});
+    MODEL_GENERATOR mg(rules, constraints, weak, {.flags = MG_MODEL_CHECK});
     TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, TRUTH_FALSE);
     m.values[q1] = m.values[q2] = TRUTH_TRUE;
     MGI::answerSetsComputed(mg) = 3;  // the collection starts whenever it is first needed
-    EXPECT_EQ(cautiousModelCallback(&mg, nullptr, &m), 1);
+    EXPECT_EQ(cautiousModelCallback(used.output, &mg, nullptr, &m), 1);
     m.values[q2] = TRUTH_FALSE;
-    EXPECT_EQ(cautiousModelCallback(&mg, nullptr, &m), 1);
+    EXPECT_EQ(cautiousModelCallback(used.output, &mg, nullptr, &m), 1);
     EXPECT_TRUE(used.output.queryConsequences->isTrue(q1));
     EXPECT_FALSE(used.output.queryConsequences->isTrue(q2));
     m.values[q1] = TRUTH_FALSE;
     m.values[q2] = TRUTH_TRUE;
-    EXPECT_EQ(cautiousModelCallback(&mg, nullptr, &m), 0);  // nothing remains: stop, nothing shown
+    EXPECT_EQ(cautiousModelCallback(used.output, &mg, nullptr, &m), 0);  // nothing remains: stop, nothing shown
 
     // Brave collects the union, also when its first call is not the first answer set.
     used.output.queryConsequences.reset();
     m.values[q1] = TRUTH_FALSE;
-    EXPECT_EQ(braveModelCallback(&mg, nullptr, &m), 1);
+    EXPECT_EQ(braveModelCallback(used.output, &mg, nullptr, &m), 1);
     m.values[q1] = TRUTH_TRUE;
     m.values[q2] = TRUTH_FALSE;
-    EXPECT_EQ(braveModelCallback(&mg, nullptr, &m), 0);  // every instance is an answer: stop
+    EXPECT_EQ(braveModelCallback(used.output, &mg, nullptr, &m), 0);  // every instance is an answer: stop
     EXPECT_TRUE(used.output.queryConsequences->isTrue(q1));
     EXPECT_TRUE(used.output.queryConsequences->isTrue(q2));
     used.output.queryConsequences.reset();
@@ -121,22 +117,22 @@ TEST(ModelOutput, CautiousConsequencesShrinkAndStop) {
 }
 
 TEST(ModelOutput, PlainCallbackShowsEachAnswerSet) {
-    OUTPUT_IN_USE used;
+    TEST_OUTPUT used;
     EDB.clear();
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
     std::vector<GWEAKCONSTRAINT> weak;
     MODEL_GENERATOR mg(rules, constraints, weak,
-                       {.maxModels = 2, .flags = MG_MODEL_CHECK, .modelCallback = modelCallback});
+                       {.maxModels = 2, .flags = MG_MODEL_CHECK});
     TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, TRUTH_FALSE);
     fflush(stdout);
     FILE *saved = stdout;
     char *buf = nullptr;
     size_t len = 0;
     stdout = open_memstream(&buf, &len);
-    EXPECT_EQ(modelCallback(&mg, nullptr, &m), MODEL_SHOWN | MODEL_GO_ON);
+    EXPECT_EQ(modelCallback(used.output, &mg, nullptr, &m), MODEL_SHOWN | MODEL_GO_ON);
     MGI::answerSetsPrinted(mg) = 1;  // as the search counts it
-    EXPECT_EQ(modelCallback(&mg, nullptr, &m), MODEL_SHOWN | MODEL_GO_ON);
+    EXPECT_EQ(modelCallback(used.output, &mg, nullptr, &m), MODEL_SHOWN | MODEL_GO_ON);
     fclose(stdout);
     stdout = saved;
     EXPECT_EQ(std::string(buf, len), "{}\n\n{}\n");  // an empty line between two answer sets
@@ -147,7 +143,7 @@ TEST(ModelOutput, PlainCallbackShowsEachAnswerSet) {
 // first printed after others must lose its separator when it comes first later, and atoms newly
 // true, hidden or outside the filter must come and go as the models change.
 TEST(ModelOutput, KeptTextFollowsEachAnswerSet) {
-    OUTPUT_IN_USE used;
+    TEST_OUTPUT used;
     EDB.clear();
     I.clear();
     GATOM_ID pa = groundAtom("kt_p", {c("a")});
@@ -178,16 +174,16 @@ TEST(ModelOutput, KeptTextFollowsEachAnswerSet) {
         EDB.clear();
         if (sequence[0].facts) EDB.insert(ATOM("kt_fact", std::vector<TERM>{}, PREDICATE_EDB));
         used.settings.optFacts = true;
-        ASSERT_NE(startAnswerOutput(noCallback, false), nullptr);
+        ASSERT_NE(startAnswerOutput(used.output, noCallback, false), nullptr);
         for (auto &step : sequence) {
             TRUTH_ASSIGNMENT m = model(step.trueOnes);
-            EXPECT_EQ(modelText(&I.positive, &m), step.expected);
+            EXPECT_EQ(modelText(used.output, &I.positive, &m), step.expected);
         }
-        stopAnswerOutput();
+        stopAnswerOutput(&used.output);
     }
     // Once answer output is off, a changed filter takes effect at once.
     used.settings.optFilter = {"kt_q"};
     TRUTH_ASSIGNMENT m = model({pa, qb});
-    EXPECT_EQ(modelText(&I.positive, &m), "{kt_q(b)}");
+    EXPECT_EQ(modelText(used.output, &I.positive, &m), "{kt_q(b)}");
     EDB.clear();
 }

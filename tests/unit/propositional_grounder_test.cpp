@@ -307,7 +307,6 @@ TEST_F(PropositionalGrounder, AnAggregateLiteralIsNumberedAndItsFunctionInterned
     // The stored atom refers to its interned function, which names an interned ground set.
     EXPECT_EQ(stored.aggregate()->function, nullptr);
     EXPECT_EQ(aggregateFunctionTable.size(), functions + 1);
-    EXPECT_EQ(aggregateFunctionCount, aggregateFunctionTable.size());
     const AGGREGATEFUNCTION *f = stored.aggregate()->getFunction();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->ownSet, nullptr);
