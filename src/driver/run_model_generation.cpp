@@ -14,6 +14,7 @@
 #include "frontends/planning.h"
 #include "frontends/sql.h"
 #include "grounding/ground_program.h"
+#include "solver/aggregate_translation.h"
 #include "solver/ground_depgraph.h"
 #include "solver/heuristic_value.h"
 #include "support/diagnostics.h"
@@ -152,6 +153,22 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
         planRun.combineOperators = combineOperators;
         planRun.checkStatistics = &run.checkStatistics;
     }
+    // The answer-set search over the program as read sees its counts in constraints as rules
+    // (solver/aggregate_translation.h); the front-ends that read the ground program themselves,
+    // and the consequences of -det and -wf, which list every atom, keep them as they are. So do
+    // the programs that choose by look-ahead throughout (heuristic_choice.cpp): those with weak
+    // constraints, and those whose one aggregate function is the count. There the counter's atoms
+    // lengthen every look-ahead while no choice follows the nogoods they make stronger (the
+    // dominating sets with derived atoms and one global #count: bench/README.md).
+    bool hasAggregates = run.hasAggregates;
+    AGGREGATE_TRANSLATION translation;
+    FRONTEND_MODE mode = run.options.frontEndMode;
+    bool plainSearch = mode == FRONTEND_NONE || mode == FRONTEND_BRAVE || mode == FRONTEND_CAUTIOUS;
+    bool choosesByActivity = aggregateFunctionTable.size() > 1 && !groundWeak;
+    if (hasAggregates && enumerating && plainSearch && choosesByActivity) {
+        translation = translateCountAggregates(ground);
+        if (translation.translatedAtoms != 0) hasAggregates = translation.aggregatesLeft;
+    }
     MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                        {.query = query.get(),
                         .edbFacts = &EDB,
@@ -161,7 +178,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
                         .flags = flags,
                         .modelCallback = callback,
                         .candidateFilter = run.candidateFilter,
-                        .hasAggregates = run.hasAggregates,
+                        .hasAggregates = hasAggregates,
                         .baseCost = &baseCost,
                         .hasWeakConstraints = groundWeak,
                         .programHasWeakConstraints = !weakConstraints.empty(),
@@ -175,7 +192,8 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
                         .output = &run.options.output,
                         .statistics = run.options.optStats,
                         .checkStatistics = &run.checkStatistics,
-                        .interruption = &interruptSignal});
+                        .interruption = &interruptSignal,
+                        .auxiliaryAtoms = translation.auxiliaryAtoms});
 
     if (run.options.optDeterministic || run.options.optWellFounded) {
         mg.computeDeterministic(run.options.optWellFounded ? 1 : 0);

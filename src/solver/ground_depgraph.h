@@ -29,8 +29,10 @@ struct DEPGRAPH_RULES<GRULE> {
     }
     static uint32_t firstNegativeOf(const GRULE &rule) { return rule.hasBody ? rule.body.firstNegative : 0; }
     static std::span<const GLITERAL> bodyOf(const GCONSTRAINT &c) { return c.body.literals; }
+    // Atoms beyond the table (the auxiliary atoms of counts written as rules) are no aggregates.
     static bool isAggregateLiteral(const GLITERAL &literal) {
-        return predicateTable.kind(groundAtomTable[literal.atom].predicate) == PREDICATE_AGGREGATE;
+        return static_cast<uint32_t>(literal.atom) < groundAtomTable.size() &&
+               predicateTable.kind(groundAtomTable[literal.atom].predicate) == PREDICATE_AGGREGATE;
     }
     static bool sameAtom(const GLITERAL &literal, GATOM_ID head, bool) { return literal.atom == head; }
     static void printHeadAtom(FILE *out, GATOM_ID atom) { printGroundAtom(out, atom); }

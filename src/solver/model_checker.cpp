@@ -13,8 +13,10 @@ namespace {
 
 double secondsOf(const TIMER &t) { return double(t.seconds) + double(t.microseconds) / 1000000.0; }
 
+// Atoms beyond the table (the auxiliary atoms of counts written as rules) are no aggregates.
 bool isAggregateAtom(GATOM_ID atom) {
-    return predicateTable.kind(groundAtomTable[atom].predicate) == PREDICATE_AGGREGATE;
+    return static_cast<uint32_t>(atom) < groundAtomTable.size() &&
+           predicateTable.kind(groundAtomTable[atom].predicate) == PREDICATE_AGGREGATE;
 }
 
 std::span<const GLITERAL> positiveBody(const GRULE &r) {
@@ -35,7 +37,7 @@ bool shrinkByRule(const GRULE &r, const TRUTH_ASSIGNMENT &a, CANDIDATE_SET &u) {
             for (const GLITERAL &l : positiveBody(r)) {
                 if (a[l.atom] == TRUTH_FALSE || u.contains(l.atom)) return removed;
                 // An aggregate supports only if it still holds without the atoms of U.
-                if (groundAtomTable[l.atom].isAggregate() &&
+                if (isAggregateAtom(l.atom) &&
                     aggregateVerdict(l.atom, a, u.members.data()) == AGGREGATE_FAILS)
                     return removed;
             }

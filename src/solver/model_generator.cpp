@@ -47,7 +47,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
     : rules(rules_),
       constraints(constraints_),
       weakConstraints(weakConstraints_),
-      groundAtomCount(groundAtomTable.size()),
+      groundAtomCount(groundAtomTable.size() + config.auxiliaryAtoms),
       query(config.query),
       edbFacts(config.edbFacts),
       trueAtoms(config.trueAtoms),
@@ -172,7 +172,7 @@ namespace {
 // One atom of a consequence list: skipped when the filter does not show its predicate,
 // otherwise written after ", " unless it is the first.
 void printConsequence(FILE *out, GATOM_ID atom, bool &printed, ATOM_FILTER &filter) {
-    if (!filter.shows(groundAtomTable[atom].predicate)) return;
+    if (static_cast<uint32_t>(atom) >= groundAtomTable.size() || !filter.shows(groundAtomTable[atom].predicate)) return;
     if (printed) fputs(", ", out);
     printed = true;
     printGroundAtom(out, atom);

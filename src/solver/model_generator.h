@@ -239,6 +239,9 @@ struct MG_CONFIG {
     // 0, stops as if a callback had asked it to. None: nothing interrupts the search.
     const volatile sig_atomic_t *interruption = nullptr;
     uint64_t nogoodMemoryLimit = NOGOOD_STORE::MEMORY_LIMIT;  // bytes the learned nogoods may take
+    // Atoms that the rules use beyond the ground atom table, numbered from its size on: the
+    // auxiliary atoms of counts written as rules (solver/aggregate_translation.h), never shown.
+    uint32_t auxiliaryAtoms = 0;
 };
 
 class MODEL_GENERATOR {
@@ -432,7 +435,7 @@ private:
     std::vector<GCONSTRAINT> &constraints;
     std::vector<GWEAKCONSTRAINT> &weakConstraints;
     // The number of ground atoms, which sizes every assignment: the size of the ground atom table
-    // when the generator is built (the table is frozen by then in a run).
+    // when the generator is built (the table is frozen by then in a run) and the auxiliary atoms.
     const uint32_t groundAtomCount;
     CONJUNCTION *query;
     ATOM_SETS *edbFacts;

@@ -5,7 +5,8 @@ Every program here has positive recursion through a disjunctive head, so its can
 model checker. Five families:
   random     random propositional disjunctive programs with a planted head cycle, negation and
              constraints;
-  ground     random programs with variables: disjunctive guesses closed under random edges;
+  ground     random programs with variables: disjunctive guesses closed under random edges, now
+             and then under a #count bound;
   qbf        2QBF formulas (exists X forall Y, a DNF matrix) in the saturation encoding;
   companies  strategic companies: two producers per product, control by three companies;
   weak       random programs as above with weak constraints: the optimal answer sets must agree
@@ -108,6 +109,15 @@ def ground_program(r):
         lines.append(":- p(%d), q(%d)." % (r.randint(1, k), r.randint(1, k)))
     if r.random() < 0.3:
         lines.append(":- not p(%d)." % r.randint(1, k))
+    # Count bounds on the head cycle's atoms, two of them so that the search writes the one of
+    # 3 or more as rules (it does so where the program has several aggregates), and the model
+    # checker sees those rules too.
+    if k >= 3 and r.random() < 0.4:
+        p, other = r.sample(["p", "q", "r"], 2)
+        lines.append(r.choice([":- #count{X : %s(X)} > %d." % (p, r.randint(2, k - 1)),
+                               ":- #count{X : %s(X)} < %d." % (p, r.randint(3, k)),
+                               ":- not #count{X : %s(X)} <= %d." % (p, r.randint(2, k - 1))]))
+        lines.append(":- #count{X : %s(X)} > %d." % (other, r.randint(1, k)))
     return lines
 
 

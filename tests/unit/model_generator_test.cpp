@@ -744,33 +744,6 @@ TEST(ModelGenerator, ConfirmedHeadJoinsTheChosenAtoms) {
 
 namespace {
 
-// A ground #count, #sum, #times, #max or #min atom over the given {value, atom name} elements with inclusive
-// guards, used by the rules added after it; the function stays the atom's own (not interned),
-// index 0.
-GATOM_ID addAggregateAtom(int32_t type, const std::vector<std::pair<int32_t, std::string>> &elements,
-                          int32_t lower, int32_t upper) {
-    const char *name = type == AGGREGATE_SUM     ? "#sum"
-                       : type == AGGREGATE_TIMES ? "#times"
-                       : type == AGGREGATE_MAX   ? "#max"
-                       : type == AGGREGATE_MIN   ? "#min"
-                                                 : "#count";
-    uint32_t predicate = predicateTable.add(name, 0, PREDICATE_AGGREGATE).first;
-    AGGREGATE_SPEC spec;
-    spec.type = type;
-    spec.set = std::make_unique<GROUND_SET>();
-    for (const auto &[value, name] : elements) spec.set->insert({makeIntegerTerm(value), atomNumber(name)});
-    AGGREGATE_ATOM part;
-    part.function = AGGREGATEFUNCTION::make(spec);
-    for (const auto &[value, name] : elements) part.function->addElement(makeIntegerTerm(value));
-    part.function->finishBounds();
-    part.lowerGuard = makeIntegerTerm(lower);
-    part.lowerInclusive = 1;
-    part.upperGuard = makeIntegerTerm(upper);
-    part.upperInclusive = 1;
-    GATOM_ID atom = groundAtomTable.add(ATOM(predicate, std::move(part)));
-    return atom;
-}
-
 MODELS solveLoaded(GROUND_PROGRAM &ground, MG_FLAGS flags = MG_MODEL_CHECK) {
     collected.clear();
     MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,

@@ -1,0 +1,210 @@
+// Counts as rules (see the header).
+#include "solver/aggregate_translation.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/aggregate_atom.h"
+#include "core/aggregate_function.h"
+#include "solver/aggregate_value.h"
+
+namespace {
+
+constexpr uint32_t NO_RULE = UINT32_MAX;
+constexpr uint32_t SEVERAL_RULES = UINT32_MAX - 1;
+
+// What the translation knows of the program and adds to it.
+class COUNT_TRANSLATOR {
+public:
+    explicit COUNT_TRANSLATOR(GROUND_PROGRAM &ground)
+        : ground(ground), tableSize(groundAtomTable.size()), next(groundAtomTable.size()) {}
+
+    AGGREGATE_TRANSLATION run();
+
+private:
+    GROUND_PROGRAM &ground;
+    const uint32_t tableSize;
+    uint32_t next;  // the next auxiliary atom
+    uint64_t budget = TRANSLATION_TOTAL_LIMIT;
+    // Per atom of the table: the literal that replaces an aggregate atom (replaced[g] set).
+    std::vector<GLITERAL> replacement;
+    std::vector<uint8_t> replaced;
+    // Per atom of the table: its one rule, NO_RULE or SEVERAL_RULES.
+    std::vector<uint32_t> definingRule;
+    std::vector<GATOM_ID> elements;
+    std::vector<GATOM_ID> previous, current;
+
+    bool isAggregate(GATOM_ID atom) const {
+        return atom >= 0 && static_cast<uint32_t>(atom) < tableSize && groundAtomTable[atom].isAggregate();
+    }
+    GATOM_ID newAtom() { return static_cast<GATOM_ID>(next++); }
+    void addRule(GATOM_ID head, std::initializer_list<GLITERAL> body) {
+        GBODY b;
+        for (GLITERAL l : body) b.append(l);
+        b.recomputeFirstNegative();
+        ground.groundRules.emplace_back(GATOM_LIST{head}, std::move(b), true);
+    }
+    GATOM_ID followed(GATOM_ID e) const;
+    bool translate(GATOM_ID g);
+    GATOM_ID buildCounter(uint32_t height, uint32_t least, std::vector<GATOM_ID> &top);
+};
+
+// The body atom b of an element whose only rule is "e :- b."; e itself otherwise.
+GATOM_ID COUNT_TRANSLATOR::followed(GATOM_ID e) const {
+    uint32_t r = definingRule[e];
+    if (r == NO_RULE || r == SEVERAL_RULES) return e;
+    const GRULE &rule = ground.groundRules[r];
+    if (rule.head.size() != 1 || !rule.hasBody || rule.body.size() != 1 || rule.body.firstNegative != 1) return e;
+    GATOM_ID b = rule.body.literals[0].atom;
+    return b == e || isAggregate(b) ? e : b;
+}
+
+// The counter over `elements` up to `height`, without the atoms from which `least` can no longer
+// be reached; `top[j]` is c(n, j) for least <= j <= height.
+GATOM_ID COUNT_TRANSLATOR::buildCounter(uint32_t height, uint32_t least, std::vector<GATOM_ID> &top) {
+    const uint32_t n = static_cast<uint32_t>(elements.size());
+    top.assign(height + 1, -1);
+    if (height == 1) {
+        GATOM_ID any = newAtom();
+        for (GATOM_ID e : elements) addRule(any, {GLITERAL(e, false)});
+        top[1] = any;
+        return any;
+    }
+    previous.assign(height + 1, -1);
+    for (uint32_t i = 1; i <= n; ++i) {
+        current.assign(height + 1, -1);
+        uint32_t low = least > n - i ? std::max<uint32_t>(1, least - (n - i)) : 1;
+        uint32_t high = std::min(i, height);
+        GATOM_ID e = elements[i - 1];
+        for (uint32_t j = low; j <= high; ++j) {
+            GATOM_ID c = current[j] = newAtom();
+            if (previous[j] >= 0) addRule(c, {GLITERAL(previous[j], false)});
+            if (j == 1)
+                addRule(c, {GLITERAL(e, false)});
+            else if (previous[j - 1] >= 0)
+                addRule(c, {GLITERAL(previous[j - 1], false), GLITERAL(e, false)});
+        }
+        previous.swap(current);
+    }
+    top = previous;
+    return top[height];
+}
+
+// Replaces aggregate atom g when it is a #count over atoms whose guards a counter of affordable
+// size decides; false leaves it to the aggregate propagation.
+bool COUNT_TRANSLATOR::translate(GATOM_ID g) {
+    const AGGREGATE_ATOM *part = groundAtomTable[g].aggregate();
+    const AGGREGATEFUNCTION *function = part ? part->getFunction() : nullptr;
+    if (!function || function->type != AGGREGATE_COUNT) return false;
+    int64_t lo, hi;
+    aggregateGuardInterval(*part, lo, hi);
+    if (hi < lo) return false;
+    elements.clear();
+    for (const GROUND_SET_ELEMENT &e : function->groundSet()) {
+        if (e.atom < 0 || static_cast<uint32_t>(e.atom) >= tableSize || isAggregate(e.atom)) return false;
+        elements.push_back(followed(e.atom));
+    }
+    // The guards over the count of the elements in the set, grounding's true ones taken off.
+    const int64_t n = static_cast<int64_t>(elements.size());
+    if (lo != INT64_MIN) lo -= function->lower;
+    if (hi != INT64_MAX) hi -= function->lower;
+    bool needLow = lo > 0, needHigh = hi < n;
+    // Always true or always false: nothing for a counter to decide.
+    if ((!needLow && !needHigh) || lo > n || hi < 0) return false;
+    const uint32_t least = static_cast<uint32_t>(needLow ? lo : hi + 1);
+    const uint32_t height = static_cast<uint32_t>(needHigh ? hi + 1 : lo);
+    uint64_t size = height == 1 ? 1 : 0;
+    for (uint32_t i = 1; height > 1 && i <= n; ++i) {
+        uint32_t rest = static_cast<uint32_t>(n) - i;
+        uint32_t low = least > rest ? std::max<uint32_t>(1, least - rest) : 1;
+        size += std::min(i, height) - low + 1;
+    }
+    size += needLow && needHigh;
+    if (size > COUNT_TRANSLATION_LIMIT || size > budget) return false;
+    if (height < COUNT_TRANSLATION_LEAST_HEIGHT) return false;
+    budget -= size;
+    std::vector<GATOM_ID> top;
+    buildCounter(height, least, top);
+    GLITERAL literal;
+    if (needLow && needHigh) {
+        GATOM_ID t = newAtom();
+        addRule(t, {GLITERAL(top[lo], false), GLITERAL(top[hi + 1], true)});
+        literal = GLITERAL(t, false);
+    } else if (needLow) {
+        literal = GLITERAL(top[lo], false);
+    } else {
+        literal = GLITERAL(top[hi + 1], true);
+    }
+    replacement[g] = literal;
+    return true;
+}
+
+AGGREGATE_TRANSLATION COUNT_TRANSLATOR::run() {
+    AGGREGATE_TRANSLATION result;
+    // Aggregate atoms that rules or weak constraints use stay as they are.
+    std::vector<uint8_t> kept;
+    bool candidates = false;
+    auto keepAll = [&](const GBODY &body) {
+        for (const GLITERAL &l : body.literals)
+            if (isAggregate(l.atom)) {
+                if (kept.empty()) kept.assign(tableSize, 0);
+                kept[l.atom] = 1;
+            }
+    };
+    for (const GRULE &r : ground.groundRules)
+        if (r.hasBody) keepAll(r.body);
+    for (const GWEAKCONSTRAINT &w : ground.groundWeakConstraints) keepAll(w.body);
+    for (const GCONSTRAINT &k : ground.groundConstraints)
+        for (const GLITERAL &l : k.body.literals)
+            if (isAggregate(l.atom) && (kept.empty() || !kept[l.atom])) candidates = true;
+    if (!candidates) {
+        result.aggregatesLeft = !kept.empty();
+        return result;
+    }
+    definingRule.assign(tableSize, NO_RULE);
+    for (uint32_t r = 0; r < ground.groundRules.size(); ++r)
+        for (GATOM_ID h : ground.groundRules[r].head) {
+            uint32_t &d = definingRule[h];
+            d = d == NO_RULE ? r : SEVERAL_RULES;
+        }
+    replacement.assign(tableSize, GLITERAL());
+    replaced.assign(tableSize, 0);
+    std::vector<uint8_t> tried(tableSize, 0);
+    for (const GCONSTRAINT &k : ground.groundConstraints)
+        for (const GLITERAL &l : k.body.literals) {
+            if (!isAggregate(l.atom) || tried[l.atom] || (!kept.empty() && kept[l.atom])) continue;
+            tried[l.atom] = 1;
+            if (translate(l.atom)) {
+                replaced[l.atom] = 1;
+                ++result.translatedAtoms;
+            }
+        }
+    for (GCONSTRAINT &k : ground.groundConstraints) {
+        bool changed = false;
+        for (const GLITERAL &l : k.body.literals) changed = changed || (isAggregate(l.atom) && replaced[l.atom]);
+        if (!changed) {
+            for (const GLITERAL &l : k.body.literals) result.aggregatesLeft = result.aggregatesLeft || isAggregate(l.atom);
+            continue;
+        }
+        GBODY body;
+        for (const GLITERAL &l : k.body.literals) {
+            if (!isAggregate(l.atom) || !replaced[l.atom]) {
+                result.aggregatesLeft = result.aggregatesLeft || isAggregate(l.atom);
+                body.add(l);
+                continue;
+            }
+            GLITERAL r = replacement[l.atom];
+            body.add(GLITERAL(r.atom, r.negated != l.negated));
+        }
+        k.body = std::move(body);
+    }
+    if (!kept.empty()) result.aggregatesLeft = true;
+    result.auxiliaryAtoms = next - tableSize;
+    return result;
+}
+
+}  // namespace
+
+AGGREGATE_TRANSLATION translateCountAggregates(GROUND_PROGRAM &ground) {
+    return COUNT_TRANSLATOR(ground).run();
+}

@@ -1,0 +1,47 @@
+// Counts as rules: before the answer-set search, a #count atom that only constraints use is
+// replaced by a literal over auxiliary atoms whose rules count its true elements one by one.
+//
+// The search learns nogoods from the reasons of its inferences. Through a #count propagated as a
+// whole, the only literals a reason can name are the elements and the aggregate atom, so a nogood
+// can never say "at least j of these elements are true": refuting a tight bound such as
+// `:- #count{X : in(X)} > K.` over a guess then takes a nogood per combination of elements (the
+// dominating sets of 60 nodes need hundreds of thousands of contradictions). With the count
+// written as rules, c(i, j) "at least j of the first i elements are true", the nogoods name those
+// atoms and refute the bound for whole families of combinations at once.
+//
+// For an element list e_1 .. e_n and a height m (the highest count a guard needs, at most n):
+//   c(i, 1) :- e_i.        c(i, j) :- c(i-1, j).        c(i, j) :- c(i-1, j-1), e_i.
+// for 1 <= j <= min(i, m), leaving out the atoms from which the count needed can no longer be
+// reached; with m = 1 one atom with a rule per element. A guard interval [lo, hi] over the count
+// (grounding's true elements taken off) becomes c(n, lo) and not c(n, hi + 1), or, with both, one
+// more atom t :- c(n, lo), not c(n, hi + 1). An element whose only rule is "e :- b." (the
+// grounder's atom for an element's conjunction) is counted through b, as the aggregate
+// propagation reads it.
+//
+// The auxiliary atoms are numbered from the ground atom table's size on and have no entry in it:
+// only the search sees them. Their values follow from the elements' in every answer set, so the
+// answer sets are the same, one to one, and they are never shown. Aggregates in rules (which may
+// be recursive) and weak constraints, and counts whose rules would outgrow the limits, keep the
+// aggregate propagation.
+#pragma once
+
+#include <cstdint>
+
+#include "grounding/ground_program.h"
+
+struct AGGREGATE_TRANSLATION {
+    uint32_t auxiliaryAtoms = 0;    // numbered from the ground atom table's size on
+    uint32_t translatedAtoms = 0;   // aggregate atoms replaced
+    bool aggregatesLeft = false;    // some aggregate literal is still in the program
+};
+
+// Limits of the translation in auxiliary atoms: of one aggregate atom's count, and of all.
+inline constexpr uint64_t COUNT_TRANSLATION_LIMIT = 50000;
+inline constexpr uint64_t TRANSLATION_TOTAL_LIMIT = 500000;
+// The least height of a count that is translated.
+inline constexpr uint32_t COUNT_TRANSLATION_LEAST_HEIGHT = 3;
+
+// Replaces the #count atoms of the constraints as above: appends the auxiliary rules to
+// ground.groundRules and rewrites the constraints that used them. The ground program must not be
+// printed or counted afterwards.
+AGGREGATE_TRANSLATION translateCountAggregates(GROUND_PROGRAM &ground);

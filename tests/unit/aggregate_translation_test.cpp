@@ -1,0 +1,152 @@
+#include "solver/aggregate_translation.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ground_program_text.h"
+#include "solver/model_generator.h"
+
+using namespace testing_ground;
+
+namespace {
+
+using MODEL = std::set<std::string>;
+using MODELS = std::set<MODEL>;
+
+MODELS found;
+
+// The names of the table's true atoms but aggregate atoms: the auxiliary atoms beyond the table
+// are never shown, and a replaced aggregate atom is no longer decided by the search.
+int collectShown(MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *model) {
+    MODEL names;
+    for (uint32_t i = 0; i < model->values.size() && i < groundAtomTable.size(); ++i) {
+        GATOM_ID atom = static_cast<GATOM_ID>(i);
+        if (model->isTrue(atom) && !groundAtomTable[atom].isAggregate())
+            names.insert(predicateTable.name(groundAtomTable[atom].predicate));
+    }
+    found.insert(names);
+    return MODEL_GO_ON;
+}
+
+MODELS solveTranslated(GROUND_PROGRAM &ground, const AGGREGATE_TRANSLATION &translation) {
+    found.clear();
+    MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
+                       {.flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS,
+                        .modelCallback = collectShown,
+                        .hasAggregates = translation.translatedAtoms == 0 || translation.aggregatesLeft,
+                        .aggregateCount = 1,
+                        .auxiliaryAtoms = translation.auxiliaryAtoms});
+    mg.computeModels();
+    return found;
+}
+
+constexpr int32_t NONE_BELOW = INT32_MIN;
+constexpr int32_t NONE_ABOVE = INT32_MAX;
+
+}  // namespace
+
+// A #count over n guessed elements (some of them counted already by grounding), required or
+// forbidden by a constraint: the counts whose guards need a count of 3 or more become rules, the
+// others stay aggregates, and either way the answer sets are exactly those whose count meets the
+// constraint.
+TEST(AggregateTranslation, CountsAsRulesKeepTheAnswerSets) {
+    struct {
+        const char *name;
+        int n;
+        int32_t groundedTrue;  // elements that grounding found true (the function's lower value)
+        int32_t lo, hi;
+        bool forbidden;        // ":- g." rather than ":- not g."
+        bool followed;         // the elements are atoms with one rule "x :- e."
+        bool translated;
+    } cases[] = {
+        {"at least 3", 5, 0, 3, NONE_ABOVE, false, false, true},
+        {"at most 2", 5, 0, NONE_BELOW, 2, false, false, true},
+        {"between 2 and 3", 5, 0, 2, 3, false, false, true},
+        {"between 2 and 3, forbidden", 5, 0, 2, 3, true, false, true},
+        {"at least 3, forbidden", 5, 0, 3, NONE_ABOVE, true, false, true},
+        {"at most 2, forbidden", 6, 0, NONE_BELOW, 2, true, false, true},
+        {"exactly 4 of 4", 4, 0, 4, 4, false, false, true},
+        {"grounding's true ones taken off", 5, 2, 4, 5, false, false, true},
+        {"counted through the elements' body atoms", 5, 0, 2, 3, false, true, true},
+        {"at least 1 stays an aggregate", 5, 0, 1, NONE_ABOVE, false, false, false},
+        {"at most 1 stays an aggregate", 5, 0, NONE_BELOW, 1, true, false, false},
+        {"never reached stays an aggregate", 4, 0, 5, NONE_ABOVE, false, false, false},
+        {"always met stays an aggregate", 4, 0, 0, 4, true, false, false},
+    };
+    for (const auto &c : cases) {
+        GROUND_PROGRAM ground;
+        std::string text;
+        for (int i = 1; i <= c.n; ++i) {
+            std::string e = "e" + std::to_string(i), n = "n" + std::to_string(i);
+            text += e + " | " + n + ".\n";
+            if (c.followed) text += "x" + std::to_string(i) + " :- " + e + ".\n";
+        }
+        loadGroundProgram(ground, text);
+        std::vector<std::pair<int32_t, std::string>> elements;
+        for (int i = 1; i <= c.n; ++i) elements.push_back({i, (c.followed ? "x" : "e") + std::to_string(i)});
+        GATOM_ID g = addAggregateAtom(AGGREGATE_COUNT, elements, c.lo, c.hi);
+        groundAtomTable[g].aggregate()->getFunction()->lower = c.groundedTrue;
+        GBODY body;
+        body.add(GLITERAL(g, !c.forbidden));
+        ground.groundConstraints.emplace_back(std::move(body));
+
+        uint32_t tableSize = groundAtomTable.size();
+        size_t rulesBefore = ground.groundRules.size();
+        AGGREGATE_TRANSLATION translation = translateCountAggregates(ground);
+        EXPECT_EQ(translation.translatedAtoms, c.translated ? 1u : 0u) << c.name;
+        EXPECT_EQ(translation.auxiliaryAtoms != 0, c.translated) << c.name;
+        EXPECT_EQ(ground.groundRules.size() != rulesBefore, c.translated) << c.name;
+        EXPECT_EQ(translation.aggregatesLeft, !c.translated) << c.name;
+        if (c.translated)
+            for (const GLITERAL &l : ground.groundConstraints.back().body.literals)
+                EXPECT_GE(static_cast<uint32_t>(l.atom), tableSize) << c.name;
+
+        MODELS expected;
+        for (uint32_t subset = 0; subset < (1u << c.n); ++subset) {
+            int64_t count = c.groundedTrue + __builtin_popcount(subset);
+            bool holds = (c.lo == NONE_BELOW || count >= c.lo) && (c.hi == NONE_ABOVE || count <= c.hi);
+            if (holds == c.forbidden) continue;
+            MODEL m;
+            for (int i = 1; i <= c.n; ++i) {
+                bool in = subset & (1u << (i - 1));
+                m.insert((in ? "e" : "n") + std::to_string(i));
+                if (in && c.followed) m.insert("x" + std::to_string(i));
+            }
+            expected.insert(m);
+        }
+        EXPECT_EQ(solveTranslated(ground, translation), expected) << c.name;
+    }
+}
+
+// An aggregate atom that a rule or a weak constraint uses keeps the aggregate propagation, also in
+// the constraints that use it besides; another one of the same program is translated all the same.
+TEST(AggregateTranslation, AggregatesOfRulesAndWeakConstraintsStay) {
+    GROUND_PROGRAM ground;
+    loadGroundProgram(ground, "a1 | b1.\na2 | b2.\na3 | b3.\na4 | b4.\n");
+    std::vector<std::pair<int32_t, std::string>> as = {{1, "a1"}, {2, "a2"}, {3, "a3"}, {4, "a4"}};
+    std::vector<std::pair<int32_t, std::string>> bs = {{1, "b1"}, {2, "b2"}, {3, "b3"}, {4, "b4"}};
+    GATOM_ID inRule = addAggregateAtom(AGGREGATE_COUNT, as, 3, NONE_ABOVE);
+    GATOM_ID inWeak = addAggregateAtom(AGGREGATE_COUNT, bs, 3, NONE_ABOVE);
+    GATOM_ID alone = addAggregateAtom(AGGREGATE_COUNT, as, NONE_BELOW, 2);
+    GBODY ruleBody;
+    ruleBody.add(GLITERAL(inRule, false));
+    ground.groundRules.emplace_back(std::vector<GATOM_ID>{atomNumber("many")}, std::move(ruleBody), true);
+    GBODY weakBody;
+    weakBody.add(GLITERAL(inWeak, false));
+    ground.groundWeakConstraints.emplace_back(std::move(weakBody), makeIntegerTerm(1000), makeIntegerTerm(1));
+    for (GATOM_ID g : {inRule, inWeak, alone}) {
+        GBODY body;
+        body.add(GLITERAL(g, true));
+        ground.groundConstraints.emplace_back(std::move(body));
+    }
+    AGGREGATE_TRANSLATION translation = translateCountAggregates(ground);
+    EXPECT_EQ(translation.translatedAtoms, 1u);
+    EXPECT_TRUE(translation.aggregatesLeft);
+    EXPECT_EQ(ground.groundConstraints[0].body.literals[0].atom, inRule);
+    EXPECT_EQ(ground.groundConstraints[1].body.literals[0].atom, inWeak);
+    EXPECT_GE(static_cast<uint32_t>(ground.groundConstraints[2].body.literals[0].atom), groundAtomTable.size());
+}
