@@ -48,6 +48,12 @@ struct MODEL_GENERATOR_INSIGHT {
     static bool unfoundedChecksActive(MODEL_GENERATOR &m) { return m.unfounded.active(); }
     static uint32_t sourceOf(MODEL_GENERATOR &m, GATOM_ID atom) { return m.unfounded.sourceOf(atom); }
     static size_t sourceSlots(MODEL_GENERATOR &m) { return m.unfounded.sourceRule.size(); }
+    // The analysis of a contradiction, and the nogood it leaves (the literal of the contradiction's
+    // level first).
+    static bool analyze(MODEL_GENERATOR &m, const TRUTH_ASSIGNMENT &a, const std::vector<MG_LITERAL> &conflict) {
+        return m.analyze(a, conflict, false);
+    }
+    static const std::vector<MG_LITERAL> &learned(MODEL_GENERATOR &m) { return m.learned; }
     static std::vector<uint8_t> &savedPhase(MODEL_GENERATOR &m) { return m.savedPhase; }
     static NOGOOD_STORE &nogoods(MODEL_GENERATOR &m) { return m.nogoods; }
     static const std::vector<GATOM_ID> &copyOf(MODEL_GENERATOR &m) { return m.copyOf; }

@@ -430,6 +430,24 @@ TEST(ModelGenerator, MustBeTrueBodyMakesTheHeadMustBeTrue) {
     EXPECT_EQ(p.value("a"), TRUTH_TRUE_FROM_MUST_BE_TRUE);
 }
 
+TEST(ModelGenerator, LearnedNogoodLeavesOutWhatItsOtherLiteralsImply) {
+    // Level 2 chooses a, which derives c; level 3 chooses b, which derives d and e, and the
+    // constraint then has all of a, c, d, e. The contradiction rests on c, but c is true only
+    // because a is: the nogood keeps a and the literal of level 3 (b, where d and e meet), not c.
+    PREPARED p("a | na.\nb | nb.\nc :- a.\nd :- b.\ne :- b.\n:- a, c, d, e.");
+    for (const char *choice : {"a", "b"}) {
+        GATOM_ID atom = atomNumber(choice);
+        MGI::openLevel(p.mg, p.a, trueLiteral(atom));
+        p.mg.setTrue(p.a, atom, {REASON_CHOICE, 0});
+        if (std::string(choice) == "a") ASSERT_EQ(p.mg.propagate(p.a), 1);
+    }
+    ASSERT_EQ(p.mg.propagate(p.a), 0);
+    std::vector<MG_LITERAL> conflict;
+    ASSERT_TRUE(MGI::conflictLiterals(p.mg, p.a, conflict));
+    ASSERT_TRUE(MGI::analyze(p.mg, p.a, conflict));
+    EXPECT_EQ(MGI::learned(p.mg), (std::vector<MG_LITERAL>{trueLiteral(atomNumber("b")), trueLiteral(atomNumber("a"))}));
+}
+
 TEST(ModelGenerator, ContradictionAndUndo) {
     PREPARED p("a :- not b.\nb :- not a.\n:- a, b.\nc :- a.");
     p.a.markChoice();
