@@ -13,7 +13,8 @@
 struct RUN;
 
 // Registers the end of a run with `finish`, the exit-time check of the two output streams and the
-// end on exhausted memory; the first step of `main`.
+// end on exhausted memory (the standard terminate handler it replaces is kept: process state, as
+// the handlers are); the first step of `main`.
 void installRunEnds();
 
 // Ends the run with status 1 when a write to standard output or standard error has failed.

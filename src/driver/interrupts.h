@@ -9,6 +9,9 @@
 // yet, the statistics) is stopped instead of ended: the first signal is kept in
 // `interruptSignal`, which the model generator reads at each choice, and the driver reports what
 // the search holds before it ends the run by the signal (`endByInterrupt`).
+//
+// What the handler reads and writes (the signal kept, the state of the output, the actions it
+// replaced) is process state by nature: a signal handler reaches no object but a global one.
 #pragma once
 
 #include <csignal>

@@ -40,7 +40,7 @@ int runSteps(int argc, char **argv) {
     checkOptionConflicts(run.options);
 
     // Reading and preparing the program.
-    startTimers();
+    startTimers(run);
     appendDefaultObject();
     readInput(run, argc, argv);
     abortOnParserErrors(run);

@@ -42,6 +42,8 @@ struct RUN {
     INPUT_READING input;
     // Input files that could not be opened or read.
     uint32_t unreadableInputs = 0;
+    // The timers of the run's phases, which -stats prints.
+    PHASE_TIMERS timers;
     MODEL_OUTPUT output;
     // The model callback of the reasoning mode or front-end (none under -FS), and the planning
     // candidate filter; set by the front-end setup.
@@ -91,7 +93,7 @@ void resetGlobalState();
 uint32_t countVariables();
 
 // Starts the whole-run timer and the parsing timer.
-void startTimers();
+void startTimers(RUN &run);
 // Appends the default object, whose facts and rules are the program's own.
 void appendDefaultObject();
 // Reads every input file in command-line order with the parser its suffix selects, then
@@ -117,13 +119,13 @@ void setUpQuery(const RUN &run);
 // translation met an overridden fact.
 void translateObjectProgram();
 // Stops the parsing timer and reports the ignored #import and #export statements.
-void endParsing(const RUN &run);
+void endParsing(RUN &run);
 // Basic rewriting under its timer, with its findings kept in the RUN.
 void rewriteBasic(RUN &run);
 // Projection rewriting under -ORp, and the "pred" names of the internal predicates.
-void rewriteProjection(const RUN &run);
+void rewriteProjection(RUN &run);
 // Subsumption checking under -OS.
-void removeSubsumed(const RUN &run);
+void removeSubsumed(RUN &run);
 // Magic sets when they are on and apply; ends the run under --print-magic.
 void rewriteMagicSets(RUN &run);
 // --print-edb, --print-idb, --print-constraints, --print-wconstraints.

@@ -22,7 +22,7 @@
 void groundProgram(RUN &run) {
     uint32_t variableSlots = countVariables();
     run.groundingStatus = 0;
-    timers[TIMER_INSTANTIATION].start();
+    run.timers[TIMER_INSTANTIATION].start();
     if (run.options.grounding.optOGo < 2 && run.hasBuiltins) {
         fprintf(errorOutput(), "Options -OGo0 and -OGo1 are not applicable if builtins are used.\n");
         finish(1);
@@ -33,15 +33,15 @@ void groundProgram(RUN &run) {
         run.groundingFailed =
             !groundPropositional(IDB, constraints, weakConstraints, EDB, run.ground, run.options.optInstantiate);
         run.preMagicRules.reset();
-        timers[TIMER_INSTANTIATION].stop();
+        run.timers[TIMER_INSTANTIATION].stop();
         return;
     }
     const GROUNDING_CONFIG &config = run.options.grounding;
     const std::vector<CONSTRAINT> noConstraints;
-    timers[TIMER_DEPGRAPH].start();
+    run.timers[TIMER_DEPGRAPH].start();
     auto graph = std::make_unique<PREDICATE_DEPGRAPH>(IDB, noConstraints,
                                                       DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
-    timers[TIMER_DEPGRAPH].stop();
+    run.timers[TIMER_DEPGRAPH].stop();
     if (run.options.optFiniteCheck) {
         std::string messages;
         if (!checkFiniteDomain(*graph, config.optMaxNesting, config.optMaxList, messages)) {
@@ -49,10 +49,10 @@ void groundProgram(RUN &run) {
                 fputs(messages.c_str(), errorOutput());
                 finish(1);
             }
-            timers[TIMER_DEPGRAPH].start();
+            run.timers[TIMER_DEPGRAPH].start();
             auto original = std::make_unique<PREDICATE_DEPGRAPH>(
                 *run.preMagicRules, noConstraints, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
-            timers[TIMER_DEPGRAPH].stop();
+            run.timers[TIMER_DEPGRAPH].stop();
             std::string again;
             if (!checkFiniteDomain(*original, config.optMaxNesting, config.optMaxList, again)) {
                 fputs(again.c_str(), errorOutput());
@@ -75,14 +75,14 @@ void groundProgram(RUN &run) {
     }
     uint8_t errorFlag = 0;
     {
-        INSTANTIATOR grounder(graph.get(), run.ground, run.options.optInstantiate, variableSlots, config);
+        INSTANTIATOR grounder(graph.get(), run.ground, run.options.optInstantiate, variableSlots, config, run.timers);
         run.groundingFailed = !grounder.run(errorFlag);
         run.groundingValueError = grounder.status == GROUNDER_VALUE_ERROR;
     }
     run.groundingStatus = errorFlag;
     graph.reset();
     run.preMagicRules.reset();
-    timers[TIMER_INSTANTIATION].stop();
+    run.timers[TIMER_INSTANTIATION].stop();
 }
 
 namespace {

@@ -98,9 +98,9 @@ void readInputFile(RUN &run, const char *name) {
 
 }  // namespace
 
-void startTimers() {
-    timers[TIMER_TOTAL].start();
-    timers[TIMER_PARSING].start();
+void startTimers(RUN &run) {
+    run.timers[TIMER_TOTAL].start();
+    run.timers[TIMER_PARSING].start();
 }
 
 void appendDefaultObject() { objects.emplace_back(makeConstantTerm("#defaultobject"), &EDB, &IDB); }

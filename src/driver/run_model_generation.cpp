@@ -50,7 +50,7 @@ void reportDecidedProgram(RUN &run, const COST_VECTOR &costBound, const COST_VEC
     }
     if (costBound.levelNumbers == cost.levelNumbers && compareCosts(cost, costBound) > 0) finish(1);
 
-    timers[TIMER_TOTAL].stop();
+    run.timers[TIMER_TOTAL].stop();
     beginOutputPiece();
     if (run.options.frontEndMode == FRONTEND_NONE) {
         bool weak = !weakConstraints.empty();
@@ -121,7 +121,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
             finish(1);
         }
     }
-    timers[TIMER_TOTAL].stop();
+    run.timers[TIMER_TOTAL].stop();
 
     MG_FLAGS flags = 0;
     if (headCycleFree) flags |= MG_PROGRAM_HCF;

@@ -267,8 +267,8 @@ void translateObjectProgram() {
     if (objectsUsed && !translateObjects(objects)) finish(1);
 }
 
-void endParsing(const RUN &run) {
-    timers[TIMER_PARSING].stop();
+void endParsing(RUN &run) {
+    run.timers[TIMER_PARSING].stop();
     if (importStatements.empty() && exportStatements.empty()) return;
     FILE *err = errorOutput();
     fputs("This build of Quarn does not support ODBC.\n", err);

@@ -12,7 +12,6 @@
 #include "input/parser.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
-#include "support/timer.h"
 
 void resetGlobalState() {
     // The front-ends and the driver first, then down the layers: what a higher layer keeps holds
@@ -23,7 +22,6 @@ void resetGlobalState() {
     // The answer output of no run: the signals back to their handling before it.
     stopAnswerOutput(nullptr);
     resetInterrupts();
-    resetTimers();
     resetDiagnostics();
     resetOptions();
     deleteBuiltins();

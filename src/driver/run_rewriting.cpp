@@ -61,28 +61,28 @@ uint32_t countVariables() {
 }
 
 void rewriteBasic(RUN &run) {
-    timers[TIMER_REWRITING_BASIC].start();
+    run.timers[TIMER_REWRITING_BASIC].start();
     bool consistent = basicRewriting(IDB, constraints, weakConstraints, run.hasBuiltins, run.hasAggregates,
                                      run.hasNegation, run.options.rewriting, run.options.optWellFounded);
     // A constraint that lost its whole body: no answer set, and the verdict that goes with it.
     if (!consistent) finish(0);
-    timers[TIMER_REWRITING_BASIC].stop();
+    run.timers[TIMER_REWRITING_BASIC].stop();
 }
 
-void rewriteProjection(const RUN &run) {
+void rewriteProjection(RUN &run) {
     if (!run.options.rewriting.optORp) return;
-    timers[TIMER_REWRITING_PROJECTION].start();
+    run.timers[TIMER_REWRITING_PROJECTION].start();
     if (!rulesAreGround) projectRules(IDB);
     if (!constraintsAreGround) projectConstraints(constraints, IDB);
     renameInternalPredicates();
-    timers[TIMER_REWRITING_PROJECTION].stop();
+    run.timers[TIMER_REWRITING_PROJECTION].stop();
 }
 
-void removeSubsumed(const RUN &run) {
+void removeSubsumed(RUN &run) {
     if (!run.options.rewriting.optOS) return;
-    timers[TIMER_SUBSUMPTION].start();
+    run.timers[TIMER_SUBSUMPTION].start();
     removeSubsumedRules(IDB, 0);
-    timers[TIMER_SUBSUMPTION].stop();
+    run.timers[TIMER_SUBSUMPTION].stop();
 }
 
 void rewriteMagicSets(RUN &run) {

@@ -155,7 +155,7 @@ void printProgramStatistics(const OPTIONS &options, const GROUND_PROGRAM &ground
 void printStatistics(const RUN &run, MODEL_GENERATOR *generator) {
     const OPTIONS &options = run.options;
     FILE *err = errorOutput();
-    const TIMER &total = timers[TIMER_TOTAL];
+    const TIMER &total = run.timers[TIMER_TOTAL];
     std::vector<GRULE> noRules;
     std::vector<GCONSTRAINT> noConstraints;
     std::vector<GWEAKCONSTRAINT> noWeakConstraints;
@@ -194,16 +194,16 @@ void printStatistics(const RUN &run, MODEL_GENERATOR *generator) {
     }
     fputs("\n (including instantiation)\n", err);
     if (options.optStats >= 2) {
-        printTimer(err, "Parsing                   : ", timers[TIMER_PARSING]);
-        printTimer(err, "Rewriting-Basic           : ", timers[TIMER_REWRITING_BASIC]);
-        printTimer(err, "Rewriting-Projection      : ", timers[TIMER_REWRITING_PROJECTION]);
-        printTimer(err, "SubsumptionChecking       : ", timers[TIMER_SUBSUMPTION]);
+        printTimer(err, "Parsing                   : ", run.timers[TIMER_PARSING]);
+        printTimer(err, "Rewriting-Basic           : ", run.timers[TIMER_REWRITING_BASIC]);
+        printTimer(err, "Rewriting-Projection      : ", run.timers[TIMER_REWRITING_PROJECTION]);
+        printTimer(err, "SubsumptionChecking       : ", run.timers[TIMER_SUBSUMPTION]);
     }
-    printTimer(err, "Instantiation time        : ", timers[TIMER_INSTANTIATION]);
+    printTimer(err, "Instantiation time        : ", run.timers[TIMER_INSTANTIATION]);
     if (options.optStats >= 2) {
-        printTimer(err, " Depgraph                 : ", timers[TIMER_DEPGRAPH]);
-        printTimer(err, " Postprocessing           : ", timers[TIMER_POSTPROCESSING]);
-        printTimer(err, " Constraints              : ", timers[TIMER_CONSTRAINTS]);
+        printTimer(err, " Depgraph                 : ", run.timers[TIMER_DEPGRAPH]);
+        printTimer(err, " Postprocessing           : ", run.timers[TIMER_POSTPROCESSING]);
+        printTimer(err, " Constraints              : ", run.timers[TIMER_CONSTRAINTS]);
         const PLANNING_PROBLEM &planning = run.planning;
         if (options.frontEndMode == FRONTEND_PLANNING_K && (planning.settings.mode & PLANNING_SECURE))
             fprintf(err, "Plan sec.checks/cache hits: %u/%u\n", planning.run.secureCheckCount,

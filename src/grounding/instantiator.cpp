@@ -20,8 +20,8 @@
 #include "core/printer.h"
 
 INSTANTIATOR::INSTANTIATOR(PREDICATE_DEPGRAPH *graph, GROUND_PROGRAM &ground_, bool instantiate,
-                           uint32_t variableSlots, const GROUNDING_CONFIG &config_)
-    : depgraph(graph), ground(ground_), instantiateMode(instantiate), config(config_) {
+                           uint32_t variableSlots, const GROUNDING_CONFIG &config_, PHASE_TIMERS &timers_)
+    : depgraph(graph), ground(ground_), instantiateMode(instantiate), config(config_), timers(timers_) {
     substitution.resize(std::max<uint32_t>(variableSlots, 1));
     Delta = std::make_unique<INTERPRETATION>();
     NF = std::make_unique<INTERPRETATION>();
@@ -158,22 +158,22 @@ void printInstantiationTime(FILE *out, const TIMER &timer) {
     fprintf(out, "               ------------------------------\n\n");
 }
 
-// Trace and status check around one statement.
+// Trace and status check around one statement, timed on its own under -stats-grounding++.
 struct STATEMENT_TRACE {
     bool on;
+    TIMER timer;
     template <class PRINT> STATEMENT_TRACE(bool traced, PRINT &&print) : on(traced) {
         if (!on) return;
         FILE *err = errorOutput();
         fprintf(err, "               ");
         print(err);
         fprintf(err, "\n");
-        timers[TIMER_RULE_INSTANTIATION].start();
+        timer.start();
     }
-    void end() const {
+    void end() {
         if (!on) return;
-        timers[TIMER_RULE_INSTANTIATION].stop();
-        printInstantiationTime(errorOutput(), timers[TIMER_RULE_INSTANTIATION]);
-        timers[TIMER_RULE_INSTANTIATION] = TIMER();
+        timer.stop();
+        printInstantiationTime(errorOutput(), timer);
     }
 };
 

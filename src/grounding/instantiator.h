@@ -27,6 +27,7 @@
 #include "grounding/index.h"
 #include "grounding/match_iterator.h"
 #include "grounding/selectivity_statistics.h"
+#include "support/timer.h"
 
 template <class RULE_T, class CONSTRAINT_T> class DEPGRAPH;
 using PREDICATE_DEPGRAPH = DEPGRAPH<RULE, CONSTRAINT>;
@@ -86,10 +87,11 @@ public:
     GROUND_PROGRAM &ground;  // what the grounder makes: the ground rules, constraints and levels
     bool instantiateMode;
     GROUNDING_CONFIG config;
+    PHASE_TIMERS &timers;  // the run's: postprocessing, constraints, one statement under -stats-grounding++
     int32_t status = GROUNDER_OK;
 
     INSTANTIATOR(PREDICATE_DEPGRAPH *depgraph, GROUND_PROGRAM &ground, bool instantiateMode, uint32_t variableSlots,
-                 const GROUNDING_CONFIG &config);
+                 const GROUNDING_CONFIG &config, PHASE_TIMERS &timers);
     ~INSTANTIATOR();
     INSTANTIATOR(const INSTANTIATOR &) = delete;
     INSTANTIATOR &operator=(const INSTANTIATOR &) = delete;

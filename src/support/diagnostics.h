@@ -89,8 +89,9 @@ struct RUN_REFUSAL {
 // internal error; 255 an unrecognised option or no input without -v). Every step of the driver
 // that ends the run after the option pass calls it; library code returns or throws its refusals
 // instead, and only an internal error ends the process where it is met. What a run prints as it
-// ends is the driver's: it registers that step with `setRunEnd` (driver/finish.cpp); without one
-// the process ends at once with the status.
+// ends is the driver's: it registers that step with `setRunEnd` (driver/finish.cpp), which stays
+// process state because `finish` is reached from any step of any layer; without one the process
+// ends at once with the status.
 [[noreturn]] void finish(int status);
 // The step `finish` takes before the process ends with the status; the step may itself end the
 // process with another status (a failed write).

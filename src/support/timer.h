@@ -1,6 +1,7 @@
 // Wall-clock timers. A TIMER accumulates over any number of start/stop pairs: start subtracts the
 // clock from the value and stop adds it, so the value is negative while the timer runs and prints
-// as "TIMING ERROR." then. The ten global `timers` time the phases of a run (TIMER_* below).
+// as "TIMING ERROR." then. The ten PHASE_TIMERS of a run time its phases (TIMER_* below); the run
+// owns them and hands them to the grounder.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +32,13 @@ enum TIMER_INDEX {
     TIMER_DEPGRAPH = 5,
     TIMER_POSTPROCESSING = 6,
     TIMER_CONSTRAINTS = 7,
-    TIMER_RULE_INSTANTIATION = 8, // one constraint at a time under -stats-grounding++
-    TIMER_TOTAL = 9,             // from the start of the run to model generation
-    TIMER_COUNT = 10,
+    TIMER_TOTAL = 8,            // from the start of the run to model generation
+    TIMER_COUNT = 9,
 };
 
-extern TIMER timers[TIMER_COUNT];
-// Every timer back at zero and stopped.
-void resetTimers();
+// The timers of the phases of one run, each at zero and stopped at first.
+struct PHASE_TIMERS {
+    TIMER phase[TIMER_COUNT];
+    TIMER &operator[](TIMER_INDEX index) { return phase[index]; }
+    const TIMER &operator[](TIMER_INDEX index) const { return phase[index]; }
+};

@@ -58,7 +58,8 @@ protected:
         const std::vector<CONSTRAINT> none;
         PREDICATE_DEPGRAPH graph(IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
         {
-            INSTANTIATOR grounder(&graph, out, false, countVariables(), GROUNDING_CONFIG{});
+            PHASE_TIMERS timers;
+            INSTANTIATOR grounder(&graph, out, false, countVariables(), GROUNDING_CONFIG{}, timers);
             g.ok = grounder.run(g.errorFlag);
             g.status = grounder.status;
             g.lastMatches = grounder.instancesOfLastStatement;
@@ -365,7 +366,8 @@ TEST(MatchFunctionTerm, DeeplyNestedPatternsMatchWithoutRecursion) {
         pattern = makeComplexTerm(COMPLEX_TERM::function(f, std::span<const TERM>(&pattern, 1), false));
     }
     GROUND_PROGRAM out;
-    INSTANTIATOR grounder(nullptr, out, false, 1, GROUNDING_CONFIG{});
+    PHASE_TIMERS timers;
+    INSTANTIATOR grounder(nullptr, out, false, 1, GROUNDING_CONFIG{}, timers);
     EXPECT_TRUE(grounder.matchFunctionTerm(pattern, ground));
     EXPECT_EQ(grounder.substitution[0], makeConstantTerm("mf_a"));
     // One level deeper than the ground term: f(X) meets the constant, and nothing stays bound.

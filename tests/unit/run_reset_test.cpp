@@ -40,7 +40,8 @@ INPUT_RESULT groundInput(const std::string &program) {
     {
         const std::vector<CONSTRAINT> none;
         PREDICATE_DEPGRAPH graph(IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
-        INSTANTIATOR grounder(&graph, ground, false, countVariables(), GROUNDING_CONFIG{});
+        PHASE_TIMERS timers;
+        INSTANTIATOR grounder(&graph, ground, false, countVariables(), GROUNDING_CONFIG{}, timers);
         uint8_t errorFlag = 0;
         EXPECT_TRUE(grounder.run(errorFlag)) << program;
     }
@@ -84,19 +85,16 @@ TEST(ResetGlobalState, OptionsReturnToTheirDefaults) {
     EXPECT_EQ(-1, maxInt);
 }
 
-TEST(ResetGlobalState, DiagnosticsAndTimersStartAgain) {
+TEST(ResetGlobalState, DiagnosticsStartAgain) {
     reading().currentFileName = "input.dl";
     reading().currentLine = 12;
     reading().parserErrors = 2;
     reading().internalParserInvocation = true;
-    timers[TIMER_PARSING].start();
     resetGlobalState();
     EXPECT_EQ("", reading().currentFileName);
     EXPECT_EQ(0u, reading().currentLine);
     EXPECT_EQ(0u, reading().parserErrors);
     EXPECT_FALSE(reading().internalParserInvocation);
-    EXPECT_FALSE(timers[TIMER_PARSING].running);
-    EXPECT_EQ(0, timers[TIMER_PARSING].seconds);
 }
 
 }  // namespace

@@ -112,7 +112,8 @@ TEST_F(StructuralSize, HeadsBodiesAndTheElementsOfAggregateSets) {
     const std::vector<CONSTRAINT> none;
     PREDICATE_DEPGRAPH graph(IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
     {
-        INSTANTIATOR grounder(&graph, out, false, countVariables(), GROUNDING_CONFIG{});
+        PHASE_TIMERS timers;
+        INSTANTIATOR grounder(&graph, out, false, countVariables(), GROUNDING_CONFIG{}, timers);
         uint8_t errorFlag = 0;
         ASSERT_TRUE(grounder.run(errorFlag));
     }

@@ -59,10 +59,12 @@ TEST(Timer, RunningTimerPrintsTimingErrorAndStoppedTimerAccumulates) {
                 (t.seconds == before.seconds && t.microseconds >= before.microseconds));
 }
 
-TEST(Timer, TheTenGlobalTimersStartAtZero) {
+TEST(Timer, ARunsPhaseTimersStartAtZero) {
+    PHASE_TIMERS timers;
     for (int i = 0; i < TIMER_COUNT; ++i) {
-        EXPECT_EQ(0, timers[i].seconds);
-        EXPECT_EQ(0, timers[i].microseconds);
+        EXPECT_EQ(0, timers[TIMER_INDEX(i)].seconds);
+        EXPECT_EQ(0, timers[TIMER_INDEX(i)].microseconds);
+        EXPECT_FALSE(timers[TIMER_INDEX(i)].running);
     }
 }
 
