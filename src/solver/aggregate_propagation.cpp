@@ -212,7 +212,7 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
 GATOM_ID AGGREGATE_PROPAGATION::followedAtom(const TRUTH_ASSIGNMENT &a, GATOM_ID e) const {
     // A copy atom's rule is in no occurrence list; it follows the atom it copies.
     if (mg.original(e) != e) return mg.original(e);
-    std::span<const uint32_t> defining = mg.headOccurrences.of(e);
+    std::span<const uint32_t> defining = mg.headLists().of(e);
     if (defining.size() != 1) return e;
     const GRULE &r = mg.rules[defining[0]];
     if (r.head.size() != 1 || !r.hasBody || r.body.size() != 1 || r.body.positive().size() != 1) return e;
@@ -441,7 +441,7 @@ uint32_t AGGREGATE_PROPAGATION::verdictSide(GATOM_ID g, AGGREGATE_VERDICT verdic
 }
 
 // `settled` is cleared unless g ends up decided as a verdict that no further decision changes.
-int AGGREGATE_PROPAGATION::checkAggregateAtom(TRUTH_ASSIGNMENT &a, GATOM_ID g, bool &settled) {
+inline int AGGREGATE_PROPAGATION::checkAggregateAtom(TRUTH_ASSIGNMENT &a, GATOM_ID g, bool &settled) {
     TRUTH_VALUE value = a[g];
     AGGREGATE_VERDICT verdict = aggregateState(a, g);
     switch (verdict) {

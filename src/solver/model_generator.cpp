@@ -44,7 +44,8 @@ std::vector<uint32_t> weakConstraintLevels(uint32_t maxLevel,
 
 MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTRAINT> &constraints_,
                                  std::vector<GWEAKCONSTRAINT> &weakConstraints_, const MG_CONFIG &config)
-    : rules(rules_),
+    : propagator(*this, unfounded, rules_, constraints_, weakConstraints_),
+      rules(rules_),
       constraints(constraints_),
       weakConstraints(weakConstraints_),
       groundAtomCount(groundAtomTable.size() + config.auxiliaryAtoms),
@@ -56,6 +57,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
       modelCallback(config.modelCallback),
       candidateFilter(config.candidateFilter),
       ruleOrderChoice(config.ruleOrderChoice),
+      hasAggregates(config.hasAggregates),
       checks(rules_, groundAtomCount,
              {.modelChecks = (config.flags & MG_MODEL_CHECK) != 0,
               .programHCF = (config.flags & MG_PROGRAM_HCF) != 0,
@@ -63,7 +65,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
               .forwardChecks = config.search.optOPf != 0,
               .mode = config.search.optOMm,
               .statistics = config.checkStatistics}),
-      hasAggregates(config.hasAggregates),
       hasWeakConstraints(config.hasWeakConstraints),
       programHasWeakConstraints(config.programHasWeakConstraints),
       wcTrace(config.wcTrace),
@@ -87,7 +88,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
             levelNumbers = config.costBound->levelNumbers;
         else
             levelNumbers = weakConstraintLevels(levels, {&weakConstraints});
-        lookaheadRecord.allocateCosts(levelNumbers);
+        propagator.lookaheadRecord.allocateCosts(levelNumbers);
     }
     chooser = std::make_unique<CHOOSER>(*this, config, levelNumbers);
 
@@ -253,7 +254,7 @@ void MODEL_GENERATOR::computeDeterministic(int wellFoundedMode) {
             printed = false;
             for (uint32_t i = 0; i < n; ++i) {
                 GATOM_ID atom = static_cast<GATOM_ID>(i);
-                if (a[atom] == TRUTH_UNDEFINED && !headOccurrences.empty(atom))
+                if (a[atom] == TRUTH_UNDEFINED && !propagator.headLists().empty(atom))
                     printConsequence(out, atom, printed, filter);
             }
             fputs("}\n", out);
@@ -330,7 +331,8 @@ void MODEL_GENERATOR::printTimes(FILE *out) {
 }
 
 void MODEL_GENERATOR::release() {
-    clearOccurrences();
+    propagator.release();
+    aggregates.release();
     checks.release();
     copiesActive = false;
     chooser->release();
@@ -346,16 +348,7 @@ void MODEL_GENERATOR::release() {
 // constraint, which atoms are aggregate atoms, and the component of every atom.
 void MODEL_GENERATOR::prepareRun(TRUTH_ASSIGNMENT &a) {
     startLearning();
-    weakLevelIndex.resize(weakConstraints.size());
-    weakWeight.resize(weakConstraints.size());
-    for (size_t i = 0; i < weakConstraints.size(); ++i) {
-        int32_t l = integerValue(weakConstraints[i].level);
-        int32_t index = l >= 1 ? a.levelCosts.indexOfLevel(static_cast<uint32_t>(l)) : -1;
-        if (index < 0) internalError("weak constraint level");
-        weakLevelIndex[i] = static_cast<uint32_t>(index);
-        // Weights are unsigned 32-bit fixed-point numbers; they add up in 64 bits.
-        weakWeight[i] = static_cast<uint32_t>(integerValue(weakConstraints[i].weight));
-    }
+    propagator.readWeights(a.levelCosts);
 
     uint32_t n = groundAtomCount;
     aggregateAtom.assign(n, 0);
@@ -379,146 +372,31 @@ void MODEL_GENERATOR::prepareRun(TRUTH_ASSIGNMENT &a) {
     unfounded.startRun(n, static_cast<uint32_t>(rules.size()));
 }
 
-// ---------------------------------------------------------------------------------------------
-// Occurrence lists and counters.
+void MODEL_GENERATOR::markNonHCFRules() { propagator.markHeadCycleRules(components, *groundGraph, groundAtomCount); }
 
-namespace {
-
-// Builds one family of flat occurrence lists in two passes: counting per atom, then filling.
-// Entries marked "front" go before `componentEnd`, the first of them last (each new front entry
-// is placed at the very front), the others after it in the order they come. Every item is
-// written by the filling pass, so the arrays are resized, not cleared.
-struct LIST_BUILDER {
-    OCCURRENCE_LISTS &lists;
-    bool counting = true;
-
-    LIST_BUILDER(OCCURRENCE_LISTS &l, uint32_t n) : lists(l) {
-        lists.start.assign(n + 1, 0);
-        lists.frontFill.assign(n, 0);  // the front entries per atom while counting
-    }
-    void add(GATOM_ID atom, uint32_t item, bool front) {
-        if (counting) {
-            ++lists.start[atom + 1];
-            if (front) ++lists.frontFill[atom];
-            return;
-        }
-        if (front)
-            lists.items[--lists.frontFill[atom]] = item;
-        else
-            lists.items[lists.backFill[atom]++] = item;
-    }
-    void startFilling(bool withComponentEnd) {
-        uint32_t n = static_cast<uint32_t>(lists.frontFill.size());
-        for (uint32_t a = 0; a < n; ++a) lists.start[a + 1] += lists.start[a];
-        lists.items.resize(lists.start[n]);
-        lists.backFill.resize(n);
-        if (withComponentEnd)
-            lists.componentEnd.resize(n);
-        else
-            lists.componentEnd.clear();
-        for (uint32_t a = 0; a < n; ++a) {
-            uint32_t end = lists.start[a] + lists.frontFill[a];
-            lists.frontFill[a] = end;
-            lists.backFill[a] = end;
-            if (withComponentEnd) lists.componentEnd[a] = end;
-        }
-        counting = false;
-    }
-};
-
-}  // namespace
-
+// The occurrence lists and counters of a run, and the aggregates' tables with the aggregate
+// literals of the program registered; 0 when a rule or constraint is violated already.
 int MODEL_GENERATOR::initDataStructures(TRUTH_ASSIGNMENT &a) {
     uint32_t n = groundAtomCount;
-    supportCount.assign(n, 0);
     aggregates.startRun(n, aggregateCount);
-
-    // The lists, in two passes over the program.
-    LIST_BUILDER head(headOccurrences, n), positive(positiveBodyOccurrences, n), negative(negativeBodyOccurrences, n);
-    LIST_BUILDER kPositive(positiveConstraintOccurrences, n), kNegative(negativeConstraintOccurrences, n);
-    LIST_BUILDER wPositive(positiveWeakOccurrences, n), wNegative(negativeWeakOccurrences, n);
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1) {
-            head.startFilling(true);
-            positive.startFilling(true);
-            negative.startFilling(false);
-            kPositive.startFilling(false);
-            kNegative.startFilling(false);
-            wPositive.startFilling(false);
-            wNegative.startFilling(false);
-        }
-        for (uint32_t i = 0; i < rules.size(); ++i) {
-            const GRULE &r = rules[i];
-            for (GATOM_ID h : r.head) {
-                bool front = false;
-                if (unfounded.active()) {
-                    int32_t c = components.ofAtom[h];
-                    for (GATOM_ID other : r.head)
-                        if (other != h && c >= 0 && components.ofAtom[other] == c) front = true;
-                }
-                head.add(h, i, front);
-            }
-            if (!r.hasBody) continue;
-            for (const GLITERAL &l : r.body.positive()) {
-                bool front = false;
-                if (unfounded.active()) {
-                    int32_t c = components.ofAtom[l.atom];
-                    for (GATOM_ID h : r.head)
-                        if (h != l.atom && c >= 0 && components.ofAtom[h] == c) front = true;
-                }
-                positive.add(l.atom, i, front);
-            }
-            for (const GLITERAL &l : r.body.negative()) negative.add(l.atom, i, false);
-        }
-        for (uint32_t k = 0; k < constraints.size(); ++k) {
-            for (const GLITERAL &l : constraints[k].body.positive()) kPositive.add(l.atom, k, false);
-            for (const GLITERAL &l : constraints[k].body.negative()) kNegative.add(l.atom, k, false);
-        }
-        for (uint32_t w = 0; w < weakConstraints.size(); ++w) {
-            for (const GLITERAL &l : weakConstraints[w].body.positive()) wPositive.add(l.atom, w, false);
-            for (const GLITERAL &l : weakConstraints[w].body.negative()) wNegative.add(l.atom, w, false);
-        }
+    int consistent = propagator.startRun(a, n, unfounded.active() ? &components : nullptr, wellFounded);
+    chooser->startRun(n, std::max<uint64_t>(LOOKAHEAD_BUDGET_FLOOR, LOOKAHEAD_BUDGET_PER_ITEM * propagator.size()));
+    // The aggregate literals, in the order of the program (prepareRun listed their atoms).
+    if (!aggregates.aggregateAtomList.empty()) {
+        auto registerAggregates = [&](const GBODY &body) {
+            for (const GLITERAL &l : body.literals)
+                if (aggregateAtom[l.atom]) aggregates.registerOccurrences(l);
+        };
+        for (const GRULE &r : rules)
+            if (r.hasBody) registerAggregates(r.body);
+        for (const GCONSTRAINT &k : constraints) registerAggregates(k.body);
+        for (const GWEAKCONSTRAINT &w : weakConstraints) registerAggregates(w.body);
     }
-
-    uint64_t size = n;
-    size += headOccurrences.items.size() + positiveBodyOccurrences.items.size() + negativeBodyOccurrences.items.size();
-    size += positiveConstraintOccurrences.items.size() + negativeConstraintOccurrences.items.size();
-    size += positiveWeakOccurrences.items.size() + negativeWeakOccurrences.items.size();
-    chooser->startRun(n, std::max<uint64_t>(LOOKAHEAD_BUDGET_FLOOR, LOOKAHEAD_BUDGET_PER_ITEM * size));
-
-    // Every counter starts at 0, also those that a contradiction found while counting leaves
-    // uncounted.
-    ruleState.assign(rules.size(), RULE_STATE{});
-    constraintState.assign(constraints.size(), CONSTRAINT_STATE{});
-    weakState.assign(weakConstraints.size(), CONSTRAINT_STATE{});
-    int consistent = initRules(a) && initConstraints(a);
-    if (consistent) initWeakConstraints(a);
     copiesActive = false;
     if (foldCopies && consistent) findCopies(a);
     aggregates.initAggregates(a);
     return consistent;
 }
-
-namespace {
-
-// Takes the items that `drop` names out of the lists, keeping the order of the others; every
-// dropped item lies after its atom's component end.
-template <class DROP>
-void dropItems(OCCURRENCE_LISTS &lists, DROP drop) {
-    uint32_t n = static_cast<uint32_t>(lists.start.size() - 1);
-    uint32_t to = 0;
-    for (uint32_t atom = 0; atom < n; ++atom) {
-        uint32_t from = lists.start[atom], end = lists.start[atom + 1];
-        lists.start[atom] = to;
-        if (!lists.componentEnd.empty()) lists.componentEnd[atom] = to + (lists.componentEnd[atom] - from);
-        for (uint32_t k = from; k < end; ++k)
-            if (!drop(lists.items[k])) lists.items[to++] = lists.items[k];
-    }
-    lists.start[n] = to;
-    lists.items.resize(to);
-}
-
-}  // namespace
 
 // Once the occurrence lists are built and the aggregates' elements registered: the rules
 // "e :- b." whose e is an element of a propagated aggregate function and occurs in no other rule,
@@ -529,10 +407,8 @@ void MODEL_GENERATOR::findCopies(const TRUTH_ASSIGNMENT &a) {
         const GRULE &r = rules[i];
         if (r.head.size() != 1 || !r.hasBody || r.body.size() != 1 || r.body.firstNegative != 1) continue;
         GATOM_ID e = r.head[0], b = r.body.literals[0].atom;
-        if (e == b || aggregateAtom[e] || aggregateAtom[b] || headOccurrences.of(e).size() != 1 ||
-            !positiveBodyOccurrences.empty(e) || !negativeBodyOccurrences.empty(e) ||
-            !positiveConstraintOccurrences.empty(e) || !negativeConstraintOccurrences.empty(e) ||
-            !positiveWeakOccurrences.empty(e) || !negativeWeakOccurrences.empty(e))
+        if (e == b || aggregateAtom[e] || aggregateAtom[b] || propagator.headLists().of(e).size() != 1 ||
+            !propagator.occursInNoBody(e))
             continue;
         if (a[e] != TRUTH_UNDEFINED || a[b] != TRUTH_UNDEFINED || !aggregates.inPropagatedFunction(e)) continue;
         // e occurs in no body, so only an aggregate could put it on a cycle: then it is no copy.
@@ -548,9 +424,7 @@ void MODEL_GENERATOR::findCopies(const TRUTH_ASSIGNMENT &a) {
     if (found == 0) return;
     // The copies' rules leave the lists of their heads and body atoms, where they never stand in
     // front: e is alone in its component, b in another one.
-    auto isCopyRule = [&](uint32_t r) { return copyRule[r] != 0; };
-    dropItems(headOccurrences, isCopyRule);
-    dropItems(positiveBodyOccurrences, isCopyRule);
+    propagator.leaveLists(copyRule);
     // b is never a copy itself: it occurs in the body of e's rule.
     uint32_t n = groundAtomCount;
     copyStart.assign(n + 1, 0);
@@ -564,131 +438,165 @@ void MODEL_GENERATOR::findCopies(const TRUTH_ASSIGNMENT &a) {
     copiesActive = true;
 }
 
-int MODEL_GENERATOR::initRules(TRUTH_ASSIGNMENT &a) {
-    for (uint32_t index = 0; index < rules.size(); ++index) {
-        const GRULE &r = rules[index];
-        RULE_STATE &s = ruleState[index];
-        bool violated = true;
-        for (uint32_t i = 0; i < r.head.size(); ++i) {
-            TRUTH_VALUE v = a[r.head[i]];
-            if (v == TRUTH_UNDEFINED) {
-                ++s.openHead;
-            } else if (v == TRUTH_MUST_BE_TRUE) {
-                ++s.openHead;
-                ++s.mustBeTrueHead;
-            } else if (isTrueValue(v)) {
-                if (s.satisfied == 0) {
-                    s.satisfied = SATISFIED_BY_HEAD;
-                    s.supportedHead = i + 1;
-                } else {
-                    s.supportedHead = 0;
-                }
+
+// ---------------------------------------------------------------------------------------------
+// Propagation: the queue that drains the assignments, first in, first out, each atom's new value
+// handed to the learned nogoods, the aggregates and the rule and constraint propagator in that
+// order. The order in which entries are taken and consequences drawn decides which answer set the
+// search finds first, so it is kept exactly: the consequences of one entry completely before the
+// next.
+
+// The look-ahead counts what the copy's rule would have counted: the copy assigned or confirmed,
+// the rule satisfied, and its body decided.
+void MODEL_GENERATOR::assignCopies(TRUTH_ASSIGNMENT &a, GATOM_ID b, TRUTH_VALUE kind) {
+    int64_t *c = propagator.lookaheadRecord.counters;
+    const MG_WHY why{REASON_COPY, static_cast<uint32_t>(b)};
+    for (uint32_t k = copyStart[b], end = copyStart[b + 1]; k < end; ++k) {
+        GATOM_ID e = copyAtoms[k];
+        if (kind == TRUTH_TRUE_FROM_MUST_BE_TRUE) {
+            if (a[e] != TRUTH_MUST_BE_TRUE) continue;
+            ++c[HV_CONFIRMED];
+            ++c[HV_SATISFIED];
+            ++c[HV_SATISFIED_CLOSED];
+            a.setValue(e, TRUTH_TRUE_FROM_MUST_BE_TRUE);
+            --a.mustBeTrueCount;
+            continue;
+        }
+        if (a[e] != TRUTH_UNDEFINED) continue;
+        ++c[HV_ASSIGNED];
+        a.setValue(e, kind);
+        noteAssigned(e, why);
+        switch (kind) {
+        case TRUTH_FALSE: ++c[HV_SATISFIED]; break;
+        case TRUTH_MUST_BE_TRUE:
+            ++c[HV_MUST_BE_TRUE];
+            ++c[HV_BODY_DECIDED];
+            ++a.mustBeTrueCount;
+            break;
+        default:
+            ++c[HV_SATISFIED];
+            ++c[HV_SATISFIED_CLOSED];
+            ++c[HV_BODY_DECIDED];
+            break;
+        }
+    }
+}
+
+// An element of the aggregates (or an aggregate atom made true directly) got a value: its copies
+// take it, and the aggregates' values follow.
+inline int MODEL_GENERATOR::elementDecided(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind) {
+    if (hasCopies(atom)) assignCopies(a, atom, kind);
+    return aggregates.updateAggregatesOfAtom(a, atom, kind != TRUTH_FALSE);
+}
+
+inline int MODEL_GENERATOR::propagateFalse(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
+    if (!propagateNogoods(a, falseLiteral(atom))) return 0;
+    if (!wellFounded) {
+        int ok = aggregateAtom[atom]                 ? aggregates.propagateFalseAggregate(a, atom)
+                 : aggregates.hasOccurrences(atom) ? elementDecided(a, atom, TRUTH_FALSE)
+                                                   : 1;
+        if (!ok) return 0;
+    }
+    return propagator.propagateFalse(a, atom);
+}
+
+inline int MODEL_GENERATOR::propagateMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
+    if (!propagateNogoods(a, trueLiteral(atom))) return 0;
+    if (aggregateAtom[atom]) {
+        if (!aggregates.propagateTrueAggregate(a, atom)) return 0;
+    } else if (!wellFounded && aggregates.hasOccurrences(atom)) {
+        if (!elementDecided(a, atom, TRUTH_MUST_BE_TRUE)) return 0;
+    }
+    return propagator.propagateMustBeTrue(a, atom);
+}
+
+inline int MODEL_GENERATOR::propagateTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
+    if (!propagateNogoods(a, trueLiteral(atom))) return 0;
+    if (!wellFounded && (aggregateAtom[atom] || aggregates.hasOccurrences(atom)) &&
+        !elementDecided(a, atom, TRUTH_TRUE))
+        return 0;
+    return propagator.propagateTrue(a, atom);
+}
+
+inline int MODEL_GENERATOR::propagateConfirmed(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
+    if (hasCopies(atom)) assignCopies(a, atom, TRUTH_TRUE_FROM_MUST_BE_TRUE);
+    return propagator.propagateConfirmed(a, atom);
+}
+
+int MODEL_GENERATOR::propagate(TRUTH_ASSIGNMENT &a) {
+    for (;;) {
+        propagator.clearViolation();
+        while (!propagationQueue.empty()) {
+            LITERAL_QUEUE_ENTRY e = propagationQueue.pop();
+            int ok = 1;
+            switch (e.kind) {
+            case TRUTH_FALSE: ok = propagateFalse(a, e.atom); break;
+            case TRUTH_MUST_BE_TRUE: ok = propagateMustBeTrue(a, e.atom); break;
+            case TRUTH_TRUE_FROM_MUST_BE_TRUE: ok = propagateConfirmed(a, e.atom); break;
+            case TRUTH_TRUE: ok = propagateTrue(a, e.atom); break;
+            default: break;
             }
-            if (v != TRUTH_FALSE) violated = false;
-        }
-        if (r.hasBody) {
-            for (const GLITERAL &l : r.body.positive()) {
-                if (aggregateAtom[l.atom]) aggregates.registerOccurrences(l);
-                TRUTH_VALUE v = a[l.atom];
-                if (v == TRUTH_UNDEFINED) {
-                    ++s.openPositive;
-                    violated = false;
-                } else if (v == TRUTH_MUST_BE_TRUE) {
-                    ++s.openPositive;
-                    ++s.mustBeTruePositive;
-                } else if (v == TRUTH_FALSE) {
-                    s.satisfied |= SATISFIED_BY_BODY;
-                    s.supportedHead = 0;
-                    violated = false;
-                }
-            }
-            for (const GLITERAL &l : r.body.negative()) {
-                if (aggregateAtom[l.atom]) aggregates.registerOccurrences(l);
-                TRUTH_VALUE v = a[l.atom];
-                if (v == TRUTH_UNDEFINED) {
-                    ++s.openNegative;
-                    violated = false;
-                } else if (v != TRUTH_FALSE) {
-                    s.satisfied |= SATISFIED_BY_BODY;
-                    s.supportedHead = 0;
-                    violated = false;
-                }
+            if (!ok) {
+                propagationQueue.clear();
+                if (unfounded.active()) unfounded.dropPendingChecks();
+                return 0;
             }
         }
-        for (uint32_t i = 0; i < r.head.size(); ++i) {
-            if (s.supportedHead != 0) {
-                if (s.supportedHead == i + 1) ++supportCount[r.head[i]];
-            } else if (s.satisfied == 0) {
-                ++supportCount[r.head[i]];
-            }
+        if (unfounded.active() && !unfounded.checkQueued(a)) {
+            propagationQueue.clear();
+            unfounded.dropPendingChecks();
+            return 0;
         }
-        if (violated) return 0;
-    }
-    return 1;
-}
-
-namespace {
-
-// Counts a constraint's literals by value; true when the constraint is violated already.
-bool countConstraint(const GCONSTRAINT &k, CONSTRAINT_STATE &s, const TRUTH_ASSIGNMENT &a) {
-    s = CONSTRAINT_STATE{};
-    bool violated = true;
-    for (const GLITERAL &l : k.body.positive()) {
-        TRUTH_VALUE v = a[l.atom];
-        if (v == TRUTH_UNDEFINED) {
-            ++s.openPositive;
-            violated = false;
-        } else if (v == TRUTH_FALSE) {
-            s.satisfied = 1;
-            violated = false;
-        }
-    }
-    for (const GLITERAL &l : k.body.negative()) {
-        TRUTH_VALUE v = a[l.atom];
-        if (v == TRUTH_UNDEFINED) {
-            ++s.openNegative;
-            violated = false;
-        } else if (v != TRUTH_FALSE) {
-            s.satisfied = 1;
-            violated = false;
-        }
-    }
-    return violated;
-}
-
-}  // namespace
-
-int MODEL_GENERATOR::initConstraints(TRUTH_ASSIGNMENT &a) {
-    for (size_t i = 0; i < constraints.size(); ++i) {
-        const GCONSTRAINT &k = constraints[i];
-        for (const GLITERAL &l : k.body.literals)
-            if (aggregateAtom[l.atom]) aggregates.registerOccurrences(l);
-        if (countConstraint(k, constraintState[i], a)) return 0;
-    }
-    return 1;
-}
-
-void MODEL_GENERATOR::initWeakConstraints(TRUTH_ASSIGNMENT &a) {
-    for (size_t i = 0; i < weakConstraints.size(); ++i) {
-        const GWEAKCONSTRAINT &w = weakConstraints[i];
-        for (const GLITERAL &l : w.body.literals)
-            if (aggregateAtom[l.atom]) aggregates.registerOccurrences(l);
-        if (countConstraint(w, weakState[i], a)) a.addCost(weakLevelIndex[i], weakWeight[i]);
+        if (!wellFounded && propagator.violationSeen()) propagator.propagateWeakConstraints(a);
+        if (propagationQueue.empty()) return 1;
     }
 }
 
-void MODEL_GENERATOR::markNonHCFRules() {
-    for (uint32_t c = 0; c < components.count(); ++c) {
-        if (components.kind[c] != GROUND_COMPONENTS::NOT_HCF) continue;
-        for (uint32_t atom : groundGraph->components[c]) {
-            if (atom >= groundAtomCount) continue;
-            for (uint32_t r : headOccurrences.of(atom)) ruleState[r].inHeadCycle = 1;
+// While optimising a cost that reaches the best cost fails; once the optimum is known only a
+// greater one does.
+bool MODEL_GENERATOR::costFailsBest(const COST_VECTOR &cost) const {
+    if (!hasBestCost) return false;
+    int c = compareCosts(cost, bestCost);
+    return optimumKnown ? c > 0 : c >= 0;
+}
+
+int MODEL_GENERATOR::propagateInitial(TRUTH_ASSIGNMENT &a) {
+    if (!optimumKnown) {
+        bestCost = costBound;
+        if (bestCost.levelNumbers != a.levelCosts.levelNumbers)
+            bestCost = COST_VECTOR(a.levelCosts.levelNumbers, COST_NO_BOUND);
+        hasBestCost = true;
+        optimumKnown = costBoundGiven;
+    }
+    uint32_t n = groundAtomCount;
+    for (uint32_t i = 0; i < n; ++i) {
+        GATOM_ID atom = static_cast<GATOM_ID>(i);
+        if (propagator.supportOf(atom) != 0 || aggregateAtom[atom] || a[atom] != TRUTH_UNDEFINED) continue;
+        // An atom that occurs nowhere else is made false silently; one that is an element of an
+        // aggregate goes through the queue like any other, so that the aggregate learns of it.
+        if (propagator.occursInNoBody(atom) && !aggregates.isElement(atom)) {
+            a.setValue(atom, TRUTH_FALSE);
+            noteAssigned(atom, {REASON_UNSUPPORTED, 0});
+        } else {
+            setFalse(a, atom, {REASON_UNSUPPORTED, 0});
         }
     }
+    if (!propagator.propagateInitial(a)) return 0;
+    if (!wellFounded && !aggregates.propagateAll(a)) return 0;
+    return propagate(a);
 }
 
-// The occurrence lists stay as they are: the next run builds them anew in the same arrays.
-void MODEL_GENERATOR::clearOccurrences() {
-    supportCount.clear();
-    aggregates.release();
+// A must-be-true atom waits while the others close: making an atom false may complete the body
+// of the rule that supports it (a rule "g :- not f" for a must-be-true g). Whatever is still
+// must-be-true when every atom is decided has no support.
+int MODEL_GENERATOR::closeInterpretation(TRUTH_ASSIGNMENT &a) {
+    uint32_t n = groundAtomCount;
+    for (uint32_t i = 0; i < n; ++i) {
+        GATOM_ID atom = static_cast<GATOM_ID>(i);
+        // A copy takes its value with the atom it copies.
+        if (a[atom] != TRUTH_UNDEFINED || original(atom) != atom) continue;
+        setFalse(a, atom, {REASON_CHOICES, 0});
+        if (!propagate(a)) return 0;
+    }
+    return a.mustBeTrueCount == 0;
 }

@@ -2,7 +2,7 @@
 //
 // The driver builds one on its stack after grounding, over the residual ground rules,
 // constraints and weak constraints, and runs `computeModels`. A run builds flat occurrence lists
-// of every ground atom and the counters of every ground rule and constraint (in arrays of its
+// of every ground atom and the counters of every ground rule and constraint (in arrays of their
 // own, by rule and constraint number: the ground program is only read), propagates the
 // consequences known before any choice, and then searches conflict-driven: each level chooses
 // a literal and propagates it, until no choice is left (a candidate, which is closed, checked and
@@ -15,18 +15,27 @@
 // counter is recorded on a trail stamped with the search level, so that a backjump undoes exactly
 // what the levels above its target did.
 //
-// The chooser (solver/heuristic_choice.h) is a part with state of its own: it computes the
-// look-ahead candidates of a level under -OH, reads the occurrence lists and counters through a
-// read-only view and probes literals through `probe`. So is the unfounded-set check
-// (solver/unfounded_set_check.h): it keeps the source rules of the atoms of cyclic
-// head-cycle-free components and the components waiting for a check, reads the rules through the
-// same view, and asks the generator only to make an atom false with a reason, to note a
-// contradiction or a trailed change, and to record the loop nogood of a set. The stability check
-// (solver/stability_check.h) decides which candidates and partial interpretations the model
-// checker looks at, keeps the chosen atoms it reads and the unfounded set a failed check leaves,
-// and counts and times the checks. The aggregate propagation (solver/aggregate_propagation.h)
-// keeps the running values of the aggregate functions, and still reads the generator's lists and
-// assignment steps as a friend.
+// The generator itself keeps the search: the assignment steps, the queue that propagation
+// drains (model_generator.cpp), the trails and levels, the reasons and their analysis, the
+// learned nogoods, restarts, the optimisation's costs and the model callbacks. The rest are parts
+// with state of their own, which it composes:
+// - the rule propagator (solver/rule_propagator.h): the occurrence lists, the counters of the
+//   rules, constraints and weak constraints, the support counters, and the inferences that an
+//   atom's new value draws from them, handed each atom after the learned nogoods and the
+//   aggregates; it also counts what propagation changes for the look-ahead;
+// - the unfounded-set check (solver/unfounded_set_check.h): the source rules of the atoms of
+//   cyclic head-cycle-free components and the components waiting for a check;
+// - the stability check (solver/stability_check.h): which candidates and partial
+//   interpretations the model checker looks at, the chosen atoms it reads and the unfounded set a
+//   failed check leaves, with the counts and times of the checks;
+// - the chooser (solver/heuristic_choice.h): the look-ahead candidates of a level under -OH, the
+//   activity order and the rule order; it probes literals through `probe`;
+// - the aggregate propagation (solver/aggregate_propagation.h): the running values of the
+//   aggregate functions; it still reads the generator's lists and assignment steps as a friend.
+// The parts read the rules, the lists and the counters through the generator's read-only view
+// (`headLists`, `stateOfRule`, ...), and ask of it only what the section "What the parts ask of
+// the search" offers besides the assignment steps: a contradiction, a trailed change, the loop
+// nogood of an unfounded set, the best cost.
 //
 // Propagation is the inner loop: an assignment touches only the counters of the places where its
 // atom occurs, nothing is allocated per assignment, inferences are queued (first in, first out)
@@ -50,6 +59,7 @@
 #include "solver/literal_queue.h"
 #include "solver/model_checker.h"
 #include "solver/nogood_store.h"
+#include "solver/rule_propagator.h"
 #include "solver/search_config.h"
 #include "solver/stability_check.h"
 #include "solver/truth_assignment.h"
@@ -98,60 +108,6 @@ enum : int {
 using MODEL_CALLBACK = std::function<int(MODEL_GENERATOR *, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model)>;
 // Called for each candidate that passed the model check; 0 rejects it.
 using CANDIDATE_FILTER = std::function<int(MODEL_GENERATOR *, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *candidate)>;
-
-// Per-atom lists of rule (or constraint) numbers in one contiguous array: the list of atom a is
-// items[start[a] .. start[a + 1]). For head and positive-body lists of rules, while unfounded-set
-// checks are active, the rules that matter inside the atom's own component come first, up to
-// componentEnd[a]. A run builds them anew; the arrays and the fill positions of the build keep
-// their size between runs, so that a generator searched many times over programs of one size
-// (the check programs of secure planning) neither allocates nor clears them again.
-struct OCCURRENCE_LISTS {
-    std::vector<uint32_t> start;
-    std::vector<uint32_t> items;
-    std::vector<uint32_t> componentEnd;
-    // Where the build places the next entry of each atom before and after componentEnd.
-    std::vector<uint32_t> frontFill;
-    std::vector<uint32_t> backFill;
-
-    const uint32_t *begin(GATOM_ID a) const { return items.data() + start[a]; }
-    const uint32_t *end(GATOM_ID a) const { return items.data() + start[a + 1]; }
-    std::span<const uint32_t> of(GATOM_ID a) const { return {begin(a), end(a)}; }
-    // The part of the list that matters inside the atom's component.
-    std::span<const uint32_t> insideComponent(GATOM_ID a) const {
-        return {begin(a), items.data() + componentEnd[a]};
-    }
-    bool empty(GATOM_ID a) const { return start[a] == start[a + 1]; }
-};
-
-// The search's counters of one ground rule, kept by rule number beside the ground program
-// (`ruleState[i]` belongs to `rules[i]`), so that the ground program stays read-only and several
-// searches can run over it. They count the head atoms and the positive and negative body
-// literals still open and how many of those are must-be-true, and say whether the rule is satisfied,
-// which head atom it alone supports and whether it lies in a head cycle; 32 bits each, so that
-// long generated bodies cannot wrap them. Eight of them make one 32-byte record: the counters of the
-// rules that an assignment touches are read without the rules' heads and bodies.
-enum : uint32_t {
-    SATISFIED_BY_BODY = 1,
-    SATISFIED_BY_HEAD = 2,
-};
-struct RULE_STATE {
-    uint32_t satisfied;           // SATISFIED_BY_BODY | SATISFIED_BY_HEAD
-    uint32_t openHead;
-    uint32_t openPositive;
-    uint32_t openNegative;
-    uint32_t mustBeTrueHead;
-    uint32_t mustBeTruePositive;
-    uint32_t supportedHead;       // the head atom that the rule alone supports, its position plus one
-    uint32_t inHeadCycle;         // 1 when a head atom lies in a cyclic component that is not head-cycle-free
-};
-static_assert(sizeof(RULE_STATE) == 32);
-
-// The counters of one ground constraint or weak constraint, by its number.
-struct CONSTRAINT_STATE {
-    uint32_t satisfied;
-    uint32_t openPositive;
-    uint32_t openNegative;
-};
 
 // Why an atom has its value (as true, must-be-true counted as true, or false): the inference that
 // gave it and what it read. Conflict analysis turns a reason into the literals assigned before the
@@ -280,8 +236,8 @@ public:
     // holds) calls this first: what the model checks kept of the rules is dropped.
     void negativeBodiesChanged() { checks.resetEncodings(); }
     // The counters of a rule or constraint by its number, between the steps of a run.
-    const RULE_STATE &stateOfRule(uint32_t r) const { return ruleState[r]; }
-    const CONSTRAINT_STATE &stateOfConstraint(uint32_t k) const { return constraintState[k]; }
+    const RULE_STATE &stateOfRule(uint32_t r) const { return propagator.stateOfRule(r); }
+    const CONSTRAINT_STATE &stateOfConstraint(uint32_t k) const { return propagator.stateOfConstraint(k); }
     // A model callback that lets the search go on may narrow what is left of it: no later answer
     // set of this run gives every one of `atoms` the value `value`. Brave reasoning asks that the
     // next answer set make true a query instance that none before made true, cautious reasoning
@@ -306,50 +262,33 @@ public:
 
     // --- Data structures ---
     int initDataStructures(TRUTH_ASSIGNMENT &a);
-    int initRules(TRUTH_ASSIGNMENT &a);
-    int initConstraints(TRUTH_ASSIGNMENT &a);
-    void initWeakConstraints(TRUTH_ASSIGNMENT &a);
+    // Marks the rules with a head atom in a cyclic component that is not head-cycle-free.
     void markNonHCFRules();
-    void clearOccurrences();
     void release();
 
     // --- Propagation ---
+    // The assignment steps: the atom gets its value with its reason, and is queued.
     void setFalse(TRUTH_ASSIGNMENT &a, GATOM_ID atom, MG_WHY why);
     void setMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom, MG_WHY why);
     void setTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom, MG_WHY why);
     void confirmMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
     int propagate(TRUTH_ASSIGNMENT &a);
-    int propagateFalse(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
-    int propagateTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
-    int propagateMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
-    int propagateConfirmed(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
-    int propagateRule(TRUTH_ASSIGNMENT &a, uint32_t r);
-    int propagateConstraint(TRUTH_ASSIGNMENT &a, uint32_t k);
-    int forceLastOpenLiteral(TRUTH_ASSIGNMENT &a, const GBODY &body, uint32_t openPositive, uint32_t openNegative,
-                             MG_WHY why);
-    int propagateWeakConstraints(TRUTH_ASSIGNMENT &a);
     int propagateInitial(TRUTH_ASSIGNMENT &a);
     int closeInterpretation(TRUTH_ASSIGNMENT &a);
-    bool exceedsBestCost(uint32_t w, const COST_VECTOR &cost) const;
-
-    // --- Support counters ---
-    int withdrawSupport(TRUTH_ASSIGNMENT &a, uint32_t r, GATOM_ID atom);
-    int forceSupportingRule(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
-    int confirmSupportedHead(TRUTH_ASSIGNMENT &a, uint32_t r);
 
     // --- What the chooser (solver/heuristic_choice.h) reads of the search, and asks of it ---
-    const OCCURRENCE_LISTS &headLists() const { return headOccurrences; }
-    const OCCURRENCE_LISTS &positiveBodyLists() const { return positiveBodyOccurrences; }
-    const OCCURRENCE_LISTS &negativeBodyLists() const { return negativeBodyOccurrences; }
-    const OCCURRENCE_LISTS &positiveConstraintLists() const { return positiveConstraintOccurrences; }
-    const OCCURRENCE_LISTS &negativeConstraintLists() const { return negativeConstraintOccurrences; }
+    const OCCURRENCE_LISTS &headLists() const { return propagator.headLists(); }
+    const OCCURRENCE_LISTS &positiveBodyLists() const { return propagator.positiveBodyLists(); }
+    const OCCURRENCE_LISTS &negativeBodyLists() const { return propagator.negativeBodyLists(); }
+    const OCCURRENCE_LISTS &positiveConstraintLists() const { return propagator.positiveConstraintLists(); }
+    const OCCURRENCE_LISTS &negativeConstraintLists() const { return propagator.negativeConstraintLists(); }
     const GRULE &ruleAt(uint32_t r) const { return rules[r]; }
     uint32_t ruleCount() const { return static_cast<uint32_t>(rules.size()); }
     const std::vector<GATOM_ID> &aggregateAtoms() const { return aggregates.aggregateAtomList; }
     int32_t componentOf(GATOM_ID atom) const { return components.ofAtom[atom]; }
     bool allComponentsAcyclic() const { return components.allAcyclic(); }
     bool isAggregateAtom(GATOM_ID atom) const { return aggregateAtom[atom] != 0; }
-    uint32_t supportOf(GATOM_ID atom) const { return supportCount[atom]; }
+    uint32_t supportOf(GATOM_ID atom) const { return propagator.supportOf(atom); }
     uint8_t savedPhaseOf(GATOM_ID atom) const { return savedPhase[atom]; }
     uint32_t currentLevel() const { return level; }
     uint64_t contradictions() const { return conflictCount; }
@@ -364,12 +303,13 @@ public:
     // recorded reason of the literal's opposite, kept at the current level.
     int probe(TRUTH_ASSIGNMENT &a, GATOM_ID atom, bool makeFalse, bool fromUndefined, uint64_t &work,
               uint32_t &record);
-    const HEURISTIC_VALUE &measured() const { return lookaheadRecord; }
+    const HEURISTIC_VALUE &measured() const { return propagator.lookaheadRecord; }
     // The opposite of a failed look-ahead's literal (the atom false, or must-be-true), asserted
     // with its recorded reason; 0 when the atom has the other value already.
     int assertForced(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind, uint32_t record);
 
-    // --- What the parts (the unfounded-set check, solver/unfounded_set_check.h) ask of the search ---
+    // --- What the parts (the rule propagator, solver/rule_propagator.h, and the unfounded-set
+    // check, solver/unfounded_set_check.h) ask of the search, besides the assignment steps ---
     // A contradiction of the kind, with what it read: always 0, the answer of the step that found it.
     int fail(MG_CONFLICT kind, uint32_t data, GATOM_ID atom) {
         conflictKind = kind;
@@ -377,8 +317,15 @@ public:
         conflictAtom = atom;
         return 0;
     }
-    // The counter is about to change: its old value goes on the support trail of the current level.
+    // The counter is about to change: its old value goes on the counter or support trail of the
+    // current level.
+    void trailCounter(uint32_t *counter) { counterTrail.push(level, counter); }
     void trailSupport(uint32_t *counter) { supportTrail.push(level, counter); }
+    STABILITY_CHECK &stability() { return checks; }
+    // The cost that an optimising search must beat (or, once the optimum is known, not exceed),
+    // or none; whether a cost fails it.
+    const COST_VECTOR *bestCostSoFar() const { return hasBestCost ? &bestCost : nullptr; }
+    bool costFailsBest(const COST_VECTOR &cost) const;
     // The loop nogood of the unfounded set that the last check of the component left
     // (UNFOUNDED_SET_CHECK::inUnfoundedSet), recorded at the current level: for each rule that
     // could support the set from outside, one literal that blocks it. NO_RECORD when some rule
@@ -414,19 +361,8 @@ private:
     UNDO_TRAIL supportTrail;
     WIDE_UNDO_TRAIL aggregateTrail;
 
-    OCCURRENCE_LISTS headOccurrences;
-    OCCURRENCE_LISTS positiveBodyOccurrences;
-    OCCURRENCE_LISTS negativeBodyOccurrences;
-    OCCURRENCE_LISTS positiveConstraintOccurrences;
-    OCCURRENCE_LISTS negativeConstraintOccurrences;
-    OCCURRENCE_LISTS positiveWeakOccurrences;
-    OCCURRENCE_LISTS negativeWeakOccurrences;
-    std::vector<uint32_t> supportCount;
-    // The counters of the rules, constraints and weak constraints, by number; sized when a run
-    // starts and never moved during it (the counter trail points into them).
-    std::vector<RULE_STATE> ruleState;
-    std::vector<CONSTRAINT_STATE> constraintState;
-    std::vector<CONSTRAINT_STATE> weakState;
+    // The occurrence lists, the counters of the rules and constraints, and their inferences.
+    RULE_PROPAGATOR propagator;
 
     // The chooser of the look-ahead (-OH); it keeps the look-ahead's own state.
     std::unique_ptr<CHOOSER> chooser;
@@ -494,12 +430,9 @@ private:
     // optimal; the callbacks print PROVISIONAL_MODEL_MARK before such a model and do not count it.
     bool optimumKnown;
     bool costBoundGiven;
-    bool weakConstraintViolated = false;
     uint32_t levels;
     uint32_t aggregateCount;
 
-    // What propagation counts for the look-ahead of a literal (measured()).
-    HEURISTIC_VALUE lookaheadRecord;
 
     SEARCH_CONFIG settings;  // the search settings of the run
     const OUTPUT_CONFIG *output;
@@ -516,10 +449,6 @@ private:
 
     bool wellFounded = false;
 
-    // Per weak constraint (by position in `weakConstraints`): the index of its level in the cost
-    // vectors and its weight, read once from its terms when a run starts.
-    std::vector<uint32_t> weakLevelIndex;
-    std::vector<uint64_t> weakWeight;
     // One byte per ground atom: 1 for the atoms of aggregate predicates.
     std::vector<uint8_t> aggregateAtom;
     AGGREGATE_PROPAGATION aggregates{*this};
@@ -555,35 +484,18 @@ private:
     void assignCopies(TRUTH_ASSIGNMENT &a, GATOM_ID b, TRUTH_VALUE kind);
     int elementDecided(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind);
 
-    // Rule and constraint counters change through these: the old value goes on the trail of the
-    // current level first.
-    void setCounter(uint32_t &counter, uint32_t value) {
-        counterTrail.push(level, &counter);
-        counter = value;
+    // The queue's entry of an atom with its new value, handed to the learned nogoods, the
+    // aggregates and the rule propagator (in model_generator.cpp, where the queue drains).
+    int propagateFalse(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
+    int propagateTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
+    int propagateMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
+    int propagateConfirmed(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
+    // An atom of a component that is not head-cycle-free became true: the look-ahead counts it.
+    void countTrueInNonHCF(GATOM_ID atom) {
+        if (aggregateAtom[atom]) return;
+        int32_t c = components.ofAtom[atom];
+        if (c >= 0 && components.kind[c] == GROUND_COMPONENTS::NOT_HCF) ++propagator.lookaheadRecord.counters[HV_NON_HCF_TRUE];
     }
-    void decrementCounter(uint32_t &counter) {
-        counterTrail.push(level, &counter);
-        --counter;
-    }
-    void incrementCounter(uint32_t &counter) {
-        counterTrail.push(level, &counter);
-        ++counter;
-    }
-    void decrementSupport(GATOM_ID atom) {
-        supportTrail.push(level, &supportCount[atom]);
-        --supportCount[atom];
-    }
-
-    int dropSupport(TRUTH_ASSIGNMENT &a, uint32_t r);
-    int bodyFalse(TRUTH_ASSIGNMENT &a, uint32_t r);
-    int headTrue(TRUTH_ASSIGNMENT &a, uint32_t r, GATOM_ID atom);
-    int bodyLiteralTrue(TRUTH_ASSIGNMENT &a, uint32_t r, uint32_t &open, bool confirmed);
-    void constraintSatisfied(uint32_t k);
-    void weakConstraintSatisfied(uint32_t w);
-    int constraintLiteralTrue(TRUTH_ASSIGNMENT &a, uint32_t k, bool negative);
-    int weakConstraintLiteralTrue(TRUTH_ASSIGNMENT &a, uint32_t w, bool negative);
-    void countTrueInNonHCF(GATOM_ID atom);
-    bool costFailsBest(const COST_VECTOR &cost) const;
     // The steps of the search (model_generator_search.cpp).
     enum CHOICE { CHOICE_FOUND, CHOICE_NONE, CHOICE_CONTRADICTION };
     // What a step left to the search: nothing, a contradiction to analyse, a rejected candidate or
@@ -687,5 +599,45 @@ private:
     bool impliedByNogood(const TRUTH_ASSIGNMENT &a, GATOM_ID atom, uint32_t levels);
     uint32_t addRecord(const MG_LITERAL *begin, const MG_LITERAL *end);
 };
+
+inline void MODEL_GENERATOR::setFalse(TRUTH_ASSIGNMENT &a, GATOM_ID atom, MG_WHY why) {
+    ++propagator.lookaheadRecord.counters[HV_ASSIGNED];
+    a.setValue(atom, TRUTH_FALSE);
+    noteAssigned(atom, why);
+    propagationQueue.push(TRUTH_FALSE, atom);
+}
+
+inline void MODEL_GENERATOR::setMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom, MG_WHY why) {
+    int64_t *c = propagator.lookaheadRecord.counters;
+    ++c[HV_MUST_BE_TRUE];
+    ++c[HV_ASSIGNED];
+    uint32_t support = propagator.supportOf(atom);
+    if (support == 2) ++c[HV_MUST_BE_TRUE_SUPPORT2];
+    if (support == 3) ++c[HV_MUST_BE_TRUE_SUPPORT3];
+    a.setValue(atom, TRUTH_MUST_BE_TRUE);
+    noteAssigned(atom, why);
+    ++a.mustBeTrueCount;
+    propagationQueue.push(TRUTH_MUST_BE_TRUE, atom);
+}
+
+inline void MODEL_GENERATOR::setTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom, MG_WHY why) {
+    a.setValue(atom, TRUTH_TRUE);
+    noteAssigned(atom, why);
+    propagationQueue.push(TRUTH_TRUE, atom);
+    ++propagator.lookaheadRecord.counters[HV_ASSIGNED];
+    countTrueInNonHCF(atom);
+}
+
+inline void MODEL_GENERATOR::confirmMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
+    int64_t *c = propagator.lookaheadRecord.counters;
+    ++c[HV_CONFIRMED];
+    uint32_t support = propagator.supportOf(atom);
+    if (support == 2) ++c[HV_CONFIRMED_SUPPORT2];
+    if (support == 3) ++c[HV_CONFIRMED_SUPPORT3];
+    a.setValue(atom, TRUTH_TRUE_FROM_MUST_BE_TRUE);
+    --a.mustBeTrueCount;
+    propagationQueue.push(TRUTH_TRUE_FROM_MUST_BE_TRUE, atom);
+    countTrueInNonHCF(atom);
+}
 
 #endif

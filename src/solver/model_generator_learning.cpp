@@ -245,7 +245,7 @@ bool MODEL_GENERATOR::blockingLiteral(const TRUTH_ASSIGNMENT &a, const GRULE *r,
 bool MODEL_GENERATOR::addBlockers(const TRUTH_ASSIGNMENT &a, GATOM_ID atom, uint32_t before, bool skipOne,
                                   std::vector<MG_LITERAL> &out) {
     bool skipped = false;
-    for (uint32_t r : headOccurrences.of(atom)) {
+    for (uint32_t r : headLists().of(atom)) {
         MG_LITERAL l;
         if (blockingLiteral(a, &rules[r], atom, before, l)) {
             out.push_back(l);
@@ -266,7 +266,7 @@ bool MODEL_GENERATOR::addBlockers(const TRUTH_ASSIGNMENT &a, GATOM_ID atom, uint
 void MODEL_GENERATOR::addCostLiterals(const TRUTH_ASSIGNMENT &a, uint32_t before, uint32_t except,
                                       std::vector<MG_LITERAL> &out) {
     for (uint32_t i = 0; i < weakConstraints.size(); ++i) {
-        if (i == except || weakWeight[i] == 0) continue;
+        if (i == except || propagator.weakWeightOf(i) == 0) continue;
         const GBODY &body = weakConstraints[i].body;
         bool violated = true;
         for (const GLITERAL &l : body.literals)
@@ -394,7 +394,7 @@ uint32_t MODEL_GENERATOR::addComponentLoop(const TRUTH_ASSIGNMENT &a, uint32_t c
     for (uint32_t atomNumber : unfounded.atomsOf(component)) {
         GATOM_ID u = static_cast<GATOM_ID>(atomNumber);
         if (!inSet(u)) continue;
-        for (uint32_t rule : headOccurrences.of(u)) {
+        for (uint32_t rule : headLists().of(u)) {
             const GRULE *r = &rules[rule];
             bool inside = false;
             if (r->hasBody)
@@ -434,7 +434,7 @@ uint32_t MODEL_GENERATOR::learnLoopOfWitness(const TRUTH_ASSIGNMENT &a) {
         GATOM_ID u = static_cast<GATOM_ID>(i);
         if (a[u] < TRUTH_MUST_BE_TRUE || aggregateAtom[u]) return NO_NOGOOD;
         if (last < 0 || trailPosition[u] > trailPosition[last]) last = u;
-        for (uint32_t rule : headOccurrences.of(u)) {
+        for (uint32_t rule : headLists().of(u)) {
             const GRULE *r = &rules[rule];
             bool inside = false, blocked = false;
             MG_LITERAL b = 0;

@@ -222,7 +222,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::forwardCheck(TRUTH_ASSIGNMENT &a) {
 int MODEL_GENERATOR::probe(TRUTH_ASSIGNMENT &a, GATOM_ID atom, bool makeFalse, bool fromUndefined, uint64_t &work,
                            uint32_t &record) {
     openLevel(a, makeFalse ? falseLiteral(atom) : trueLiteral(atom));
-    lookaheadRecord.reset();
+    propagator.lookaheadRecord.reset();
     if (makeFalse)
         setFalse(a, atom, {REASON_CHOICE, 0});
     else if (fromUndefined)
@@ -234,8 +234,8 @@ int MODEL_GENERATOR::probe(TRUTH_ASSIGNMENT &a, GATOM_ID atom, bool makeFalse, b
     int ok = propagate(a);
     work += a.valueTrail.size() + counterTrail.entries.size() + supportTrail.entries.size() +
             aggregateTrail.entries.size() - before;
-    if (lookaheadRecord.hasCosts && lookaheadRecord.cost.values.size() == a.levelCosts.values.size())
-        lookaheadRecord.cost.assignValues(a.levelCosts);
+    if (propagator.lookaheadRecord.hasCosts && propagator.lookaheadRecord.cost.values.size() == a.levelCosts.values.size())
+        propagator.lookaheadRecord.cost.assignValues(a.levelCosts);
     // A failed literal: the contradiction, traced back to the literal, is the reason of its
     // opposite, recorded at the level the look-ahead started from.
     if (!ok) analyzeFailedLiteral(a);

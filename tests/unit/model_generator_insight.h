@@ -10,7 +10,8 @@
 struct MODEL_GENERATOR_INSIGHT {
     static uint32_t &level(MODEL_GENERATOR &m) { return m.level; }
     static MG_STATUS &status(MODEL_GENERATOR &m) { return m.status; }
-    static std::vector<uint32_t> &supportCount(MODEL_GENERATOR &m) { return m.supportCount; }
+    static RULE_PROPAGATOR &propagator(MODEL_GENERATOR &m) { return m.propagator; }
+    static std::vector<uint32_t> &supportCount(MODEL_GENERATOR &m) { return m.propagator.supportCount; }
     static std::vector<uint8_t> &chosenFlags(MODEL_GENERATOR &m) { return m.checks.chosenFlags; }
     static std::vector<GATOM_ID> &chosenAtoms(MODEL_GENERATOR &m) { return m.checks.chosenAtoms; }
     static UNDO_TRAIL &counterTrail(MODEL_GENERATOR &m) { return m.counterTrail; }
@@ -18,7 +19,7 @@ struct MODEL_GENERATOR_INSIGHT {
     static LITERAL_QUEUE &propagationQueue(MODEL_GENERATOR &m) { return m.propagationQueue; }
     static CHOOSER &chooser(MODEL_GENERATOR &m) { return *m.chooser; }
     static const LITERAL_QUEUE &forcedLiterals(MODEL_GENERATOR &m) { return m.chooser->pendingForcedLiterals(); }
-    static HEURISTIC_VALUE &lookaheadRecord(MODEL_GENERATOR &m) { return m.lookaheadRecord; }
+    static HEURISTIC_VALUE &lookaheadRecord(MODEL_GENERATOR &m) { return m.propagator.lookaheadRecord; }
     static SEARCH_CONFIG &settings(MODEL_GENERATOR &m) { return m.settings; }
     static SEARCH_CONFIG &chooserSettings(MODEL_GENERATOR &m) { return m.chooser->settings; }
     static COST_VECTOR &baseCost(MODEL_GENERATOR &m) { return m.baseCost; }
