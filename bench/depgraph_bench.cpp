@@ -76,6 +76,8 @@ void orderJoinBody(benchmark::State &state) {
     auto edb = [](const char *name, std::vector<TERM> args) {
         return ATOM(name, std::span<const TERM>(args), PREDICATE_EDB);
     };
+    PROGRAM program;
+    ATOM_SETS &EDB = program.EDB;
     for (int i = 0; i < 200; i++) {
         EDB.insert(edb("bench_a", {term(i), term(i % 50)}));
         EDB.insert(edb("bench_b", {term(i % 50), term(i % 70)}));
@@ -98,7 +100,7 @@ void orderJoinBody(benchmark::State &state) {
     std::vector<uint8_t> complete(n, 1), noUndefined(n, 1);
     INTERPRETATION delta;
     GROUNDING_CONFIG config;  // -OGo2, the default order
-    SELECTIVITY_STATISTICS statistics;
+    SELECTIVITY_STATISTICS statistics(program);
     for (auto _ : state) {
         ORDERED_BODY order(body, atomCount, {}, complete, noUndefined, true, 1, &delta, config, statistics);
         benchmark::DoNotOptimize(order.literalIndexAt(0));

@@ -48,7 +48,7 @@ void printAnswerSetOfAMillionAtoms(benchmark::State &state) {
     const std::set<std::string> noNames;
     for (auto _ : state) {
         // One filter per answer set, as the model output makes it.
-        ATOM_FILTER filter(noNames, noNames);
+        ATOM_FILTER filter(noNames, noNames, false);
         benchmark::DoNotOptimize(printAtomSet(sets, devNull(), false, filter));
     }
     state.SetItemsProcessed(state.iterations() * N);

@@ -7,6 +7,8 @@
 #include "core/program.h"
 #include "support/small_stack.h"
 
+const char *variablePrefix = "_";
+
 namespace {
 
 void put(FILE *out, const char *text) { fputs_unlocked(text, out); }

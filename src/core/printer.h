@@ -23,6 +23,9 @@
 #include "core/rule.h"
 #include "core/term.h"
 
+// Printed before a variable's number: "_", or "X" in the magic-set dump (--print-magic).
+extern const char *variablePrefix;
+
 FILE *printTerm(FILE *out, TERM term);
 FILE *printComplexTerm(FILE *out, const COMPLEX_TERM &term);
 FILE *printTermList(FILE *out, std::span<const TERM> terms, const char *separator);
@@ -71,8 +74,10 @@ FILE *printFacts(FILE *out, const ATOM_SETS &atoms);
 // while it is printed.
 class ATOM_FILTER {
 public:
-    ATOM_FILTER(const std::set<std::string> &names, const std::set<std::string> &positiveNames)
-        : names(names), positiveNames(positiveNames) {}
+    // `objectsUsed`: the program has objects, whose translation gave the predicates with a
+    // complement the object as a first argument, which an answer does not show.
+    ATOM_FILTER(const std::set<std::string> &names, const std::set<std::string> &positiveNames, bool objectsUsed)
+        : names(names), positiveNames(positiveNames), objectsUsed(objectsUsed) {}
 
     bool shows(uint32_t predicate) { return (verdict(predicate) & SHOWN) != 0; }
     // An atom of a predicate that shows, as an answer prints it.
@@ -83,6 +88,7 @@ private:
     enum : uint8_t { UNKNOWN = 0, KNOWN = 1, SHOWN = 2, COMPLEMENT = 4 };
     const std::set<std::string> &names;
     const std::set<std::string> &positiveNames;
+    bool objectsUsed;
     std::vector<uint8_t> verdicts; // by predicate
     std::string nameBuffer;        // a name looked up in a set, without an allocation per lookup
 

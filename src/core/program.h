@@ -1,11 +1,24 @@
-// The program store: the global tables and program parts of the core, built empty by static
-// construction (in the order below) and alive until the process exits. The parsers and
-// front-ends fill them, rewriting changes IDB, constraints and weakConstraints in place, and
-// grounding reads them and adds the ground program beside them (grounding/ground_program.h).
-// `resetProgramStore` empties them again, so that another input can be read in the same process.
+// The program store: PROGRAM holds what a run reads and rewrites (the rules, constraints, weak
+// constraints, facts, objects, the query, the named constants and the flags of the program's
+// shape) and what grounding derives from it (I). The run sequence creates one PROGRAM (driver/
+// run.h) and hands it to each step: the parsers add to it (through the reader in use, input/
+// parser.h), rewriting changes IDB, constraints and weakConstraints in place, grounding reads it
+// and fills I beside the ground program (grounding/ground_program.h). Two programs can exist in
+// one process; a PROGRAM is not copied or moved, since its objects point at its own EDB and IDB.
+//
+// The interning tables below stay shared by every program of the process: they are append-only
+// spaces of names, numbers, compound terms and argument tuples, and a TERM, an ATOM or an atom
+// row is only a handle into them that the rules, the ground program and the printers all hold.
+// A handle means the same in every program, so a program never needs tables of its own, and the
+// printers can print any term or atom without being told whose it is. The predicate table keeps
+// beside each name its arity and its kind (facts only, defined by rules, ...), and these are the
+// process's, not a program's: programs read one after another in one process agree on the
+// predicates they share, or meet the arity clash the first program would not have met.
+// `resetProgramStore` empties the tables again, so that a process can start over as it started.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,6 +48,15 @@ struct VARIABLE_MAP {
     }
 };
 
+// "#import" and "#export" directives, stored for the driver, which reports that it ignores them.
+struct IMPORT_STATEMENT {
+    std::string database, user, password, query, predicate, typeList;
+};
+struct EXPORT_STATEMENT {
+    // For "#exportQueryResult" the first name is empty.
+    std::string database, user, password, secondName, firstName, deleteCondition;
+};
+
 extern INTERN_TABLE<std::string> constantTable;
 extern INTERN_TABLE<int32_t> integerTable;
 extern INTERN_TABLE<COMPLEX_TERM> complexTermTable;
@@ -42,28 +64,44 @@ extern INTERN_TABLE<std::string> functionSymbolTable;
 extern PREDICATE_TABLE predicateTable;
 extern ATOM_STORE atomStore; // every atom of an atom set, once
 
-extern std::vector<RULE> IDB;
-extern std::vector<CONSTRAINT> constraints;
-extern std::vector<WEAKCONSTRAINT> weakConstraints;
-extern INTERPRETATION I;
-extern ATOM_SETS EDB; // the facts of the default object
-extern std::vector<OBJECT> objects;
+struct PROGRAM {
+    PROGRAM() = default;
+    PROGRAM(const PROGRAM &) = delete;
+    PROGRAM &operator=(const PROGRAM &) = delete;
 
-extern VARIABLE_MAP ruleVariables;
-extern std::set<int32_t> stronglyNegatedPredicates;
-extern std::unordered_map<std::string, TERM> namedConstants;
+    std::vector<RULE> IDB;
+    std::vector<CONSTRAINT> constraints;
+    std::vector<WEAKCONSTRAINT> weakConstraints;
+    INTERPRETATION I; // what grounding derives: the atoms true and those that may be true
+    ATOM_SETS EDB;    // the facts of the default object
+    // Entry 0, once objects are used, is the default object over EDB and IDB; the facts and rules
+    // of the other objects are kept below, in deques that keep them in place as objects are added.
+    std::vector<OBJECT> objects;
+    std::deque<ATOM_SETS> objectFacts;
+    std::deque<std::vector<RULE>> objectRules;
 
-extern std::unique_ptr<CONJUNCTION> query; // none until a query is read
-extern bool queryIsGround;
-extern bool rulesAreGround;
-extern bool constraintsAreGround;
-extern bool weakConstraintsAreGround;
-extern bool objectsUsed;
-extern const char *variablePrefix; // printed before a variable's number: "_", or "X"
+    std::set<int32_t> stronglyNegatedPredicates;
+    std::unordered_map<std::string, TERM> namedConstants;
 
-// Puts every table and program part above back as the process starts them: empty, with the
-// flags at their first values. Terms, atoms and predicate numbers taken before mean nothing
-// afterwards.
+    std::unique_ptr<CONJUNCTION> query; // none until a query is read
+    bool queryIsGround = true;
+    bool rulesAreGround = true;
+    bool constraintsAreGround = true;
+    bool weakConstraintsAreGround = true;
+    bool objectsUsed = false;
+    bool strictRulesUsed = false; // a strict rule ("!") was read
+
+    // The largest integer met in terms and "#const" values; -1 before the first.
+    int32_t maxInputInteger = -1;
+    // The weight format of the weak constraints: 0 before the first one, then 1 (no brackets),
+    // 2 (level only), 3 (weight only) or 4 (weight and level).
+    int32_t weightFormat = 0;
+    std::vector<IMPORT_STATEMENT> importStatements;
+    std::vector<EXPORT_STATEMENT> exportStatements;
+};
+
+// Puts every interning table above back as the process starts it: empty. Terms, atoms and
+// predicate numbers taken before mean nothing afterwards, so no program may be alive.
 void resetProgramStore();
 
 // compareTerm for the hot loops over argument lists (atom sets, the ground atom table): equal

@@ -19,11 +19,12 @@ ssize_t appendToArena(void *cookie, const char *data, size_t size) {
 
 } // namespace
 
-void ANSWER_TEXT::open(const OUTPUT_CONFIG &settings_) {
+void ANSWER_TEXT::open(const OUTPUT_CONFIG &settings_, const PROGRAM &program_) {
     close();
     opened = true;
     settings = &settings_;
-    filter.emplace(settings->optFilter, settings->optPFilter);
+    program = &program_;
+    filter.emplace(settings->optFilter, settings->optPFilter, program->objectsUsed);
     cookie_io_functions_t functions{nullptr, appendToArena, nullptr, nullptr};
     arena = fopencookie(&arenaText, "w", functions);
     // Only memory can be lacking: the run ends as on any exhausted allocation.
@@ -44,6 +45,7 @@ void ANSWER_TEXT::close() {
     arenaText = std::string();
     filter.reset();
     settings = nullptr;
+    program = nullptr;
     atoms.clear();
     fixedKnown = false;
     fixedSource = nullptr;
@@ -70,16 +72,16 @@ void ANSWER_TEXT::formatFixed(const ATOM_SETS *trueAtoms) {
     fixedSource = trueAtoms;
     uint64_t start = arenaEnd();
     bool printed = false;
-    if (settings->optFacts) printed = printAtomSet(EDB, arena, printed, *filter);
+    if (settings->optFacts) printed = printAtomSet(program->EDB, arena, printed, *filter);
     if (trueAtoms) printAtomSet(*trueAtoms, arena, printed, *filter);
     uint64_t end = arenaEnd(); // the flush may move the text
     fixedText.assign(arenaData() + start, end - start);
 }
 
 void ANSWER_TEXT::print(FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model,
-                        const OUTPUT_CONFIG &settings_) {
+                        const OUTPUT_CONFIG &settings_, const PROGRAM &program_) {
     bool once = !opened;
-    if (once) open(settings_);
+    if (once) open(settings_, program_);
     if (!fixedKnown || fixedSource != trueAtoms) formatFixed(trueAtoms);
     line.assign(1, '{');
     line += fixedText;

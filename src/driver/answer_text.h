@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/atom_sets.h"
+#include "core/program.h"
 #include "support/output_config.h"
 #include "core/printer.h"
 #include "solver/truth_assignment.h"
@@ -27,15 +28,17 @@ public:
     ANSWER_TEXT &operator=(const ANSWER_TEXT &) = delete;
     ~ANSWER_TEXT() { close(); }
 
-    // Keeps texts for the given settings, which must stay until `close`.
-    void open(const OUTPUT_CONFIG &settings);
+    // Keeps texts for the given settings and the program whose facts an answer set shows, which
+    // must both stay until `close`.
+    void open(const OUTPUT_CONFIG &settings, const PROGRAM &program);
     // Forgets every text kept.
     void close();
 
     // One answer set between braces, without a newline: the facts (under -nofacts none), the
     // given true atoms, and the atoms true in the model when one is given. While open, the
-    // settings are those given to `open`.
-    void print(FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model, const OUTPUT_CONFIG &settings);
+    // settings and the program are those given to `open`.
+    void print(FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model, const OUTPUT_CONFIG &settings,
+               const PROGRAM &program);
 
 private:
     // Where a ground atom's text lies in `arena`: ", " followed by the atom, so that all atoms
@@ -48,6 +51,7 @@ private:
 
     bool opened = false;
     const OUTPUT_CONFIG *settings = nullptr;
+    const PROGRAM *program = nullptr;
     std::optional<ATOM_FILTER> filter;
     // Texts are printed into a stream whose writes append to `arenaText`, up to date after each
     // flush. The text grows as a std::string, so the first allocation that fails ends the run

@@ -24,11 +24,12 @@ void printFinalVerdict(const RUN &run) {
     if (frontEndMode != FRONTEND_BRAVE && frontEndMode != FRONTEND_CAUTIOUS) return;
     const MODEL_OUTPUT *output = &run.output;
     if (output->queryAnswered) return;
-    if (queryIsGround) {
-        if (query) printConjunction(stdout, *query);
+    const PROGRAM &program = run.program;
+    if (program.queryIsGround) {
+        if (program.query) printConjunction(stdout, *program.query);
         fputs(frontEndMode == FRONTEND_BRAVE ? " is bravely false.\n" : " is cautiously true.\n", stdout);
     } else if (output->queryConsequences) {
-        printQueryAnswers(stdout, output->queryConsequences.get());
+        printQueryAnswers(stdout, program, output->queryConsequences.get());
     } else {
         fputs("No stable model found.\n", stdout);
     }
@@ -90,7 +91,6 @@ void endRun(int status) {
         // One line is read (at most 1023 characters); end of input or a read error ends the wait.
         if (fgets(line, sizeof line, stdin) == nullptr) clearerr(stdin);
     }
-    query.reset();
     // The program store, the interpretations and the ground program are not taken apart one
     // node at a time: the process ends, and its memory goes with it.
     checkOutputAtExit();

@@ -41,16 +41,16 @@ int runSteps(int argc, char **argv) {
 
     // Reading and preparing the program.
     startTimers(run);
-    appendDefaultObject();
+    appendDefaultObject(run);
     readInput(run, argc, argv);
     abortOnParserErrors(run);
-    checkObjects();
+    checkObjects(run);
     clearProgramShapeFlags(run);
     setUpFrontEnd(run);
     warnAboutUndefinedPredicates(run);
-    addStrongNegationConstraints();
+    addStrongNegationConstraints(run);
     setUpQuery(run);
-    translateObjectProgram();
+    translateObjectProgram(run);
     endParsing(run);
 
     // Rewriting.
@@ -68,7 +68,7 @@ int runSteps(int argc, char **argv) {
     printGroundDumps(run);
     computeBaseCost(run);
     freezeGroundAtoms(run);
-    printProgramStatistics(run.options, run.ground);
+    printProgramStatistics(run.options, run.program, run.ground);
     dumpDependencyGraphs(run);
     printInstantiation(run);
     stopOnFailedGrounding(run);

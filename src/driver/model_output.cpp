@@ -20,6 +20,11 @@ const OUTPUT_CONFIG &settings(const MODEL_OUTPUT &output) {
     return output.settings ? *output.settings : DEFAULT_SETTINGS;
 }
 
+const PROGRAM &program(const MODEL_OUTPUT &output) {
+    static const PROGRAM none;
+    return output.program ? *output.program : none;
+}
+
 const std::vector<GATOM_ID> &queryAtoms(MODEL_OUTPUT &output) {
     if (!output.queryAtomsFound) {
         output.queryAtomsFound = true;
@@ -42,7 +47,7 @@ TRUTH_ASSIGNMENT &consequences(MODEL_OUTPUT &output, TRUTH_VALUE initial) {
 const ATOM_SETS *positivePart(const INTERPRETATION *trueAtoms) { return trueAtoms ? &trueAtoms->positive : nullptr; }
 
 void printVerdict(MODEL_OUTPUT &output, const char *verdict, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
-    if (query) printLiterals(stdout, query->literals);
+    if (const CONJUNCTION *query = program(output).query.get()) printLiterals(stdout, query->literals);
     fputs(verdict, stdout);
     if (settings(output).optWitness) {
         fputs(", evidenced by ", stdout);
@@ -67,7 +72,7 @@ void printCostLine(const TRUTH_ASSIGNMENT *model) {
 
 MODEL_CALLBACK startAnswerOutput(MODEL_OUTPUT &output, MODEL_CALLBACK callback, bool catchInterrupted) {
     if (!callback) return nullptr;
-    output.answerText.open(settings(output));
+    output.answerText.open(settings(output), program(output));
     if (!catchInterrupted) releaseInterrupts();
     // Each answer set is one piece of output: an interrupt that arrives while it is written waits
     // until it is whole.
@@ -86,7 +91,7 @@ void stopAnswerOutput(MODEL_OUTPUT *output) {
 }
 
 void printModel(MODEL_OUTPUT &output, FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model) {
-    output.answerText.print(out, trueAtoms, model, settings(output));
+    output.answerText.print(out, trueAtoms, model, settings(output), program(output));
 }
 
 int modelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
@@ -130,7 +135,7 @@ static bool notYetOptimal(MODEL_GENERATOR *mg) {
 int braveModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
                        TRUTH_ASSIGNMENT *model) {
     if (notYetOptimal(mg)) return 1;
-    if (queryIsGround) {
+    if (program(output).queryIsGround) {
         printVerdict(output, " is bravely true", trueAtoms, model);
         if (!settings(output).optSilent) fputc('\n', stdout);
         output.queryAnswered = true;
@@ -155,7 +160,7 @@ int braveModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION
 int cautiousModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
                           TRUTH_ASSIGNMENT *model) {
     if (notYetOptimal(mg)) return 1;
-    if (queryIsGround) {
+    if (program(output).queryIsGround) {
         printVerdict(output, " is cautiously false", trueAtoms, model);
         output.queryAnswered = true;
         return MODEL_SHOWN;
@@ -182,14 +187,14 @@ int cautiousModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETAT
     return 1;
 }
 
-void printQueryAnswers(FILE *out, const TRUTH_ASSIGNMENT *answers) {
+void printQueryAnswers(FILE *out, const PROGRAM &program, const TRUTH_ASSIGNMENT *answers) {
     auto printAnswer = [out](const ATOM_REF &atom) {
         printTermList(out, atom.args(), ", ");
         fputc('\n', out);
     };
     auto [predicate, exists] = predicateTable.find("#query");
     if (!exists) return;
-    for (ATOM_REF atom : I.positive.atomsOf(predicate)) printAnswer(atom);
+    for (ATOM_REF atom : program.I.positive.atomsOf(predicate)) printAnswer(atom);
     if (!answers) return;
     uint32_t n = static_cast<uint32_t>(answers->values.size());
     for (uint32_t i = 0; i < n && i < groundAtomTable.size(); ++i) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/atom_sets.h"
+#include "core/program.h"
 #include "support/output_config.h"
 #include "driver/answer_text.h"
 #include "solver/model_generator.h"
@@ -38,6 +39,9 @@ struct MODEL_OUTPUT {
     ANSWER_TEXT answerText;
     // What the command line asks of the output; none: the defaults.
     const OUTPUT_CONFIG *settings = nullptr;
+    // The program whose answers are reported: its facts, its query and the shape of its query and
+    // objects. None: an empty program.
+    const PROGRAM *program = nullptr;
 };
 
 // One answer set between braces, without a newline: the facts (unless -nofacts), the atoms
@@ -73,5 +77,6 @@ void printProvisionalModel(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETA
                            const TRUTH_ASSIGNMENT *model);
 
 // The answers of a non-ground query, one line each: the "#query" atoms that grounding proved
-// true, then those true in the collected consequences, each as its arguments joined by ", ".
-void printQueryAnswers(FILE *out, const TRUTH_ASSIGNMENT *consequences);
+// true in the program's I, then those true in the collected consequences, each as its arguments
+// joined by ", ".
+void printQueryAnswers(FILE *out, const PROGRAM &program, const TRUTH_ASSIGNMENT *consequences);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/program.h"
 #include "core/rule.h"
 #include "driver/finish.h"
 #include "driver/model_output.h"
@@ -20,12 +21,13 @@
 #include "solver/truth_assignment.h"
 #include "support/diagnostics.h"
 
-// Values `main` holds for one run: its options, its answer output, the front-ends' state, and what
-// one step leaves for a later one. While it lives a RUN names itself as the run that `finish`
-// ends and its INPUT_READING as the one the scanners and parsers use.
+// Values `main` holds for one run: its options, its program, its answer output, the front-ends'
+// state, and what one step leaves for a later one. While it lives a RUN names itself as the run
+// that `finish` ends and its INPUT_READING as the one the scanners and parsers use.
 struct RUN {
     RUN() {
         output.settings = &options.output;
+        output.program = &program;
         useEndingRun(this);
         useReading(&input);
     }
@@ -44,6 +46,8 @@ struct RUN {
     uint32_t unreadableInputs = 0;
     // The timers of the run's phases, which -stats prints.
     PHASE_TIMERS timers;
+    // The program store: read, rewritten, then ground into `ground`.
+    PROGRAM program;
     MODEL_OUTPUT output;
     // The model callback of the reasoning mode or front-end (none under -FS), and the planning
     // candidate filter; set by the front-end setup.
@@ -90,34 +94,34 @@ void resetGlobalState();
 
 // Highest variable number plus one over everything the rules, constraints, weak constraints and
 // the query hold (heads, aggregate guards and sets, weights and levels included); 0 without any.
-uint32_t countVariables();
+uint32_t countVariables(const PROGRAM &program);
 
 // Starts the whole-run timer and the parsing timer.
 void startTimers(RUN &run);
 // Appends the default object, whose facts and rules are the program's own.
-void appendDefaultObject();
+void appendDefaultObject(RUN &run);
 // Reads every input file in command-line order with the parser its suffix selects, then
 // standard input under "--"; afterwards text is parsed as the system's own.
 void readInput(RUN &run, int argc, char **argv);
 // Ends the run when a parser or scanner counted an error, or when an input could not be read.
 void abortOnParserErrors(const RUN &run);
 // Notes whether objects are in use; strict rules need them.
-void checkObjects();
+void checkObjects(RUN &run);
 // Front-end modes and objects make the program count as non-ground.
-void clearProgramShapeFlags(const RUN &run);
+void clearProgramShapeFlags(RUN &run);
 // Chooses the model callback by the mode, sets up the front-end (hooks, diagnosis translation)
 // and runs the after-parsing hook.
 void setUpFrontEnd(RUN &run);
 // Adds the constraints that forbid p and -p together; ends the run on an arity clash.
-void addStrongNegationConstraints();
+void addStrongNegationConstraints(RUN &run);
 // One warning line for each -filter= or -pfilter= name and each predicate of the query that no
 // fact and no rule head defines: such names match nothing, often through a misspelling.
 void warnAboutUndefinedPredicates(const RUN &run);
 // Turns the query into constraints or a "#query" rule.
-void setUpQuery(const RUN &run);
+void setUpQuery(RUN &run);
 // Translates objects with inheritance when they are in use; ends the run with status 1 when the
 // translation met an overridden fact.
-void translateObjectProgram();
+void translateObjectProgram(RUN &run);
 // Stops the parsing timer and reports the ignored #import and #export statements.
 void endParsing(RUN &run);
 // Basic rewriting under its timer, with its findings kept in the RUN.

@@ -20,7 +20,9 @@
 #include "support/timer.h"
 
 void groundProgram(RUN &run) {
-    uint32_t variableSlots = countVariables();
+    PROGRAM &program = run.program;
+    std::vector<RULE> &IDB = program.IDB;
+    uint32_t variableSlots = countVariables(program);
     run.groundingStatus = 0;
     run.timers[TIMER_INSTANTIATION].start();
     if (run.options.grounding.optOGo < 2 && run.hasBuiltins) {
@@ -28,10 +30,10 @@ void groundProgram(RUN &run) {
         finish(1);
     }
     // A program whose statements are all ground, without built-ins, takes one linear pass.
-    if (run.options.optOGp && rulesAreGround && constraintsAreGround && weakConstraintsAreGround && queryIsGround &&
-        !run.hasBuiltins) {
-        run.groundingFailed =
-            !groundPropositional(IDB, constraints, weakConstraints, EDB, run.ground, run.options.optInstantiate);
+    if (run.options.optOGp && program.rulesAreGround && program.constraintsAreGround &&
+        program.weakConstraintsAreGround && program.queryIsGround && !run.hasBuiltins) {
+        run.groundingFailed = !groundPropositional(IDB, program.constraints, program.weakConstraints, program.EDB,
+                                                   run.ground, run.options.optInstantiate);
         run.preMagicRules.reset();
         run.timers[TIMER_INSTANTIATION].stop();
         return;
@@ -68,14 +70,14 @@ void groundProgram(RUN &run) {
             graph.reset();
             IDB = std::move(*run.preMagicRules);
             // The rules before magic sets may hold more variables than the rewritten ones.
-            variableSlots = countVariables();
+            variableSlots = countVariables(program);
             graph = std::make_unique<PREDICATE_DEPGRAPH>(IDB, noConstraints,
                                                          DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
         }
     }
     uint8_t errorFlag = 0;
     {
-        INSTANTIATOR grounder(graph.get(), run.ground, run.options.optInstantiate, variableSlots, config, run.timers);
+        INSTANTIATOR grounder(program, graph.get(), run.ground, run.options.optInstantiate, variableSlots, config, run.timers);
         run.groundingFailed = !grounder.run(errorFlag);
         run.groundingValueError = grounder.status == GROUNDER_VALUE_ERROR;
     }
@@ -133,9 +135,9 @@ void printGroundDumps(const RUN &run) {
     if (run.options.optPrintInterpret) {
         beginOutputPiece();
         fputs("< {", stdout);
-        printAtoms(stdout, I.positive);
+        printAtoms(stdout, run.program.I.positive);
         fputs("} , {", stdout);
-        printAtoms(stdout, I.undefined);
+        printAtoms(stdout, run.program.I.undefined);
         fputs("} >\n", stdout);
         endOutputPiece();
     }
@@ -174,8 +176,9 @@ void freezeGroundAtoms(RUN &run) {
 
 void dumpDependencyGraphs(const RUN &run) {
     if (!run.options.optDepgraph) return;
-    PREDICATE_DEPGRAPH dg1(IDB, constraints, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_ALL_EDGES);
-    PREDICATE_DEPGRAPH dg2(IDB, constraints, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
+    const PROGRAM &program = run.program;
+    PREDICATE_DEPGRAPH dg1(program.IDB, program.constraints, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_ALL_EDGES);
+    PREDICATE_DEPGRAPH dg2(program.IDB, program.constraints, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
     GROUND_DEPGRAPH gdg1(run.ground.groundRules, run.ground.groundConstraints, DEPGRAPH_ALL_EDGES);
     GROUND_DEPGRAPH gdg2(run.ground.groundRules, run.ground.groundConstraints, 0);
     FILE *out = stdout;
@@ -197,8 +200,9 @@ void printInstantiation(const RUN &run) {
     if (!run.options.optInstantiate) return;
     if (run.options.output.optFacts) {
         printLine("% EDB facts:\n");
-        printFactLines(EDB);
+        printFactLines(run.program.EDB);
     }
+    const INTERPRETATION &I = run.program.I;
     if (!I.positive.empty()) printLine("% Facts derived to be true in every answer set:\n");
     printFactLines(I.positive);
     const GROUND_PROGRAM &ground = run.ground;

@@ -42,8 +42,8 @@ bool endsWith(const char *name, const char *suffix) {
 // The rule-language parser over one open input.
 // An arity clash ends the run at once, as where the atom was read: nothing more is read or
 // written.
-void parseRuleLanguage(FILE *input) {
-    parseFile(input);
+void parseRuleLanguage(PROGRAM &program, FILE *input) {
+    parseFile(program, input);
     if (arityClashRecorded()) exit(1);
 }
 
@@ -90,7 +90,7 @@ void readInputFile(RUN &run, const char *name) {
         planyyin = file;
         planyyparse(run.planning);
     } else {
-        parseRuleLanguage(file);
+        parseRuleLanguage(run.program, file);
     }
     fclose(file);
     if (run.options.optVerbose) putchar('\n');
@@ -103,7 +103,10 @@ void startTimers(RUN &run) {
     run.timers[TIMER_PARSING].start();
 }
 
-void appendDefaultObject() { objects.emplace_back(makeConstantTerm("#defaultobject"), &EDB, &IDB); }
+void appendDefaultObject(RUN &run) {
+    PROGRAM &program = run.program;
+    program.objects.emplace_back(makeConstantTerm("#defaultobject"), &program.EDB, &program.IDB);
+}
 
 void readInput(RUN &run, int argc, char **argv) {
     // User input may not use the "$" names that the system's own translations use.
@@ -116,8 +119,13 @@ void readInput(RUN &run, int argc, char **argv) {
     run.diagnosis.kind = run.options.diagnosisKind;
     run.planning.settings = run.options.planning;
     run.planning.settings.languageC = run.options.frontEndMode == FRONTEND_PLANNING_C;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-') readInputFile(run, argv[i]);
+    {
+        // The front-ends' parsers read into the program through the reader in use; the rule
+        // language's parser makes a reader of its own for each input.
+        PROGRAM_READER reader(run.program);
+        for (int i = 1; i < argc; ++i)
+            if (argv[i][0] != '-') readInputFile(run, argv[i]);
+    }
     if (run.options.optReadStdin) {
         input.currentFileName.clear();
         if (isDirectory(stdin)) {
@@ -125,7 +133,7 @@ void readInput(RUN &run, int argc, char **argv) {
             reportUnreadableInput(run, EISDIR);
         } else {
             input.currentLine = 1;
-            parseRuleLanguage(stdin);
+            parseRuleLanguage(run.program, stdin);
         }
     }
     input.internalParserInvocation = true;

@@ -25,6 +25,7 @@ void runBeforeModelGenerationHook(RUN &run) {
 }
 
 bool testHeadCycleFree(const RUN &run) {
+    const std::vector<RULE> &IDB = run.program.IDB;
     if (run.ground.groundRules.size() <= 3 * IDB.size()) return false;
     DEPGRAPH graph(IDB, std::vector<CONSTRAINT>(), DEPGRAPH_PREDICATE_VIEW);
     return graph.isHCF();
@@ -51,9 +52,10 @@ void reportDecidedProgram(RUN &run, const COST_VECTOR &costBound, const COST_VEC
     if (costBound.levelNumbers == cost.levelNumbers && compareCosts(cost, costBound) > 0) finish(1);
 
     run.timers[TIMER_TOTAL].stop();
+    INTERPRETATION &I = run.program.I;
     beginOutputPiece();
     if (run.options.frontEndMode == FRONTEND_NONE) {
-        bool weak = !weakConstraints.empty();
+        bool weak = !run.program.weakConstraints.empty();
         if (weak) fputs("Best model: ", stdout);
         printModel(run.output, stdout, &I.positive, nullptr);
         fputc('\n', stdout);
@@ -84,7 +86,7 @@ void reportDecidedProgram(RUN &run, const COST_VECTOR &costBound, const COST_VEC
     if (best && run.options.frontEndMode == FRONTEND_NONE && mg.weighsModels() && !mg.tracesImprovements() &&
         !mg.boundGiven()) {
         if (!mg.isOptimumKnown())
-            printProvisionalModel(run.output, &mg, &I, best);
+            printProvisionalModel(run.output, &mg, &run.program.I, best);
         else if (mg.printedAnswerSets() == 0)
             mg.reportBestModel();
     }
@@ -170,9 +172,9 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
         if (translation.translatedAtoms != 0) hasAggregates = translation.aggregatesLeft;
     }
     MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
-                       {.query = query.get(),
-                        .edbFacts = &EDB,
-                        .trueAtoms = &I,
+                       {.query = run.program.query.get(),
+                        .edbFacts = &run.program.EDB,
+                        .trueAtoms = &run.program.I,
                         .maxModels = run.options.optMaxModels,
                         .costBound = &costBound,
                         .flags = flags,
@@ -181,7 +183,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
                         .hasAggregates = hasAggregates,
                         .baseCost = &baseCost,
                         .hasWeakConstraints = groundWeak,
-                        .programHasWeakConstraints = !weakConstraints.empty(),
+                        .programHasWeakConstraints = !run.program.weakConstraints.empty(),
                         .wcTrace = run.options.optWctrace,
                         .costBoundGiven = run.options.optCostBound,
                         .levels = ground.maxLevel,
@@ -192,6 +194,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
                         .output = &run.options.output,
                         .statistics = run.options.optStats,
                         .checkStatistics = &run.checkStatistics,
+                        .objectsUsed = run.program.objectsUsed,
                         .interruption = &interruptSignal,
                         .auxiliaryAtoms = translation.auxiliaryAtoms});
 
@@ -207,7 +210,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
             // With -n=1 the stored best model is the one answer set to report, except for the
             // answers of a non-ground query: they come from every best model, whatever -n= says.
             bool everyBestModel = (run.options.frontEndMode == FRONTEND_BRAVE || run.options.frontEndMode == FRONTEND_CAUTIOUS) &&
-                                  !queryIsGround;
+                                  !run.program.queryIsGround;
             if (run.options.optMaxModels == 1 && !everyBestModel) {
                 mg.reportBestModel();
             } else {

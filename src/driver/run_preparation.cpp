@@ -68,16 +68,16 @@ bool literalIsGround(const LITERAL &literal, const TERM_SET &answers) {
     return true;
 }
 
-void addGeneratedConstraint(CONJUNCTION &&body, bool fromQuery) {
+void addGeneratedConstraint(PROGRAM &program, CONJUNCTION &&body, bool fromQuery) {
     // An aggregate has variables of its own, the aggregated-over ones: a constraint that holds
     // one is not ground, and only the component grounder evaluates it.
     for (const LITERAL &literal : body)
-        if (literal.atom.isAggregate()) constraintsAreGround = false;
+        if (literal.atom.isAggregate()) program.constraintsAreGround = false;
     CONSTRAINT constraint;
     constraint.body = std::move(body);
     constraint.generated = true;
     constraint.fromQuery = fromQuery;
-    constraints.push_back(std::move(constraint));
+    program.constraints.push_back(std::move(constraint));
 }
 
 // The rule "#query(X0,...,Xm) :- query." whose instances are the answers of a non-ground query.
@@ -85,31 +85,34 @@ void addGeneratedConstraint(CONJUNCTION &&body, bool fromQuery) {
 // their first occurrence in the query. A number that no literal of the query holds any more
 // (a variable of an aggregate's set, which the set's rewriting may have moved out of the query)
 // has no value to give.
-void addQueryRule(const TERM_SET &answers) {
+void addQueryRule(PROGRAM &program, const TERM_SET &answers) {
     TERMS args;
     for (TERM v : answers) args.push_back(v);
     std::vector<ATOM> head;
     head.emplace_back("#query", &args, PREDICATE_QUERY);
-    CONJUNCTION body(*query);
-    IDB.emplace_back(std::move(head), std::move(body));
+    CONJUNCTION body(*program.query);
+    program.IDB.emplace_back(std::move(head), std::move(body));
 }
 
 }  // namespace
 
-void checkObjects() {
-    objectsUsed = objects.size() > 1;
-    if (strictRulesUsed && !objectsUsed) {
+void checkObjects(RUN &run) {
+    PROGRAM &program = run.program;
+    program.objectsUsed = program.objects.size() > 1;
+    if (program.strictRulesUsed && !program.objectsUsed) {
         fputs("Error: Strict rules used without objects.\n", errorOutput());
         finish(1);
     }
 }
 
-void clearProgramShapeFlags(const RUN &run) {
-    if (run.options.frontEndMode > FRONTEND_CAUTIOUS || objectsUsed)
-        rulesAreGround = constraintsAreGround = weakConstraintsAreGround = false;
+void clearProgramShapeFlags(RUN &run) {
+    PROGRAM &program = run.program;
+    if (run.options.frontEndMode > FRONTEND_CAUTIOUS || program.objectsUsed)
+        program.rulesAreGround = program.constraintsAreGround = program.weakConstraintsAreGround = false;
 }
 
 void setUpFrontEnd(RUN &run) {
+    PROGRAM &program = run.program;
     switch (run.options.frontEndMode) {
     case FRONTEND_NONE:
         run.modelCallback = [&output = run.output](MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
@@ -131,7 +134,7 @@ void setUpFrontEnd(RUN &run) {
         break;
     case FRONTEND_SQL:
         // A decided SQL program prints its answer table after grounding; a search, per answer set.
-        run.afterParsingHook = [&sql = run.sql] { checkSqlWithElements(sql); };
+        run.afterParsingHook = [&sql = run.sql, &program] { checkSqlWithElements(sql, program); };
         break;
     case FRONTEND_DIAGNOSIS:
     case FRONTEND_REITER:
@@ -139,7 +142,7 @@ void setUpFrontEnd(RUN &run) {
                                 MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
             return diagnosisModelCallback(diagnosis, silent, generator, trueAtoms, model);
         };
-        if (const char *refusal = setupDiagnosis(IDB, constraints, weakConstraints, run.diagnosis)) {
+        if (const char *refusal = setupDiagnosis(program, run.diagnosis)) {
             // At once, as the translation refuses: no statistics, no wait.
             fprintf(errorOutput(), "%s\n", refusal);
             exit(1);
@@ -155,10 +158,10 @@ void setUpFrontEnd(RUN &run) {
                                                          TRUTH_ASSIGNMENT *candidate) {
             return planSecurityFilter(planning, generator, trueAtoms, candidate);
         };
-        run.beforeModelGenerationHook = [&planning = run.planning](GROUND_PROGRAM &ground) {
-            preparePlanChecks(planning, ground);
+        run.beforeModelGenerationHook = [&planning = run.planning, &program](GROUND_PROGRAM &ground) {
+            preparePlanChecks(planning, program, ground);
         };
-        if (std::string refusal = translatePlanningProgram(run.planning); !refusal.empty()) {
+        if (std::string refusal = translatePlanningProgram(run.planning, program); !refusal.empty()) {
             fputs(refusal.c_str(), errorOutput());
             finish(1);
         }
@@ -167,9 +170,10 @@ void setUpFrontEnd(RUN &run) {
     if (run.afterParsingHook) run.afterParsingHook();
 }
 
-void addStrongNegationConstraints() {
+void addStrongNegationConstraints(RUN &run) {
+    PROGRAM &program = run.program;
     bool arityClash = false;
-    for (int32_t negated : stronglyNegatedPredicates) {
+    for (int32_t negated : program.stronglyNegatedPredicates) {
         uint32_t np = static_cast<uint32_t>(negated);
         std::string_view negatedName = predicateTable.nameView(np);
         if (negatedName.empty() || negatedName[0] != '-') continue;
@@ -181,7 +185,7 @@ void addStrongNegationConstraints() {
             arityClash = true;
             continue;
         }
-        if (arity > 0) constraintsAreGround = false;
+        if (arity > 0) program.constraintsAreGround = false;
         if (predicateTable.kind(np) == PREDICATE_UNDEFINED || !found ||
             predicateTable.kind(p) == PREDICATE_UNDEFINED)
             continue;
@@ -189,7 +193,7 @@ void addStrongNegationConstraints() {
         CONJUNCTION body;
         body.append(LITERAL(ATOM(p, args), false));
         body.append(LITERAL(ATOM(np, args), false));
-        addGeneratedConstraint(std::move(body), false);
+        addGeneratedConstraint(program, std::move(body), false);
     }
     if (arityClash) finish(1);
 }
@@ -214,8 +218,8 @@ void warnAboutFilter(const char *option, const std::set<std::string> &names) {
 void warnAboutUndefinedPredicates(const RUN &run) {
     warnAboutFilter("-filter=", run.options.output.optFilter);
     warnAboutFilter("-pfilter=", run.options.output.optPFilter);
-    if (!query) return;
-    for (const LITERAL &literal : *query) {
+    if (!run.program.query) return;
+    for (const LITERAL &literal : *run.program.query) {
         uint32_t p = literal.atom.predicate;
         if (literal.atom.isAggregate() || predicateTable.kind(p) != PREDICATE_UNDEFINED) continue;
         fprintf(errorOutput(), "Warning: predicate %s/%u of the query occurs in no rule head and no fact.\n",
@@ -223,8 +227,10 @@ void warnAboutUndefinedPredicates(const RUN &run) {
     }
 }
 
-void setUpQuery(const RUN &run) {
+void setUpQuery(RUN &run) {
     FRONTEND_MODE frontEndMode = run.options.frontEndMode;
+    PROGRAM &program = run.program;
+    const std::unique_ptr<CONJUNCTION> &query = program.query;
     if (!query) {
         if (frontEndMode == FRONTEND_BRAVE || frontEndMode == FRONTEND_CAUTIOUS) {
             fputs("No query supplied. Cannot continue.\n", errorOutput());
@@ -236,14 +242,14 @@ void setUpQuery(const RUN &run) {
     bool ground = true;
     for (const LITERAL &literal : *query)
         if (!literalIsGround(literal, answers)) ground = false;
-    if (!ground) queryIsGround = false;
+    if (!ground) program.queryIsGround = false;
 
     if (frontEndMode == FRONTEND_CAUTIOUS) {
         // A ground query is cautiously true when no answer set violates it: forbid it.
         if (ground)
-            addGeneratedConstraint(CONJUNCTION(*query), true);
+            addGeneratedConstraint(program, CONJUNCTION(*query), true);
         else
-            addQueryRule(answers);
+            addQueryRule(program, answers);
         return;
     }
     if (frontEndMode == FRONTEND_BRAVE || ground) {
@@ -252,23 +258,25 @@ void setUpQuery(const RUN &run) {
             if (!literalIsGround(literal, answers)) continue;
             CONJUNCTION body;
             body.append(LITERAL(literal.atom, !literal.isNegated()));
-            addGeneratedConstraint(std::move(body), true);
+            addGeneratedConstraint(program, std::move(body), true);
         }
-        if (!ground) addQueryRule(answers);
+        if (!ground) addQueryRule(program, answers);
         return;
     }
     fputs("Non-ground queries are only supported with brave and cautious reasoning.\n", errorOutput());
     finish(1);
 }
 
-void translateObjectProgram() {
+void translateObjectProgram(RUN &run) {
     // A fact that a descendant overrides would hold in the translation all the same: no answer
     // is better than a wrong one.
-    if (objectsUsed && !translateObjects(objects)) finish(1);
+    if (run.program.objectsUsed && !translateObjects(run.program)) finish(1);
 }
 
 void endParsing(RUN &run) {
     run.timers[TIMER_PARSING].stop();
+    const std::vector<IMPORT_STATEMENT> &importStatements = run.program.importStatements;
+    const std::vector<EXPORT_STATEMENT> &exportStatements = run.program.exportStatements;
     if (importStatements.empty() && exportStatements.empty()) return;
     FILE *err = errorOutput();
     fputs("This build of Quarn does not support ODBC.\n", err);

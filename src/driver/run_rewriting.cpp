@@ -42,27 +42,28 @@ void renameInternalPredicates() {
 
 }  // namespace
 
-uint32_t countVariables() {
+uint32_t countVariables(const PROGRAM &program) {
     // Every place a statement can hold a variable is looked at, heads and weights included, so
     // that a substitution sized from this count is never indexed past its end.
     VARIABLE_SPAN span;
-    for (const RULE &rule : IDB) {
+    for (const RULE &rule : program.IDB) {
         for (const ATOM &a : rule.head) span.atom(a);
         if (rule.hasBody()) span.conjunction(*rule.body);
     }
-    for (const CONSTRAINT &constraint : constraints) span.conjunction(constraint.body);
-    for (const WEAKCONSTRAINT &weak : weakConstraints) {
+    for (const CONSTRAINT &constraint : program.constraints) span.conjunction(constraint.body);
+    for (const WEAKCONSTRAINT &weak : program.weakConstraints) {
         span.conjunction(weak.body);
         span.term(weak.weight);
         span.term(weak.level);
     }
-    if (query) span.conjunction(*query);
+    if (program.query) span.conjunction(*program.query);
     return span.size;
 }
 
 void rewriteBasic(RUN &run) {
     run.timers[TIMER_REWRITING_BASIC].start();
-    bool consistent = basicRewriting(IDB, constraints, weakConstraints, run.hasBuiltins, run.hasAggregates,
+    PROGRAM &program = run.program;
+    bool consistent = basicRewriting(program.IDB, program.constraints, program.weakConstraints, run.hasBuiltins, run.hasAggregates,
                                      run.hasNegation, run.options.rewriting, run.options.optWellFounded);
     // A constraint that lost its whole body: no answer set, and the verdict that goes with it.
     if (!consistent) finish(0);
@@ -71,9 +72,10 @@ void rewriteBasic(RUN &run) {
 
 void rewriteProjection(RUN &run) {
     if (!run.options.rewriting.optORp) return;
+    PROGRAM &program = run.program;
     run.timers[TIMER_REWRITING_PROJECTION].start();
-    if (!rulesAreGround) projectRules(IDB);
-    if (!constraintsAreGround) projectConstraints(constraints, IDB);
+    if (!program.rulesAreGround) projectRules(program.IDB);
+    if (!program.constraintsAreGround) projectConstraints(program.constraints, program.IDB);
     renameInternalPredicates();
     run.timers[TIMER_REWRITING_PROJECTION].stop();
 }
@@ -81,13 +83,14 @@ void rewriteProjection(RUN &run) {
 void removeSubsumed(RUN &run) {
     if (!run.options.rewriting.optOS) return;
     run.timers[TIMER_SUBSUMPTION].start();
-    removeSubsumedRules(IDB, 0);
+    removeSubsumedRules(run.program.IDB, 0);
     run.timers[TIMER_SUBSUMPTION].stop();
 }
 
 void rewriteMagicSets(RUN &run) {
     const REWRITING_CONFIG &config = run.options.rewriting;
     if (!config.optODMS && !config.optOODMS) return;
+    PROGRAM &program = run.program;
     bool apply = true;
     if (run.hasNegation) {
         if (!config.magicSetsRequested) {
@@ -99,8 +102,8 @@ void rewriteMagicSets(RUN &run) {
         }
     }
     if (apply) {
-        run.preMagicRules = std::make_unique<std::vector<RULE>>(IDB);
-        applyMagicSets(run.hasAggregates, run.options.frontEndMode == FRONTEND_BRAVE || run.options.frontEndMode == FRONTEND_CAUTIOUS,
+        run.preMagicRules = std::make_unique<std::vector<RULE>>(program.IDB);
+        applyMagicSets(program, run.hasAggregates, run.options.frontEndMode == FRONTEND_BRAVE || run.options.frontEndMode == FRONTEND_CAUTIOUS,
                        config);
     }
     if (!config.optPrintMagic) return;
@@ -110,14 +113,14 @@ void rewriteMagicSets(RUN &run) {
               errorOutput());
     const char *savedPrefix = variablePrefix;
     variablePrefix = "X";
-    printRules(stdout, IDB, "\n");
+    printRules(stdout, program.IDB, "\n");
     putchar('\n');
-    if (!constraints.empty()) {
-        printConstraints(stdout, constraints, "\n");
+    if (!program.constraints.empty()) {
+        printConstraints(stdout, program.constraints, "\n");
         putchar('\n');
     }
-    if (!weakConstraints.empty()) {
-        printWeakConstraints(stdout, weakConstraints, "\n");
+    if (!program.weakConstraints.empty()) {
+        printWeakConstraints(stdout, program.weakConstraints, "\n");
         putchar('\n');
     }
     variablePrefix = savedPrefix;
@@ -125,21 +128,22 @@ void rewriteMagicSets(RUN &run) {
 }
 
 void printProgramDumps(const RUN &run) {
+    const PROGRAM &program = run.program;
     if (run.options.optPrintEDB) {
         putchar('{');
-        printAtoms(stdout, EDB);
+        printAtoms(stdout, program.EDB);
         puts("}");
     }
     if (run.options.optPrintIDB) {
-        printRules(stdout, IDB, "\n");
+        printRules(stdout, program.IDB, "\n");
         putchar('\n');
     }
     if (run.options.optPrintConstraints) {
-        printConstraints(stdout, constraints, "\n");
+        printConstraints(stdout, program.constraints, "\n");
         putchar('\n');
     }
     if (run.options.optPrintWConstraints) {
-        printWeakConstraints(stdout, weakConstraints, "\n");
+        printWeakConstraints(stdout, program.weakConstraints, "\n");
         putchar('\n');
     }
 }

@@ -110,7 +110,7 @@ uint64_t structuralSize(const std::vector<GRULE> &rules, const std::vector<GCONS
     return size;
 }
 
-void printProgramStatistics(const OPTIONS &options, const GROUND_PROGRAM &ground) {
+void printProgramStatistics(const OPTIONS &options, const PROGRAM &program, const GROUND_PROGRAM &ground) {
     if (!options.optStats) return;
     FILE *err = errorOutput();
     fprintf(err,
@@ -120,7 +120,7 @@ void printProgramStatistics(const OPTIONS &options, const GROUND_PROGRAM &ground
             options.rewriting.optODMSPlus, options.rewriting.optOODMS, options.rewriting.optOS, options.optOGp,
             options.grounding.optOGo,
             options.grounding.optOGs, options.search.optOH, options.search.optOPf);
-    uint64_t facts = EDB.atomCount();
+    uint64_t facts = program.EDB.atomCount();
     if (options.optStats >= 2) {
         // The residual Herbrand universe: constants and integers; complex terms are not counted.
         uint64_t u = uint64_t(constantTable.size()) + integerTable.size();
@@ -131,15 +131,16 @@ void printProgramStatistics(const OPTIONS &options, const GROUND_PROGRAM &ground
         fprintf(err, "|Residual Herbrand Univ.| : %" PRIu64 "\n", u);
         fprintf(err, "|Residual Herbrand Base|  : %u\n", ground.groundAtomCount);
         fprintf(err, "Facts (EDB)               : %" PRIu64 "\n", facts);
-        fprintf(err, "Rules (IDB)               : %zu\n", IDB.size());
-        fprintf(err, " are ground?              : %s\n", rulesAreGround ? "yes" : "no");
-        fprintf(err, " full grounding           : %" PRIu64 "\n", fullGroundingSizeOfRules(IDB, u));
+        fprintf(err, "Rules (IDB)               : %zu\n", program.IDB.size());
+        fprintf(err, " are ground?              : %s\n", program.rulesAreGround ? "yes" : "no");
+        fprintf(err, " full grounding           : %" PRIu64 "\n", fullGroundingSizeOfRules(program.IDB, u));
         fprintf(err, " actual grounding         : %zu\n", ground.groundRules.size());
-        fprintf(err, "Constraints               : %zu\n", constraints.size());
-        fprintf(err, " are ground?              : %s\n", constraintsAreGround ? "yes" : "no");
-        fprintf(err, " full grounding           : %" PRIu64 "\n", fullGroundingSizeOfConstraints(constraints, u));
+        fprintf(err, "Constraints               : %zu\n", program.constraints.size());
+        fprintf(err, " are ground?              : %s\n", program.constraintsAreGround ? "yes" : "no");
+        fprintf(err, " full grounding           : %" PRIu64 "\n",
+                fullGroundingSizeOfConstraints(program.constraints, u));
         fprintf(err, " actual grounding         : %zu\n", ground.groundConstraints.size());
-        fprintf(err, "Weak Constraints          : %zu\n", weakConstraints.size());
+        fprintf(err, "Weak Constraints          : %zu\n", program.weakConstraints.size());
         fprintf(err, " (actual) grounding       : %zu\n", ground.groundWeakConstraints.size());
     } else {
         fputc('\n', err);

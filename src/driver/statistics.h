@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/predicate_table.h"
+#include "core/program.h"
 #include "core/rule.h"
 #include "driver/options.h"
 #include "driver/run.h"
@@ -20,7 +21,7 @@
 
 // Under -stats: the options line and the sizes of the program and of its ground program (after
 // grounding and the freeze of the ground atoms).
-void printProgramStatistics(const OPTIONS &options, const GROUND_PROGRAM &ground);
+void printProgramStatistics(const OPTIONS &options, const PROGRAM &program, const GROUND_PROGRAM &ground);
 // The timing block, with the counters and times of the given model generator; without one, a
 // generator over an empty program prints the generator's times.
 void printStatistics(const RUN &run, MODEL_GENERATOR *generator);

@@ -19,10 +19,11 @@ int diagyylex_destroy();
 void resetDiagnosisScanner() { diagyylex_destroy(); }
 
 void moveFactsToRules(const ATOM &atom) {
-    if (atom.predicate >= EDB.predicateCount()) return;
-    for (ATOM &fact : EDB.takeAll(atom.predicate)) {
+    PROGRAM &program = programBeingRead();
+    if (atom.predicate >= program.EDB.predicateCount()) return;
+    for (ATOM &fact : program.EDB.takeAll(atom.predicate)) {
         std::vector<ATOM> head{std::move(fact)};
-        IDB.emplace_back(std::move(head));
+        program.IDB.emplace_back(std::move(head));
     }
 }
 
@@ -37,7 +38,7 @@ ATOM makeDiagnosisAtom(const char *name, const TERMS *arguments) {
 TERM makeDiagnosisNumberTerm(const char *digits) {
     // At most nine digits (the scanner refuses longer numbers), so the value fits.
     int32_t value = int32_t(strtoul(digits, nullptr, 10));
-    if (value > maxInputInteger) maxInputInteger = value;
+    noteInputInteger(value);
     return makeIntegerTerm(value);
 }
 

@@ -16,9 +16,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "core/atom.h"
+#include "core/program.h"
 #include "core/rule.h"
 #include "solver/model_generator.h"
 #include "frontends/frontend_config.h"
@@ -67,8 +69,8 @@ int diagyyparse(DIAGNOSIS_PROBLEM &problem);
 // number, none for an unweighted statement; `addDiagnosisStatement` returns false when the
 // statement refused its file (`inputRefused`), and the parser then stops.
 ATOM makeDiagnosisAtom(const char *name, const TERMS *arguments);
-// The atom's predicate has just become rule-defined: its facts so far move, in fact order, to the
-// end of IDB as rules without body.
+// The atom's predicate has just become rule-defined: its facts so far in the program being read
+// move, in fact order, to the end of its IDB as rules without body.
 void moveFactsToRules(const ATOM &atom);
 TERM makeDiagnosisNumberTerm(const char *digits);
 bool addDiagnosisStatement(DIAGNOSIS_PROBLEM &problem, LITERAL &literal, const char *weight);
@@ -81,9 +83,8 @@ int diagnosisModelCallback(const DIAGNOSIS_PROBLEM &problem, bool silent, MODEL_
 
 // Checks the diagnosis problem and adds its translation to the program by the problem's mode and
 // kind. Returns nullptr when the translation was added, otherwise the line (without its newline)
-// that refuses the problem; the program store is then left half translated.
-const char *setupDiagnosis(std::vector<RULE> &rules, std::vector<CONSTRAINT> &constraints,
-                           std::vector<WEAKCONSTRAINT> &weakConstraints, const DIAGNOSIS_PROBLEM &problem);
+// that refuses the problem; the program is then left half translated.
+const char *setupDiagnosis(PROGRAM &program, const DIAGNOSIS_PROBLEM &problem);
 
 // Pieces of the translation, appended to the rule vector in the order of the hypotheses.
 // h_i :- _sol(i).
@@ -97,9 +98,11 @@ const char *addSingleErrorGuess(std::vector<RULE> &rules, const std::vector<HYPO
 // The subset-minimality check: a copy of the theory per chosen hypothesis j, evaluated without
 // hypothesis j, must fail (violate a constraint or an observation, or hold an atom with its
 // strong negation). Copies of the first `theoryRules` rules and `theoryConstraints` constraints
-// live in the "="-prefixed predicates with an extra last argument, the copy's number.
+// live in the "="-prefixed predicates with an extra last argument, the copy's number. A predicate
+// read with its strong negation (`stronglyNegatedPredicates`) fails a copy that holds both.
 void addMinimalDiagnosisRules(std::vector<RULE> &rules, uint32_t theoryRules, const DIAGNOSIS_PROBLEM &problem,
-                              std::vector<CONSTRAINT> &constraints, uint32_t theoryConstraints);
+                              std::vector<CONSTRAINT> &constraints, uint32_t theoryConstraints,
+                              const std::set<int32_t> &stronglyNegatedPredicates);
 // _notobs(X) :- =h_i(X), _hyp(X), not _sol1(i, X). for each hypothesis whose atom another
 // hypothesis or a positive observation shares (for the others the rule could never fire).
 void addNotObsRules(std::vector<RULE> &rules, const std::vector<HYPOTHESIS> &hypotheses,

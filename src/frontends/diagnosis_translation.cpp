@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 
 #include "core/program.h"
@@ -82,7 +83,7 @@ TERM copyVariable(const std::vector<ATOM> *head, const CONJUNCTION *body) {
 
 // _notobs(X) :- p(V)', -p(V)', _hyp(X). for each predicate p used with its strong negation, where
 // at least one of the two lives in the copies.
-void addStrongNegationCopies(std::vector<RULE> &rules) {
+void addStrongNegationCopies(std::vector<RULE> &rules, const std::set<int32_t> &stronglyNegatedPredicates) {
     for (int32_t negated : stronglyNegatedPredicates) {
         uint32_t np = uint32_t(negated);
         std::string_view name = predicateTable.nameView(np);
@@ -241,21 +242,25 @@ namespace {
 // The subset-minimal diagnoses of either kind: the theory in a copy per chosen hypothesis, refused
 // where the copies cannot follow it (aggregates, constraints whose literals move both ways).
 const char *addMinimalDiagnosis(std::vector<RULE> &rules, uint32_t theoryRules, std::vector<CONSTRAINT> &constraints,
-                                uint32_t theoryConstraints, const DIAGNOSIS_PROBLEM &problem) {
+                                uint32_t theoryConstraints, const DIAGNOSIS_PROBLEM &problem,
+                                const std::set<int32_t> &stronglyNegatedPredicates) {
     if (const char *refusal = refuseAggregatesInCopies(rules, theoryRules, constraints, theoryConstraints))
         return refusal;
     if (const char *refusal = refuseTwoWayConstraints(problem, constraints, theoryConstraints)) return refusal;
-    addMinimalDiagnosisRules(rules, theoryRules, problem, constraints, theoryConstraints);
+    addMinimalDiagnosisRules(rules, theoryRules, problem, constraints, theoryConstraints, stronglyNegatedPredicates);
     return nullptr;
 }
 
 }  // namespace
 
-const char *setupDiagnosis(std::vector<RULE> &rules, std::vector<CONSTRAINT> &constraints,
-                           std::vector<WEAKCONSTRAINT> &weakConstraints, const DIAGNOSIS_PROBLEM &problem) {
+const char *setupDiagnosis(PROGRAM &program, const DIAGNOSIS_PROBLEM &problem) {
     const std::vector<HYPOTHESIS> &hypotheses = problem.hypotheses;
     const std::vector<LITERAL> &observations = problem.observations;
-    if (query) return "Cannot perform diagnostic reasoning in the presence of a query.";
+    std::vector<RULE> &rules = program.IDB;
+    std::vector<CONSTRAINT> &constraints = program.constraints;
+    std::vector<WEAKCONSTRAINT> &weakConstraints = program.weakConstraints;
+    const std::set<int32_t> &stronglyNegated = program.stronglyNegatedPredicates;
+    if (program.query) return "Cannot perform diagnostic reasoning in the presence of a query.";
     uint32_t theoryRules = uint32_t(rules.size());
     uint32_t theoryConstraints = uint32_t(constraints.size());
 
@@ -274,7 +279,7 @@ const char *setupDiagnosis(std::vector<RULE> &rules, std::vector<CONSTRAINT> &co
         if (problem.kind == DIAGNOSIS_SINGLE_ERROR) return addSingleErrorGuess(rules, hypotheses);
         addSolutionGuess(rules, hypotheses);
         if (problem.kind == DIAGNOSIS_MINIMAL)
-            return addMinimalDiagnosis(rules, theoryRules, constraints, theoryConstraints, problem);
+            return addMinimalDiagnosis(rules, theoryRules, constraints, theoryConstraints, problem, stronglyNegated);
         return nullptr;
     }
 
@@ -296,7 +301,7 @@ const char *setupDiagnosis(std::vector<RULE> &rules, std::vector<CONSTRAINT> &co
     }
     if (problem.kind == DIAGNOSIS_MINIMAL) {
         if (const char *refusal = checkMinimalAbductiveTheory(rules, theoryRules, observations)) return refusal;
-        return addMinimalDiagnosis(rules, theoryRules, constraints, theoryConstraints, problem);
+        return addMinimalDiagnosis(rules, theoryRules, constraints, theoryConstraints, problem, stronglyNegated);
     }
     return nullptr;
 }
@@ -333,7 +338,8 @@ void addHypothesisCopies(std::vector<RULE> &rules, const std::vector<HYPOTHESIS>
 }
 
 void addMinimalDiagnosisRules(std::vector<RULE> &rules, uint32_t theoryRules, const DIAGNOSIS_PROBLEM &problem,
-                              std::vector<CONSTRAINT> &constraints, uint32_t theoryConstraints) {
+                              std::vector<CONSTRAINT> &constraints, uint32_t theoryConstraints,
+                              const std::set<int32_t> &stronglyNegatedPredicates) {
     const std::vector<HYPOTHESIS> &hypotheses = problem.hypotheses;
     const std::vector<LITERAL> &observations = problem.observations;
     TERM w = makeVariableTerm(VARIABLE_W), x = makeVariableTerm(VARIABLE_X);
@@ -394,7 +400,7 @@ void addMinimalDiagnosisRules(std::vector<RULE> &rules, uint32_t theoryRules, co
         head.push_back(auxiliaryAtom("_notobs", {copy}));
         rules.emplace_back(std::move(head), std::move(body));
     }
-    addStrongNegationCopies(rules);
+    addStrongNegationCopies(rules, stronglyNegatedPredicates);
     if (problem.mode == FRONTEND_REITER) addNotObsRules(rules, hypotheses, observations);
 
     addHypothesisOrder(rules, hypotheses);

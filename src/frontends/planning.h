@@ -28,6 +28,7 @@
 
 #include "core/predicate_table.h"
 #include "frontends/frontend_config.h"
+#include "core/program.h"
 #include "grounding/ground_program.h"
 #include "solver/ground_depgraph.h"
 #include "solver/model_generator.h"
@@ -234,7 +235,7 @@ FILE *printPlanStatement(FILE *out, const PLANNING_PROBLEM &planning, const PLAN
 // Translates the planning problem into rules of the program, after parsing. Returns an empty
 // text when the translation was added, otherwise the lines (each ended by a newline) that refuse
 // the problem; the program is then left half translated, and the run ends with status 1.
-std::string translatePlanningProgram(PLANNING_PROBLEM &planning);
+std::string translatePlanningProgram(PLANNING_PROBLEM &planning, PROGRAM &program);
 // Appends to the statement's if-part the requires-literals of the declarations of its head, of
 // its default-negated fluent if-literals and of its default-negated after-literals.
 void inlineExecutability(const PLANNING_PROBLEM &planning, PLAN_STATEMENT &statement);
@@ -251,7 +252,7 @@ void constrainNumberOfActions(const PLANNING_PROBLEM &planning);
 
 // The before-model-generation hook: marks the atoms, forbids "$abs" in the ground program and
 // tests the domain.
-void preparePlanChecks(PLANNING_PROBLEM &planning, GROUND_PROGRAM &ground);
+void preparePlanChecks(PLANNING_PROBLEM &planning, const PROGRAM &program, GROUND_PROGRAM &ground);
 // 1 when the plan (the true action atoms) of the assignment is secure under the check kind.
 int checkPlanSecurity(PLANNING_PROBLEM &planning, const TRUTH_ASSIGNMENT &assignment, int32_t kind);
 // 1 when every admissible selection of the rules of group `step` from `position` on, added to the

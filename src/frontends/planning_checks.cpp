@@ -134,7 +134,7 @@ int isMuxStratified(const PLAN_RUN &planRun, uint32_t position, uint32_t step, s
     return 1;
 }
 
-void preparePlanChecks(PLANNING_PROBLEM &planning, GROUND_PROGRAM &ground) {
+void preparePlanChecks(PLANNING_PROBLEM &planning, const PROGRAM &program, GROUND_PROGRAM &ground) {
     PLAN_RUN &planRun = planning.run;
     planRun.ground = &ground;
     uint32_t count = ground.groundAtomCount;
@@ -162,7 +162,7 @@ void preparePlanChecks(PLANNING_PROBLEM &planning, GROUND_PROGRAM &ground) {
         // When grounding has derived the absurdity already, every execution is absurd: the
         // constraint is violated with an empty body, and no plan is reported.
         GBODY body;
-        if (!I.positive.contains(groundAtomTable[absurdity])) body.append(GLITERAL(absurdity, false));
+        if (!program.I.positive.contains(groundAtomTable[absurdity])) body.append(GLITERAL(absurdity, false));
         ground.groundConstraints.emplace_back(std::move(body));
     }
 

@@ -362,7 +362,7 @@ goal_query
     : literal_list QUESTION { replaceGoal(planning, $1, false, 0); }
     | literal_list QUESTION LPAREN NUMBER RPAREN {
           int32_t length = static_cast<int32_t>(strtol($4, nullptr, 10));
-          if (length > maxInputInteger) maxInputInteger = length;
+          noteInputInteger(length);
           free($4);
           replaceGoal(planning, $1, true, length);
       }
@@ -492,7 +492,7 @@ integer
           int32_t value = static_cast<int32_t>(strtol($1, nullptr, 10));
           free($1);
           if (maxInt != -1 && value > maxInt) countedError("number outside of given integer range");
-          if (value > maxInputInteger) maxInputInteger = value;
+          noteInputInteger(value);
           $$ = integerText(value);
       }
     | MAXINT {

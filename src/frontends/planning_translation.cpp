@@ -114,7 +114,8 @@ void appendRequirements(const PLANNING_PROBLEM &planning, const PLAN_ATOM &atom,
     }
 }
 
-bool parseRuleText(std::string &text) { return parseString(text); }
+// Generated rule text joins the program that the translation is read into.
+bool parseRuleText(std::string &text) { return parseString(programBeingRead(), text); }
 
 // The variable "X<n>" of the generated action constraints.
 std::string variable(uint64_t number) {
@@ -255,8 +256,9 @@ void constrainNumberOfActions(const PLANNING_PROBLEM &planning) {
 
 namespace {
 
-std::string checkBackground() {
-    if (!weakConstraints.empty()) return "Background knowledge must not contain weak constraints.\n";
+std::string checkBackground(const PROGRAM &program) {
+    const std::vector<RULE> &IDB = program.IDB;
+    if (!program.weakConstraints.empty()) return "Background knowledge must not contain weak constraints.\n";
     auto hasAggregate = [](const CONJUNCTION &body) {
         for (const LITERAL &literal : body)
             if (literal.atom.isAggregate() || predicateTable.kind(literal.atom.predicate) == PREDICATE_AGGREGATE)
@@ -265,7 +267,7 @@ std::string checkBackground() {
     };
     for (const RULE &rule : IDB)
         if (rule.body && hasAggregate(*rule.body)) return "Background knowledge must not contain aggregates.\n";
-    for (const CONSTRAINT &constraint : constraints)
+    for (const CONSTRAINT &constraint : program.constraints)
         if (hasAggregate(constraint.body)) return "Background knowledge must not contain aggregates.\n";
     DEPGRAPH graph(IDB, std::vector<CONSTRAINT>(), DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_ALL_EDGES);
     graph.computeComponentFlags();
@@ -389,7 +391,7 @@ const char *boundActionsPerTime(const PLANNING_PROBLEM &planning) {
     return nullptr;
 }
 
-void settlePlanLength(PLANNING_PROBLEM &planning) {
+void settlePlanLength(PLANNING_PROBLEM &planning, PROGRAM &program) {
     int32_t &optPlanLength = planning.settings.optPlanLength;
     if (planning.goalPlanLength >= 0) {
         optPlanLength = planning.goalPlanLength;
@@ -397,11 +399,12 @@ void settlePlanLength(PLANNING_PROBLEM &planning) {
         optPlanLength = 0;
         fputs("Warning: No plan length given. Plan length defaults to zero.\n", errorOutput());
     }
-    if (optPlanLength > maxInputInteger) maxInputInteger = optPlanLength;
+    if (optPlanLength > program.maxInputInteger) program.maxInputInteger = optPlanLength;
     if (maxInt >= 0 && maxInt < optPlanLength) fputs("Warning: #maxint is smaller than plan length.\n", errorOutput());
 }
 
-void addTimeFacts(const PLANNING_PROBLEM &planning) {
+void addTimeFacts(const PLANNING_PROBLEM &planning, PROGRAM &program) {
+    ATOM_SETS &EDB = program.EDB;
     int32_t n = planning.settings.optPlanLength;
     for (int32_t t = 0; t <= n; ++t) {
         TERMS now{makeIntegerTerm(t)};
@@ -413,7 +416,7 @@ void addTimeFacts(const PLANNING_PROBLEM &planning) {
     }
 }
 
-std::string addGoal(PLANNING_PROBLEM &planning) {
+std::string addGoal(PLANNING_PROBLEM &planning, PROGRAM &program) {
     std::optional<PLAN_LITERALS> &goal = planning.goal;
     if (!goal || goal->empty()) return "No goal query has been specified.\n";
     std::string written = planLiteralsText(*goal);
@@ -424,7 +427,7 @@ std::string addGoal(PLANNING_PROBLEM &planning) {
     }
     CONSTRAINT goalConstraint;
     goalConstraint.body.append(LITERAL(ATOM("$goal", static_cast<const TERMS *>(nullptr), PREDICATE_IDB), true));
-    constraints.push_back(std::move(goalConstraint));
+    program.constraints.push_back(std::move(goalConstraint));
 
     VARIABLE_MAP variables;
     CONJUNCTION body;
@@ -447,14 +450,17 @@ std::string addGoal(PLANNING_PROBLEM &planning) {
     if (!isSafe(body)) return "Goal query is not safe:\n   " + written + "? (" + length + ")\n";
     std::vector<ATOM> head;
     head.emplace_back("$goal", static_cast<const TERMS *>(nullptr), PREDICATE_IDB);
-    IDB.emplace_back(std::move(head), std::move(body));
+    program.IDB.emplace_back(std::move(head), std::move(body));
     return std::string();
 }
 
 }  // namespace
 
-std::string translatePlanningProgram(PLANNING_PROBLEM &planning) {
-    if (std::string refusal = checkBackground(); !refusal.empty()) return refusal;
+std::string translatePlanningProgram(PLANNING_PROBLEM &planning, PROGRAM &program) {
+    // The translation reads into the program: the rule text it generates, and the atoms of
+    // strongly negated fluents it makes, which the program notes as the parser's actions do.
+    PROGRAM_READER reader(program);
+    if (std::string refusal = checkBackground(program); !refusal.empty()) return refusal;
     if (const char *clash = checkNameClashes(
             planning.fluentTable, "Predicate names used in the background knowledge can not be used as fluent names.\n"))
         return clash;
@@ -475,9 +481,9 @@ std::string translatePlanningProgram(PLANNING_PROBLEM &planning) {
     }
     planning.declarationIndex.clear();
     if (const char *refusal = boundActionsPerTime(planning)) return refusal;
-    settlePlanLength(planning);
-    addTimeFacts(planning);
-    if (std::string refusal = addGoal(planning); !refusal.empty()) return refusal;
+    settlePlanLength(planning, program);
+    addTimeFacts(planning, program);
+    if (std::string refusal = addGoal(planning, program); !refusal.empty()) return refusal;
     // Both atoms need numbers for the secure checks whether or not grounding derives them.
     groundAtomTable.add(ATOM("$abs", static_cast<const TERMS *>(nullptr), PREDICATE_IDB));
     groundAtomTable.add(ATOM("$goal", static_cast<const TERMS *>(nullptr), PREDICATE_IDB));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/atom_sets.h"
+#include "core/program.h"
 #include "solver/model_generator.h"
 
 // Set by the driver before it calls the parser.
@@ -57,7 +58,7 @@ void printSqlAnswers(const SQL_RUN &run, const ATOM_SETS &trueAtoms);
 
 // After all input: a WITH element must be defined by its query alone, so facts or rules of the
 // other input files for its name end the run (status 4).
-void checkSqlWithElements(const SQL_RUN &run);
+void checkSqlWithElements(const SQL_RUN &run, const PROGRAM &program);
 
 // Trees of select-list items and WHERE conditions. A node is a column reference (scalar) or an
 // operator; binary operators have both subtrees, negate only the left one. The comparison

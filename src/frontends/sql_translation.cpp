@@ -7,6 +7,7 @@
 
 #include "core/conjunction.h"
 #include "core/program.h"
+#include "input/parser.h"
 #include "input/statements.h"
 #include "support/diagnostics.h"
 
@@ -48,7 +49,7 @@ TERMS variableList(uint32_t count) {
 
 }  // namespace
 
-SQL_TRANSLATION::SQL_TRANSLATION(SQL_RUN &run_) : run(run_) {
+SQL_TRANSLATION::SQL_TRANSLATION(SQL_RUN &run_) : run(run_), IDB(programBeingRead().IDB) {
     sqlResultNames.push_back(sqlResultNameGenerator.next());
     run.answerPredicate = sqlResultNames.back();
     run.ruleRanges.emplace_back(IDB.size(), IDB.size());
@@ -460,7 +461,9 @@ void SSC_RelSpec::addToSelectList(SQL_TRANSLATION &translation) const {
 }
 
 // Facts or rules of another input for a WITH element's name would add rows to the element.
-void checkSqlWithElements(const SQL_RUN &run) {
+void checkSqlWithElements(const SQL_RUN &run, const PROGRAM &program) {
+    const ATOM_SETS &EDB = program.EDB;
+    const std::vector<RULE> &IDB = program.IDB;
     for (const std::string &element : run.withElements) {
         auto [predicate, known] = predicateTable.find(element);
         if (!known) continue;

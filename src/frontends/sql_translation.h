@@ -40,7 +40,8 @@ enum SQL_SET_OPERATOR : int32_t { SQL_SET_UNION = 0, SQL_SET_EXCEPT = 1, SQL_SET
 class SQL_TRANSLATION {
 public:
     // Draws the file's first result name, sql2dl__intern0, and records it as the run's answer
-    // predicate; what the translation keeps across files goes into `run`.
+    // predicate; what the translation keeps across files goes into `run`, the rules into the IDB of
+    // the program being read (input/parser.h).
     explicit SQL_TRANSLATION(SQL_RUN &run);
 
     // The next statement's result name becomes current.
@@ -82,6 +83,8 @@ private:
         COLUMN right;
     };
 
+    // The rules of the program being read, which the translation appends to.
+    std::vector<RULE> &IDB;
     // State of the file.
     std::map<std::string, std::vector<std::string>> sqlSchemas;
     // relation -> the names of its attributes, so that a column is checked in one lookup

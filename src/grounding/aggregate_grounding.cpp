@@ -149,7 +149,7 @@ int INSTANTIATOR::enumerateAggregate(const LITERAL &literal, int32_t indexArgume
         }
     };
 
-    MATCH_ITERATOR it;
+    MATCH_ITERATOR it(program);
     it.init(inner, substitution, nullptr, 0, indexOf(p), indexArgument);
     if (it.allBound) {
         const ATOM &g = instanceOf(inner.atom);

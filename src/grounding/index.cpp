@@ -120,13 +120,13 @@ INDEX_RANGE INDEX_TYPE::find(TERM key, uint32_t position, uint32_t part) const {
         static_cast<const INDEX_ON_I *>(this)->fillOverI(position, part);
     INDEX_RANGE range{t, t->find(key), nullptr};
     if (part == 2 && getKind() != INDEX_KIND_EDB) {
-        range.members = &I.undefined.atomsOf(predicate);
+        range.members = &static_cast<const INDEX_ON_I *>(this)->I.undefined.atomsOf(predicate);
         range.skipNonMembers();
     }
     return range;
 }
 
-INDEX_ON_I::INDEX_ON_I(uint32_t predicate) : INDEX_TYPE(predicate), part2(arity) {}
+INDEX_ON_I::INDEX_ON_I(uint32_t predicate, const INTERPRETATION &I) : INDEX_TYPE(predicate), I(I), part2(arity) {}
 
 const INDEX_TABLE *INDEX_ON_I::tableOf(uint32_t position, uint32_t part) const {
     if (part == 1) return &part1.tables[position];
@@ -134,8 +134,8 @@ const INDEX_TABLE *INDEX_ON_I::tableOf(uint32_t position, uint32_t part) const {
     return nullptr;
 }
 
-INDEX_ON_I_DELTANF::INDEX_ON_I_DELTANF(uint32_t predicate)
-    : INDEX_ON_I(predicate), part3(arity), part4(arity) {}
+INDEX_ON_I_DELTANF::INDEX_ON_I_DELTANF(uint32_t predicate, const INTERPRETATION &I)
+    : INDEX_ON_I(predicate, I), part3(arity), part4(arity) {}
 
 const INDEX_TABLE *INDEX_ON_I_DELTANF::tableOf(uint32_t position, uint32_t part) const {
     if (part == 3) return &part3.tables[position];

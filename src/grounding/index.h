@@ -175,12 +175,13 @@ protected:
 // Over both parts of I, for an IDB predicate that is not recursive where it is looked up.
 class INDEX_ON_I : public INDEX_TYPE {
 public:
-    explicit INDEX_ON_I(uint32_t predicate);
+    INDEX_ON_I(uint32_t predicate, const INTERPRETATION &I);
     INDEX_KIND getKind() const override { return INDEX_KIND_I; }
 
     size_t memoryUse() const override { return part1.memoryUse() + part2.memoryUse(); }
 
 protected:
+    const INTERPRETATION &I; // the interpretation indexed
     INDEX_PART part2; // undefined atoms of I can become true: lookups skip them then
     const INDEX_TABLE *tableOf(uint32_t position, uint32_t part) const override;
 
@@ -194,7 +195,7 @@ private:
 // that component is done it serves part 1 and 2 lookups like an INDEX_ON_I.
 class INDEX_ON_I_DELTANF : public INDEX_ON_I {
 public:
-    explicit INDEX_ON_I_DELTANF(uint32_t predicate);
+    INDEX_ON_I_DELTANF(uint32_t predicate, const INTERPRETATION &I);
     INDEX_KIND getKind() const override { return INDEX_KIND_I_DELTANF; }
     // After a semi-naive iteration: empties the Delta parts and turns every state 3 into 2.
     void clearDelta();

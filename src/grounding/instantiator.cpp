@@ -19,9 +19,10 @@
 #include "core/builtin.h"
 #include "core/printer.h"
 
-INSTANTIATOR::INSTANTIATOR(PREDICATE_DEPGRAPH *graph, GROUND_PROGRAM &ground_, bool instantiate,
+INSTANTIATOR::INSTANTIATOR(PROGRAM &program_, PREDICATE_DEPGRAPH *graph, GROUND_PROGRAM &ground_, bool instantiate,
                            uint32_t variableSlots, const GROUNDING_CONFIG &config_, PHASE_TIMERS &timers_)
-    : depgraph(graph), ground(ground_), instantiateMode(instantiate), config(config_), timers(timers_) {
+    : depgraph(graph), program(program_), EDB(program_.EDB), I(program_.I), ground(ground_),
+      instantiateMode(instantiate), config(config_), timers(timers_) {
     substitution.resize(std::max<uint32_t>(variableSlots, 1));
     Delta = std::make_unique<INTERPRETATION>();
     NF = std::make_unique<INTERPRETATION>();
@@ -33,7 +34,7 @@ INSTANTIATOR::INSTANTIATOR(PREDICATE_DEPGRAPH *graph, GROUND_PROGRAM &ground_, b
         complete[p] = !(kind == PREDICATE_BUILTIN || kind == PREDICATE_AGGREGATE || node);
         atomCount[p] = uint32_t(EDB.atomsOf(p).size());
     }
-    selectivity = std::make_unique<SELECTIVITY_STATISTICS>();
+    selectivity = std::make_unique<SELECTIVITY_STATISTICS>(program);
 }
 
 INSTANTIATOR::~INSTANTIATOR() { cleanup(); }
@@ -100,7 +101,7 @@ void INSTANTIATOR::ensureIndex(const LITERAL &literal, uint32_t i, bool recursiv
         slot->states[i] = INDEX_STATE_EDB;
     } else if (kind == PREDICATE_IDB && recursive) {
         if (!slot) {
-            slot = std::make_unique<INDEX_ON_I_DELTANF>(p);
+            slot = std::make_unique<INDEX_ON_I_DELTANF>(p, I);
             deltaIndexed.push_back(p);
         }
         if (i >= slot->states.size()) return;
@@ -114,7 +115,7 @@ void INSTANTIATOR::ensureIndex(const LITERAL &literal, uint32_t i, bool recursiv
         fillIndex(*slot, i, Delta->undefined.atomsOf(p), 4);
         state = INDEX_STATE_I_DELTA;
     } else if (kind == PREDICATE_IDB) {
-        if (!slot) slot = std::make_unique<INDEX_ON_I>(p);
+        if (!slot) slot = std::make_unique<INDEX_ON_I>(p, I);
         if (i >= slot->states.size() || slot->states[i] != INDEX_STATE_NONE) return;
         slot->indexOverI(i);
         slot->states[i] = INDEX_STATE_I;
@@ -308,13 +309,13 @@ void INSTANTIATOR::simplifyByTrueAtoms() {
         ATOM_REF atom = groundAtomTable[GATOM_ID(a)];
         trueAtoms[a] = !atom.general && I.positive.containsRow(atom.predicate, atom.row);
     }
-    simplifyGroundRules(ground.groundRules, trueAtoms);
+    simplifyGroundRules(I, ground.groundRules, trueAtoms);
 }
 
 bool INSTANTIATOR::groundAllConstraints(uint8_t &errorFlag) {
     for (auto &index : indices) index.reset();
     deltaIndexed.clear();
-    for (const CONSTRAINT &constraint : constraints) {
+    for (const CONSTRAINT &constraint : program.constraints) {
         if (isConstraintRedundant(constraint)) continue;
         if (!groundStatement(constraint, printConstraint, errorFlag, [&] { instantiateConstraint(constraint); }))
             return false;
@@ -323,7 +324,7 @@ bool INSTANTIATOR::groundAllConstraints(uint8_t &errorFlag) {
 }
 
 bool INSTANTIATOR::groundAllWeakConstraints(uint8_t &errorFlag) {
-    for (const WEAKCONSTRAINT &weak : weakConstraints)
+    for (const WEAKCONSTRAINT &weak : program.weakConstraints)
         if (!groundStatement(weak, printWeakConstraint, errorFlag, [&] { instantiateWeakConstraint(weak); }))
             return false;
     return true;

@@ -4,7 +4,7 @@
 // previous iteration's new atoms), finishes the ground rules that waited for aggregates, drops
 // satisfied ground rules, and finally grounds the constraints and weak constraints against the
 // complete interpretation I. Its products are the ground atom table, the ground program it is
-// given and I.
+// given and the program's I.
 //
 // Matching a body is a backtracking walk over the body's evaluation order (ORDERED_BODY) with
 // one match iterator per position, argument indices for bound arguments, backjumping, and a trail
@@ -84,14 +84,19 @@ public:
     // The distinct values per argument position that body ordering estimates from, for this run.
     std::unique_ptr<SELECTIVITY_STATISTICS> selectivity;
     PREDICATE_DEPGRAPH *depgraph;
+    // The program ground: its rules through the graph, its constraints and weak constraints; the
+    // grounder reads its facts (EDB) and fills its I.
+    PROGRAM &program;
+    const ATOM_SETS &EDB;
+    INTERPRETATION &I;
     GROUND_PROGRAM &ground;  // what the grounder makes: the ground rules, constraints and levels
     bool instantiateMode;
     GROUNDING_CONFIG config;
     PHASE_TIMERS &timers;  // the run's: postprocessing, constraints, one statement under -stats-grounding++
     int32_t status = GROUNDER_OK;
 
-    INSTANTIATOR(PREDICATE_DEPGRAPH *depgraph, GROUND_PROGRAM &ground, bool instantiateMode, uint32_t variableSlots,
-                 const GROUNDING_CONFIG &config, PHASE_TIMERS &timers);
+    INSTANTIATOR(PROGRAM &program, PREDICATE_DEPGRAPH *depgraph, GROUND_PROGRAM &ground, bool instantiateMode,
+                 uint32_t variableSlots, const GROUNDING_CONFIG &config, PHASE_TIMERS &timers);
     ~INSTANTIATOR();
     INSTANTIATOR(const INSTANTIATOR &) = delete;
     INSTANTIATOR &operator=(const INSTANTIATOR &) = delete;
@@ -179,9 +184,10 @@ private:
     // The row of an instance in the atom store; NONE when it was never stored, so that it is in
     // no atom set. Membership in a part is then a bit test.
     static uint32_t rowOf(const ATOM &instance) { return atomStore.find(instance.predicate, instance.args()); }
-    // In the positive part of I, Delta or NF, or a fact.
+    // In the positive part of I, Delta or NF, or a fact. Both sets are read through `program`: one
+    // pointer for the two.
     bool isKnownTrue(uint32_t predicate, uint32_t row) const {
-        return EDB.containsRow(predicate, row) || I.positive.containsRow(predicate, row) ||
+        return program.EDB.containsRow(predicate, row) || program.I.positive.containsRow(predicate, row) ||
                Delta->positive.containsRow(predicate, row) || NF->positive.containsRow(predicate, row);
     }
     // Whether the instance of a pattern atom has a list tail bound to something that is not a

@@ -5,7 +5,7 @@
 #include "core/program.h"
 #include "grounding/ground_program.h"
 
-void simplifyGroundRules(std::vector<GRULE> &groundRules, std::span<const uint8_t> trueAtoms) {
+void simplifyGroundRules(INTERPRETATION &I, std::vector<GRULE> &groundRules, std::span<const uint8_t> trueAtoms) {
     auto isTrue = [&](GATOM_ID a) {
         if (size_t(a) < trueAtoms.size()) return trueAtoms[size_t(a)] != 0;
         return I.positive.contains(groundAtomTable[a]);

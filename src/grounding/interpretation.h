@@ -1,4 +1,4 @@
-// Interpretations during grounding: the global `I` and the grounder's `Delta` and `NF`.
+// Interpretations during grounding: the program's `I` and the grounder's `Delta` and `NF`.
 //
 // `I` holds what the finished iterations derived (positive part: true in every answer set;
 // undefined part: heads of stored ground rules); the EDB facts stay in `EDB` and are never
@@ -70,4 +70,4 @@ void mergeDelta(INTERPRETATION &interpretation, INTERPRETATION &delta,
 // head atoms of the remaining rules.
 // `trueAtoms`, when given, answers by ground atom number whether an atom is in the positive part
 // of `I` (a caller that keeps such a table spares the ordered lookups).
-void simplifyGroundRules(std::vector<GRULE> &groundRules, std::span<const uint8_t> trueAtoms = {});
+void simplifyGroundRules(INTERPRETATION &I, std::vector<GRULE> &groundRules, std::span<const uint8_t> trueAtoms = {});

@@ -14,11 +14,11 @@ uint32_t nextPhase(uint32_t code, uint32_t phase) {
     }
 }
 
-const ATOM_SETS *partOf(uint32_t phase, const INTERPRETATION *delta) {
+const ATOM_SETS *partOf(uint32_t phase, const PROGRAM &program, const INTERPRETATION *delta) {
     switch (phase) {
-    case PHASE_EDB: return &EDB;
-    case PHASE_I_POSITIVE: return &I.positive;
-    case PHASE_I_UNDEFINED: return &I.undefined;
+    case PHASE_EDB: return &program.EDB;
+    case PHASE_I_POSITIVE: return &program.I.positive;
+    case PHASE_I_UNDEFINED: return &program.I.undefined;
     case PHASE_DELTA_POSITIVE: return delta ? &delta->positive : nullptr;
     case PHASE_DELTA_UNDEFINED: return delta ? &delta->undefined : nullptr;
     default: return nullptr;
@@ -81,7 +81,7 @@ void MATCH_ITERATOR::startPhase(const LITERAL &literal, const SUBSTITUTION &subs
         startIndexLookup(literal, substitution, index);
         if (usesIndex) return;
     }
-    const ATOM_SETS *part = partOf(phase, delta);
+    const ATOM_SETS *part = partOf(phase, *program, delta);
     current = end = nullptr;
     if (!part) return;
     std::span<const uint32_t> rows = part->atomsOf(literal.atom.predicate).rows();

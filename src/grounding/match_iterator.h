@@ -16,6 +16,7 @@
 #include "core/atom.h"
 #include "core/atom_sets.h"
 #include "core/atom_store.h"
+#include "core/program.h"
 #include "core/substitution.h"
 #include "grounding/index.h"
 
@@ -72,6 +73,10 @@ public:
     // Computes the bits and, for a literal that is neither an aggregate nor a built-in and not
     // all bound, positions on the first candidate. `index` may be null (then every part is
     // scanned); an index is used for a phase only when it covers the phase at the argument.
+    // An iterator over the atoms of the program: its facts (EDB) and its I, besides the Delta that
+    // each phase is handed.
+    explicit MATCH_ITERATOR(const PROGRAM &program) : program(&program) {}
+
     void init(const LITERAL &literal, const SUBSTITUTION &substitution, const INTERPRETATION *delta,
               uint32_t code, const INDEX_TYPE *index, int32_t indexArgument);
 
@@ -84,6 +89,7 @@ public:
               const INDEX_TYPE *index);
 
 private:
+    const PROGRAM *program; // whose EDB and I are matched
     void first(const LITERAL &literal, const INTERPRETATION *delta, const SUBSTITUTION &substitution,
                const INDEX_TYPE *index);
     // Positions on the first candidate of the current phase.

@@ -392,7 +392,7 @@ void INSTANTIATOR::matchBody(ORDERED_BODY &order, STATEMENT_KIND kind) {
         onMatch();
         return;
     }
-    if (iterators.size() < n) iterators.resize(n);
+    if (iterators.size() < n) iterators.resize(n, MATCH_ITERATOR(program));
     indexArgumentAt.assign(n, -1);
     const CONJUNCTION &body = *order.body;
     builtins.assign(body.size(), nullptr);

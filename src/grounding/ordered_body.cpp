@@ -8,6 +8,7 @@
 #include "core/printer.h"
 #include "core/program.h"
 #include "grounding/selectivity_statistics.h"
+#include "support/diagnostics.h"
 
 namespace {
 

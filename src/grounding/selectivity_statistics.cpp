@@ -5,7 +5,7 @@
 #include "core/program.h"
 #include "support/hash_index.h"
 
-SELECTIVITY_STATISTICS::SELECTIVITY_STATISTICS() {
+SELECTIVITY_STATISTICS::SELECTIVITY_STATISTICS(const PROGRAM &program) : program(program) {
     predicateCount = predicateTable.size();
     computed.assign(predicateCount, 0);
     distinct.resize(predicateCount);
@@ -88,7 +88,7 @@ void SELECTIVITY_STATISTICS::compute(const LITERAL &literal, bool withDelta,
     if (!computed[p]) computedPredicates.push_back(p);
     computed[p] = 1;
     if (predicateTable.kind(p) == PREDICATE_EDB) {
-        countDistinctValues(literal, EDB.atomsOf(p));
+        countDistinctValues(literal, program.EDB.atomsOf(p));
         seenPairs.clear();
     } else {
         // The values in I are kept from the first count on; only Delta is read again.
@@ -96,6 +96,7 @@ void SELECTIVITY_STATISTICS::compute(const LITERAL &literal, bool withDelta,
         std::vector<VALUE_SET> &inI = valuesInI[p];
         if (inI.empty()) {
             inI.resize(predicateTable.arity(p));
+            const INTERPRETATION &I = program.I;
             for (const ATOM_SET *set : {&I.undefined.atomsOf(p), &I.positive.atomsOf(p)})
                 for (ATOM_REF a : *set) absorb(p, a.args());
         }

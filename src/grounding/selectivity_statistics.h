@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/atom_sets.h"
+#include "core/program.h"
 
 // A set of 32-bit values (the value words of terms), open addressing; no allocation per insert.
 class VALUE_SET {
@@ -53,7 +54,9 @@ public:
     std::vector<uint64_t> scratchPairs;
     uint64_t deltaEpoch = 1;
 
-    SELECTIVITY_STATISTICS();
+    // Over the atoms of the program: its facts (EDB) and its I.
+    explicit SELECTIVITY_STATISTICS(const PROGRAM &program);
+    const PROGRAM &program;
 
     // Every computed flag 0 and every count 0.0.
     void clear();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/builtin.h"
+#include "input/parser.h"
 #include "input/safety.h"
 #include "input/statements.h"
 #include "support/diagnostics.h"
@@ -431,6 +432,7 @@ void processAggregates(CONJUNCTION &body) {
 
     // The rewriting stores rules, which resets the statement's variables; they are restored so
     // that the numbering of the statement stays as it was.
+    VARIABLE_MAP &ruleVariables = programReader().ruleVariables;
     VARIABLE_MAP saved = ruleVariables;
     for (uint32_t a = 0; a < states.size(); a++) {
         AGGREGATEFUNCTION *function = functionOf(body[states[a].position]);

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "core/program.h"
@@ -20,13 +19,8 @@ void reportError(const std::string &message) {
 
 bool startsUpperCase(const char *name) { return name[0] >= 'A' && name[0] <= 'Z'; }
 
-// The facts and rules of the objects defined in the input; OBJECT points at them. A deque keeps
-// them in place as objects are added.
-std::deque<ATOM_SETS> objectFacts;
-std::deque<std::vector<RULE>> objectRules;
-
 void enterNamedConstant(const char *name, TERM value) {
-    if (!namedConstants.emplace(name, value).second)
+    if (!programBeingRead().namedConstants.emplace(name, value).second)
         reportError(std::string("cannot redefine named constant '") + name + "'");
 }
 
@@ -72,6 +66,7 @@ void setMaxInt(TERM term) {
         return;
     }
     maxInt = integerValue(term);
+    int32_t maxInputInteger = programBeingRead().maxInputInteger;
     if (maxInt < maxInputInteger)
         reportError("#maxint must not be less than the maximum integer (" +
                     std::to_string(maxInputInteger) + ") occurring in input");
@@ -80,25 +75,24 @@ void setMaxInt(TERM term) {
 // Objects.
 
 void beginObject(const char *name, const std::vector<int32_t> *parents) {
-    if (objects.empty()) objects.emplace_back(makeConstantTerm("#defaultobject"), &EDB, &IDB);
-    objectFacts.emplace_back();
-    objectRules.emplace_back();
-    OBJECT object(makeConstantTerm(name), &objectFacts.back(), &objectRules.back());
+    PROGRAM_READER &reader = programReader();
+    PROGRAM &program = reader.program;
+    std::vector<OBJECT> &objects = program.objects;
+    if (objects.empty()) objects.emplace_back(makeConstantTerm("#defaultobject"), &program.EDB, &program.IDB);
+    program.objectFacts.emplace_back();
+    program.objectRules.emplace_back();
+    OBJECT object(makeConstantTerm(name), &program.objectFacts.back(), &program.objectRules.back());
     if (parents) object.parents = std::make_unique<std::vector<int32_t>>(*parents);
     objects.push_back(std::move(object));
-    currentObject = int32_t(objects.size() - 1);
+    reader.currentObject = int32_t(objects.size() - 1);
 }
 
-void endObject() { currentObject = 0; }
-
-void clearObjectDefinitions() {
-    objectFacts.clear();
-    objectRules.clear();
-}
+void endObject() { programReader().currentObject = 0; }
 
 void addObjectReference(std::vector<int32_t> &parents, const char *name) {
     auto [index, found] = constantTable.find(name);
     if (found && !startsUpperCase(name)) {
+        const std::vector<OBJECT> &objects = programBeingRead().objects;
         TERM id(TERM_CONSTANT, index);
         for (size_t i = 0; i < objects.size(); i++)
             if (objects[i].id == id) {
@@ -113,6 +107,7 @@ void markOverridden(const ATOM &atom, const std::vector<int32_t> &parents) {
     // Depth-first over every ancestor with an explicit stack, a parent's own parents before the
     // next parent. An ancestor that an earlier statement marked already is passed over, never
     // the parents listed after it: each of them may define the atom too.
+    std::vector<OBJECT> &objects = programBeingRead().objects;
     std::vector<uint8_t> visited(objects.size(), 0);
     std::vector<std::pair<const std::vector<int32_t> *, size_t>> stack{{&parents, 0}};
     while (!stack.empty()) {
@@ -172,6 +167,7 @@ char *joinTypeNames(char *first, char *next) {
 void addImportStatement(const char *database, const char *user, const char *password,
                         const char *query, const char *predicate, const char *typeList) {
     IMPORT_STATEMENT statement{database, user, password, query, predicate, typeList};
+    std::vector<IMPORT_STATEMENT> &importStatements = programBeingRead().importStatements;
     auto position = importStatements.begin();
     while (position != importStatements.end() && position->database != statement.database) ++position;
     importStatements.insert(position, std::move(statement));
@@ -179,5 +175,5 @@ void addImportStatement(const char *database, const char *user, const char *pass
 
 void addExportStatement(const char *database, const char *user, const char *password,
                         const char *secondName, const char *firstName, const char *deleteCondition) {
-    exportStatements.push_back({database, user, password, secondName, firstName, deleteCondition});
+    programBeingRead().exportStatements.push_back({database, user, password, secondName, firstName, deleteCondition});
 }

@@ -1,6 +1,6 @@
 // Statements that configure the program rather than state rules: named constants ("#const"), the
 // integer bound ("#maxint"), object definitions with inheritance, and the database directives
-// "#import", "#export" and "#exportQueryResult", which are only stored (input/parser.h).
+// "#import", "#export" and "#exportQueryResult", which are only stored (core/program.h).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,8 @@ void defineSymbolicConstant(const char *name, const char *value);
 // "#maxint = t." as a statement.
 void setMaxInt(TERM term);
 
-// Appends the object "name" and makes it current; its rules and facts follow.
+// Appends the object "name" to the program being read and makes it current; its rules and facts
+// follow, kept in the program's objectFacts and objectRules.
 void beginObject(const char *name, const std::vector<int32_t> *parents);
 // The default object becomes current again.
 void endObject();
@@ -23,9 +24,6 @@ void endObject();
 void addObjectReference(std::vector<int32_t> &parents, const char *name);
 // Records the atom as overridden in the ancestors given by the parent list.
 void markOverridden(const ATOM &atom, const std::vector<int32_t> &parents);
-// Frees the facts and rules of every object defined so far (the parser's reset); the entries of
-// `objects` that point at them are dropped with the program store.
-void clearObjectDefinitions();
 
 // Removes a leading and a trailing double quote in place; false unless the string has both.
 bool stripQuotes(char *text);

@@ -1,27 +1,17 @@
-// The parser's run-wide state (input/parser.h).
+// The reader in use and the scanner's teardown (input/parser.h).
 #include "input/parser.h"
 
-#include "input/directives.h"
+#include "support/diagnostics.h"
 
 // The generated scanner's own teardown: frees its buffers and puts it back in its first state.
 int yylex_destroy();
 
-int32_t maxInputInteger = -1;
-int32_t weightFormat = 0;
-bool rangeCheckSuspended = false;
-bool strictRulesUsed = false;
-int32_t currentObject = 0;
-std::vector<IMPORT_STATEMENT> importStatements;
-std::vector<EXPORT_STATEMENT> exportStatements;
+PROGRAM_READER *readerInUse = nullptr;
 
-void resetParser() {
-    yylex_destroy();
-    clearObjectDefinitions();
-    maxInputInteger = -1;
-    weightFormat = 0;
-    rangeCheckSuspended = false;
-    strictRulesUsed = false;
-    currentObject = 0;
-    importStatements.clear();
-    exportStatements.clear();
-}
+PROGRAM_READER::PROGRAM_READER(PROGRAM &program) : program(program), previous(readerInUse) { readerInUse = this; }
+
+PROGRAM_READER::~PROGRAM_READER() { readerInUse = previous; }
+
+void noReaderInUse() { internalError("no program is being read"); }
+
+void resetParser() { yylex_destroy(); }

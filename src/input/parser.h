@@ -1,6 +1,6 @@
-// The rule-language parser: entry points for the driver and the front-ends, and the state the
-// parser keeps for the whole run. Every call adds to the one global program (core/program.h);
-// errors are reported through parseError and counted in parserErrors, and only whether that
+// The rule-language parser: entry points for the driver and the front-ends, and the reader that
+// names the program the parsers add to (core/program.h). Every parse adds to the program of the
+// reader in use; errors are reported through parseError and counted in parserErrors, and only whether that
 // count is zero decides whether the run goes on after the input is read.
 //
 // The driver reads each rule-language file with parseFile (standard input under "--" too); the
@@ -15,48 +15,68 @@
 #include <string>
 #include <vector>
 
-// Parses one input to its end: a rule-language file or standard input, already opened. The
-// driver sets currentFileName and currentLine before and closes the file after. Returns the
+#include "core/program.h"
+
+// Parses one input to its end into the program, through a reader of its own (below): a
+// rule-language file or standard input, already opened. The driver sets currentFileName and currentLine before and closes the file after. Returns the
 // parser's result (0 accepted, 1 recovery gave up at the end or an arity clash stopped it, 2
 // stacks exhausted); success is judged by parserErrors. An arity clash is written and stops the
 // parse at the atom; `arityClashRecorded` (core/predicate_table.h) then tells the caller to end
 // the run with status 1.
-int parseFile(FILE *input);
-// Parses rule text that the system generated, then empties the string. True when parserErrors
+int parseFile(PROGRAM &program, FILE *input);
+// Parses rule text that the system generated into the program, then empties the string. True when parserErrors
 // did not change. An arity clash (written) stops the parse at the atom, and ARITY_CLASH is thrown
 // once the parser has released its values.
-bool parseString(std::string &text);
+bool parseString(PROGRAM &program, std::string &text);
 // The same for rule text collected in a stream; the stream is emptied.
-bool parseString(std::ostringstream &text);
+bool parseString(PROGRAM &program, std::ostringstream &text);
 
 // The generated scanner and parser (prefix "yy"): yyin is the input the scanner reads.
 extern FILE *yyin;
 int yyparse();
 
-// The largest integer met in terms and "#const" values; -1 before the first.
-extern int32_t maxInputInteger;
-// The weight format of the weak constraints: 0 before the first one, then 1 (no brackets),
-// 2 (level only), 3 (weight only) or 4 (weight and level).
-extern int32_t weightFormat;
-// Set while the term of "#maxint = t" is read: the new bound is not checked against the old one.
-extern bool rangeCheckSuspended;
-// Set when a strict rule ("!") was read.
-extern bool strictRulesUsed;
-// The object that receives the rules and facts being read: an index into `objects`, 0 (the
-// default object) outside object definitions.
-extern int32_t currentObject;
+// What the parsers read into: the program, and the reading state that lasts from one statement
+// to the next within one input. parseFile and parseString make one for the input they parse, the
+// driver one around the front-ends' parsers (planning, diagnosis, SQL); while one lives it is the
+// reader in use, and that is all that the generated scanners and parsers and their actions see of
+// the run. Readers nest: the one made last is in use until it ends, then the one before it again.
+struct PROGRAM_READER {
+    explicit PROGRAM_READER(PROGRAM &program);
+    ~PROGRAM_READER();
+    PROGRAM_READER(const PROGRAM_READER &) = delete;
+    PROGRAM_READER &operator=(const PROGRAM_READER &) = delete;
 
-// "#import" and "#export" directives, stored for the driver, which reports that it ignores them.
-struct IMPORT_STATEMENT {
-    std::string database, user, password, query, predicate, typeList;
-};
-struct EXPORT_STATEMENT {
-    // For "#exportQueryResult" the first name is empty.
-    std::string database, user, password, secondName, firstName, deleteCondition;
-};
-extern std::vector<IMPORT_STATEMENT> importStatements;
-extern std::vector<EXPORT_STATEMENT> exportStatements;
+    PROGRAM &program;
+    // The variables of the statement being read (input/statements.h).
+    VARIABLE_MAP ruleVariables;
+    // The object that receives the rules and facts being read: an index into the program's
+    // objects, 0 (the default object) outside object definitions.
+    int32_t currentObject = 0;
+    // Set while the term of "#maxint = t" is read: the new bound is not checked against the old one.
+    bool rangeCheckSuspended = false;
 
-// Puts the parser's state above, the scanner's and the storage of object definitions back as
-// the process starts them, so that another input can be read in the same process.
+private:
+    PROGRAM_READER *previous;
+};
+
+// The reader in use, set only by PROGRAM_READER: the one way the generated parsers reach the run.
+extern PROGRAM_READER *readerInUse;
+[[noreturn]] void noReaderInUse();
+// The reader in use; an internal error when there is none. Inline: the actions ask for it a few
+// times per atom read.
+inline PROGRAM_READER &programReader() {
+    if (!readerInUse) [[unlikely]]
+        noReaderInUse();
+    return *readerInUse;
+}
+// The program that the reader in use reads into.
+inline PROGRAM &programBeingRead() { return programReader().program; }
+// An integer met in the input: the program being read keeps the largest in maxInputInteger.
+inline void noteInputInteger(int32_t value) {
+    int32_t &largest = programBeingRead().maxInputInteger;
+    if (value > largest) largest = value;
+}
+
+// Puts the scanner back in its first state, so that another input can be read in the same
+// process after one that a fatal error ended.
 void resetParser();

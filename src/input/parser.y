@@ -109,7 +109,7 @@ program
           reading().parserErrors++;
           resetRuleVariables();
           endObject();
-          rangeCheckSuspended = false;
+          programReader().rangeCheckSuspended = false;
       }
     ;
 
@@ -171,7 +171,7 @@ rule_statement
     ;
 
 maxint_assignment
-    : MAXINT '=' { rangeCheckSuspended = true; } term { rangeCheckSuspended = false; $$ = $4; }
+    : MAXINT '=' { programReader().rangeCheckSuspended = true; } term { programReader().rangeCheckSuspended = false; $$ = $4; }
     ;
 
 directive

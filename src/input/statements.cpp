@@ -32,7 +32,7 @@ void reportUnsafe(const char *message, const std::vector<ATOM> *head, const CONJ
     std::string names;
     for (TERM v : variables) {
         std::string name = "_";
-        for (const auto &[text, number] : ruleVariables.numbers)
+        for (const auto &[text, number] : programReader().ruleVariables.numbers)
             if (number == v.value) name = text;
         names += (names.empty() ? "" : ", ") + name;
     }
@@ -49,17 +49,19 @@ const char *const BUILTIN_NAMES[] = {
     "#reverse", "#subList", "#head",  "#tail",    "#flatten"};
 
 // The rules and facts of the object being read (the default object's are IDB and EDB).
-OBJECT *currentObjectEntry() {
-    if (currentObject > 0 && size_t(currentObject) < objects.size()) return &objects[currentObject];
+OBJECT *currentObjectEntry(PROGRAM_READER &reader) {
+    int32_t current = reader.currentObject;
+    std::vector<OBJECT> &objects = reader.program.objects;
+    if (current > 0 && size_t(current) < objects.size()) return &objects[current];
     return nullptr;
 }
-std::vector<RULE> &currentRules() {
-    OBJECT *object = currentObjectEntry();
-    return object && object->rules ? *object->rules : IDB;
+std::vector<RULE> &currentRules(PROGRAM_READER &reader) {
+    OBJECT *object = currentObjectEntry(reader);
+    return object && object->rules ? *object->rules : reader.program.IDB;
 }
-ATOM_SETS &currentFacts() {
-    OBJECT *object = currentObjectEntry();
-    return object && object->facts ? *object->facts : EDB;
+ATOM_SETS &currentFacts(PROGRAM_READER &reader) {
+    OBJECT *object = currentObjectEntry(reader);
+    return object && object->facts ? *object->facts : reader.program.EDB;
 }
 
 // The complementary atom ("-p" for p, p for "-p") with the same arguments, when that predicate
@@ -73,8 +75,8 @@ bool complementOf(const ATOM &atom, ATOM &complement) {
     return true;
 }
 
-void markComplementOverridden(const ATOM &atom) {
-    OBJECT *object = currentObjectEntry();
+void markComplementOverridden(PROGRAM_READER &reader, const ATOM &atom) {
+    OBJECT *object = currentObjectEntry(reader);
     if (!object || !object->parents) return;
     ATOM complement;
     if (complementOf(atom, complement)) markOverridden(complement, *object->parents);
@@ -117,30 +119,29 @@ void replaceInConjunction(CONJUNCTION &body, TERM variable, TERM value) {
 
 bool isConstantOrInteger(TERM t) { return t.isConstant() || t.isInteger(); }
 
-bool hasVariables() { return ruleVariables.next > 0; }
+bool hasVariables() { return programReader().ruleVariables.next > 0; }
 
 } // namespace
 
 // Terms.
 
 TERM makeNameTerm(const char *name) {
-    if (startsUpperCase(name)) {
-        auto [it, inserted] = ruleVariables.numbers.try_emplace(name, ruleVariables.next);
-        if (inserted) ruleVariables.next++;
-        return makeVariableTerm(it->second);
-    }
+    if (startsUpperCase(name)) return makeVariableTerm(programReader().ruleVariables.number(name));
     return makeConstantTerm(name);
 }
 
 TERM termFromName(const char *name) {
+    const auto &namedConstants = programBeingRead().namedConstants;
     auto it = namedConstants.find(name);
     if (it != namedConstants.end()) return it->second;
     return makeNameTerm(name);
 }
 
 void checkIntegerRange(int32_t value) {
-    if (rangeCheckSuspended) return;
-    if (value > maxInputInteger) maxInputInteger = value;
+    PROGRAM_READER &reader = programReader();
+    if (reader.rangeCheckSuspended) return;
+    int32_t &largest = reader.program.maxInputInteger;
+    if (value > largest) largest = value;
     if (maxInt != -1 && maxInt < value) reportError("number outside of given integer range");
 }
 
@@ -157,7 +158,7 @@ TERM maxIntTerm() {
     return makeIntegerTerm(maxInt);
 }
 
-TERM anonymousVariable() { return makeVariableTerm(ruleVariables.next++); }
+TERM anonymousVariable() { return makeVariableTerm(programReader().ruleVariables.next++); }
 
 void reportNegatedTerm(TERM term) {
     reportError("Cannot use true negation for terms");
@@ -216,7 +217,7 @@ ATOM makeOrdinaryAtom(const char *name, const TERMS *arguments) {
 ATOM makeStronglyNegatedAtom(const char *name, const TERMS *arguments) {
     std::string negated = name[0] == '-' ? std::string(name) : std::string(1, '-').append(name);
     ATOM atom(negated.c_str(), arguments, PREDICATE_UNDEFINED);
-    stronglyNegatedPredicates.insert(int32_t(atom.predicate));
+    programBeingRead().stronglyNegatedPredicates.insert(int32_t(atom.predicate));
     return atom;
 }
 
@@ -307,11 +308,12 @@ std::vector<RULE> *expandIntegerRange(bool negated, const char *name, TERM lower
 void storeRules(std::vector<RULE> &rules, bool strict) {
     for (RULE &rule : rules) {
         if (strict) {
-            int32_t saved = currentObject;
-            currentObject = 0;
+            PROGRAM_READER &reader = programReader();
+            int32_t saved = reader.currentObject;
+            reader.currentObject = 0;
             addRule(rule);
-            currentObject = saved;
-            strictRulesUsed = true;
+            reader.currentObject = saved;
+            reader.program.strictRulesUsed = true;
         } else {
             addRule(rule);
         }
@@ -320,6 +322,8 @@ void storeRules(std::vector<RULE> &rules, bool strict) {
 }
 
 void addRule(RULE &rule) {
+    PROGRAM_READER &reader = programReader();
+    PROGRAM &program = reader.program;
     rule.source = currentSourcePosition();
     if (rule.body) substituteEqualities(&rule, *rule.body);
     if (!isSafe(rule)) {
@@ -334,14 +338,14 @@ void addRule(RULE &rule) {
             predicateTable.setKind(atom.predicate, PREDICATE_IDB);
             if (kind == PREDICATE_UNDEFINED) continue;
             // The predicate was defined by facts so far: they become bodiless rules.
-            for (ATOM &fact : EDB.takeAll(atom.predicate)) {
+            for (ATOM &fact : program.EDB.takeAll(atom.predicate)) {
                 std::vector<ATOM> head{std::move(fact)};
-                IDB.emplace_back(std::move(head));
+                program.IDB.emplace_back(std::move(head));
             }
         }
-        if (hasVariables()) rulesAreGround = false;
-        currentRules().push_back(rule);
-        for (const ATOM &atom : rule.head) markComplementOverridden(atom);
+        if (reader.ruleVariables.next > 0) program.rulesAreGround = false;
+        currentRules(reader).push_back(rule);
+        for (const ATOM &atom : rule.head) markComplementOverridden(reader, atom);
     } else {
         const ATOM &fact = rule.head[0];
         PREDICATE_KIND kind = predicateTable.kind(fact.predicate);
@@ -350,14 +354,14 @@ void addRule(RULE &rule) {
             kind = PREDICATE_EDB;
         }
         if (kind == PREDICATE_EDB) {
-            currentFacts().insert(fact);
-            markComplementOverridden(fact);
+            currentFacts(reader).insert(fact);
+            markComplementOverridden(reader, fact);
         } else {
             predicateTable.setKind(fact.predicate, PREDICATE_IDB);
-            IDB.push_back(rule);
+            program.IDB.push_back(rule);
         }
     }
-    resetRuleVariables();
+    reader.ruleVariables.clear();
 }
 
 std::vector<EQUALITY_BINDING> substituteEqualities(RULE *rule, CONJUNCTION &body) {
@@ -395,11 +399,12 @@ void storeConstraint(CONJUNCTION &body) {
     processAggregates(body);
     substituteEqualities(nullptr, body);
     if (isSafe(body)) {
-        if (hasVariables()) constraintsAreGround = false;
+        PROGRAM &program = programBeingRead();
+        if (hasVariables()) program.constraintsAreGround = false;
         CONSTRAINT constraint;
         constraint.body = std::move(body);
         constraint.source = currentSourcePosition();
-        constraints.push_back(std::move(constraint));
+        program.constraints.push_back(std::move(constraint));
     } else {
         reportUnsafe("Constraint is not safe", nullptr, &body);
     }
@@ -444,6 +449,7 @@ WEIGHT_LEVEL weightLevel(int32_t format, WEIGHT *weight, TERM *level) {
 }
 
 bool checkWeightFormat(int32_t format) {
+    int32_t &weightFormat = programBeingRead().weightFormat;
     if (weightFormat == 0) weightFormat = format;
     return weightFormat == format;
 }
@@ -477,7 +483,7 @@ static void storeWeakConstraintAtItsLine(CONJUNCTION &body, const WEIGHT_LEVEL &
     if (!isSafe(body) || !weightAndLevelSafe(weightTerm, level, body)) {
         reportUnsafe("Weak constraint is not safe", nullptr, &body, weightTerm, level);
     } else {
-        if (hasVariables()) weakConstraintsAreGround = false;
+        if (hasVariables()) programBeingRead().weakConstraintsAreGround = false;
         if (!weight.isNumber && !weightTerm.isVariable() && !weightTerm.isInteger())
             reportError("A weight should be a number or a variable");
         else if (!level.isVariable() && !level.isInteger())
@@ -492,7 +498,7 @@ static void storeWeakConstraintAtItsLine(CONJUNCTION &body, const WEIGHT_LEVEL &
             constraint.weight = weightTerm;
             constraint.level = level;
             constraint.source = currentSourcePosition();
-            weakConstraints.push_back(std::move(constraint));
+            programBeingRead().weakConstraints.push_back(std::move(constraint));
         }
     }
     resetRuleVariables();
@@ -506,6 +512,7 @@ void storeWeakConstraint(CONJUNCTION &body, const WEIGHT_LEVEL &weightLevel, uin
 }
 
 void storeQuery(CONJUNCTION *body) {
+    std::unique_ptr<CONJUNCTION> &query = programBeingRead().query;
     if (query) {
         fputs("Query ", stdout);
         printConjunction(stdout, *body);
@@ -521,4 +528,4 @@ void storeQuery(CONJUNCTION *body) {
     resetRuleVariables();
 }
 
-void resetRuleVariables() { ruleVariables.clear(); }
+void resetRuleVariables() { programReader().ruleVariables.clear(); }

@@ -3,8 +3,9 @@
 // and check what the grammar cannot (names, number ranges, safety, weight formats). Messages go
 // through parseError; each says whether it counts in parserErrors.
 //
-// Variables are numbered per statement in `ruleVariables` (order of first appearance, every "_"
-// a fresh number); every statement ends by resetting it, also when it was rejected.
+// The actions add to the program of the reader in use (input/parser.h). Variables are numbered
+// per statement in the reader's `ruleVariables` (order of first appearance, every "_" a fresh
+// number); every statement ends by resetting it, also when it was rejected.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +57,7 @@ TERMS newTermList(TERM t1, TERM t2, TERM t3, TERM t4);
 
 // Atoms.
 ATOM makeOrdinaryAtom(const char *name, const TERMS *arguments);
-// The atom of "-name" (one "-" only); the predicate joins stronglyNegatedPredicates.
+// The atom of "-name" (one "-" only); the predicate joins the program's stronglyNegatedPredicates.
 ATOM makeStronglyNegatedAtom(const char *name, const TERMS *arguments);
 // The atom of the built-in of this kind (BUILTIN_KIND), its object registered in builtinTable.
 ATOM makeBuiltinAtom(int32_t kind, const TERMS &arguments);

@@ -12,14 +12,14 @@ namespace {
 
 // The first reason that rules magic sets out for this program, or none. The constraints are
 // those that basic rewriting left, which may no longer include all of the query's own.
-const char *refusal(bool aggregatesFound, bool queryReasoning) {
-    if (!query) return "No query supplied.";
-    for (const CONSTRAINT &constraint : constraints)
+const char *refusal(const PROGRAM &program, bool aggregatesFound, bool queryReasoning) {
+    if (!program.query) return "No query supplied.";
+    for (const CONSTRAINT &constraint : program.constraints)
         if (!constraint.fromQuery) return "The program contains integrity constraints.";
-    if (!weakConstraints.empty()) return "The program contains weak constraints.";
+    if (!program.weakConstraints.empty()) return "The program contains weak constraints.";
     if (aggregatesFound) return "The program contains aggregates.";
     if (!queryReasoning) return "Neither brave nor cautious reasoning was specified.";
-    if (IDB.empty()) return "IDB is empty or has become empty due to optimizations.";
+    if (program.IDB.empty()) return "IDB is empty or has become empty due to optimizations.";
     return nullptr;
 }
 
@@ -647,8 +647,8 @@ void MAGIC_SETS::renameMagicPredicates() {
     }
 }
 
-void applyMagicSets(bool aggregatesFound, bool queryReasoning, const REWRITING_CONFIG &config) {
-    if (const char *reason = refusal(aggregatesFound, queryReasoning)) {
+void applyMagicSets(PROGRAM &program, bool aggregatesFound, bool queryReasoning, const REWRITING_CONFIG &config) {
+    if (const char *reason = refusal(program, aggregatesFound, queryReasoning)) {
         if (config.magicSetsRequested) {
             FILE *err = errorOutput();
             fprintf(err, "Warning: %s\n", reason);
@@ -656,7 +656,7 @@ void applyMagicSets(bool aggregatesFound, bool queryReasoning, const REWRITING_C
         }
         return;
     }
-    MAGIC_SETS magicSets(IDB, query.get(), config);
-    magicSets.rewrite(queryIsGround);
+    MAGIC_SETS magicSets(program.IDB, program.query.get(), config);
+    magicSets.rewrite(program.queryIsGround);
     if (config.optPrintMagic) magicSets.renameMagicPredicates();
 }

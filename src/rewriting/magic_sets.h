@@ -20,16 +20,17 @@
 #include <utility>
 #include <vector>
 
+#include "core/program.h"
 #include "core/rule.h"
 #include "rewriting/rewriting_config.h"
 
-// Rewrites IDB in place for the query, or refuses with its reason. The reason is reported (with
+// Rewrites the program's IDB in place for its query, or refuses with its reason. The reason is reported (with
 // "Warning: Magic Sets not applied.") only when magic sets were asked for on the command line.
 // The rewriting keeps only what the query reaches, so a program is refused while any constraint
 // other than the query's own remains: a verdict that dropped one could hold where the program
 // has no answer set at all. Magic sets need a query of brave or cautious reasoning
 // (`queryReasoning`).
-void applyMagicSets(bool aggregatesFound, bool queryReasoning, const REWRITING_CONFIG &config);
+void applyMagicSets(PROGRAM &program, bool aggregatesFound, bool queryReasoning, const REWRITING_CONFIG &config);
 
 // How an adorned predicate was first reached. `kind` 0: from the query; 1: from a rule with one
 // head atom; 2: from a rule with several. `rule` is the program rule (for kind 0 the query's

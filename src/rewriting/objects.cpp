@@ -100,8 +100,9 @@ bool isOverridden(const OBJECT &object, const ATOM &atom) {
 
 }  // namespace
 
-void addInheritanceFacts(TERM object, const std::vector<int32_t> *parents, const std::vector<OBJECT> &objects) {
+void addInheritanceFacts(PROGRAM &program, TERM object, const std::vector<int32_t> *parents) {
     if (!parents) return;
+    const std::vector<OBJECT> &objects = program.objects;
     // Every ancestor once: a diamond of parents would otherwise be walked once per path.
     std::vector<uint8_t> visited(objects.size(), 0);
     std::vector<int32_t> pending(parents->rbegin(), parents->rend());
@@ -113,7 +114,7 @@ void addInheritanceFacts(TERM object, const std::vector<int32_t> *parents, const
         const OBJECT &ancestor = objects[size_t(index)];
         if (ancestor.id != object) {
             TERM args[] = {object, ancestor.id};
-            EDB.insert(ATOM("__prec", std::span<const TERM>(args), PREDICATE_EDB));
+            program.EDB.insert(ATOM("__prec", std::span<const TERM>(args), PREDICATE_EDB));
         }
         if (ancestor.parents) pending.insert(pending.end(), ancestor.parents->rbegin(), ancestor.parents->rend());
     }
@@ -151,8 +152,9 @@ void extendOverriddenRule(const OBJECT &object, RULE &rule, std::vector<RULE> &a
     if (rule.hasBody()) addProjectionRules(*rule.body, firstFreeVariable(*rule.body), appended);
 }
 
-// `overrideCounter` numbers the "__ovr<N>" predicates, one count over every object.
-uint32_t addOverridingRules(OBJECT &object, bool isDefault, size_t ruleCount, uint32_t &overrideCounter) {
+uint32_t addOverridingRules(PROGRAM &program, OBJECT &object, bool isDefault, size_t ruleCount,
+                            uint32_t &overrideCounter) {
+    ATOM_SETS &EDB = program.EDB;
     uint32_t overriddenFacts = 0;
     if (object.facts) {
         for (uint32_t p = 0; p < object.facts->predicateCount(); ++p) {
@@ -204,19 +206,21 @@ uint32_t addOverridingRules(OBJECT &object, bool isDefault, size_t ruleCount, ui
                                   std::move(blockers));
         }
         if (!isDefault) appended.push_back(rule);
-        for (RULE &added : appended) IDB.push_back(std::move(added));
+        for (RULE &added : appended) program.IDB.push_back(std::move(added));
     }
     return overriddenFacts;
 }
 
-int translateObjects(std::vector<OBJECT> &objects) {
+int translateObjects(PROGRAM &program) {
+    std::vector<OBJECT> &objects = program.objects;
+    std::vector<RULE> &IDB = program.IDB;
     // The default object's rules are IDB: only the rules read are walked, not those added.
     const size_t readRules = IDB.size();
     uint32_t overriddenFacts = 0;
     uint32_t overrideCounter = 0;
     for (size_t i = 0; i < objects.size(); ++i) {
         OBJECT &object = objects[i];
-        addInheritanceFacts(object.id, object.parents.get(), objects);
+        addInheritanceFacts(program, object.id, object.parents.get());
         if (object.overridden)
             for (const ATOM &atom : *object.overridden) {
                 const uint32_t n = atom.argCount();
@@ -238,14 +242,14 @@ int translateObjects(std::vector<OBJECT> &objects) {
                 IDB.emplace_back(std::vector<ATOM>{ATOM(name.c_str(), std::span<const TERM>(headArgs), PREDICATE_IDB)},
                                  std::move(body));
             }
-        overriddenFacts += addOverridingRules(object, i == 0,
+        overriddenFacts += addOverridingRules(program, object, i == 0,
                                               i == 0 ? readRules : (object.rules ? object.rules->size() : 0),
                                               overrideCounter);
     }
     std::vector<RULE> appended;
-    for (CONSTRAINT &constraint : constraints) addProjectionRules(constraint.body, firstFreeVariable(constraint.body), appended);
+    for (CONSTRAINT &constraint : program.constraints) addProjectionRules(constraint.body, firstFreeVariable(constraint.body), appended);
     // Weak constraints read the same atoms, which now carry the object argument.
-    for (WEAKCONSTRAINT &weak : weakConstraints) {
+    for (WEAKCONSTRAINT &weak : program.weakConstraints) {
         VARIABLE_SPAN span;
         span.conjunction(weak.body);
         span.term(weak.weight);

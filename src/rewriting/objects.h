@@ -1,5 +1,5 @@
-// The translation of objects with inheritance: turns the object list (parents, facts, rules,
-// overridden atoms) into plain rules and facts of the program store. Run when objects other
+// The translation of objects with inheritance: turns the program's object list (parents, facts,
+// rules, overridden atoms) into plain rules and facts of the program. Run when objects other
 // than the default one were read, before basic rewriting.
 //
 // A predicate whose complement ("-p" for p, p for "-p") is in the predicate table gets the object
@@ -16,18 +16,22 @@
 #include <vector>
 
 #include "core/object.h"
+#include "core/program.h"
 
 // Translates the object-oriented program in place; an arity clash of a generated name ends the
 // process itself. Returns 0 after reporting the facts that a descendant overrides (the
 // translation blocks rules, not facts, so it has no sound answer for them), else 1.
-int translateObjects(std::vector<OBJECT> &objects);
+int translateObjects(PROGRAM &program);
 
-// Adds __prec(object, A) to EDB for every ancestor A reached through the parent list.
-void addInheritanceFacts(TERM object, const std::vector<int32_t> *parents, const std::vector<OBJECT> &objects);
-// Translates the object's facts (into EDB) and its first `ruleCount` rules (copies into IDB
-// unless it is the default object, whose rules are IDB and change in place). Returns the number
-// of overridden facts it reported.
-uint32_t addOverridingRules(OBJECT &object, bool isDefault, size_t ruleCount);
+// Adds __prec(object, A) to the program's EDB for every ancestor A reached through the parent
+// list (indices into the program's objects).
+void addInheritanceFacts(PROGRAM &program, TERM object, const std::vector<int32_t> *parents);
+// Translates the object's facts (into the program's EDB) and its first `ruleCount` rules (copies
+// into IDB unless it is the default object, whose rules are IDB and change in place);
+// `overrideCounter` numbers the "__ovr<N>" predicates, one count over every object. Returns the
+// number of overridden facts it reported.
+uint32_t addOverridingRules(PROGRAM &program, OBJECT &object, bool isDefault, size_t ruleCount,
+                            uint32_t &overrideCounter);
 // Puts the object in front of the head atoms of predicates with a complement and translates the
 // body; rules the body needs are added to `appended`.
 void extendOverriddenRule(const OBJECT &object, RULE &rule, std::vector<RULE> &appended);

@@ -74,6 +74,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
       aggregateCount(config.aggregateCount),
       settings(config.search),
       output(config.output),
+      objectsUsed(config.objectsUsed),
       statistics(config.statistics),
       interruption(config.interruption),
       nogoodMemoryLimit(config.nogoodMemoryLimit) {
@@ -241,7 +242,7 @@ void MODEL_GENERATOR::computeDeterministic(int wellFoundedMode) {
         FILE *out = stdout;
         fputs(wellFounded ? "True: {" : "{", out);
         const OUTPUT_CONFIG shown = output ? *output : OUTPUT_CONFIG();
-        ATOM_FILTER filter(shown.optFilter, shown.optPFilter);
+        ATOM_FILTER filter(shown.optFilter, shown.optPFilter, objectsUsed);
         bool printed = false;
         if (shown.optFacts && edbFacts) printed = printAtomSet(*edbFacts, out, printed, filter);
         if (trueAtoms) printed = printAtomSet(trueAtoms->positive, out, printed, filter);

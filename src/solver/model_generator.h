@@ -191,6 +191,7 @@ struct MG_CONFIG {
     // Where the model checks record their worst cases, shared by the generators of one run; none:
     // the generator's own checker keeps them.
     MODEL_CHECK_STATISTICS *checkStatistics = nullptr;
+    bool objectsUsed = false;                    // the program has objects: consequences show as answers do
     // A flag that a signal handler sets: the search reads it at each choice and, once it is not
     // 0, stops as if a callback had asked it to. None: nothing interrupts the search.
     const volatile sig_atomic_t *interruption = nullptr;
@@ -436,6 +437,7 @@ private:
 
     SEARCH_CONFIG settings;  // the search settings of the run
     const OUTPUT_CONFIG *output;
+    bool objectsUsed;
     const uint32_t statistics;  // 2 under -stats++: the level visits are counted
     const volatile sig_atomic_t *interruption;
 

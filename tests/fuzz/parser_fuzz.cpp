@@ -50,10 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     rewind(input);
     readingInput = true;
-    appendDefaultObject();
+    RUN run;
+    appendDefaultObject(run);
     reading().currentFileName = "fuzz.dl";
     reading().currentLine = 1;
-    parseFile(input);
+    parseFile(run.program, input);
     readingInput = false;
     fclose(input);
     return 0;

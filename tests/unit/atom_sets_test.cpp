@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/printer.h"
 #include "core/program.h"
 
 namespace {
@@ -274,7 +275,9 @@ TEST(AtomSets, CursorOverOnePredicateName) {
 }
 
 TEST(ProgramStore, ObjectsAndInterpretation) {
-    OBJECT object(c("#defaultobject"), &EDB, &IDB);
+    PROGRAM program;
+    ATOM_SETS &EDB = program.EDB;
+    OBJECT object(c("#defaultobject"), &EDB, &program.IDB);
     EXPECT_EQ(object.facts, &EDB);
     ATOM fact = atom("kob_p", {c("kob_a")});
     EXPECT_TRUE(object.addFact(fact));
@@ -300,14 +303,20 @@ TEST(ProgramStore, VariableMapNumbersInOrderOfFirstOccurrence) {
     EXPECT_EQ(map.number("X"), 0u);
 }
 
-TEST(ProgramStore, GlobalsStartAsSpecified) {
-    EXPECT_TRUE(queryIsGround);
-    EXPECT_TRUE(rulesAreGround);
-    EXPECT_TRUE(constraintsAreGround);
-    EXPECT_TRUE(weakConstraintsAreGround);
-    EXPECT_FALSE(objectsUsed);
+TEST(ProgramStore, ANewProgramStartsEmptyWithItsFlagsAtTheirFirstValues) {
+    PROGRAM program;
+    EXPECT_TRUE(program.queryIsGround);
+    EXPECT_TRUE(program.rulesAreGround);
+    EXPECT_TRUE(program.constraintsAreGround);
+    EXPECT_TRUE(program.weakConstraintsAreGround);
+    EXPECT_FALSE(program.objectsUsed);
+    EXPECT_FALSE(program.strictRulesUsed);
+    EXPECT_EQ(program.query, nullptr);
+    EXPECT_EQ(program.maxInputInteger, -1);
+    EXPECT_EQ(program.weightFormat, 0);
+    EXPECT_TRUE(program.IDB.empty() && program.constraints.empty() && program.weakConstraints.empty());
+    EXPECT_TRUE(program.EDB.empty() && program.I.positive.empty() && program.objects.empty());
     EXPECT_STREQ(variablePrefix, "_");
-    EXPECT_EQ(query, nullptr);
 }
 
 } // namespace

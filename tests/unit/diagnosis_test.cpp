@@ -32,7 +32,6 @@ protected:
 
     void SetUp() override {
         reading().parserErrors = 0;
-        maxInputInteger = -1;
         reading().internalParserInvocation = false;
         reading().currentFileName = "test.hyp";
     }
@@ -52,12 +51,15 @@ protected:
         diagyyin = file;
         reading().currentLine = 1;
         testing::internal::CaptureStderr();
+        PROGRAM_READER reader(program);
         int result = diagyyparse(problem);
         std::string written = testing::internal::GetCapturedStderr();
         if (err) *err = written;
         fclose(file);
         return result;
     }
+
+    PROGRAM program;  // what the files are read into
 };
 
 }  // namespace
@@ -76,7 +78,7 @@ TEST_F(DiagnosisFileTest, HypothesesKeepReadingOrderAtomsAndWeights) {
         EXPECT_EQ(predicateTable.kind(problem.hypotheses[i].atom.predicate), PREDICATE_IDB);
     }
     // An integer argument raises the largest input integer; a weight does not.
-    EXPECT_EQ(maxInputInteger, 3);
+    EXPECT_EQ(program.maxInputInteger, 3);
     // X is a constant: diagnosis files have no variables.
     EXPECT_TRUE(problem.hypotheses[2].atom.arg(1).isConstant());
     EXPECT_TRUE(problem.hypotheses[2].atom.arg(0).isInteger());
@@ -141,8 +143,10 @@ TEST_F(DiagnosisFileTest, ObservationWeightsAndOversizedHypothesisWeightsAreDrop
 }
 
 TEST(DiagnosisFacts, FactsOfAPredicateBecomeBodilessRulesInFactOrder) {
-    IDB.clear();
-    EDB.clear();
+    PROGRAM program;
+    PROGRAM_READER reader(program);
+    std::vector<RULE> &IDB = program.IDB;
+    ATOM_SETS &EDB = program.EDB;
     std::vector<TERM> b{makeConstantTerm("dgf_b")}, a{makeConstantTerm("dgf_a")};
     EDB.insert(ATOM("dgf_p", b, PREDICATE_EDB));
     EDB.insert(ATOM("dgf_p", a, PREDICATE_EDB));
@@ -158,8 +162,6 @@ TEST(DiagnosisFacts, FactsOfAPredicateBecomeBodilessRulesInFactOrder) {
     ATOM fresh("dgf_fresh", a, PREDICATE_UNDEFINED);
     moveFactsToRules(fresh);
     EXPECT_EQ(IDB.size(), 2u);
-    IDB.clear();
-    EDB.clear();
 }
 
 TEST(DiagnosisOutput, ChosenHypothesesFromInterpretationThenModel) {
@@ -217,22 +219,16 @@ TEST(DiagnosisSetup, RefusalsAreReturnedNotWritten) {
         {FRONTEND_DIAGNOSIS, DIAGNOSIS_ALL, false, "dgs_h", nullptr},
     };
     for (auto &t : cases) {
-        IDB.clear();
-        constraints.clear();
-        weakConstraints.clear();
+        PROGRAM program;
         DIAGNOSIS_PROBLEM problem{.mode = t.mode, .kind = t.kind};
         if (t.hypothesis) problem.hypotheses.push_back(HYPOTHESIS{atom(t.hypothesis), 0});
-        if (t.withQuery) query = std::make_unique<CONJUNCTION>();
+        if (t.withQuery) program.query = std::make_unique<CONJUNCTION>();
         testing::internal::CaptureStderr();
-        const char *refusal = setupDiagnosis(IDB, constraints, weakConstraints, problem);
+        const char *refusal = setupDiagnosis(program, problem);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         if (t.expected)
             EXPECT_STREQ(refusal, t.expected);
         else
             EXPECT_EQ(refusal, nullptr);
-        query.reset();
     }
-    IDB.clear();
-    constraints.clear();
-    weakConstraints.clear();
 }

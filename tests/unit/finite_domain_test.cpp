@@ -27,7 +27,7 @@ protected:
     void TearDown() override { reset(); }
 
     static void reset() {
-        clearParsedProgram();
+        parsed = newParsedProgram();
         maxInt = -1;
         maxNesting = 0;
         maxList = 0;
@@ -36,13 +36,14 @@ protected:
     // -maxnesting= and -maxlist= of the check.
     static inline uint32_t maxNesting = 0;
     static inline uint32_t maxList = 0;
+    static inline std::unique_ptr<PROGRAM> parsed;
 
     // The check's result over the parsed program; its messages go to `messages`.
     static int check(const std::string &program, std::string &messages) {
         std::string text = program;
-        EXPECT_TRUE(parseString(text)) << program;
+        EXPECT_TRUE(parseString(*parsed, text)) << program;
         const std::vector<CONSTRAINT> none;
-        PREDICATE_DEPGRAPH graph(IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
+        PREDICATE_DEPGRAPH graph(parsed->IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
         return checkFiniteDomain(graph, maxNesting, maxList, messages);
     }
 };

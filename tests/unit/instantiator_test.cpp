@@ -46,30 +46,31 @@ protected:
     void TearDown() override { reset(); }
 
     void reset() {
-        clearParsedProgram();
+        parsed = newParsedProgram();
         maxInt = -1;
-        clearGroundProgram(out);
+        out = GROUND_PROGRAM();
     }
 
     GROUNDED ground(const std::string &program) {
         std::string text = program;
-        EXPECT_TRUE(parseString(text)) << program;
+        EXPECT_TRUE(parseString(*parsed, text)) << program;
         GROUNDED g;
         const std::vector<CONSTRAINT> none;
-        PREDICATE_DEPGRAPH graph(IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
+        PREDICATE_DEPGRAPH graph(parsed->IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
         {
             PHASE_TIMERS timers;
-            INSTANTIATOR grounder(&graph, out, false, countVariables(), GROUNDING_CONFIG{}, timers);
+            INSTANTIATOR grounder(*parsed, &graph, out, false, countVariables(*parsed), GROUNDING_CONFIG{}, timers);
             g.ok = grounder.run(g.errorFlag);
             g.status = grounder.status;
             g.lastMatches = grounder.instancesOfLastStatement;
         }
-        g.facts = capture([](FILE *f) { printFacts(f, I.positive); });
+        g.facts = capture([this](FILE *f) { printFacts(f, parsed->I.positive); });
         g.rules = capture([this](FILE *f) { printGroundRules(f, out.groundRules, "\n"); });
         g.constraints = capture([this](FILE *f) { printGroundConstraints(f, out.groundConstraints, "\n"); });
         return g;
     }
 
+    std::unique_ptr<PROGRAM> parsed;  // what the parser reads, and the grounder's I
     GROUND_PROGRAM out;  // what the grounder makes
 };
 
@@ -214,8 +215,8 @@ TEST_F(Grounder, TheStoredProgramIsNotChangedByGrounding) {
     std::string text = "gs_v(2). gs_n(1). gs_n(2). gs_c(N) :- gs_v(N), N = #count{X : gs_n(X)}.";
     GROUNDED g = ground(text);
     EXPECT_EQ(g.facts, "gs_c(2).\n");
-    ASSERT_FALSE(IDB.empty());
-    const ATOM &aggregate = IDB.back().body->literals.back().atom;
+    ASSERT_FALSE(parsed->IDB.empty());
+    const ATOM &aggregate = parsed->IDB.back().body->literals.back().atom;
     ASSERT_TRUE(aggregate.isAggregate());
     EXPECT_TRUE(aggregate.aggregate()->assignment);
 }
@@ -307,12 +308,12 @@ TEST(IndexTable, ChainsKeepInsertionOrderAndSkipRowsThatLeftTheirPart) {
 TEST(IndexOnI, APartFilledAtItsFirstLookupHoldsWhatAnEarlyFillWouldHold) {
     // The chain of a key: the atoms of I when the position was indexed, in atom order, then those
     // of each later move in the order of the move; a lookup between moves catches up.
-    I.clear();
+    INTERPRETATION I;
     uint32_t p = ATOM("ioi_p", std::vector<TERM>{makeIntegerTerm(0), makeIntegerTerm(0)}, PREDICATE_IDB).predicate;
     auto row = [&](int32_t x, int32_t k) {
         return atomStore.insert(p, std::vector<TERM>{makeIntegerTerm(x), makeIntegerTerm(k)}).first;
     };
-    INDEX_ON_I index(p);
+    INDEX_ON_I index(p, I);
     auto move = [&](std::vector<std::pair<int32_t, int32_t>> atoms, uint32_t part) {
         // A move adds atoms in atom order.
         std::sort(atoms.begin(), atoms.end());
@@ -341,7 +342,6 @@ TEST(IndexOnI, APartFilledAtItsFirstLookupHoldsWhatAnEarlyFillWouldHold) {
     move({{3, 1}, {6, 1}}, 1);
     EXPECT_EQ(chain(1, 1), (std::vector<int32_t>{2, 5, 1, 7, 4, 3, 6}));
     EXPECT_EQ(chain(1, 2), (std::vector<int32_t>{0}));
-    I.clear();
 }
 
 TEST(IndexTable, ManyKeysSurviveGrowth) {
@@ -365,9 +365,10 @@ TEST(MatchFunctionTerm, DeeplyNestedPatternsMatchWithoutRecursion) {
         ground = makeComplexTerm(COMPLEX_TERM::function(f, std::span<const TERM>(&ground, 1), true));
         pattern = makeComplexTerm(COMPLEX_TERM::function(f, std::span<const TERM>(&pattern, 1), false));
     }
+    PROGRAM program;
     GROUND_PROGRAM out;
     PHASE_TIMERS timers;
-    INSTANTIATOR grounder(nullptr, out, false, 1, GROUNDING_CONFIG{}, timers);
+    INSTANTIATOR grounder(program, nullptr, out, false, 1, GROUNDING_CONFIG{}, timers);
     EXPECT_TRUE(grounder.matchFunctionTerm(pattern, ground));
     EXPECT_EQ(grounder.substitution[0], makeConstantTerm("mf_a"));
     // One level deeper than the ground term: f(X) meets the constant, and nothing stays bound.

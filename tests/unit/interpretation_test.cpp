@@ -31,7 +31,7 @@ struct RECORDING_INDEX {
 };
 
 TEST(MergeDelta, MovesAtomsCountsThemAndKeepsIndicesInStep) {
-    I.clear();
+    INTERPRETATION I;
     ATOM pa = atom("md_p", {c("md_a")}), pb = atom("md_p", {c("md_b")});
     ATOM q = atom("md_q", {c("md_a"), c("md_b")});
     uint32_t p = pa.predicate;
@@ -63,7 +63,7 @@ TEST(MergeDelta, MovesAtomsCountsThemAndKeepsIndicesInStep) {
 }
 
 TEST(MergeDelta, AnAtomAlreadyTrueIsCountedButNotMovedAgain) {
-    I.clear();
+    INTERPRETATION I;
     ATOM pa = atom("mu_p", {c("mu_a"), c("mu_b")});
     I.positive.insert(pa);
     INTERPRETATION delta;
@@ -88,7 +88,7 @@ GRULE rule(std::vector<GATOM_ID> head, std::vector<GLITERAL> body, bool hasBody 
 }
 
 TEST(SimplifyGroundRules, DropsSatisfiedRulesAndFillsTheGapFromTheEnd) {
-    I.clear();
+    INTERPRETATION I;
     std::vector<GRULE> groundRules;
     GATOM_ID t = ground("sg_t"), a = ground("sg_a"), b = ground("sg_b"), d = ground("sg_d"),
              e = ground("sg_e"), f = ground("sg_f");
@@ -100,7 +100,7 @@ TEST(SimplifyGroundRules, DropsSatisfiedRulesAndFillsTheGapFromTheEnd) {
     groundRules.push_back(rule({e}, {{a, false}}));             // r4 fills r2's place
     groundRules.push_back(rule({f}, {{t, true}}));              // r5 false body: dropped
 
-    simplifyGroundRules(groundRules);
+    simplifyGroundRules(I, groundRules);
 
     ASSERT_EQ(groundRules.size(), 3u);
     EXPECT_EQ(groundRules[0].head, std::vector<GATOM_ID>{a});
@@ -118,14 +118,14 @@ TEST(SimplifyGroundRules, DropsSatisfiedRulesAndFillsTheGapFromTheEnd) {
 }
 
 TEST(SimplifyGroundRules, BodyOfTrueLiteralsBecomesEmptyButTheRuleStays) {
-    I.clear();
+    INTERPRETATION I;
     std::vector<GRULE> groundRules;
     GATOM_ID t = ground("se_t"), h = ground("se_h"), u = ground("se_u");
     I.positive.insert(groundAtomTable[t]);
     groundRules.push_back(rule({h}, {{t, false}}));
     groundRules.push_back(rule({h, u}, {}, false));
     groundRules.push_back(rule({u}, {{t, true}}));  // the last rule dropped: nothing fills
-    simplifyGroundRules(groundRules);
+    simplifyGroundRules(I, groundRules);
     ASSERT_EQ(groundRules.size(), 2u);
     EXPECT_TRUE(groundRules[0].hasBody);
     EXPECT_TRUE(groundRules[0].body.empty());
@@ -133,6 +133,8 @@ TEST(SimplifyGroundRules, BodyOfTrueLiteralsBecomesEmptyButTheRuleStays) {
 }
 
 TEST(SelectivityStatistics, CountsDistinctValuesPerPositionOfTheAskingLiteral) {
+    PROGRAM program;
+    ATOM_SETS &EDB = program.EDB;
     EDB.insert(atom("ss_p", {n(1), c("ss_a")}, PREDICATE_EDB));
     EDB.insert(atom("ss_p", {n(2), c("ss_a")}, PREDICATE_EDB));
     EDB.insert(atom("ss_p", {n(3), c("ss_b")}, PREDICATE_EDB));
@@ -140,7 +142,7 @@ TEST(SelectivityStatistics, CountsDistinctValuesPerPositionOfTheAskingLiteral) {
     LITERAL withConstant(atom("ss_p", {var(0), c("ss_a")}, PREDICATE_EDB), false);
     uint32_t p = open.atom.predicate;
 
-    SELECTIVITY_STATISTICS s;
+    SELECTIVITY_STATISTICS s(program);
     s.compute(open, false, nullptr);
     EXPECT_EQ(s.count(p, 0), 3.0);
     EXPECT_EQ(s.count(p, 1), 2.0);
@@ -159,14 +161,15 @@ TEST(SelectivityStatistics, CountsDistinctValuesPerPositionOfTheAskingLiteral) {
 }
 
 TEST(SelectivityStatistics, IdbCountsSpanIAndDeltaOnlyWhenAsked) {
-    I.clear();
+    PROGRAM program;
+    INTERPRETATION &I = program.I;
     LITERAL l(atom("sd_p", {var(0)}), false);
     I.positive.insert(atom("sd_p", {c("sd_a")}));
     I.undefined.insert(atom("sd_p", {c("sd_b")}));
     INTERPRETATION delta;
     delta.positive.insert(atom("sd_p", {c("sd_a")}));  // counted once over all ranges
     delta.undefined.insert(atom("sd_p", {c("sd_c")}));
-    SELECTIVITY_STATISTICS s;
+    SELECTIVITY_STATISTICS s(program);
     s.compute(l, false, &delta);
     EXPECT_EQ(s.count(l.atom.predicate, 0), 2.0);
     s.invalidate(l.atom.predicate);
@@ -175,6 +178,8 @@ TEST(SelectivityStatistics, IdbCountsSpanIAndDeltaOnlyWhenAsked) {
 }
 
 TEST(SelectivityStatistics, ConstantAndIntegerWithEqualTableIndexAreOneValue) {
+    PROGRAM program;
+    ATOM_SETS &EDB = program.EDB;
     // Bring both tables to the same next index, then intern one of each.
     int k = 0;
     while (constantTable.size() < integerTable.size())
@@ -186,7 +191,7 @@ TEST(SelectivityStatistics, ConstantAndIntegerWithEqualTableIndexAreOneValue) {
     EDB.insert(atom("sc_p", {constant}, PREDICATE_EDB));
     EDB.insert(atom("sc_p", {integer}, PREDICATE_EDB));
     LITERAL l(atom("sc_p", {var(0)}, PREDICATE_EDB), false);
-    SELECTIVITY_STATISTICS s;
+    SELECTIVITY_STATISTICS s(program);
     s.compute(l, false, nullptr);
     EXPECT_EQ(s.count(l.atom.predicate, 0), 1.0);
 }
@@ -196,6 +201,8 @@ TEST(SelectivityStatistics, ConstantAndIntegerWithEqualTableIndexAreOneValue) {
 // counted again must still be found, and a predicate the test spares keeps its counts (a
 // predicate once complete stays complete, so later walks need not look at it again).
 TEST(SelectivityStatistics, InvalidateWhereReachesEveryCountedPredicateTheTestNames) {
+    PROGRAM program;
+    ATOM_SETS &EDB = program.EDB;
     for (const char *name : {"sw_p", "sw_q"}) {
         EDB.insert(atom(name, {c("sw_a")}, PREDICATE_EDB));
         EDB.insert(atom(name, {c("sw_b")}, PREDICATE_EDB));
@@ -203,7 +210,7 @@ TEST(SelectivityStatistics, InvalidateWhereReachesEveryCountedPredicateTheTestNa
     LITERAL p(atom("sw_p", {var(0)}, PREDICATE_EDB), false);
     LITERAL q(atom("sw_q", {var(0)}, PREDICATE_EDB), false);
     uint32_t pp = p.atom.predicate, qp = q.atom.predicate;
-    SELECTIVITY_STATISTICS s;
+    SELECTIVITY_STATISTICS s(program);
     s.ensure(p, false, nullptr);
     s.ensure(q, false, nullptr);
     s.invalidate(pp);
@@ -226,7 +233,9 @@ TEST(SelectivityStatistics, InvalidateWhereReachesEveryCountedPredicateTheTestNa
 }
 
 TEST(SelectivityStatistics, PredicatesRegisteredLaterGetTheirArrays) {
-    SELECTIVITY_STATISTICS s;
+    PROGRAM program;
+    ATOM_SETS &EDB = program.EDB;
+    SELECTIVITY_STATISTICS s(program);
     LITERAL l(atom("sl_late", {var(0), var(1)}, PREDICATE_EDB), false);
     EDB.insert(atom("sl_late", {c("sl_a"), c("sl_b")}, PREDICATE_EDB));
     EXPECT_FALSE(s.isComputed(l.atom.predicate));

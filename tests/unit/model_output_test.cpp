@@ -28,14 +28,20 @@ std::string modelText(MODEL_OUTPUT &output, const ATOM_SETS *trueAtoms, const TR
 // A MODEL_OUTPUT of the test's own, with settings the test changes.
 struct TEST_OUTPUT {
     OUTPUT_CONFIG settings;
+    PROGRAM program;
     MODEL_OUTPUT output;
-    TEST_OUTPUT() { output.settings = &settings; }
+    TEST_OUTPUT() {
+        output.settings = &settings;
+        output.program = &program;
+    }
 };
 
 }  // namespace
 
 TEST(ModelOutput, PrintModelSourcesFiltersAndHiddenPredicates) {
     TEST_OUTPUT used;
+    ATOM_SETS &EDB = used.program.EDB;
+    INTERPRETATION &I = used.program.I;
     EDB.clear();
     I.clear();
     EDB.insert(ATOM("mo_fact", std::vector<TERM>{c("e")}, PREDICATE_EDB));
@@ -83,8 +89,7 @@ TEST(ModelOutput, CautiousConsequencesShrinkAndStop) {
     // Two "#query" atoms; the first answer set has both, the second only one, the third none.
     GATOM_ID q1 = groundAtom("#query", {c("mo1")}, PREDICATE_QUERY);
     GATOM_ID q2 = groundAtom("#query", {c("mo2")}, PREDICATE_QUERY);
-    bool ground = queryIsGround;
-    queryIsGround = false;
+    used.program.queryIsGround = false;
     used.output.queryConsequences.reset();
 
     std::vector<GRULE> rules;
@@ -113,11 +118,11 @@ TEST(ModelOutput, CautiousConsequencesShrinkAndStop) {
     EXPECT_TRUE(used.output.queryConsequences->isTrue(q1));
     EXPECT_TRUE(used.output.queryConsequences->isTrue(q2));
     used.output.queryConsequences.reset();
-    queryIsGround = ground;
 }
 
 TEST(ModelOutput, PlainCallbackShowsEachAnswerSet) {
     TEST_OUTPUT used;
+    ATOM_SETS &EDB = used.program.EDB;
     EDB.clear();
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
@@ -144,6 +149,8 @@ TEST(ModelOutput, PlainCallbackShowsEachAnswerSet) {
 // true, hidden or outside the filter must come and go as the models change.
 TEST(ModelOutput, KeptTextFollowsEachAnswerSet) {
     TEST_OUTPUT used;
+    ATOM_SETS &EDB = used.program.EDB;
+    INTERPRETATION &I = used.program.I;
     EDB.clear();
     I.clear();
     GATOM_ID pa = groundAtom("kt_p", {c("a")});

@@ -23,20 +23,19 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
 
-    static void reset() {
-        clearParsedProgram();
-    }
+    static void reset() { parsed = newParsedProgram(); }
     static void translate(const std::string &program) {
         std::string text = program;
-        ASSERT_TRUE(parseString(text)) << program;
-        translateObjects(objects);
+        ASSERT_TRUE(parseString(*parsed, text)) << program;
+        translateObjects(*parsed);
     }
     static uint32_t arity(const char *name) {
         auto [p, found] = predicateTable.find(name);
         EXPECT_TRUE(found) << name;
         return predicateTable.arity(p);
     }
-    static std::string rules() { return capture([](FILE *f) { printRules(f, IDB, "\n"); }); }
+    static std::string rules() { return capture([](FILE *f) { printRules(f, parsed->IDB, "\n"); }); }
+    static inline std::unique_ptr<PROGRAM> parsed;
 };
 
 TEST_F(Objects, PredicatesWithAComplementGrowByTheObjectArgument) {
@@ -45,7 +44,7 @@ TEST_F(Objects, PredicatesWithAComplementGrowByTheObjectArgument) {
     EXPECT_EQ(3u, arity("-ob_p"));
     EXPECT_EQ(1u, arity("ob_q"));
     EXPECT_EQ(2u, arity("__prec"));
-    for (const RULE &rule : IDB)
+    for (const RULE &rule : parsed->IDB)
         for (const ATOM &atom : rule.head)
             if (atom.predicate == predicateTable.find("ob_p").first) {
                 EXPECT_EQ(3u, atom.argCount());
@@ -67,7 +66,7 @@ TEST_F(Objects, AnAncestorReachedTwiceGivesOneInheritanceFact) {
     translate("ob_r { ob_x :- ob_y. } ob_s : ob_r { } ob_u : ob_r { } ob_v : ob_s, ob_u { } ob_y.");
     uint32_t prec = predicateTable.find("__prec").first;
     std::string facts = capture([&](FILE *f) {
-        for (ATOM_REF atom : EDB.atomsOf(prec)) {
+        for (ATOM_REF atom : parsed->EDB.atomsOf(prec)) {
             printAtom(f, atom);
             fputc(' ', f);
         }

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The program whose facts the bodies are ordered over; each test starts a new one.
+std::unique_ptr<PROGRAM> program;
+
 TERM var(uint32_t v) { return makeVariableTerm(v); }
 TERM c(const std::string &name) { return makeConstantTerm(name.c_str()); }
 
@@ -51,7 +54,7 @@ void addFacts(const std::string &name, uint32_t arity, uint32_t count) {
         std::vector<TERM> args;
         for (uint32_t j = 0; j < arity; j++)
             args.push_back(makeIntegerTerm(int32_t(i * 7 + j)));
-        EDB.insert(edb(name, args));
+        program->EDB.insert(edb(name, args));
     }
 }
 
@@ -68,7 +71,7 @@ struct GROUNDER_STATE {
         complete.assign(n, 1);
         noUndefined.assign(n, 1);
         for (uint32_t p = 0; p < n; p++) {
-            atomCount[p] = uint32_t(EDB.atomsOf(p).size());
+            atomCount[p] = uint32_t(program->EDB.atomsOf(p).size());
             if (predicateTable.kind(p) == PREDICATE_BUILTIN || predicateTable.kind(p) == PREDICATE_AGGREGATE)
                 complete[p] = 0;
         }
@@ -87,9 +90,13 @@ class OrderedBody : public ::testing::Test {
 protected:
     void SetUp() override {
         config = GROUNDING_CONFIG{};
-        statistics = std::make_unique<SELECTIVITY_STATISTICS>();
+        program = std::make_unique<PROGRAM>();
+        statistics = std::make_unique<SELECTIVITY_STATISTICS>(*program);
     }
-    void TearDown() override { statistics.reset(); }
+    void TearDown() override {
+        statistics.reset();
+        program.reset();
+    }
 };
 
 CONJUNCTION body(std::vector<LITERAL> literals) {
@@ -404,9 +411,9 @@ TEST_F(OrderedBody, FirstBindingsFollowTheOrder) {
 }
 
 TEST_F(OrderedBody, IndexArgumentPrefersTheMostSelectiveBoundArgument) {
-    EDB.insert(edb("obi_p", {c("obi_a"), c("obi_x")}));
-    EDB.insert(edb("obi_p", {c("obi_a"), c("obi_y")}));
-    EDB.insert(edb("obi_p", {c("obi_b"), c("obi_z")}));
+    program->EDB.insert(edb("obi_p", {c("obi_a"), c("obi_x")}));
+    program->EDB.insert(edb("obi_p", {c("obi_a"), c("obi_y")}));
+    program->EDB.insert(edb("obi_p", {c("obi_b"), c("obi_z")}));
     LITERAL l = pos(edb("obi_p", {var(0), var(1)}));
     std::vector<int32_t> bothBound = {0, 0};
     std::vector<int32_t> firstBound = {0, 2};
@@ -415,7 +422,7 @@ TEST_F(OrderedBody, IndexArgumentPrefersTheMostSelectiveBoundArgument) {
     EXPECT_EQ(chooseIndexArgument(l, 1, firstBound, false, nullptr, *statistics), 0);
     // At position 0 nothing is bound: the literal is scanned.
     EXPECT_EQ(chooseIndexArgument(l, 0, bothBound, false, nullptr, *statistics), -1);
-    statistics = std::make_unique<SELECTIVITY_STATISTICS>();
+    statistics = std::make_unique<SELECTIVITY_STATISTICS>(*program);
     LITERAL reversed = pos(edb("obi_p", {var(1), var(0)}));
     EXPECT_EQ(chooseIndexArgument(reversed, 1, std::vector<int32_t>{0, 0}, false, nullptr, *statistics), -1);
     // Y (slot 1) bound, X never bound: the argument with more distinct values that is bound.
@@ -426,8 +433,8 @@ TEST_F(OrderedBody, IndexArgumentPrefersTheMostSelectiveBoundArgument) {
 }
 
 TEST_F(OrderedBody, VariableThatIsNeverBoundIsNoIndexArgument) {
-    EDB.insert(edb("obv_p", {c("obv_a"), c("obv_x")}));
-    EDB.insert(edb("obv_p", {c("obv_b"), c("obv_y")}));
+    program->EDB.insert(edb("obv_p", {c("obv_a"), c("obv_x")}));
+    program->EDB.insert(edb("obv_p", {c("obv_b"), c("obv_y")}));
     LITERAL l = pos(edb("obv_p", {var(0), var(1)}));
     // X bound at position 0, Y bound by nothing (-1): look up by X, never treat Y as bound.
     EXPECT_EQ(chooseIndexArgument(l, 1, std::vector<int32_t>{0, -1}, false, nullptr, *statistics), 0);

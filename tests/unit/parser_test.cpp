@@ -2,7 +2,7 @@
 // objects, and the behaviours the end-to-end cases cannot show (generated text, stack limits,
 // NUL bytes, guards no program text can write, aux# names).
 //
-// Every test starts from an empty program store and predicate table (unit_main.cpp).
+// Every test reads into a program of its own, from an empty predicate table (unit_main.cpp).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -25,31 +25,33 @@ namespace {
 class ParserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        IDB.clear();
-        EDB.clear();
-        constraints.clear();
-        weakConstraints.clear();
-        query.reset();
-        namedConstants.clear();
-        importStatements.clear();
-        exportStatements.clear();
-        objects.clear();
-        objects.emplace_back(makeConstantTerm("#defaultobject"), &EDB, &IDB);
-        currentObject = 0;
+        parsed.objects.emplace_back(makeConstantTerm("#defaultobject"), &parsed.EDB, &parsed.IDB);
         reading().parserErrors = 0;
-        weightFormat = 0;
         maxInt = -1;
-        maxInputInteger = -1;
         reading().internalParserInvocation = true;
         reading().currentFileName.clear();
         reading().currentLine = 1;
     }
 
+    // The program the tests read into, and its parts by the names the parser's actions use.
+    PROGRAM parsed;
+    std::vector<RULE> &IDB = parsed.IDB;
+    ATOM_SETS &EDB = parsed.EDB;
+    std::vector<CONSTRAINT> &constraints = parsed.constraints;
+    std::vector<OBJECT> &objects = parsed.objects;
+    std::vector<IMPORT_STATEMENT> &importStatements = parsed.importStatements;
+    std::vector<EXPORT_STATEMENT> &exportStatements = parsed.exportStatements;
+    bool &rulesAreGround = parsed.rulesAreGround;
+    bool &constraintsAreGround = parsed.constraintsAreGround;
+    bool &weakConstraintsAreGround = parsed.weakConstraintsAreGround;
+    // The statement actions that the tests call themselves read into it too.
+    PROGRAM_READER reader{parsed};
+
     // Parses generated text; returns what was written on standard error.
     std::string parse(const std::string &text, bool *accepted = nullptr) {
         std::string buffer = text;
         testing::internal::CaptureStderr();
-        bool ok = parseString(buffer);
+        bool ok = parseString(parsed, buffer);
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(buffer.empty());
         if (accepted) *accepted = ok;
@@ -65,7 +67,7 @@ protected:
         reading().currentFileName = "in.lp";
         reading().currentLine = 1;
         testing::internal::CaptureStderr();
-        parseFile(file);
+        parseFile(parsed, file);
         std::string err = testing::internal::GetCapturedStderr();
         fclose(file);
         reading().internalParserInvocation = true;
@@ -100,7 +102,7 @@ TEST_F(ParserTest, RuleTextCollectedInAStreamIsParsedAndTheStreamEmptied) {
     std::ostringstream text;
     text << "st1(X) :- st2(X)." << " st3(";
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(parseString(text));
+    EXPECT_FALSE(parseString(parsed, text));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Internal parser invocation: syntax error.\n  unexpected end of input\n");
     EXPECT_EQ(text.str(), "");
@@ -141,7 +143,7 @@ TEST_F(ParserTest, AFatalScannerErrorLeavesTheParseAsATypedError) {
     testing::internal::CaptureStderr();
     int status = 0;
     try {
-        parseFile(directory);
+        parseFile(parsed, directory);
     } catch (const SCANNER_FATAL_ERROR &error) {
         status = error.status;
     }
@@ -164,7 +166,7 @@ TEST_F(ParserTest, AFatalScannerErrorLeavesTheParseAsATypedError) {
 TEST_F(ParserTest, AnArityClashInGeneratedTextIsThrownOnceTheParseHasStopped) {
     std::string text = "gac1(1) :- gac0.\ngac2 :- gac1(1,2), gac3.\ngac4 :- gac0.\n";
     testing::internal::CaptureStderr();
-    EXPECT_THROW(parseString(text), ARITY_CLASH);
+    EXPECT_THROW(parseString(parsed, text), ARITY_CLASH);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "gac1, first used with arity 1, now seen with arity 2.\n");
     EXPECT_FALSE(arityClashRecorded());
     EXPECT_TRUE(text.empty());
@@ -199,7 +201,6 @@ TEST_F(ParserTest, TermsNestedBeyondTheStackLimitExhaustTheParser) {
     EXPECT_FALSE(predicateTable.find("after1").second);
     // The next input starts afresh: default object, variables numbered from 0.
     EXPECT_EQ(parse("after2(Y) :- after3(Y).\n"), "");
-    EXPECT_EQ(currentObject, 0);
     ASSERT_EQ(IDB.size(), 1u);
     EXPECT_EQ(printed(IDB[0]), "after2(_0) :- after3(_0).");
 }
@@ -257,9 +258,8 @@ TEST_F(ParserTest, ObjectsReceiveTheirRulesAndMarkOverriddenAtomsInTheirAncestor
     ASSERT_NE(objects[1].overridden, nullptr);
     EXPECT_EQ(objects[1].overridden->count(overridden), 1u);
     // The strict rule and the fact after the object belong to the default object.
-    EXPECT_TRUE(strictRulesUsed);
+    EXPECT_TRUE(parsed.strictRulesUsed);
     EXPECT_EQ(IDB.size(), 1u);
-    EXPECT_EQ(currentObject, 0);
     EXPECT_EQ(EDB.atomCount(), 1u);
 }
 
@@ -374,7 +374,7 @@ TEST_F(ParserTest, BuiltinObjectsAreSharedPerPredicate) {
 TEST_F(ParserTest, LargeRangesAndNumbersAtTheTopOfTheRange) {
     EXPECT_EQ(parse("rg1(999999998..999999999).\n"), "");
     EXPECT_EQ(EDB.atomCount(), 2u);
-    EXPECT_EQ(maxInputInteger, 999999999);
+    EXPECT_EQ(parsed.maxInputInteger, 999999999);
 }
 
 // The note after a syntax error in a file names the token the parser could not take and its

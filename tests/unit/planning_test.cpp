@@ -43,6 +43,7 @@ protected:
         planyyin = file;
         reading().currentLine = 1;
         testing::internal::CaptureStderr();
+        PROGRAM_READER reader(program);
         int result = planyyparse(planning);
         std::string written = testing::internal::GetCapturedStderr();
         if (err) *err = written;
@@ -55,6 +56,8 @@ protected:
         for (const PLAN_STATEMENT &s : planning.statements) texts.push_back(planStatementText(planning, s));
         return texts;
     }
+
+    PROGRAM program;  // what the files are read into
 };
 
 }  // namespace
@@ -295,6 +298,7 @@ class SecureCheckTest : public ::testing::Test {
 protected:
     PLANNING_PROBLEM planning;
     GATOM_ID action = -1, fluent = -1, goal = -1, absurdity = -1;
+    PROGRAM program;
     GROUND_PROGRAM ground;
 
     static GATOM_ID atomOf(const char *name, int32_t time) {
@@ -327,7 +331,7 @@ protected:
         planning.settings.mode = PLANNING_SECURE;
         planning.settings.optPlanLength = 1;
         planning.run.heuristic = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
-        preparePlanChecks(planning, ground);
+        preparePlanChecks(planning, program, ground);
     }
 
     TRUTH_ASSIGNMENT assignment(bool actionDone, bool fluentHolds) const {
@@ -385,7 +389,7 @@ TEST_F(SecureCheckTest, EachPlanIsCheckedOnItsOwnWhetherTheCheckProgramIsSwitche
             // all plans; without one each check copies the rules of its plan.
             spare = propositional("ct_spare");
             ground.groundAtomCount = groundAtomTable.size();
-            preparePlanChecks(planning, ground);
+            preparePlanChecks(planning, program, ground);
         }
         for (int32_t kind : {0, 1}) {
             SCOPED_TRACE(testing::Message() << "spare atom " << spareAtom << ", kind " << kind);

@@ -288,15 +288,9 @@ TEST(PrintGround, RulesConstraintsAndWeakConstraints) {
               capture([&](FILE *out) { printGroundConstraints(out, constraints, "\n"); }));
 }
 
-// Runs a printer of atom sets with the object mode given, restoring it after.
-struct SetOptions {
-    bool objects = objectsUsed;
-    ~SetOptions() { objectsUsed = objects; }
-};
 const std::set<std::string> noNames;
 
 TEST(PrintAtomSets, FactsAtomsAndFilteredSets) {
-    SetOptions restore;
     ATOM_SETS sets;
     sets.insert(atom("pr_sp", {con("a")}));
     sets.insert(atom("aux#pr_sr", {con("a")}));
@@ -322,14 +316,14 @@ TEST(PrintAtomSets, FactsAtomsAndFilteredSets) {
     };
     for (const CASE &c : cases) {
         bool result = false;
-        ATOM_FILTER filter(c.filter, c.pfilter);
+        ATOM_FILTER filter(c.filter, c.pfilter, false);
         EXPECT_EQ(c.expected, capture([&](FILE *out) { result = printAtomSet(sets, out, c.alreadyPrinted, filter); }));
         EXPECT_EQ(c.alreadyPrinted || c.expected[0] != '\0', result);
     }
 
     ATOM_SETS empty;
     bool result = true;
-    ATOM_FILTER filter(noNames, noNames);
+    ATOM_FILTER filter(noNames, noNames, false);
     EXPECT_EQ("", capture([&](FILE *out) { result = printAtomSet(empty, out, false, filter); }));
     EXPECT_FALSE(result);
     EXPECT_EQ("", capture([&](FILE *out) { result = printAtomSet(empty, out, true, filter); }));
@@ -337,8 +331,6 @@ TEST(PrintAtomSets, FactsAtomsAndFilteredSets) {
 }
 
 TEST(PrintAtomSets, ObjectArgumentDroppedWhenTheComplementExists) {
-    SetOptions restore;
-    objectsUsed = true;
     ATOM_SETS sets;
     sets.insert(atom("pr_op", {con("o1"), con("a")}));
     sets.insert(atom("pr_op1", {con("o1")}));
@@ -348,7 +340,7 @@ TEST(PrintAtomSets, ObjectArgumentDroppedWhenTheComplementExists) {
     atom("-pr_op1", {con("o1")});
     EXPECT_EQ("pr_op(a), pr_op1, pr_ou(o1,a), pr_oflag",
               capture([&](FILE *out) {
-                  ATOM_FILTER filter(noNames, noNames);
+                  ATOM_FILTER filter(noNames, noNames, true);
                   printAtomSet(sets, out, false, filter);
               }));
 }

@@ -25,21 +25,22 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
 
-    static void reset() {
-        clearParsedProgram();
-    }
+    static void reset() { parsed = newParsedProgram(); }
+    static inline std::unique_ptr<PROGRAM> parsed;
 
     // The rules and constraints after projecting the parsed program, one per line.
     static std::string project(const std::string &program) {
         reset();
         std::string text = program;
-        EXPECT_TRUE(parseString(text)) << program;
+        EXPECT_TRUE(parseString(*parsed, text)) << program;
+        std::vector<RULE> &IDB = parsed->IDB;
+        std::vector<CONSTRAINT> &constraints = parsed->constraints;
         projectRules(IDB);
         projectConstraints(constraints, IDB);
-        std::string out = capture([](FILE *f) { printRules(f, IDB, "\n"); });
+        std::string out = capture([&](FILE *f) { printRules(f, IDB, "\n"); });
         if (!constraints.empty()) {
             out += '\n';
-            out += capture([](FILE *f) { printConstraints(f, constraints, "\n"); });
+            out += capture([&](FILE *f) { printConstraints(f, constraints, "\n"); });
         }
         return out;
     }

@@ -42,15 +42,15 @@ protected:
     void TearDown() override { reset(); }
 
     void reset() {
-        clearParsedProgram();
+        parsed = newParsedProgram();
         maxInt = -1;
-        clearGroundProgram(out);
+        out = GROUND_PROGRAM();
         groundAtomTable.groundAtomsFrozen = false;
     }
 
-    static void parse(const std::string &program) {
+    void parse(const std::string &program) {
         std::string text = program;
-        ASSERT_TRUE(parseString(text)) << program;
+        ASSERT_TRUE(parseString(*parsed, text)) << program;
         ASSERT_EQ(reading().parserErrors, 0u) << program;
     }
 
@@ -58,7 +58,7 @@ protected:
         parse(program);
         GROUNDED g;
         uint32_t before = groundAtomTable.size();
-        g.ok = groundPropositional(IDB, constraints, weakConstraints, EDB, out, instantiate);
+        g.ok = groundPropositional(parsed->IDB, parsed->constraints, parsed->weakConstraints, parsed->EDB, out, instantiate);
         g.rules = capture([this](FILE *f) { printGroundRules(f, out.groundRules, "\n"); });
         g.constraints = capture([this](FILE *f) { printGroundConstraints(f, out.groundConstraints, "\n"); });
         g.weak = capture([this](FILE *f) { printGroundWeakConstraints(f, out.groundWeakConstraints, "\n"); });
@@ -70,6 +70,7 @@ protected:
         return g;
     }
 
+    std::unique_ptr<PROGRAM> parsed;  // what the parser reads
     GROUND_PROGRAM out;  // what the pass makes
 };
 
@@ -117,7 +118,7 @@ TEST_F(PropositionalGrounder, RulesAndConstraintsOfGroundPrograms) {
         EXPECT_EQ(g.rules, c.rules) << c.name;
         EXPECT_EQ(g.constraints, c.constraints) << c.name;
         EXPECT_EQ(g.atoms, c.atoms) << c.name;
-        EXPECT_TRUE(I.positive.empty() && I.undefined.empty()) << c.name;
+        EXPECT_TRUE(parsed->I.positive.empty() && parsed->I.undefined.empty()) << c.name;
         EXPECT_TRUE(out.groundWeakConstraints.empty() && out.violatedWeakConstraints.empty()) << c.name;
     }
 }
@@ -151,7 +152,7 @@ TEST_F(PropositionalGrounder, UnderInstantiateTheViolatedConstraintIsAnnouncedAn
     FILE *saved = stdout;
     FILE *file = fdopen(fd, "w+");
     stdout = file;
-    bool ok = groundPropositional(IDB, constraints, weakConstraints, EDB, out, true);
+    bool ok = groundPropositional(parsed->IDB, parsed->constraints, parsed->weakConstraints, parsed->EDB, out, true);
     stdout = saved;
     rewind(file);
     std::string text;
@@ -222,14 +223,14 @@ TEST_F(PropositionalGrounder, BodyConversionKeepsEachLiteralOncePositivesFirst) 
                                {"qb_b", true}, {"qb_c", true}},
                               PREDICATE_IDB);
     GBODY out;
-    EXPECT_TRUE(convertBody(body, EDB, out));
+    EXPECT_TRUE(convertBody(body, parsed->EDB, out));
     EXPECT_EQ(literalsOf(out), "qb_b, qb_d, not qb_c, not qb_b");
     EXPECT_EQ(out.firstNegative, 2u);
 
     // Converting it again gives the same body and numbers no atom.
     uint32_t size = groundAtomTable.size();
     GBODY again;
-    EXPECT_TRUE(convertBody(body, EDB, again));
+    EXPECT_TRUE(convertBody(body, parsed->EDB, again));
     EXPECT_EQ(again.literals, out.literals);
     EXPECT_EQ(groundAtomTable.size(), size);
 }
@@ -241,7 +242,7 @@ TEST_F(PropositionalGrounder, BodyConversionStopsAtTheFirstFalseLiteral) {
     body.append(LITERAL(ATOM("qc_y", static_cast<const TERMS *>(nullptr), PREDICATE_IDB), true));
     GBODY out;
     uint32_t size = groundAtomTable.size();
-    EXPECT_FALSE(convertBody(body, EDB, out));
+    EXPECT_FALSE(convertBody(body, parsed->EDB, out));
     EXPECT_EQ(groundAtomTable.size(), size);
 
     // The IDB literal before the false one is numbered; the one after it is not.
@@ -249,7 +250,7 @@ TEST_F(PropositionalGrounder, BodyConversionStopsAtTheFirstFalseLiteral) {
     second.append(LITERAL(ATOM("qc_q", static_cast<const TERMS *>(nullptr), PREDICATE_EDB), true));
     second.append(LITERAL(ATOM("qc_w", static_cast<const TERMS *>(nullptr), PREDICATE_IDB), true));
     GBODY out2;
-    EXPECT_FALSE(convertBody(second, EDB, out2));
+    EXPECT_FALSE(convertBody(second, parsed->EDB, out2));
     EXPECT_EQ(groundAtomTable.size(), size + 1);
     EXPECT_EQ(groundAtomTable.find(ATOM("qc_w", static_cast<const TERMS *>(nullptr), PREDICATE_IDB)), -1);
 
@@ -257,14 +258,14 @@ TEST_F(PropositionalGrounder, BodyConversionStopsAtTheFirstFalseLiteral) {
     CONJUNCTION holds = bodyOf({{"qc_p", false}, {"qc_q", false}}, PREDICATE_EDB);
     holds.append(LITERAL(ATOM("qc_none", static_cast<const TERMS *>(nullptr), PREDICATE_EDB), true));
     GBODY out3;
-    EXPECT_TRUE(convertBody(holds, EDB, out3));
+    EXPECT_TRUE(convertBody(holds, parsed->EDB, out3));
     EXPECT_TRUE(out3.empty());
 }
 
 TEST_F(PropositionalGrounder, APositiveAndANegativeLiteralOnOneAtomBothStay) {
     CONJUNCTION body = bodyOf({{"qd_b", false}, {"qd_b", true}}, PREDICATE_IDB);
     GBODY out;
-    EXPECT_TRUE(convertBody(body, EDB, out));
+    EXPECT_TRUE(convertBody(body, parsed->EDB, out));
     EXPECT_EQ(literalsOf(out), "qd_b, not qd_b");
     // Through the pass as well, where duplicates are found by marks.
     reset();
@@ -291,8 +292,8 @@ TEST_F(PropositionalGrounder, LongHeadsAndBodiesKeepEachAtomOnce) {
 TEST_F(PropositionalGrounder, AnAggregateLiteralIsNumberedAndItsFunctionInternedOnce) {
     // The parser's aggregate literal, as a rule body holds it.
     parse("qg_p(1). qg_a :- #count{X : qg_p(X)} > 0.");
-    ASSERT_EQ(IDB.size(), 1u);
-    const CONJUNCTION &written = *IDB[0].body;
+    ASSERT_EQ(parsed->IDB.size(), 1u);
+    const CONJUNCTION &written = *parsed->IDB[0].body;
     CONJUNCTION body;
     for (const LITERAL &l : written)
         if (l.atom.isAggregate()) body.append(l);
@@ -300,7 +301,7 @@ TEST_F(PropositionalGrounder, AnAggregateLiteralIsNumberedAndItsFunctionInterned
 
     uint32_t atoms = groundAtomTable.size(), functions = aggregateFunctionTable.size();
     GBODY out;
-    EXPECT_TRUE(convertBody(body, EDB, out));
+    EXPECT_TRUE(convertBody(body, parsed->EDB, out));
     ASSERT_EQ(out.size(), 1u);
     ATOM_REF stored = groundAtomTable[out.literals[0].atom];
     ASSERT_TRUE(stored.isAggregate());
@@ -315,7 +316,7 @@ TEST_F(PropositionalGrounder, AnAggregateLiteralIsNumberedAndItsFunctionInterned
 
     // A second occurrence finds the atom and the function as they are.
     GBODY again;
-    EXPECT_TRUE(convertBody(body, EDB, again));
+    EXPECT_TRUE(convertBody(body, parsed->EDB, again));
     EXPECT_EQ(again.literals, out.literals);
     EXPECT_EQ(groundAtomTable.size(), atoms + 1);
     EXPECT_EQ(aggregateFunctionTable.size(), functions + 1);

@@ -36,13 +36,13 @@ CONSEQUENCES consequencesOf(const std::string &program, const std::vector<std::s
     argv.push_back(nullptr);
     RUN run;
     parseOptions(static_cast<int>(args.size()), argv.data(), run.options);
-    appendDefaultObject();
+    appendDefaultObject(run);
     std::string text = program;
-    EXPECT_TRUE(parseString(text)) << program;
-    checkObjects();
+    EXPECT_TRUE(parseString(run.program, text)) << program;
+    checkObjects(run);
     clearProgramShapeFlags(run);
     setUpFrontEnd(run);
-    addStrongNegationConstraints();
+    addStrongNegationConstraints(run);
     setUpQuery(run);
     rewriteBasic(run);
     rewriteProjection(run);
@@ -61,7 +61,7 @@ CONSEQUENCES consequencesOf(const std::string &program, const std::vector<std::s
     bool headCycleFree = testHeadCycleFree(run);
     runModelGenerator(run, headCycleFree, run.costBound, run.baseCost,
                       [&](MODEL_GENERATOR &mg) { c.computed = mg.computedAnswerSets(); });
-    std::istringstream lines(capture([&run](FILE *f) { printQueryAnswers(f, run.output.queryConsequences.get()); }));
+    std::istringstream lines(capture([&run](FILE *f) { printQueryAnswers(f, run.program, run.output.queryConsequences.get()); }));
     for (std::string line; std::getline(lines, line);) c.answers.insert(line);
     return c;
 }

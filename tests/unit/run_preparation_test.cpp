@@ -11,8 +11,10 @@
 #include "test_support.h"
 
 // The driver's steps between reading and grounding, over programs built by hand on predicates
-// named "rp_*". The steps work on the global program, which each test empties first.
+// named "rp_*". The steps work on the program of a run, which each test (and each case) starts anew.
 namespace {
+
+std::unique_ptr<RUN> run;
 
 TERM X(uint32_t n) { return makeVariableTerm(n); }
 TERM C(const char *name) { return makeConstantTerm(name); }
@@ -29,38 +31,34 @@ CONJUNCTION body(std::vector<LITERAL> literals) {
 }
 
 std::string printedRules() {
-    return capture([](FILE *f) { printRules(f, IDB, "\n"); });
+    return capture([](FILE *f) { printRules(f, run->program.IDB, "\n"); });
 }
 std::string printedConstraints() {
-    return capture([](FILE *f) { printConstraints(f, constraints, "\n"); });
+    return capture([](FILE *f) { printConstraints(f, run->program.constraints, "\n"); });
 }
 // The constraints marked as the query's own.
 uint32_t queryConstraintCount() {
     uint32_t n = 0;
-    for (const CONSTRAINT &k : constraints) n += k.fromQuery;
+    for (const CONSTRAINT &k : run->program.constraints) n += k.fromQuery;
     return n;
 }
 
 class RunPreparation : public ::testing::Test {
 protected:
     void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        IDB.clear();
-        constraints.clear();
-        weakConstraints.clear();
-        query.reset();
-        queryIsGround = true;
-        constraintsAreGround = true;
-        stronglyNegatedPredicates.clear();
-    }
-    // The query is set up for a run in the mode.
+    void TearDown() override { run.reset(); }
+    // The query is set up for the run in the mode.
     static void setUpQueryIn(FRONTEND_MODE mode) {
-        RUN run;
-        run.options.frontEndMode = mode;
-        setUpQuery(run);
+        run->options.frontEndMode = mode;
+        setUpQuery(*run);
     }
-    static void setQuery(std::vector<LITERAL> literals) { query = std::make_unique<CONJUNCTION>(body(std::move(literals))); }
+    static void reset() {
+        run.reset();
+        run = std::make_unique<RUN>();
+    }
+    static void setQuery(std::vector<LITERAL> literals) {
+        run->program.query = std::make_unique<CONJUNCTION>(body(std::move(literals)));
+    }
 };
 
 TEST_F(RunPreparation, AGroundQueryBecomesConstraintsByMode) {
@@ -81,8 +79,8 @@ TEST_F(RunPreparation, AGroundQueryBecomesConstraintsByMode) {
         EXPECT_EQ(c.constraints, printedConstraints()) << c.mode;
         EXPECT_EQ(c.count, queryConstraintCount()) << c.mode;
         EXPECT_EQ("", printedRules()) << c.mode;
-        EXPECT_TRUE(queryIsGround);
-        for (const CONSTRAINT &k : constraints) EXPECT_TRUE(k.generated);
+        EXPECT_TRUE(run->program.queryIsGround);
+        for (const CONSTRAINT &k : run->program.constraints) EXPECT_TRUE(k.generated);
     }
 }
 
@@ -105,12 +103,12 @@ TEST_F(RunPreparation, ANonGroundQueryGetsTheQueryRuleOverAllItsVariables) {
         setQuery({LITERAL(atom("rp_p2", {X(0), X(2)}), false), LITERAL(atom("rp_q1", {f}), false),
                   LITERAL(atom("rp_g"), false)});
         setUpQueryIn(c.mode);
-        EXPECT_FALSE(queryIsGround);
+        EXPECT_FALSE(run->program.queryIsGround);
         EXPECT_EQ("#query(_0,_2,_3) :- rp_p2(_0,_2), rp_q1(rp_f(_3)), rp_g.", printedRules()) << c.mode;
         EXPECT_EQ(c.constraints, printedConstraints()) << c.mode;
         EXPECT_EQ(c.count, queryConstraintCount()) << c.mode;
-        ASSERT_EQ(1u, IDB.size());
-        EXPECT_EQ(PREDICATE_QUERY, predicateTable.kind(IDB[0].head[0].predicate));
+        ASSERT_EQ(1u, run->program.IDB.size());
+        EXPECT_EQ(PREDICATE_QUERY, predicateTable.kind(run->program.IDB[0].head[0].predicate));
     }
 }
 
@@ -128,7 +126,7 @@ TEST_F(RunPreparation, QueryErrorsEndTheRunWithStatusOne) {
         testing::ExitedWithCode(1), "^No query supplied\\. Cannot continue\\.\n$");
     // Without a query the plain mode goes on.
     setUpQueryIn(FRONTEND_NONE);
-    EXPECT_TRUE(constraints.empty());
+    EXPECT_TRUE(run->program.constraints.empty());
 }
 
 TEST_F(RunPreparation, StrongNegationForbidsBothAtomsTogether) {
@@ -140,12 +138,12 @@ TEST_F(RunPreparation, StrongNegationForbidsBothAtomsTogether) {
     ATOM undefinedNegation = atom("-rp_v", {}, PREDICATE_UNDEFINED);
     atom("rp_v");
     for (const ATOM &a : {negated, negatedT, negatedU, undefinedNegation})
-        stronglyNegatedPredicates.insert(int32_t(a.predicate));
-    addStrongNegationConstraints();
+        run->program.stronglyNegatedPredicates.insert(int32_t(a.predicate));
+    addStrongNegationConstraints(*run);
     EXPECT_EQ(":- rp_s(_0), -rp_s(_0).", printedConstraints());
-    ASSERT_EQ(1u, constraints.size());
-    EXPECT_TRUE(constraints[0].generated);
-    EXPECT_FALSE(constraintsAreGround);
+    ASSERT_EQ(1u, run->program.constraints.size());
+    EXPECT_TRUE(run->program.constraints[0].generated);
+    EXPECT_FALSE(run->program.constraintsAreGround);
 }
 
 TEST_F(RunPreparation, StrongNegationWithAnotherArityIsAnError) {
@@ -155,9 +153,9 @@ TEST_F(RunPreparation, StrongNegationWithAnotherArityIsAnError) {
             ATOM negated = atom("-rp_w", {C("x"), C("y")});
             atom("rp_z");
             ATOM negatedZ = atom("-rp_z", {C("x")});
-            stronglyNegatedPredicates.insert(int32_t(negated.predicate));
-            stronglyNegatedPredicates.insert(int32_t(negatedZ.predicate));
-            addStrongNegationConstraints();
+            run->program.stronglyNegatedPredicates.insert(int32_t(negated.predicate));
+            run->program.stronglyNegatedPredicates.insert(int32_t(negatedZ.predicate));
+            addStrongNegationConstraints(*run);
         },
         testing::ExitedWithCode(1),
         "^rp_w and -rp_w seen with different arities \\(1 and 2, respectively\\)\\.\n"
@@ -165,34 +163,33 @@ TEST_F(RunPreparation, StrongNegationWithAnotherArityIsAnError) {
 }
 
 TEST_F(RunPreparation, CountVariablesSeesEveryPlaceAStatementHoldsAVariable) {
-    EXPECT_EQ(0u, countVariables());
+    EXPECT_EQ(0u, countVariables(run->program));
     atom("rp_p1", {X(0)});
     // A variable only in the head.
-    IDB.emplace_back(std::vector<ATOM>{atom("rp_p1", {X(6)})}, body({LITERAL(atom("rp_p1", {X(1)}), false)}));
-    EXPECT_EQ(7u, countVariables());
+    run->program.IDB.emplace_back(std::vector<ATOM>{atom("rp_p1", {X(6)})}, body({LITERAL(atom("rp_p1", {X(1)}), false)}));
+    EXPECT_EQ(7u, countVariables(run->program));
     // A weak constraint's weight and level.
     WEAKCONSTRAINT weak;
     weak.body = body({LITERAL(atom("rp_p1", {X(0)}), false)});
     weak.weight = X(8);
     weak.level = X(9);
-    weakConstraints.push_back(weak);
-    EXPECT_EQ(10u, countVariables());
+    run->program.weakConstraints.push_back(weak);
+    EXPECT_EQ(10u, countVariables(run->program));
     // The query, inside a function term.
     TERM f = makeComplexTerm(COMPLEX_TERM::function(functionSymbolTable.add("rp_f").first,
                                                     std::vector<TERM>{X(12)}, false));
     setQuery({LITERAL(atom("rp_p1", {f}), false)});
-    EXPECT_EQ(13u, countVariables());
+    EXPECT_EQ(13u, countVariables(run->program));
 }
 
 TEST_F(RunPreparation, ProjectionRenamesInternalPredicatesToFreePredNames) {
-    RUN run;
-    run.options.rewriting.optORp = true;
+    run->options.rewriting.optORp = true;
     atom("pred0");  // taken: the first internal predicate gets the next free number
     ATOM hidden = atom("__rp_hidden");
     ATOM aux = atom("aux#rp");
     ATOM queryAtom = atom("#query", {X(0)}, PREDICATE_QUERY);
     uint32_t before = predicateTable.size();
-    rewriteProjection(run);
+    rewriteProjection(*run);
     EXPECT_EQ(before, predicateTable.size());
     std::string hiddenName = predicateTable.name(hidden.predicate);
     std::string auxName = predicateTable.name(aux.predicate);

@@ -33,20 +33,20 @@ struct INPUT_RESULT {
 
 // Reads and grounds one input the way the run sequence does, from the default object on.
 INPUT_RESULT groundInput(const std::string &program) {
-    appendDefaultObject();
+    RUN run;
+    appendDefaultObject(run);
     std::string text = program;
-    EXPECT_TRUE(parseString(text)) << program;
+    EXPECT_TRUE(parseString(run.program, text)) << program;
     GROUND_PROGRAM ground;
     {
         const std::vector<CONSTRAINT> none;
-        PREDICATE_DEPGRAPH graph(IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
-        PHASE_TIMERS timers;
-        INSTANTIATOR grounder(&graph, ground, false, countVariables(), GROUNDING_CONFIG{}, timers);
+        PREDICATE_DEPGRAPH graph(run.program.IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
+        INSTANTIATOR grounder(run.program, &graph, ground, false, countVariables(run.program), GROUNDING_CONFIG{}, run.timers);
         uint8_t errorFlag = 0;
         EXPECT_TRUE(grounder.run(errorFlag)) << program;
     }
     INPUT_RESULT r;
-    r.derived = capture([](FILE *f) { printFacts(f, I.positive); });
+    r.derived = capture([&run](FILE *f) { printFacts(f, run.program.I.positive); });
     r.rules = capture([&ground](FILE *f) { printGroundRules(f, ground.groundRules, "\n"); });
     r.predicates = predicateTable.size();
     r.constants = constantTable.size();

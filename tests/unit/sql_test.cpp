@@ -2,7 +2,7 @@
 // without recursion, the parser's results, and the translation's refusals of trees that the
 // grammar never builds (a condition where a column is expected and the reverse).
 //
-// Every test starts from an empty program store and predicate table (unit_main.cpp).
+// Every test reads into a program of its own, from an empty predicate table (unit_main.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "core/program.h"
 #include "frontends/sql.h"
 #include "frontends/sql_translation.h"
+#include "input/parser.h"
 #include "input/parser_refusal.h"
 #include "support/diagnostics.h"
 #include "test_support.h"
@@ -28,6 +29,8 @@ class SqlFileTest : public ::testing::Test {
 protected:
     size_t rulesBefore = 0;
     SQL_RUN run;
+    PROGRAM program;  // what the files are read into
+    std::vector<RULE> &IDB = program.IDB;
 
     void SetUp() override {
         reading().parserErrors = 0;
@@ -35,7 +38,6 @@ protected:
         rulesBefore = IDB.size();
     }
     void TearDown() override {
-        IDB.resize(rulesBefore);
         reading().parserErrors = 0;
         reading().currentFileName.clear();
     }
@@ -49,6 +51,7 @@ protected:
         sqlyyin = file;
         reading().currentLine = 1;
         testing::internal::CaptureStderr();
+        PROGRAM_READER reader(program);
         int result = sqlyyparse(run);
         std::string written = testing::internal::GetCapturedStderr();
         if (err) *err = written;
@@ -157,6 +160,8 @@ TEST(SqlTranslation, OperandAndConditionKindsAreChecked) {
     for (const CASE &c : cases) {
         SCOPED_TRACE(c.name);
         SQL_RUN run;
+        PROGRAM program;
+        PROGRAM_READER reader(program);
         SQL_TRANSLATION translation(run);
         translation.relationSchema("sqlt_kind", {"a", "b"});
         translation.registerCorrelation("sqlt_kind", "sqlt_kind");

@@ -94,12 +94,13 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     void reset() {
-        clearParsedProgram();
+        parsed = newParsedProgram();
         maxInt = -1;
-        clearGroundProgram(out);
+        out = GROUND_PROGRAM();
         groundAtomTable.groundAtomsFrozen = false;
     }
 
+    std::unique_ptr<PROGRAM> parsed;  // what the parser reads
     GROUND_PROGRAM out;  // what the grounder makes
 };
 
@@ -108,12 +109,12 @@ TEST_F(StructuralSize, HeadsBodiesAndTheElementsOfAggregateSets) {
     std::string text = "ss_d(1). ss_d(2). ss_d(3). ss_d(4). ss_p(X) v ss_q(X) :- ss_d(X). ss_u v ss_w. "
                        "ss_r v ss_t :- #count{X : ss_p(X)} > 2, ss_u, not ss_q(1). "
                        ":- ss_r, #count{X : ss_p(X)} > 2. :~ ss_t. [1:1]";
-    ASSERT_TRUE(parseString(text));
+    ASSERT_TRUE(parseString(*parsed, text));
     const std::vector<CONSTRAINT> none;
-    PREDICATE_DEPGRAPH graph(IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
+    PREDICATE_DEPGRAPH graph(parsed->IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
     {
         PHASE_TIMERS timers;
-        INSTANTIATOR grounder(&graph, out, false, countVariables(), GROUNDING_CONFIG{}, timers);
+        INSTANTIATOR grounder(*parsed, &graph, out, false, countVariables(*parsed), GROUNDING_CONFIG{}, timers);
         uint8_t errorFlag = 0;
         ASSERT_TRUE(grounder.run(errorFlag));
     }

@@ -24,18 +24,15 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
 
-    static void reset() {
-        clearParsedProgram();
-    }
+    static void reset() { parsed = newParsedProgram(); }
+    static inline std::unique_ptr<PROGRAM> parsed;
 
     // The rules of the text, in order (facts and constraints are not kept).
     static std::vector<RULE> rules(const std::string &program) {
         reset();
         std::string text = program;
-        EXPECT_TRUE(parseString(text)) << program;
-        std::vector<RULE> result = std::move(IDB);
-        IDB.clear();
-        return result;
+        EXPECT_TRUE(parseString(*parsed, text)) << program;
+        return std::move(parsed->IDB);
     }
     static std::string printed(const std::vector<RULE> &rules) {
         return capture([&](FILE *f) { printRules(f, rules, "\n"); });

@@ -34,11 +34,11 @@ TEST(VariableSpan, CountsEveryPlaceAVariableStands) {
          "vs_m(X) :- vs_n(X), #count{Y : vs_o(Y, Z)} = 1.", "vs_m", 2},
     };
     for (const SPAN_CASE &c : cases) {
-        clearParsedProgram();
+        std::unique_ptr<PROGRAM> parsed = newParsedProgram();
         std::string text = c.program;
-        ASSERT_TRUE(parseString(text)) << c.what;
+        ASSERT_TRUE(parseString(*parsed, text)) << c.what;
         const RULE *rule = nullptr;
-        for (const RULE &r : IDB)
+        for (const RULE &r : parsed->IDB)
             if (std::strcmp(predicateTable.name(r.head[0].predicate), c.head) == 0) rule = &r;
         ASSERT_NE(nullptr, rule) << c.what;
         VARIABLE_SPAN span;
@@ -46,7 +46,6 @@ TEST(VariableSpan, CountsEveryPlaceAVariableStands) {
         if (rule->hasBody()) span.conjunction(*rule->body);
         EXPECT_EQ(c.slots, span.size) << c.what;
     }
-    clearParsedProgram();
 }
 
 }  // namespace
