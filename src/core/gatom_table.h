@@ -63,6 +63,8 @@ public:
     ATOM &mutableAggregate(GATOM_ID id) { return aggregates[entries[size_t(id)].row & ~AGGREGATE_ROW]; }
     uint32_t size() const { return uint32_t(entries.size()); }
     void freeze() { groundAtomsFrozen = true; }
+    // New atoms are allowed again: the run that froze the table has ended.
+    void thaw() { groundAtomsFrozen = false; }
     // Forgets every atom and thaws the table.
     void clear() {
         aggregateIndex.clear();

@@ -8,7 +8,7 @@ INTERN_TABLE<std::string> functionSymbolTable;
 PREDICATE_TABLE predicateTable;
 ATOM_STORE atomStore;
 
-void resetProgramStore() {
+void resetInterningTables() {
     atomStore.clear();
     predicateTable.clear();
     clearArityClash();

@@ -11,10 +11,11 @@
 // row is only a handle into them that the rules, the ground program and the printers all hold.
 // A handle means the same in every program, so a program never needs tables of its own, and the
 // printers can print any term or atom without being told whose it is. The predicate table keeps
-// beside each name its arity and its kind (facts only, defined by rules, ...), and these are the
-// process's, not a program's: programs read one after another in one process agree on the
-// predicates they share, or meet the arity clash the first program would not have met.
-// `resetProgramStore` empties the tables again, so that a process can start over as it started.
+// beside each name its arity, its kind (facts only, defined by rules, ...) and the name it shows,
+// and these are the process's, not a program's: programs read one after another in one process
+// must agree on the predicates they share (one arity, facts only in both or rules in both), or
+// the later one meets an arity clash, or its facts of a rule-defined predicate become rules.
+// `resetInterningTables` empties the tables, so that a process can start over as it started.
 #pragma once
 
 #include <cstdint>
@@ -102,7 +103,7 @@ struct PROGRAM {
 
 // Puts every interning table above back as the process starts it: empty. Terms, atoms and
 // predicate numbers taken before mean nothing afterwards, so no program may be alive.
-void resetProgramStore();
+void resetInterningTables();
 
 // compareTerm for the hot loops over argument lists (atom sets, the ground atom table): equal
 // words are equal terms, and only integers read their values.

@@ -34,6 +34,7 @@ struct RUN {
     ~RUN() {
         if (endingRun() == this) useEndingRun(nullptr);
         if (readingInUse() == &input) useReading(nullptr);
+        if (groundAtomsFrozen) groundAtomTable.thaw();
     }
     RUN(const RUN &) = delete;
     RUN &operator=(const RUN &) = delete;
@@ -68,6 +69,9 @@ struct RUN {
     bool hasNegation = false;
     // The ground program: filled by grounding, read by the dumps, the reports and the search.
     GROUND_PROGRAM ground;
+    // This run froze the ground atom table after its grounding; the table thaws when the run ends,
+    // so that a later run in the process grounds its own program.
+    bool groundAtomsFrozen = false;
     // A copy of the rules taken just before magic sets, or none; kept until grounding is over.
     std::unique_ptr<std::vector<RULE>> preMagicRules;
     // Grounding did not succeed, and the exit status that goes with it: 0 when the program was

@@ -171,6 +171,7 @@ void computeBaseCost(RUN &run) {
 
 void freezeGroundAtoms(RUN &run) {
     groundAtomTable.freeze();
+    run.groundAtomsFrozen = true;
     run.ground.groundAtomCount = groundAtomTable.size();
 }
 

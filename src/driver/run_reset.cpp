@@ -28,5 +28,5 @@ void resetGlobalState() {
     resetAggregateTables();
     resetGroundAtomTable();
     resetParser();
-    resetProgramStore();
+    resetInterningTables();
 }
