@@ -8,7 +8,9 @@ shown as a lower bound (">"). The script also compares the outcomes: satisfiable
 first answer set, the number of answer sets when all are listed, and the optimum's cost; a
 disagreement is printed after the table and makes the exit status 1.
 
-Usage: families_run.py [--quarn PATH] [--limit SECONDS] [--seeds N] [--only fam,fam] [--keep DIR]
+Usage: families_run.py [--quarn PATH] [--limit SECONDS] [--seeds N] [--only fam,fam] [--sizes n,n]
+                        [--keep DIR]
+--sizes 80,100 keeps only the instances of those sizes.
 """
 import argparse
 import os
@@ -98,6 +100,7 @@ def main():
     parser.add_argument("--limit", type=int, default=60)
     parser.add_argument("--seeds", type=int, default=3)
     parser.add_argument("--only", default="")
+    parser.add_argument("--sizes", default="")
     parser.add_argument("--keep", default="")
     args = parser.parse_args()
 
@@ -111,6 +114,8 @@ def main():
     print("%-8s %-22s %-5s %-8s %9s %9s %9s" % ("family", "size", "seed", "mode", "quarn_s", "clingo_s", "ratio"))
     for line in listing.splitlines():
         family, size, seed, mode, qfiles, qargs, cfile, cargs = line.split("\t")
+        if args.sizes and size not in args.sizes.split(","):
+            continue
         qcommand = [args.quarn, "-silent"] + qargs.split() + qfiles.split()
         ccommand = ["clingo", "-t", "1", "-q1" if mode != "optimum" else "-q1,1"] + cargs.split() + [cfile]
         q, qout, qs = timed(qcommand, args.limit, clock)
