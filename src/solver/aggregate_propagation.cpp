@@ -360,7 +360,7 @@ void AGGREGATE_PROPAGATION::advanceOpenExtreme(TRUTH_ASSIGNMENT &a, uint32_t f) 
 
 // Checks every aggregate atom of function f; when each of them is decided as its verdict says, the
 // function is settled until the search takes back this level (see FUNCTION_STATE).
-inline int AGGREGATE_PROPAGATION::propagateAggregate(TRUTH_ASSIGNMENT &a, uint32_t f) {
+[[gnu::always_inline]] inline int AGGREGATE_PROPAGATION::propagateAggregate(TRUTH_ASSIGNMENT &a, uint32_t f) {
     bool settled = true;
     for (uint32_t k = functionAtomStart[f], end = functionAtomStart[f + 1]; k < end; ++k)
         if (!checkAggregateAtom(a, functionAtoms[k], settled)) return 0;
@@ -385,12 +385,10 @@ int AGGREGATE_PROPAGATION::updateAggregatesOfAtom(TRUTH_ASSIGNMENT &a, GATOM_ID 
         FUNCTION_STATE &state = functionState[f];
         int32_t type = state.type;
         if (state.settled) continue;
-        if (type == AGGREGATE_TIMES) {
-            if (!propagateAggregate(a, f)) return 0;
-            continue;
-        }
         int64_t v = occurrenceValue[k];
-        if (type == AGGREGATE_COUNT || type == AGGREGATE_SUM) {
+        if (type == AGGREGATE_TIMES) {
+            // A #times keeps no running values: its verdicts read the elements anew.
+        } else if (type == AGGREGATE_COUNT || type == AGGREGATE_SUM) {
             int64_t &open = v < 0 ? state.openNegative : state.openPositive;
             mg.aggregateTrail.push(mg.level, &open);
             open -= v;
