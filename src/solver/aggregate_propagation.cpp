@@ -90,6 +90,8 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
     aggregateLow.assign(n, 0);
     aggregateHigh.assign(n, 0);
     aggregateFunctionOf.assign(n, NO_AGGREGATE_FUNCTION);
+    relevantLow.assign(count, INT64_MIN);
+    relevantHigh.assign(count, INT64_MAX);
     recursiveAggregates = false;
 
     for (uint32_t f = 0; f < count; ++f) {
@@ -118,8 +120,10 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
             openExtreme = INT64_MAX;
         }
         aggregateGrounded[f] = type == AGGREGATE_COUNT || type == AGGREGATE_SUM ? trueSum : trueExtreme;
+        elementRange(f, type, relevantLow[f], relevantHigh[f]);
         for (const GROUND_SET_ELEMENT &e : function.groundSet()) {
             int64_t v = type == AGGREGATE_COUNT ? 1 : function.elementValue(e.term);
+            if (v < relevantLow[f] || v > relevantHigh[f]) continue;
             aggregateElementValue.push_back(v);
             aggregateElementAtom.push_back(followedAtom(a, e.atom));
             TRUTH_VALUE value = a[e.atom];
@@ -178,7 +182,7 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
         if (aggregateOccurrences[e].empty()) continue;
         followed[e] = followedAtom(a, static_cast<GATOM_ID>(e));
         for (const AGGREGATE_OCCURRENCE &o : aggregateOccurrences[e])
-            if (functionState[o.functionIndex].type != 0) ++occurrenceStart[followed[e] + 1];
+            if (relevantOccurrence(o)) ++occurrenceStart[followed[e] + 1];
     }
     for (uint32_t e = 0; e < atoms; ++e) occurrenceStart[e + 1] += occurrenceStart[e];
     occurrenceFunction.assign(occurrenceStart[atoms], 0);
@@ -187,7 +191,7 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
     for (uint32_t e = 0; e < atoms; ++e)
         for (const AGGREGATE_OCCURRENCE &o : aggregateOccurrences[e]) {
             int32_t type = functionState[o.functionIndex].type;
-            if (type == 0) continue;
+            if (!relevantOccurrence(o)) continue;
             uint32_t k = next[followed[e]]++;
             occurrenceFunction[k] = o.functionIndex;
             occurrenceValue[k] = type == AGGREGATE_COUNT || type == AGGREGATE_TIMES ? 1 : integerValue(o.term);
@@ -201,6 +205,35 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
                 if (mg.components.ofAtom[h] == mg.components.ofAtom[l.atom]) recursiveAggregates = true;
         }
     }
+}
+
+// The values of function f's elements that can change a verdict on one of its atoms. A #max lies
+// within guards lo..hi when a true element reaches lo and none passes hi: an element below lo
+// does neither, so elements below every atom's lower guard never decide anything and are left out
+// of the function's elements and occurrences. For a #min, the mirror image, those above every
+// upper guard. An atom whose guards exclude each other fails whatever its elements are.
+void AGGREGATE_PROPAGATION::elementRange(uint32_t f, int32_t type, int64_t &low, int64_t &high) const {
+    low = INT64_MIN;
+    high = INT64_MAX;
+    if (type != AGGREGATE_MAX && type != AGGREGATE_MIN) return;
+    bool isMax = type == AGGREGATE_MAX;
+    int64_t bound = isMax ? INT64_MAX : INT64_MIN;
+    for (GATOM_ID g : aggregateAtomsOfFunction[f]) {
+        int64_t lo, hi;
+        aggregateGuardInterval(*groundAtomTable[g].aggregate(), lo, hi);
+        if (hi < lo) continue;
+        bound = isMax ? std::min(bound, lo) : std::max(bound, hi);
+    }
+    (isMax ? low : high) = bound;
+}
+
+bool AGGREGATE_PROPAGATION::relevantOccurrence(const AGGREGATE_OCCURRENCE &o) const {
+    uint32_t f = o.functionIndex;
+    int32_t type = functionState[f].type;
+    if (type == 0) return false;
+    if (type != AGGREGATE_MAX && type != AGGREGATE_MIN) return true;
+    int64_t v = integerValue(o.term);
+    return relevantLow[f] <= v && v <= relevantHigh[f];
 }
 
 // The atom that an element atom e is followed through: the body atom b when e's only rule is

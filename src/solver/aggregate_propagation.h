@@ -147,6 +147,11 @@ private:
     std::vector<uint8_t> aggregateMonotone;
     std::vector<int64_t> aggregateBase;
     std::vector<int64_t> aggregateTotal;
+    // Per function the values of the elements it keeps (elementRange).
+    std::vector<int64_t> relevantLow;
+    std::vector<int64_t> relevantHigh;
+    void elementRange(uint32_t f, int32_t type, int64_t &low, int64_t &high) const;
+    bool relevantOccurrence(const AGGREGATE_OCCURRENCE &o) const;
     // Per function what grounding decided: for #count and #sum the value of the elements it found
     // true, for #max and #min their extreme (INT64_MIN or INT64_MAX for none). Reasons start from
     // it, since every element the search decides may be left out of one.

@@ -996,6 +996,63 @@ TEST(ModelGenerator, TimesAnswerSetsAreTheSubsetsWhoseProductLiesWithinTheGuards
     }
 }
 
+TEST(ModelGenerator, ExtremeAnswerSetsAreTheSubsetsWhoseExtremeLiesWithinTheGuards) {
+    GROUND_PROGRAM ground;
+    // Each element atom is guessed; the #max or #min atom is required (or forbidden). The answer
+    // sets must be exactly the subsets with an extreme within (or outside) the guards, the empty
+    // subset having none. Propagation reads only the elements of a #max that reach its lower
+    // guard, and those of a #min within its upper guard: the others never decide the guards.
+    struct CASE {
+        int32_t type;
+        std::vector<int32_t> values;
+        int32_t lower, upper;
+    };
+    const std::vector<CASE> cases = {
+        {AGGREGATE_MAX, {1, 2, 3, 5}, 3, 10},  {AGGREGATE_MAX, {1, 2, 3, 5}, 3, 5},
+        {AGGREGATE_MAX, {1, 2, 3, 5}, 3, 4},   {AGGREGATE_MAX, {1, 2, 3, 5}, -5, 100},
+        {AGGREGATE_MAX, {1, 1, 4}, 2, 2},      {AGGREGATE_MAX, {-3, -1, 2}, -2, 7},
+        {AGGREGATE_MIN, {1, 2, 3, 5}, 0, 2},   {AGGREGATE_MIN, {1, 2, 3, 5}, 1, 2},
+        {AGGREGATE_MIN, {1, 2, 3, 5}, 2, 2},   {AGGREGATE_MIN, {1, 2, 3, 5}, -5, 100},
+        {AGGREGATE_MIN, {1, 3, 3}, 4, 9},      {AGGREGATE_MIN, {-3, -1, 2}, -8, -1},
+    };
+    for (const CASE &c : cases) {
+        for (bool required : {true, false}) {
+            std::string program;
+            std::vector<std::pair<int32_t, std::string>> elements;
+            for (size_t i = 0; i < c.values.size(); ++i) {
+                std::string index = std::to_string(i);
+                program.append("e").append(index).append(" | n").append(index).append(".\n");
+                elements.push_back({c.values[i], std::string("e").append(index)});
+            }
+            loadGroundProgram(ground, program);
+            GATOM_ID g = addAggregateAtom(c.type, elements, c.lower, c.upper);
+            ground.groundConstraints.emplace_back(GBODY());
+            ground.groundConstraints.back().body.add(GLITERAL(g, required));
+            const char *name = c.type == AGGREGATE_MAX ? "#max" : "#min";
+            MODELS expected;
+            for (uint32_t subset = 0; subset < (1u << c.values.size()); ++subset) {
+                MODEL m;
+                bool any = false;
+                int32_t extreme = 0;
+                for (size_t i = 0; i < c.values.size(); ++i) {
+                    bool in = subset & (1u << i);
+                    m.insert((in ? "e" : "n") + std::to_string(i));
+                    if (!in) continue;
+                    if (!any || (c.type == AGGREGATE_MAX ? c.values[i] > extreme : c.values[i] < extreme))
+                        extreme = c.values[i];
+                    any = true;
+                }
+                bool holds = any && c.lower <= extreme && extreme <= c.upper;
+                if (holds) m.insert(name);
+                if (holds == required) expected.insert(m);
+            }
+            EXPECT_EQ(solveLoaded(ground), expected) << name << " " << ::testing::PrintToString(c.values)
+                                                     << " guards " << c.lower << ".." << c.upper
+                                                     << (required ? " required" : " forbidden");
+        }
+    }
+}
+
 namespace {
 
 // The steps of a propagation by hand over the loaded program: each step opens a level, gives its
