@@ -48,6 +48,19 @@ public:
         }
         return top;
     }
+    // Takes an element out of the heap (until it is inserted again).
+    void remove(uint32_t x) {
+        int32_t i = position[x];
+        if (i < 0) return;
+        uint32_t last = heap.back();
+        heap.pop_back();
+        position[x] = -1;
+        if (last == x) return;
+        heap[i] = last;
+        position[last] = i;
+        up(i);
+        down(position[last]);
+    }
     void bump(uint32_t x) {
         if ((activity[x] += increment) > 1e100) {
             for (double &a : activity) a *= 1e-100;

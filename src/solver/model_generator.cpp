@@ -129,7 +129,7 @@ void MODEL_GENERATOR::startRun(TRUTH_ASSIGNMENT &a, bool search) {
 
     initTimer.start();
     prepareRun(a);
-    foldCopies = search && hasAggregates;
+    foldCopies = search && hasAggregates && !checks.checksPartialInterpretations();
     initDataStructures(a);
     if (search) markNonHCFRules();
     initTimer.stop();
@@ -436,6 +436,8 @@ void MODEL_GENERATOR::findCopies(const TRUTH_ASSIGNMENT &a) {
     std::vector<uint32_t> next(copyStart.begin(), copyStart.end() - 1);
     for (uint32_t e = 0; e < n; ++e)
         if (copyOf[e] >= 0) copyAtoms[next[copyOf[e]]++] = static_cast<GATOM_ID>(e);
+    // Never chosen and never on the trail, copies stay out of the activity order.
+    for (GATOM_ID e : copyAtoms) activity.remove(static_cast<uint32_t>(e));
     copiesActive = true;
 }
 
@@ -447,46 +449,45 @@ void MODEL_GENERATOR::findCopies(const TRUTH_ASSIGNMENT &a) {
 // search finds first, so it is kept exactly: the consequences of one entry completely before the
 // next.
 
-// The look-ahead counts what the copy's rule would have counted: the copy assigned or confirmed,
-// the rule satisfied, and its body decided.
-void MODEL_GENERATOR::assignCopies(TRUTH_ASSIGNMENT &a, GATOM_ID b, TRUTH_VALUE kind) {
+// The look-ahead counts for the copies of b what their rules counted before copies were folded:
+// the copy assigned or confirmed, the rule satisfied, and its body decided.
+void MODEL_GENERATOR::countCopies(GATOM_ID b, TRUTH_VALUE kind) {
     int64_t *c = propagator.lookaheadRecord.counters;
-    const MG_WHY why{REASON_COPY, static_cast<uint32_t>(b)};
-    for (uint32_t k = copyStart[b], end = copyStart[b + 1]; k < end; ++k) {
-        GATOM_ID e = copyAtoms[k];
-        if (kind == TRUTH_TRUE_FROM_MUST_BE_TRUE) {
-            if (a[e] != TRUTH_MUST_BE_TRUE) continue;
-            ++c[HV_CONFIRMED];
-            ++c[HV_SATISFIED];
-            ++c[HV_SATISFIED_CLOSED];
-            a.setValue(e, TRUTH_TRUE_FROM_MUST_BE_TRUE);
-            --a.mustBeTrueCount;
-            continue;
-        }
-        if (a[e] != TRUTH_UNDEFINED) continue;
-        ++c[HV_ASSIGNED];
-        a.setValue(e, kind);
-        noteAssigned(e, why);
-        switch (kind) {
-        case TRUTH_FALSE: ++c[HV_SATISFIED]; break;
-        case TRUTH_MUST_BE_TRUE:
-            ++c[HV_MUST_BE_TRUE];
-            ++c[HV_BODY_DECIDED];
-            ++a.mustBeTrueCount;
-            break;
-        default:
-            ++c[HV_SATISFIED];
-            ++c[HV_SATISFIED_CLOSED];
-            ++c[HV_BODY_DECIDED];
-            break;
-        }
+    int64_t n = copyStart[b + 1] - copyStart[b];
+    switch (kind) {
+    case TRUTH_FALSE:
+        c[HV_ASSIGNED] += n;
+        c[HV_SATISFIED] += n;
+        break;
+    case TRUTH_MUST_BE_TRUE:
+        c[HV_ASSIGNED] += n;
+        c[HV_MUST_BE_TRUE] += n;
+        c[HV_BODY_DECIDED] += n;
+        break;
+    case TRUTH_TRUE_FROM_MUST_BE_TRUE:
+        c[HV_CONFIRMED] += n;
+        c[HV_SATISFIED] += n;
+        c[HV_SATISFIED_CLOSED] += n;
+        break;
+    default:
+        c[HV_ASSIGNED] += n;
+        c[HV_SATISFIED] += n;
+        c[HV_SATISFIED_CLOSED] += n;
+        c[HV_BODY_DECIDED] += n;
+        break;
     }
 }
 
-// An element of the aggregates (or an aggregate atom made true directly) got a value: its copies
-// take it, and the aggregates' values follow.
+// Every atom but the copies is true or false: each copy takes the value of the atom it copies, on
+// the current level, so that the backjump that leaves the candidate takes it back.
+void MODEL_GENERATOR::giveCopiesTheirValues(TRUTH_ASSIGNMENT &a) {
+    for (GATOM_ID e : copyAtoms) a.setValue(e, a[copyOf[e]] == TRUTH_FALSE ? TRUTH_FALSE : TRUTH_TRUE);
+}
+
+// An element of the aggregates (or an aggregate atom made true directly) got a value: the
+// aggregates' values follow.
 inline int MODEL_GENERATOR::elementDecided(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind) {
-    if (hasCopies(atom)) assignCopies(a, atom, kind);
+    if (hasCopies(atom)) countCopies(atom, kind);
     return aggregates.updateAggregatesOfAtom(a, atom, kind != TRUTH_FALSE);
 }
 
@@ -520,7 +521,7 @@ inline int MODEL_GENERATOR::propagateTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
 }
 
 inline int MODEL_GENERATOR::propagateConfirmed(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
-    if (hasCopies(atom)) assignCopies(a, atom, TRUTH_TRUE_FROM_MUST_BE_TRUE);
+    if (hasCopies(atom)) countCopies(atom, TRUTH_TRUE_FROM_MUST_BE_TRUE);
     return propagator.propagateConfirmed(a, atom);
 }
 
@@ -594,7 +595,7 @@ int MODEL_GENERATOR::closeInterpretation(TRUTH_ASSIGNMENT &a) {
     uint32_t n = groundAtomCount;
     for (uint32_t i = 0; i < n; ++i) {
         GATOM_ID atom = static_cast<GATOM_ID>(i);
-        // A copy takes its value with the atom it copies.
+        // A copy takes its value from the atom it copies, once the others are closed.
         if (a[atom] != TRUTH_UNDEFINED || original(atom) != atom) continue;
         setFalse(a, atom, {REASON_CHOICES, 0});
         if (!propagate(a)) return 0;

@@ -125,7 +125,6 @@ enum MG_REASON : uint8_t {
     REASON_AGGREGATE,        // data: the aggregate atom whose function decided this
     REASON_NOGOOD,           // data: a learned nogood
     REASON_CHOICES,          // the choices made so far: an atom closed false at a leaf
-    REASON_COPY,             // data: the atom whose value a copy atom takes (see `copyOf`)
 };
 struct MG_WHY {
     MG_REASON kind;
@@ -464,12 +463,14 @@ private:
     // constraint or weak constraint (as the grounder writes the conjunction of an aggregate
     // element) has b's value in every answer set, and nothing but that rule and the aggregates
     // (which read b, see AGGREGATE_PROPAGATION::followedAtom) reads it. The answer-set search
-    // leaves such rules out of the occurrence lists and gives e b's value (false, must-be-true,
-    // true or confirmed) when b's own consequences are drawn, without the queue, the rule's
-    // counters or its support: most atoms of programs with many aggregate elements are such
-    // copies, and they no longer cost a propagation step each. A copy is never a candidate of the
-    // chooser (it occurs in no list), never closed at a leaf (b is), and has b's value whenever
-    // the queue is empty; the nogoods that callers ask for over copies are taken over b.
+    // leaves such rules out of the occurrence lists and out of the activity order, and leaves e
+    // undefined until a leaf has closed every other atom: then e takes b's value, on the leaf's
+    // level, before the candidate is checked and shown. Most atoms of programs with many aggregate
+    // elements are such copies, and they cost the propagation, the trail and the backjumps
+    // nothing. A copy is never a candidate of the chooser (it occurs in no list) and never closed
+    // false at a leaf; the nogoods that callers ask for over copies are taken over b. Not in
+    // programs whose partial interpretations are model-checked (forwards, with a head cycle),
+    // where the check would read copies undefined.
     // copyOf: per atom, the atom it copies, or -1; copies of b: copyAtoms[copyStart[b] ..
     // copyStart[b + 1]). Empty while `copiesActive` is false.
     bool copiesActive = false;
@@ -482,8 +483,8 @@ private:
     GATOM_ID original(GATOM_ID atom) const {
         return copiesActive && copyOf[atom] >= 0 ? copyOf[atom] : atom;
     }
-    // Gives the copies of b the value b just took (`kind`, as queued).
-    void assignCopies(TRUTH_ASSIGNMENT &a, GATOM_ID b, TRUTH_VALUE kind);
+    void countCopies(GATOM_ID b, TRUTH_VALUE kind);
+    void giveCopiesTheirValues(TRUTH_ASSIGNMENT &a);
     int elementDecided(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind);
 
     // The queue's entry of an atom with its new value, handed to the learned nogoods, the

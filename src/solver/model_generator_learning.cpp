@@ -340,7 +340,6 @@ bool MODEL_GENERATOR::explain(const TRUTH_ASSIGNMENT &a, GATOM_ID atom, std::vec
         return true;
     }
     case REASON_CHOICES: addChoices(a, before, atomLevel[atom], out); return true;
-    case REASON_COPY: out.push_back(literalOfValue(static_cast<GATOM_ID>(data), a[atom])); return true;
     }
     return false;
 }
@@ -433,6 +432,12 @@ uint32_t MODEL_GENERATOR::learnLoopOfWitness(const TRUTH_ASSIGNMENT &a) {
         if (!w[i]) continue;
         GATOM_ID u = static_cast<GATOM_ID>(i);
         if (a[u] < TRUTH_MUST_BE_TRUE || aggregateAtom[u]) return NO_NOGOOD;
+        // A copy has a value only at the candidate, off the trail, and its one rule left the
+        // lists: it stands in the set with the atom it copies, which the nogood names instead.
+        if (original(u) != u) {
+            if (!w[original(u)]) return NO_NOGOOD;
+            continue;
+        }
         if (last < 0 || trailPosition[u] > trailPosition[last]) last = u;
         for (uint32_t rule : headLists().of(u)) {
             const GRULE *r = &rules[rule];

@@ -318,6 +318,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::leaf(TRUTH_ASSIGNMENT &a) {
         }
     if (confirmed && !propagate(a)) return OUTCOME_CONFLICT;
     if (!closeInterpretation(a)) return OUTCOME_REJECTED;
+    if (copiesActive) giveCopiesTheirValues(a);
     return candidateFound(a);
 }
 

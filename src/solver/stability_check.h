@@ -83,6 +83,8 @@ public:
         witnessFound = 0;
     }
     void passedAt(uint32_t level) { lastPassedCheckLevel = level; }
+    // Whether partial interpretations are ever checked (forwards, in a program with a head cycle).
+    bool checksPartialInterpretations() { return modelChecks && forwardChecks && !isHCFGraph(); }
     // Whether the partial interpretation at the level, just entered, is to be checked forwards.
     bool forwardCheckDue(uint32_t level);
     // The forward check, counted and timed: 1 when stable.
