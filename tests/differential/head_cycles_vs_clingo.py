@@ -6,7 +6,8 @@ model checker. Five families:
   random     random propositional disjunctive programs with a planted head cycle, negation and
              constraints;
   ground     random programs with variables: disjunctive guesses closed under random edges, now
-             and then under a #count bound;
+             and then under a #count bound, or bounds of #max, #min and #sum over the guessed
+             atoms joined with a fact;
   qbf        2QBF formulas (exists X forall Y, a DNF matrix) in the saturation encoding;
   companies  strategic companies: two producers per product, control by three companies;
   weak       random programs as above with weak constraints: the optimal answer sets must agree
@@ -118,6 +119,17 @@ def ground_program(r):
                                ":- #count{X : %s(X)} < %d." % (p, r.randint(3, k)),
                                ":- not #count{X : %s(X)} <= %d." % (p, r.randint(2, k - 1))]))
         lines.append(":- #count{X : %s(X)} > %d." % (other, r.randint(1, k)))
+    # Extremes over a head cycle's atom joined with a fact: the grounder writes each element as a
+    # rule "aux(X) :- p(X).", which the search follows through p(X) and gives a value only at the
+    # candidate, so the model checker reads those copies too.
+    if r.random() < 0.4:
+        for _ in range(r.randint(1, 2)):
+            p = r.choice(["p", "q", "r"])
+            lines.append(r.choice([":- #max{X : %s(X), d(X)} > %d." % (p, r.randint(1, k)),
+                                   ":- #min{X : %s(X), d(X)} < %d." % (p, r.randint(2, k)),
+                                   ":- not #max{X : %s(X), d(X)} >= %d." % (p, r.randint(1, k)),
+                                   "m :- #min{X : %s(X), e(X,Y)} <= %d." % (p, r.randint(1, k)),
+                                   ":- #sum{X : %s(X), d(X)} > %d." % (p, r.randint(2, 2 * k))]))
     return lines
 
 
