@@ -1,4 +1,5 @@
-// The heuristic choice: possibly-true candidates, their occurrence weights and the look-ahead.
+// The chooser: the choice of a level's literal, the possibly-true candidates, their occurrence
+// weights and the look-ahead, and the candidate lists of the search's depths.
 #include "solver/heuristic_choice.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ CHOOSER::CHOOSER(MODEL_GENERATOR &generator, const MG_CONFIG &config, const std:
       settings(config.search),
       heuristic(config.heuristic),
       combineOperators(config.combineOperators),
+      lookaheadChoice(config.search.optOH && !config.ruleOrderChoice),
       weighsCosts(config.hasWeakConstraints),
       filtersCandidates(config.candidateFilter != nullptr),
       hasAggregates(config.hasAggregates),
@@ -59,6 +61,72 @@ void CHOOSER::release() {
     positiveWeight.clear();
     negativeWeight.clear();
 }
+
+void CHOOSER::startSearch() {
+    depthLists = std::make_unique<PT_DEPTHS>();
+    ruleCursor = 0;
+}
+
+namespace {
+
+void literalOf(const GRULE &r, SEARCH_LEVEL &f) {
+    if (f.headChosen) {
+        f.atom = r.head[f.position];
+        f.negated = false;
+    } else {
+        f.atom = r.body.literals[f.position].atom;
+        f.negated = true;
+    }
+    f.madeTrue = true;
+}
+
+// The literal of the candidate list's first entry, or false when the list is empty.
+bool takeCandidate(const PT_CANDIDATES &list, SEARCH_LEVEL &f) {
+    if (list.count == 0) return false;
+    const PT_CANDIDATE &c = list.first();
+    f.atom = c.atom;
+    f.negated = c.polarity == 1;
+    f.madeTrue = list.literalFirst(c);
+    f.aggregateChosen = false;
+    f.candidateChosen = true;
+    return true;
+}
+
+}  // namespace
+
+// The next literal: the front of the level's candidate list under -OH (computed when the level has
+// none yet, or when all of it is decided), the rules in their order under -OH- or when the caller
+// asked for them (or when the list keeps no entry), then an undefined aggregate atom.
+CHOOSER::CHOICE CHOOSER::choose(TRUTH_ASSIGNMENT &a, SEARCH_LEVEL &f) {
+    choiceTimer.start();
+    bool found = false;
+    if (lookaheadChoice) {
+        PT_CANDIDATES &list = depthLists->enter(this, &a, mg.currentLevel(), settings.optPtCache);
+        bool ok = list.count != 0 || chooseCandidate(list, a);
+        if (!ok) {
+            choiceTimer.stop();
+            ++pruningLookaheads;
+            return CHOICE_CONTRADICTION;
+        }
+        found = takeCandidate(list, f) || chooseFromRules(ruleCursor, true, a, f) || chooseAggregate(a, f);
+    } else {
+        found = chooseFromRules(ruleCursor, true, a, f) || chooseAggregate(a, f);
+    }
+    choiceTimer.stop();
+    if (!found) return CHOICE_NONE;
+    // The look-ahead counts its own choice points.
+    if (!lookaheadChoice || f.aggregateChosen) ++choicePoints;
+    if (f.aggregateChosen) {
+        f.negated = false;
+        f.madeTrue = true;
+    } else if (!f.candidateChosen) {
+        ruleCursor = f.rule;
+        literalOf(mg.ruleAt(f.rule), f);
+    }
+    return CHOICE_FOUND;
+}
+
+uint8_t CHOOSER::savedPhaseOf(GATOM_ID atom) const { return mg.savedPhaseOf(atom); }
 
 // An undefined atom under `not` in an unsatisfied rule whose positive body is true.
 bool CHOOSER::isNegativeCandidate(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const {
@@ -238,7 +306,7 @@ bool CHOOSER::chooseAggregate(const TRUTH_ASSIGNMENT &a, SEARCH_LEVEL &f) {
 
 // --- The candidate list ----------------------------------------------------------------------
 
-void PT_CANDIDATES::start(CHOOSER *owner, TRUTH_ASSIGNMENT *a, uint32_t listCapacity) {
+void PT_CANDIDATES::start(const CHOOSER *owner, const TRUTH_ASSIGNMENT *a, uint32_t listCapacity) {
     chooser = owner;
     assignment = a;
     capacity = listCapacity;
@@ -269,32 +337,31 @@ void PT_CANDIDATES::removeFirst() {
     --count;
 }
 
-int PT_CANDIDATES::chooseCandidate() {
-    CHOOSER &m = *chooser;
-    done = false;
+int CHOOSER::chooseCandidate(PT_CANDIDATES &list, TRUTH_ASSIGNMENT &a) {
+    list.done = false;
     for (;;) {
-        for (GATOM_ID atom : m.lookedAhead) m.lookedAheadPositive[atom] = m.lookedAheadNegative[atom] = 0;
-        m.lookedAhead.clear();
+        for (GATOM_ID atom : lookedAhead) lookedAheadPositive[atom] = lookedAheadNegative[atom] = 0;
+        lookedAhead.clear();
         int ok;
-        if (m.rootLookedAhead) {
-            ok = lookAheadMostActive();
+        if (rootLookedAhead) {
+            ok = lookAheadMostActive(list, a);
         } else {
             // At the first choice of a run every candidate is looked ahead.
-            std::fill(m.positiveWeight.begin(), m.positiveWeight.end(), 0);
-            std::fill(m.negativeWeight.begin(), m.negativeWeight.end(), 0);
-            m.rootLookedAhead = true;
-            m.rootCandidates = UINT32_MAX;
-            ok = computePossiblyTrue();
+            std::fill(positiveWeight.begin(), positiveWeight.end(), 0);
+            std::fill(negativeWeight.begin(), negativeWeight.end(), 0);
+            rootLookedAhead = true;
+            rootCandidates = UINT32_MAX;
+            ok = computePossiblyTrue(list, a);
         }
         if (!ok) return 0;
-        if (count == 0) {
-            done = true;
+        if (list.count == 0) {
+            list.done = true;
             return 1;
         }
         // Forced literals of later look-aheads may have decided the entries: then the
         // candidates of the changed interpretation are computed afresh.
-        dropStaleCandidates();
-        if (count != 0) return 1;
+        list.dropStaleCandidates();
+        if (list.count != 0) return 1;
     }
 }
 
@@ -319,114 +386,108 @@ int PT_CANDIDATES::chooseCandidate() {
 // dominating sets with one global #count took many times as long by activity. Costs and the
 // filtered candidates of secure plans are where the look-ahead's measures pay. The measurements behind both choices are in
 // bench/README.md ("Measurements behind choices in the search").
-int PT_CANDIDATES::lookAheadMostActive() {
-    CHOOSER &m = *chooser;
+int CHOOSER::lookAheadMostActive(PT_CANDIDATES &list, TRUTH_ASSIGNMENT &a) {
     bool counted = false;
-    uint32_t width = capacity;
-    if (capacity != 0 && m.mg.contradictions() >= MODEL_GENERATOR::RESTART_UNIT) {
-        if (m.activityChoice && takeMostActive()) return 1;
-        width = std::max(capacity, m.rootCandidates / WIDE_SHARE);
+    uint32_t width = list.capacity;
+    if (list.capacity != 0 && mg.contradictions() >= MODEL_GENERATOR::RESTART_UNIT) {
+        if (activityChoice && takeMostActive(list, a)) return 1;
+        width = std::max(list.capacity, rootCandidates / WIDE_SHARE);
     }
     for (;;) {
-        pickMostActive(width);
+        pickMostActive(width, a);
         uint32_t inserted = 0, failed = 0;
         for (GATOM_ID atom : picked) {
-            for (uint8_t polarity = 0; polarity < (chooser->settings.optNegPts ? 2 : 1); ++polarity) {
-                bool marked = polarity == 0 ? m.lookedAheadPositive[atom] : m.lookedAheadNegative[atom];
-                if (marked || !isCandidateOfKind(atom, polarity)) continue;
+            for (uint8_t polarity = 0; polarity < (settings.optNegPts ? 2 : 1); ++polarity) {
+                bool marked = polarity == 0 ? lookedAheadPositive[atom] : lookedAheadNegative[atom];
+                if (marked || !isCandidateOfKind(atom, polarity, a)) continue;
                 if (!counted) {
-                    m.mg.countChoicePoint();
+                    ++choicePoints;
                     counted = true;
                 }
-                if (!evaluateCandidate(atom, polarity, inserted, failed)) return 0;
+                if (!evaluateCandidate(list, a, atom, polarity, inserted, failed)) return 0;
             }
         }
         if (inserted != 0 || failed == 0) return 1;
     }
 }
 
-void PT_CANDIDATES::pickMostActive(uint32_t width) {
-    CHOOSER &m = *chooser;
-    const TRUTH_ASSIGNMENT &a = *assignment;
+void CHOOSER::pickMostActive(uint32_t width, const TRUTH_ASSIGNMENT &a) {
+    ACTIVITY_HEAP &order = mg.activityOrder();
     picked.clear();
     passed.clear();
-    while (!m.mg.activityOrder().empty() && picked.size() < width) {
-        GATOM_ID atom = m.mg.activityOrder().removeTop();
+    while (!order.empty() && picked.size() < width) {
+        GATOM_ID atom = order.removeTop();
         if (a[atom] != TRUTH_UNDEFINED) continue;
         passed.push_back(atom);
-        if (isCandidateOfKind(atom, 0) || (chooser->settings.optNegPts && isCandidateOfKind(atom, 1))) picked.push_back(atom);
+        if (isCandidateOfKind(atom, 0, a) || (settings.optNegPts && isCandidateOfKind(atom, 1, a))) picked.push_back(atom);
     }
-    for (GATOM_ID atom : passed) m.mg.activityOrder().insert(atom);
+    for (GATOM_ID atom : passed) order.insert(atom);
 }
 
-bool PT_CANDIDATES::takeMostActive() {
-    CHOOSER &m = *chooser;
-    pickMostActive(1);
+bool CHOOSER::takeMostActive(PT_CANDIDATES &list, const TRUTH_ASSIGNMENT &a) {
+    pickMostActive(1, a);
     if (picked.empty()) return false;
     GATOM_ID atom = picked[0];
-    m.candidateRecord.reset();
-    insertCandidate(atom, isCandidateOfKind(atom, 0) ? 0 : 1, m.candidateRecord, nullptr);
-    m.mg.countChoicePoint();
-    ++m.activityChoices;
-    byActivity = true;
+    candidateRecord.reset();
+    list.insertCandidate(atom, isCandidateOfKind(atom, 0, a) ? 0 : 1, candidateRecord, nullptr);
+    ++choicePoints;
+    ++activityChoices;
+    list.byActivity = true;
     return true;
 }
 
-int PT_CANDIDATES::computePossiblyTrue() {
-    CHOOSER &m = *chooser;
-    const TRUTH_ASSIGNMENT &a = *assignment;
-    const uint32_t atoms = static_cast<uint32_t>(m.lookedAheadPositive.size());
+int CHOOSER::computePossiblyTrue(PT_CANDIDATES &list, TRUTH_ASSIGNMENT &a) {
+    const uint32_t atoms = static_cast<uint32_t>(lookedAheadPositive.size());
     bool counted = false;
-    m.lookaheadWork = 0;
+    lookaheadWork = 0;
     for (;;) {
         // The average occurrence weight of the candidates not looked ahead yet.
         uint64_t n = 0, s = 0;
         for (uint32_t i = 0; i < atoms; ++i) {
             GATOM_ID atom = static_cast<GATOM_ID>(i);
-            if (chooser->settings.optNegPts) {
-                if (!m.lookedAheadPositive[i] && m.isPossiblyTrue(atom, a)) {
-                    m.positiveWeight[i] += m.positiveOccurrenceWeight(atom);
+            if (settings.optNegPts) {
+                if (!lookedAheadPositive[i] && isPossiblyTrue(atom, a)) {
+                    positiveWeight[i] += positiveOccurrenceWeight(atom);
                     ++n;
-                    s += m.positiveWeight[i] + m.negativeWeight[i];
+                    s += positiveWeight[i] + negativeWeight[i];
                 }
-                if (!m.lookedAheadNegative[i] && m.isNegativeCandidate(atom, a)) {
-                    m.countOccurrenceWeights(atom);
+                if (!lookedAheadNegative[i] && isNegativeCandidate(atom, a)) {
+                    countOccurrenceWeights(atom);
                     ++n;
-                    s += m.positiveWeight[i] + m.negativeWeight[i];
+                    s += positiveWeight[i] + negativeWeight[i];
                 }
-            } else if (!m.lookedAheadPositive[i] && m.isHeadCandidate(atom, a)) {
-                m.positiveWeight[i] += m.positiveOccurrenceWeight(atom);
+            } else if (!lookedAheadPositive[i] && isHeadCandidate(atom, a)) {
+                positiveWeight[i] += positiveOccurrenceWeight(atom);
                 ++n;
-                s += m.positiveWeight[i] + m.negativeWeight[i];
+                s += positiveWeight[i] + negativeWeight[i];
             }
         }
         // At the root every candidate is looked ahead; below it those of at least average weight.
         // The first choice's candidates, or none when a component has positive recursion.
-        if (m.rootCandidates == UINT32_MAX) {
-            bool acyclic = m.mg.allComponentsAcyclic();
-            m.rootCandidates = acyclic ? static_cast<uint32_t>(n) : 0;
-            m.activityChoice = acyclic && !m.weighsCosts && !m.filtersCandidates &&
-                               (!m.hasAggregates || m.aggregateCount > 1);
+        if (rootCandidates == UINT32_MAX) {
+            bool acyclic = mg.allComponentsAcyclic();
+            rootCandidates = acyclic ? static_cast<uint32_t>(n) : 0;
+            activityChoice = acyclic && !weighsCosts && !filtersCandidates && (!hasAggregates || aggregateCount > 1);
         }
         uint64_t threshold = 0;
-        if (n != 0 && m.mg.currentLevel() > 1) threshold = s != 0 && s < n ? 1 : s / n;
+        if (n != 0 && mg.currentLevel() > 1) threshold = s != 0 && s < n ? 1 : s / n;
 
         uint32_t inserted = 0, failed = 0;
         for (uint32_t i = 0; i < atoms; ++i) {
-            if (inserted != 0 && m.lookaheadWork >= m.lookaheadBudget) break;
+            if (inserted != 0 && lookaheadWork >= lookaheadBudget) break;
             GATOM_ID atom = static_cast<GATOM_ID>(i);
             // The marks and the candidate tests see the interpretation as earlier forced
             // literals left it.
-            for (uint8_t polarity = 0; polarity < (chooser->settings.optNegPts ? 2 : 1); ++polarity) {
-                bool marked = polarity == 0 ? m.lookedAheadPositive[i] : m.lookedAheadNegative[i];
-                if (marked || m.positiveWeight[i] + m.negativeWeight[i] < threshold ||
-                    !isCandidateOfKind(atom, polarity))
+            for (uint8_t polarity = 0; polarity < (settings.optNegPts ? 2 : 1); ++polarity) {
+                bool marked = polarity == 0 ? lookedAheadPositive[i] : lookedAheadNegative[i];
+                if (marked || positiveWeight[i] + negativeWeight[i] < threshold ||
+                    !isCandidateOfKind(atom, polarity, a))
                     continue;
                 if (!counted) {
-                    m.mg.countChoicePoint();
+                    ++choicePoints;
                     counted = true;
                 }
-                if (!evaluateCandidate(atom, polarity, inserted, failed)) return 0;
+                if (!evaluateCandidate(list, a, atom, polarity, inserted, failed)) return 0;
             }
         }
         // A pass that only forced literals has changed the interpretation: its candidates are
@@ -435,63 +496,57 @@ int PT_CANDIDATES::computePossiblyTrue() {
     }
 }
 
-bool PT_CANDIDATES::isCandidateOfKind(GATOM_ID atom, uint8_t polarity) const {
-    if (!chooser->settings.optNegPts) return chooser->isHeadCandidate(atom, *assignment);
-    return polarity == 0 ? chooser->isPossiblyTrue(atom, *assignment) : chooser->isNegativeCandidate(atom, *assignment);
-}
-
-int PT_CANDIDATES::evaluateCandidate(GATOM_ID atom, uint8_t polarity, uint32_t &inserted, uint32_t &failed) {
-    CHOOSER &m = *chooser;
-    TRUTH_ASSIGNMENT &a = *assignment;
-    m.markLookedAhead(atom, polarity);
-    HEURISTIC_VALUE *opposite = chooser->settings.optComplPt ? &m.oppositeRecord : nullptr;
-    if (!m.lookaheadBoth(atom, polarity, a, &m.candidateRecord, opposite)) {
+int CHOOSER::evaluateCandidate(PT_CANDIDATES &list, TRUTH_ASSIGNMENT &a, GATOM_ID atom, uint8_t polarity,
+                               uint32_t &inserted, uint32_t &failed) {
+    markLookedAhead(atom, polarity);
+    HEURISTIC_VALUE *opposite = settings.optComplPt ? &oppositeRecord : nullptr;
+    if (!lookaheadBoth(atom, polarity, a, &candidateRecord, opposite)) {
         ++failed;
-        return m.applyForcedLiterals(a);
+        return applyForcedLiterals(a);
     }
     ++inserted;
-    insertCandidate(atom, polarity, m.candidateRecord, opposite);
-    if (!chooser->settings.optComplPt || polarity != 0 || m.mg.supportOf(atom) != 1) return 1;
+    list.insertCandidate(atom, polarity, candidateRecord, opposite);
+    if (!settings.optComplPt || polarity != 0 || mg.supportOf(atom) != 1) return 1;
 
     // The atom has a single rule that can support it. When that rule has exactly one other open
     // head atom and a true body, making the atom false makes the other one true: the look-ahead
     // just made measures the other atom's literal as well.
     constexpr uint32_t NO_RULE = UINT32_MAX;
     uint32_t rule = NO_RULE;
-    for (uint32_t r : m.mg.headLists().of(atom)) {
-        const RULE_STATE &s = m.mg.stateOfRule(r);
-        bool supports = s.supportedHead != 0 && m.mg.ruleAt(r).head[s.supportedHead - 1] == atom;
+    for (uint32_t r : mg.headLists().of(atom)) {
+        const RULE_STATE &s = mg.stateOfRule(r);
+        bool supports = s.supportedHead != 0 && mg.ruleAt(r).head[s.supportedHead - 1] == atom;
         if (supports || s.satisfied == 0) {
             rule = r;
             break;
         }
     }
-    if (rule == NO_RULE || m.mg.stateOfRule(rule).openHead != 2 || !bodyTrue(m.mg.stateOfRule(rule))) return 1;
+    if (rule == NO_RULE || mg.stateOfRule(rule).openHead != 2 || !bodyTrue(mg.stateOfRule(rule))) return 1;
     GATOM_ID other = -1;
-    for (GATOM_ID h : m.mg.ruleAt(rule).head)
+    for (GATOM_ID h : mg.ruleAt(rule).head)
         if (h != atom && a[h] == TRUTH_UNDEFINED) {
             other = h;
             break;
         }
-    if (other < 0 || m.lookedAheadPositive[other]) return 1;
-    m.markLookedAhead(other, 0);
-    if (m.mg.supportOf(other) != 1) {
-        if (m.lookaheadBoth(other, 0, a, nullptr, &m.candidateRecord)) {
+    if (other < 0 || lookedAheadPositive[other]) return 1;
+    markLookedAhead(other, 0);
+    if (mg.supportOf(other) != 1) {
+        if (lookaheadBoth(other, 0, a, nullptr, &candidateRecord)) {
             ++inserted;
         } else {
             ++failed;
-            if (!m.applyForcedLiterals(a)) return 0;
+            if (!applyForcedLiterals(a)) return 0;
         }
     }
-    insertCandidate(other, 0, m.oppositeRecord, &m.candidateRecord);
+    list.insertCandidate(other, 0, oppositeRecord, &candidateRecord);
     return 1;
 }
 
 bool PT_CANDIDATES::worseThan(const HEURISTIC_PAIR &entry, const PT_CANDIDATE &other) const {
-    const std::vector<int32_t> &criteria = chooser->heuristic;
-    const std::vector<int32_t> &operators = chooser->combineOperators;
+    const std::vector<int32_t> &criteria = chooser->criteria();
+    const std::vector<int32_t> &operators = chooser->criteriaOperators();
     HEURISTIC_PAIR o{&other.result, other.hasOpposite ? &other.opposite : nullptr};
-    bool combined = chooser->settings.optComplPt && entry.opposite && o.opposite;
+    bool combined = chooser->searchSettings().optComplPt && entry.opposite && o.opposite;
     for (size_t i = 0; i < criteria.size(); ++i) {
         int s = combined ? compareByCombinedCriterion(criteria[i], i < operators.size() ? operators[i] : 0, entry,
                                                       o, criteria)
@@ -533,13 +588,13 @@ void PT_CANDIDATES::insertCandidate(GATOM_ID atom, uint8_t polarity, const HEURI
 void PT_CANDIDATES::dropStaleCandidates() {
     while (count != 0) {
         const PT_CANDIDATE &c = first();
-        if (isCandidateOfKind(c.atom, c.polarity)) return;
+        if (chooser->isCandidateOfKind(c.atom, c.polarity, *assignment)) return;
         removeFirst();
     }
 }
 
 bool PT_CANDIDATES::literalFirst(const PT_CANDIDATE &c) const {
-    uint8_t phase = chooser->mg.savedPhaseOf(c.atom);
+    uint8_t phase = chooser->savedPhaseOf(c.atom);
     if (phase != 0) return (phase == 1) == (c.polarity == 0);
     return literalPreferred(c);
 }
@@ -552,8 +607,8 @@ bool PT_CANDIDATES::literalPreferred(const PT_CANDIDATE &c) const {
 }
 
 bool PT_CANDIDATES::recordsPreferLiteral(const HEURISTIC_VALUE &result, const HEURISTIC_VALUE *opposite) const {
-    if (!chooser->settings.optCanChooseComplPt || !opposite) return true;
-    for (int32_t criterion : chooser->heuristic)
+    if (!chooser->searchSettings().optCanChooseComplPt || !opposite) return true;
+    for (int32_t criterion : chooser->criteria())
         if (int s = compareByCriterion(criterion, result, *opposite)) return s > 0;
     return true;
 }
@@ -563,7 +618,7 @@ bool PT_CANDIDATES::recordsPreferLiteral(const HEURISTIC_VALUE &result, const HE
 void PT_CANDIDATES::keepTo(std::vector<PT_KEPT> &out) const {
     for (uint32_t s : order) {
         const PT_CANDIDATE &c = slots[s];
-        out.push_back({c.atom, c.polarity, chooser->mg.savedPhaseOf(c.atom) != 0 || literalPreferred(c)});
+        out.push_back({c.atom, c.polarity, chooser->savedPhaseOf(c.atom) != 0 || literalPreferred(c)});
     }
 }
 
@@ -580,4 +635,51 @@ void PT_CANDIDATES::restore(const PT_KEPT *begin, const PT_KEPT *end, bool taken
     }
     count = static_cast<uint32_t>(order.size());
     byActivity = takenByActivity;
+}
+
+// --- The lists of the depths --------------------------------------------------------------------
+
+PT_CANDIDATES &PT_DEPTHS::enter(const CHOOSER *chooser, const TRUTH_ASSIGNMENT *a, uint32_t level,
+                                uint32_t capacity) {
+    stride = capacity;
+    if (depths.size() <= level) {
+        depths.resize(level + 1);
+        kept.resize(size_t(level + 1) * stride);
+        for (uint32_t d = freshBelow; d <= level; ++d) depths[d].ready = false;
+        freshBelow = level + 1;
+    }
+    uint32_t slot = level % HELD;
+    PT_CANDIDATES &list = held[slot];
+    DEPTH &d = depths[level];
+    bool whole = heldDepth[slot] == level;
+    if (!whole) {
+        keep(slot);
+        heldDepth[slot] = level;
+    }
+    // An entry taken from the activity order is not kept for the next choice of the level: the
+    // contradictions met since have moved the activity, and the search goes where they point, as
+    // it would have without the entry.
+    if (!d.ready || (whole ? list.byActivity : d.byActivity)) {
+        list.start(chooser, a, capacity);
+        d.ready = true;
+        return list;
+    }
+    if (!whole) {
+        const PT_KEPT *first = kept.data() + size_t(level) * stride;
+        list.restore(first, first + d.count, false);
+    }
+    list.dropStaleCandidates();
+    return list;
+}
+
+void PT_DEPTHS::keep(uint32_t slot) {
+    uint32_t level = heldDepth[slot];
+    if (level == NO_DEPTH || !depths[level].ready) return;
+    const PT_CANDIDATES &list = held[slot];
+    std::vector<PT_KEPT> &k = scratch;
+    k.clear();
+    list.keepTo(k);
+    std::copy(k.begin(), k.end(), kept.begin() + static_cast<std::ptrdiff_t>(size_t(level) * stride));
+    depths[level].count = static_cast<uint32_t>(k.size());
+    depths[level].byActivity = list.byActivity;
 }

@@ -56,7 +56,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
       flags(config.flags),
       modelCallback(config.modelCallback),
       candidateFilter(config.candidateFilter),
-      ruleOrderChoice(config.ruleOrderChoice),
       hasAggregates(config.hasAggregates),
       checks(rules_, groundAtomCount,
              {.modelChecks = (config.flags & MG_MODEL_CHECK) != 0,
@@ -72,7 +71,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
       costBoundGiven(config.costBoundGiven),
       levels(config.levels),
       aggregateCount(config.aggregateCount),
-      settings(config.search),
       output(config.output),
       objectsUsed(config.objectsUsed),
       statistics(config.statistics),
@@ -288,12 +286,12 @@ void MODEL_GENERATOR::printStatistics(FILE *out) {
             fprintf(out, "=> Consistent choices     : %" PRIu64 "\n", consistent);
             fprintf(out, "Inconsistent choices      : %u\n", inconsistentChoices);
         }
-        fprintf(out, "Choice Points             : %u\n", choicePoints);
+        fprintf(out, "Choice Points             : %u\n", chooser->choicePoints);
     }
     if (statistics >= 2) {
         fprintf(out, "Lookaheads performed      : %u\n", chooser->lookaheadsPerformed);
         fprintf(out, " Inconsistent lookaheads  : %u\n", chooser->inconsistentLookaheads);
-        fprintf(out, " Pruning lookaheads       : %u\n", pruningLookaheads);
+        fprintf(out, " Pruning lookaheads       : %u\n", chooser->pruningLookaheads);
         fprintf(out, "Choice Points (internal)  : %u\n", internalChoicePoints);
         fprintf(out, "Partial checks forwards   : %u\n", checks.forwardChecksRun);
         fprintf(out, "         forwards (failed): %u\n", checks.forwardChecksFailed);
@@ -315,7 +313,7 @@ void MODEL_GENERATOR::printTimes(FILE *out) {
         printTimeLine(out, " DS Initialisation        : ", initTimer);
         printTimeLine(out, " Depgraph                 : ", depgraphTimer);
         printTimeLine(out, " Well-founded computation : ", wellFoundedTimer);
-        printTimeLine(out, " PT computation           : ", choiceTimer);
+        printTimeLine(out, " PT computation           : ", chooser->choiceTimer);
         printTimeLine(out, " Frontend callbacks       : ", callbackTimer);
     }
     TIMER checkTime = modelCheckTimer;

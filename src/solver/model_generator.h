@@ -28,8 +28,10 @@
 // - the stability check (solver/stability_check.h): which candidates and partial
 //   interpretations the model checker looks at, the chosen atoms it reads and the unfounded set a
 //   failed check leaves, with the counts and times of the checks;
-// - the chooser (solver/heuristic_choice.h): the look-ahead candidates of a level under -OH, the
-//   activity order and the rule order; it probes literals through `probe`;
+// - the chooser (solver/heuristic_choice.h): the literal each level opens with, by look-ahead
+//   under -OH (with the candidate lists of the search's depths), by activity or in rule order,
+//   and the choice points, look-aheads and time of choosing; it probes literals through `probe`
+//   and is told of the levels the search opens and the backjumps it makes;
 // - the aggregate propagation (solver/aggregate_propagation.h): the running values of the
 //   aggregate functions; it still reads the generator's lists and assignment steps as a friend.
 // The parts read the rules, the lists and the counters through the generator's read-only view
@@ -73,7 +75,6 @@ struct INTERPRETATION;
 struct CONJUNCTION;
 class MODEL_GENERATOR;
 struct SEARCH_LEVEL;
-struct SEARCH_STATE;
 
 typedef uint32_t MG_FLAGS;
 enum : MG_FLAGS {
@@ -295,7 +296,6 @@ public:
     // Contradictions between restarts, times the Luby sequence (solver/luby.h).
     static constexpr uint64_t RESTART_UNIT = 100;
     ACTIVITY_HEAP &activityOrder() { return activity; }
-    void countChoicePoint() { ++choicePoints; }
     // The step of a look-ahead: the literal (the atom false, or true, or must-be-true when it is
     // not undefined) is assigned on a level of its own and propagated, and the level is taken
     // back; `work` grows by the values and counters changed. 1 when no contradiction followed,
@@ -364,7 +364,7 @@ private:
     // The occurrence lists, the counters of the rules and constraints, and their inferences.
     RULE_PROPAGATOR propagator;
 
-    // The chooser of the look-ahead (-OH); it keeps the look-ahead's own state.
+    // The chooser of each level's literal, with the look-ahead's own state.
     std::unique_ptr<CHOOSER> chooser;
 
     std::vector<GRULE> &rules;
@@ -380,7 +380,6 @@ private:
     MG_FLAGS flags;
     MODEL_CALLBACK modelCallback;
     CANDIDATE_FILTER candidateFilter;
-    bool ruleOrderChoice;  // the rule order chooses even under -OH
     // The atoms that the filter named for the candidate it rejected last (rejectByValuesOf).
     std::vector<GATOM_ID> rejectionAtoms;
     // What the model callback asked to exclude after the answer set it was given
@@ -404,12 +403,10 @@ private:
     std::vector<uint32_t> levelVisits;
 
     uint32_t inconsistentChoices = 0;
-    uint32_t choicePoints = 0;
     uint32_t internalChoicePoints = 0;
     uint32_t answerSetCandidates = 0;
     uint32_t answerSetsComputed = 0;
     uint32_t answerSetsPrinted = 0;
-    uint32_t pruningLookaheads = 0;
 
     // When candidates and partial interpretations are model-checked, the chosen atoms the checks
     // look at, the unfounded set a failed check leaves, and the counts and times of the checks.
@@ -434,7 +431,6 @@ private:
     uint32_t aggregateCount;
 
 
-    SEARCH_CONFIG settings;  // the search settings of the run
     const OUTPUT_CONFIG *output;
     bool objectsUsed;
     const uint32_t statistics;  // 2 under -stats++: the level visits are counted
@@ -445,7 +441,6 @@ private:
     TIMER initTimer;
     TIMER wellFoundedTimer;
     TIMER depgraphTimer;
-    TIMER choiceTimer;
     TIMER callbackTimer;
 
     bool wellFounded = false;
@@ -500,7 +495,6 @@ private:
         if (c >= 0 && components.kind[c] == GROUND_COMPONENTS::NOT_HCF) ++propagator.lookaheadRecord.counters[HV_NON_HCF_TRUE];
     }
     // The steps of the search (model_generator_search.cpp).
-    enum CHOICE { CHOICE_FOUND, CHOICE_NONE, CHOICE_CONTRADICTION };
     // What a step left to the search: nothing, a contradiction to analyse, a rejected candidate or
     // unstable interpretation (with a loop nogood to analyse, or without one), an accepted answer
     // set, or a stopped enumeration.
@@ -509,16 +503,15 @@ private:
                    OUTCOME_STOPPED, OUTCOME_EXHAUSTED };
     void enterLevel();
     OUTCOME forwardCheck(TRUTH_ASSIGNMENT &a);
-    CHOICE chooseLiteral(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s, SEARCH_LEVEL &f);
-    void decide(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s, const SEARCH_LEVEL &f);
+    void decide(TRUTH_ASSIGNMENT &a, const SEARCH_LEVEL &f);
     OUTCOME leaf(TRUTH_ASSIGNMENT &a);
     OUTCOME candidateFound(TRUTH_ASSIGNMENT &a);
     OUTCOME rejectUnstable(TRUTH_ASSIGNMENT &a);
     OUTCOME rejectByFilter(TRUTH_ASSIGNMENT &a);
     OUTCOME learnExclusion(TRUTH_ASSIGNMENT &a, OUTCOME otherwise);
-    bool resolveConflict(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s);
-    bool flipChoice(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s);
-    void backjump(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s, uint32_t target);
+    bool resolveConflict(TRUTH_ASSIGNMENT &a);
+    bool flipChoice(TRUTH_ASSIGNMENT &a);
+    void backjump(TRUTH_ASSIGNMENT &a, uint32_t target);
 
     // --- Conflict-driven search (model_generator_learning.cpp) ---
     // Per atom: the level at which it got its value, its place on the trail and its reason.

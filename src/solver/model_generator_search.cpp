@@ -21,130 +21,9 @@
 #include "solver/luby.h"
 #include "support/option_values.h"
 
-// The candidate lists of the search, one per depth: the list last computed at that depth, reused
-// without its decided entries when the search chooses there again, unless its entry came from the
-// activity order. The lists of the last HELD depths entered stay whole, with their records, in
-// `held` (depth d in slot d % HELD); a list pushed out of its slot by a depth HELD levels away is
-// kept as PT_KEPT entries (`capacity` slots of a few bytes per depth) and made whole again when
-// its depth is entered. A deep search so costs a few bytes per level, not a list of records, and a
-// search that moves within fewer than HELD levels (every enumeration of the benchmarks) never
-// converts a list.
-//
-// A level entered anew normally computes its list afresh. Above the lowest level that a backjump
-// has returned to since the search last went deeper than ever before (`freshBelow`), it takes over
-// the list that its depth kept from the branch before, until the search reaches a new deepest
-// level, which has every depth from there on compute its list afresh. The look-ahead is spared
-// that way on the branches a backjump replaces; the search families were tuned with it (its
-// measurements are in bench/README.md).
-struct SEARCH_STATE {
-    static constexpr uint32_t HELD = 64;
-    static constexpr uint32_t NO_DEPTH = UINT32_MAX;
-    struct DEPTH {
-        uint32_t count = 0;       // the entries the depth keeps
-        bool ready = false;       // the depth has a list to take over
-        bool byActivity = false;  // its entry was taken from the activity order
-    };
-    std::vector<PT_CANDIDATES> held;   // HELD lists, whole
-    std::vector<uint32_t> heldDepth;   // the depth whose list each slot holds, or NO_DEPTH
-    std::vector<PT_KEPT> kept;         // `stride` slots per depth
-    std::vector<DEPTH> depths;         // every depth the look-ahead choice has reached
-    uint32_t stride = 0;
-    uint32_t freshBelow = 0;
-    uint32_t ruleCursor = 0;
-
-    SEARCH_STATE() : held(HELD), heldDepth(HELD, NO_DEPTH) {}
-
-    // The depth's list, taken over from what it kept or computed afresh.
-    PT_CANDIDATES &enter(CHOOSER *chooser, TRUTH_ASSIGNMENT *a, uint32_t level, uint32_t capacity) {
-        stride = capacity;
-        if (depths.size() <= level) {
-            depths.resize(level + 1);
-            kept.resize(size_t(level + 1) * stride);
-            for (uint32_t d = freshBelow; d <= level; ++d) depths[d].ready = false;
-            freshBelow = level + 1;
-        }
-        uint32_t slot = level % HELD;
-        PT_CANDIDATES &list = held[slot];
-        DEPTH &d = depths[level];
-        bool whole = heldDepth[slot] == level;
-        if (!whole) {
-            keep(slot);
-            heldDepth[slot] = level;
-        }
-        // An entry taken from the activity order is not kept for the next choice of the level:
-        // the contradictions met since have moved the activity, and the search goes where they
-        // point, as it would have without the entry.
-        if (!d.ready || (whole ? list.byActivity : d.byActivity)) {
-            list.start(chooser, a, capacity);
-            d.ready = true;
-            return list;
-        }
-        if (!whole) {
-            const PT_KEPT *first = kept.data() + size_t(level) * stride;
-            list.restore(first, first + d.count, false);
-        }
-        list.dropStaleCandidates();
-        return list;
-    }
-    // The list in the slot, as its depth keeps it, when the depth has one to take over.
-    void keep(uint32_t slot) {
-        uint32_t level = heldDepth[slot];
-        if (level == NO_DEPTH || !depths[level].ready) return;
-        const PT_CANDIDATES &list = held[slot];
-        std::vector<PT_KEPT> &k = scratch;
-        k.clear();
-        list.keepTo(k);
-        std::copy(k.begin(), k.end(), kept.begin() + static_cast<std::ptrdiff_t>(size_t(level) * stride));
-        depths[level].count = static_cast<uint32_t>(k.size());
-        depths[level].byActivity = list.byActivity;
-    }
-    // A new level was opened by a choice: below `freshBelow` it computes its list afresh.
-    void opened(uint32_t level) {
-        if (level < freshBelow) depths[level].ready = false;
-    }
-    void backjumped(uint32_t level) { freshBelow = std::min(freshBelow, level + 1); }
-
-private:
-    std::vector<PT_KEPT> scratch;
-};
-
-namespace {
-
-void literalOf(const std::vector<GRULE> &rules, SEARCH_LEVEL &f) {
-    if (f.aggregateChosen) {
-        f.negated = false;
-        f.madeTrue = true;
-        return;
-    }
-    if (f.candidateChosen) return;
-    const GRULE &r = rules[f.rule];
-    if (f.headChosen) {
-        f.atom = r.head[f.position];
-        f.negated = false;
-    } else {
-        f.atom = r.body.literals[f.position].atom;
-        f.negated = true;
-    }
-    f.madeTrue = true;
-}
-
-// The literal of the candidate list's first entry, or false when the list is empty.
-bool takeCandidate(const PT_CANDIDATES &list, SEARCH_LEVEL &f) {
-    if (list.count == 0) return false;
-    const PT_CANDIDATE &c = list.first();
-    f.atom = c.atom;
-    f.negated = c.polarity == 1;
-    f.madeTrue = list.literalFirst(c);
-    f.aggregateChosen = false;
-    f.candidateChosen = true;
-    return true;
-}
-
-}  // namespace
-
 void MODEL_GENERATOR::search(TRUTH_ASSIGNMENT &a) {
-    SEARCH_STATE s;
     SEARCH_LEVEL f;
+    chooser->startSearch();
     noteLevels();
     floorLevel = level;
     restarts = 0;
@@ -157,9 +36,9 @@ void MODEL_GENERATOR::search(TRUTH_ASSIGNMENT &a) {
         }
         if (conflictCount >= reduceAt || nogoods.overLimit()) reduceNogoods(a);
         OUTCOME outcome = OUTCOME_CONFLICT;
-        switch (chooseLiteral(a, s, f)) {
-        case CHOICE_FOUND:
-            decide(a, s, f);
+        switch (chooser->choose(a, f)) {
+        case CHOOSER::CHOICE_FOUND:
+            decide(a, f);
             if (!propagate(a)) {
                 ++inconsistentChoices;
                 break;
@@ -168,16 +47,16 @@ void MODEL_GENERATOR::search(TRUTH_ASSIGNMENT &a) {
             enterLevel();
             outcome = forwardCheck(a);
             break;
-        case CHOICE_CONTRADICTION: break;
-        case CHOICE_NONE: outcome = leaf(a); break;
+        case CHOOSER::CHOICE_CONTRADICTION: break;
+        case CHOOSER::CHOICE_NONE: outcome = leaf(a); break;
         }
         if (outcome == OUTCOME_GO_ON) continue;
         if (outcome == OUTCOME_STOPPED || outcome == OUTCOME_EXHAUSTED) return;
         bool rejected = outcome == OUTCOME_UNSTABLE;
-        bool goOn = outcome == OUTCOME_CONFLICT || rejected ? resolveConflict(a, s) : flipChoice(a, s);
+        bool goOn = outcome == OUTCOME_CONFLICT || rejected ? resolveConflict(a) : flipChoice(a);
         // What the contradiction or the flip asserted is propagated; a contradiction there is
         // resolved in turn.
-        while (goOn && !(assertUnitNogoods(a) && propagate(a))) goOn = resolveConflict(a, s);
+        while (goOn && !(assertUnitNogoods(a) && propagate(a))) goOn = resolveConflict(a);
         if (!goOn) return;
         if (rejected) checks.passedAt(level);
         // An answer set that a callback excluded is left by a restart as well: the search
@@ -188,7 +67,7 @@ void MODEL_GENERATOR::search(TRUTH_ASSIGNMENT &a) {
         if ((leaveExcluded || conflictCount >= restartAt) && level > floorLevel) {
             // A restart: the choices above the floor are taken back (the nogoods and the activity
             // stay), after a number of contradictions that follows the Luby sequence.
-            backjump(a, s, floorLevel);
+            backjump(a, floorLevel);
             if (leaveExcluded) {
                 for (MG_LITERAL l : preferredPhases) savedPhase[atomOfLiteral(l)] = isFalseLiteral(l) ? 2 : 1;
                 preferredPhases.clear();
@@ -196,7 +75,7 @@ void MODEL_GENERATOR::search(TRUTH_ASSIGNMENT &a) {
                 restartAt = conflictCount + RESTART_UNIT * luby(restarts++);
             }
             goOn = true;
-            while (goOn && !(assertUnitNogoods(a) && propagate(a))) goOn = resolveConflict(a, s);
+            while (goOn && !(assertUnitNogoods(a) && propagate(a))) goOn = resolveConflict(a);
             if (!goOn) return;
         }
     }
@@ -260,39 +139,11 @@ int MODEL_GENERATOR::assertForced(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALU
     return 1;
 }
 
-// The next literal: the front of the level's candidate list under -OH (computed when the level has
-// none yet, or when all of it is decided), the rules in their order under -OH- or when the caller
-// asked for them (or when the list keeps no entry), then an undefined aggregate atom.
-MODEL_GENERATOR::CHOICE MODEL_GENERATOR::chooseLiteral(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s, SEARCH_LEVEL &f) {
-    choiceTimer.start();
-    bool found = false;
-    const bool lookaheadChoice = settings.optOH && !ruleOrderChoice;
-    if (lookaheadChoice) {
-        PT_CANDIDATES &list = s.enter(chooser.get(), &a, level, settings.optPtCache);
-        bool ok = list.count != 0 || list.chooseCandidate();
-        if (!ok) {
-            choiceTimer.stop();
-            ++pruningLookaheads;
-            return CHOICE_CONTRADICTION;
-        }
-        found = takeCandidate(list, f) || chooser->chooseFromRules(s.ruleCursor, true, a, f) || chooser->chooseAggregate(a, f);
-    } else {
-        found = chooser->chooseFromRules(s.ruleCursor, true, a, f) || chooser->chooseAggregate(a, f);
-    }
-    choiceTimer.stop();
-    if (!found) return CHOICE_NONE;
-    // The look-ahead counts its own choice points.
-    if (!lookaheadChoice || f.aggregateChosen) ++choicePoints;
-    if (!f.aggregateChosen && !f.candidateChosen) s.ruleCursor = f.rule;
-    literalOf(rules, f);
-    return CHOICE_FOUND;
-}
-
 // A new level for the chosen literal, made true (a positive literal makes its atom true, a negated
 // one false), or its opposite when that is to be tried first.
-void MODEL_GENERATOR::decide(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s, const SEARCH_LEVEL &f) {
+void MODEL_GENERATOR::decide(TRUTH_ASSIGNMENT &a, const SEARCH_LEVEL &f) {
     openLevel(a, f.negated == f.madeTrue ? falseLiteral(f.atom) : trueLiteral(f.atom));
-    s.opened(level);
+    chooser->levelOpened(level);
     if (!f.negated && f.madeTrue) {
         setTrue(a, f.atom, {REASON_CHOICE, 0});
         checks.noteChosen(f.atom);
@@ -429,30 +280,30 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectByFilter(TRUTH_ASSIGNMENT &a) {
 // level of the nogood (not below the floor), where the nogood asserts the complement of its
 // literal of the contradiction's level. At the floor the last choice is undone instead. False when
 // the contradiction holds at the root: the search is over.
-bool MODEL_GENERATOR::resolveConflict(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s) {
+bool MODEL_GENERATOR::resolveConflict(TRUTH_ASSIGNMENT &a) {
     ++conflictCount;
     activity.decay();
     conflictBuffer.clear();
-    if (!conflictLiterals(a, conflictBuffer)) return flipChoice(a, s);
+    if (!conflictLiterals(a, conflictBuffer)) return flipChoice(a);
     uint32_t top = 1;
     for (MG_LITERAL l : conflictBuffer) top = std::max(top, atomLevel[atomOfLiteral(l)]);
-    if (top < level) backjump(a, s, top);
+    if (top < level) backjump(a, top);
     if (level <= 1) return false;
-    if (level <= floorLevel || !analyze(a, conflictBuffer, false)) return flipChoice(a, s);
+    if (level <= floorLevel || !analyze(a, conflictBuffer, false)) return flipChoice(a);
     uint32_t target = floorLevel;
     for (size_t i = 1; i < learned.size(); ++i) target = std::max(target, atomLevel[atomOfLiteral(learned[i])]);
     uint32_t id = learnNogood(learned);
-    backjump(a, s, target);
+    backjump(a, target);
     assertLiteral(a, complementOf(nogoods.begin(id)[0]), {REASON_NOGOOD, id});
     return true;
 }
 
 // The last choice is done: it is taken back and its opposite asserted one level up, which becomes
 // the floor. False at the root: the search is over.
-bool MODEL_GENERATOR::flipChoice(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s) {
+bool MODEL_GENERATOR::flipChoice(TRUTH_ASSIGNMENT &a) {
     if (level <= 1) return false;
     MG_LITERAL choice = levelChoice[level];
-    backjump(a, s, level - 1);
+    backjump(a, level - 1);
     floorLevel = level;
     assertLiteral(a, complementOf(choice), {REASON_CHOICE, 0});
     return true;
@@ -478,12 +329,12 @@ void MODEL_GENERATOR::preferExcludedChange(const TRUTH_ASSIGNMENT &a) {
 // The values taken back are kept as the preferred direction of their atoms' next choice, except
 // when the search weighs models: there the direction of the last model would lead the search back
 // to models of the cost it has already beaten.
-void MODEL_GENERATOR::backjump(TRUTH_ASSIGNMENT &a, SEARCH_STATE &s, uint32_t target) {
+void MODEL_GENERATOR::backjump(TRUTH_ASSIGNMENT &a, uint32_t target) {
     closeLevelsTo(a, target, !hasWeakConstraints);
     if (floorLevel > level) floorLevel = level;
     propagationQueue.clear();
     if (unfounded.active()) unfounded.clearQueue();
-    s.backjumped(level);
+    chooser->backjumped(level);
 }
 
 void MODEL_GENERATOR::modelFound(TRUTH_ASSIGNMENT &a) {

@@ -123,6 +123,8 @@ struct ROOT : LOADED {
         list.start(&MGI::chooser(mg), &a, searchOptions.optPtCache);
     }
     TRUTH_VALUE value(const std::string &name) { return a[atomNumber(name)]; }
+    // The chooser's look-ahead fills the list.
+    int fill() { return MGI::chooser(mg).chooseCandidate(list, a); }
     std::vector<std::string> entries() {
         std::vector<std::string> names;
         PT_CANDIDATES copy = list;
@@ -146,7 +148,7 @@ HEURISTIC_VALUE counted(int64_t counter9) {
 TEST(HeuristicChoice, FailedLookaheadForcesTheOppositeAndLooksAgain) {
     OPTIONS_SCOPE scope({});
     ROOT r("a | b.\nc :- a.\nd :- a.\n:- c, d.");
-    ASSERT_EQ(r.list.chooseCandidate(), 1);
+    ASSERT_EQ(r.fill(), 1);
     EXPECT_EQ(r.value("a"), TRUTH_FALSE);
     EXPECT_TRUE(isTrueValue(r.value("b")));
     EXPECT_EQ(MGI::inconsistentLookaheads(r.mg), 1u);
@@ -160,7 +162,7 @@ TEST(HeuristicChoice, BothPolaritiesFailingIsAContradiction) {
     OPTIONS_SCOPE scope({});
     const char *program = "x | y.\np :- x.\nq :- x.\n:- p, q.\nr :- y.\ns :- y.\n:- r, s.";
     ROOT r(program);
-    EXPECT_EQ(r.list.chooseCandidate(), 0);
+    EXPECT_EQ(r.fill(), 0);
     EXPECT_TRUE(MGI::forcedLiterals(r.mg).empty());
     EXPECT_EQ(solve(program), MODELS{});
 }
@@ -188,7 +190,7 @@ TEST(HeuristicChoice, TheRootLooksAheadEveryCandidateDeeperLevelsThoseOfAverageW
         OPTIONS_SCOPE scope(o);
         ROOT r(program);
         MGI::level(r.mg) = c.level;
-        ASSERT_EQ(r.list.chooseCandidate(), 1);
+        ASSERT_EQ(r.fill(), 1);
         EXPECT_EQ(MGI::lookaheadsPerformed(r.mg), c.lookaheads);
         EXPECT_EQ(r.list.count, c.candidates);
         EXPECT_EQ(MGI::choicePoints(r.mg), 1u);
@@ -208,7 +210,7 @@ TEST(HeuristicChoice, LookAheadWorkOfAComputationIsBounded) {
     for (uint32_t i = 0; i < n; ++i) fact += (i ? " | s" : "s") + std::to_string(i);
     OPTIONS_SCOPE scope({});
     ROOT r(fact + ".");
-    ASSERT_EQ(r.list.chooseCandidate(), 1);
+    ASSERT_EQ(r.fill(), 1);
     EXPECT_FALSE(r.list.done);
     EXPECT_EQ(r.list.count, 5u);
     EXPECT_GT(MGI::lookaheadsPerformed(r.mg), 10u);
@@ -276,7 +278,7 @@ TEST(HeuristicChoice, NoCandidateIsKeptWithoutCapacity) {
     o.ptCache = 0;
     OPTIONS_SCOPE scope(o);
     ROOT r("a | b.\nc | d.");
-    ASSERT_EQ(r.list.chooseCandidate(), 1);
+    ASSERT_EQ(r.fill(), 1);
     EXPECT_TRUE(r.list.done);
     EXPECT_GT(MGI::lookaheadsPerformed(r.mg), 0u);
 }

@@ -20,7 +20,6 @@ struct MODEL_GENERATOR_INSIGHT {
     static CHOOSER &chooser(MODEL_GENERATOR &m) { return *m.chooser; }
     static const LITERAL_QUEUE &forcedLiterals(MODEL_GENERATOR &m) { return m.chooser->pendingForcedLiterals(); }
     static HEURISTIC_VALUE &lookaheadRecord(MODEL_GENERATOR &m) { return m.propagator.lookaheadRecord; }
-    static SEARCH_CONFIG &settings(MODEL_GENERATOR &m) { return m.settings; }
     static SEARCH_CONFIG &chooserSettings(MODEL_GENERATOR &m) { return m.chooser->settings; }
     static COST_VECTOR &baseCost(MODEL_GENERATOR &m) { return m.baseCost; }
     static std::vector<std::vector<AGGREGATE_OCCURRENCE>> &aggregateOccurrences(MODEL_GENERATOR &m) {
@@ -31,7 +30,7 @@ struct MODEL_GENERATOR_INSIGHT {
     }
     static uint32_t &answerSetsComputed(MODEL_GENERATOR &m) { return m.answerSetsComputed; }
     static uint32_t &answerSetsPrinted(MODEL_GENERATOR &m) { return m.answerSetsPrinted; }
-    static uint32_t &choicePoints(MODEL_GENERATOR &m) { return m.choicePoints; }
+    static uint32_t &choicePoints(MODEL_GENERATOR &m) { return m.chooser->choicePoints; }
     static uint32_t &lookaheadsPerformed(MODEL_GENERATOR &m) { return m.chooser->lookaheadsPerformed; }
     static uint64_t &activityChoices(MODEL_GENERATOR &m) { return m.chooser->activityChoices; }
     static uint32_t &inconsistentLookaheads(MODEL_GENERATOR &m) { return m.chooser->inconsistentLookaheads; }
