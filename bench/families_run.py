@@ -49,8 +49,12 @@ def timed(command, limit, clock):
         process.kill()
         out, _ = process.communicate()
     cpu = clock.lap()
-    stopped = process.returncode is not None and process.returncode < 0 or cpu >= limit
-    return cpu, out.decode(errors="replace"), stopped
+    text = out.decode(errors="replace")
+    # clingo catches the signal of the CPU limit and ends as it would on an interrupt, with its
+    # statistics and a status of 1; the time the kernel reports for it may stay under the limit.
+    interrupted = re.search(r"^INTERRUPTED\s*:\s*1", text, re.M) is not None
+    stopped = process.returncode is not None and process.returncode < 0 or cpu >= limit or interrupted
+    return cpu, text, stopped
 
 
 def quarn_outcome(mode, text):
