@@ -346,7 +346,7 @@ def extremes(r, s):
              (r.randint(1, 3), bottom, r.randint(3, 5))]
     lines += r.sample(forms, r.randint(2, 4))
     lines.append(r.choice([":- #count{X : in(X)} > %d." % r.randint(groups + 1, max(groups + 1, n // 2)),
-                           ":- #count{X : in(X)} < %d." % r.randint(groups + 1, n - 2)]))
+                           ":- #count{X : in(X)} < %d." % r.randint(groups + 1, max(groups + 1, n - 2))]))
     atoms = ["in(%d)" % i for i in range(n)]
     return lines, None, atoms, [("in(X)", "X")]
 
