@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 # Writes the search benchmark programs of this directory: graph 3-colouring with a disjunctive
 # guess and Hamiltonian cycles, each on a random graph of a few hundred nodes (first answer set)
-# and on a small one (all answer sets). Deterministic: a fixed seed per program.
+# and on a small one (all answer sets). Deterministic: a fixed seed per program. The programs go
+# into this directory wherever the script is run from.
+import os
 import random
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def colouring(name, n, m, seed):
@@ -53,7 +57,7 @@ def hamiltonian(name, n, extra, seed):
         f.write(":- node(X), not reached(X).\n")
 
 
-colouring("colour.lp", 300, 660, 11)
-colouring("colour_small.lp", 14, 20, 12)
-hamiltonian("ham.lp", 200, 800, 21)
-hamiltonian("ham_small.lp", 10, 30, 22)
+colouring(os.path.join(HERE, "colour.lp"), 300, 660, 11)
+colouring(os.path.join(HERE, "colour_small.lp"), 14, 20, 12)
+hamiltonian(os.path.join(HERE, "ham.lp"), 200, 800, 21)
+hamiltonian(os.path.join(HERE, "ham_small.lp"), 10, 30, 22)
