@@ -2,17 +2,12 @@
 
 #include <utility>
 
-namespace {
-
-std::exception_ptr keptRefusal;
-
-}  // namespace
-
-void keepParserRefusal(std::exception_ptr refusal) { keptRefusal = std::move(refusal); }
+void keepParserRefusal(std::exception_ptr refusal) { reading().keptRefusal = std::move(refusal); }
 
 void rethrowParserRefusal() {
-    if (!keptRefusal) return;
-    std::exception_ptr refusal = std::move(keptRefusal);
-    keptRefusal = nullptr;
+    std::exception_ptr &kept = reading().keptRefusal;
+    if (!kept) return;
+    std::exception_ptr refusal = std::move(kept);
+    kept = nullptr;
     std::rethrow_exception(refusal);
 }

@@ -10,7 +10,7 @@
 
 #include "support/diagnostics.h"
 
-// Keeps the refusal being handled until the parser has returned.
+// Keeps the refusal being handled in the reading in use until the parser has returned.
 void keepParserRefusal(std::exception_ptr refusal);
 // Throws the kept refusal, if any, and forgets it.
 void rethrowParserRefusal();

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct INPUT_READING {
     std::string programName;
     // The names of the inputs that positions point into; entry 0 stands for none.
     std::vector<std::string> sourceFileNames = std::vector<std::string>(1);
+    // A refusal met inside a parser's action, kept until the parser has returned
+    // (input/parser_refusal.h); none otherwise.
+    std::exception_ptr keptRefusal;
 };
 
 // The reading in use: the one a run named, or, where no run has named one (a unit test, the fuzz
