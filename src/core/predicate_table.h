@@ -79,7 +79,8 @@ struct ARITY_CLASH : RUN_REFUSAL {
 // While arity clashes are held (the rule parser holds them while it reads), the first clash is
 // written and recorded instead, and the index the name already has is returned: the parser stops
 // at the atom, and its caller ends the run. Later clashes write nothing until the record is
-// cleared.
+// cleared. Whether clashes are held and the record are the reading in use's (INPUT_READING,
+// support/diagnostics.h): they belong to the input being read.
 uint32_t registerPredicate(const char *name, uint32_t arity, PREDICATE_KIND kind);
 void holdArityClashes(bool hold);
 bool arityClashRecorded();

@@ -11,8 +11,6 @@ ATOM_STORE atomStore;
 void resetInterningTables() {
     atomStore.clear();
     predicateTable.clear();
-    clearArityClash();
-    holdArityClashes(false);
     functionSymbolTable.clear();
     complexTermTable.clear();
     integerTable.clear();

@@ -32,6 +32,10 @@ struct INPUT_READING {
     std::string programName;
     // The names of the inputs that positions point into; entry 0 stands for none.
     std::vector<std::string> sourceFileNames = std::vector<std::string>(1);
+    // While set, an arity clash is recorded instead of thrown, and the first one recorded
+    // (core/predicate_table.h).
+    bool arityClashesHeld = false;
+    bool arityClash = false;
     // A refusal met inside a parser's action, kept until the parser has returned
     // (input/parser_refusal.h); none otherwise.
     std::exception_ptr keptRefusal;
