@@ -9,7 +9,10 @@
 //
 // Ground sets and functions are interned in two global tables (`groundSetTable`,
 // `aggregateFunctionTable`), numbered from 0 in the order of first interning, so that equal
-// aggregates share one entry and the model generator refers to them by number. An interned
+// aggregates share one entry and the model generator refers to them by number. Like the other
+// interning tables (core/program.h) they are the process's: an aggregate atom in the ground atom
+// table (core/gatom_table.h) and its ground set hold these numbers, and the printers read them
+// without being told whose program they belong to. An interned
 // function has no set of its own: its elements are those of the table entry `setIndex`.
 //
 // Values are signed 32-bit; INT_MIN stands for "no value" in `lower`, `upper`, `maxUndefined`,

@@ -5,6 +5,9 @@
 // the matcher ask them about argument structure; the matcher calls `evaluate` once the input
 // arguments are bound. The table owns the objects; the grounder deletes them all at its end
 // (`deleteBuiltins`), and what a run that ends early leaves is freed with the table at exit.
+// The table is the process's: it is keyed by the index of the built-in's predicate in the shared
+// predicate table (core/program.h), and an object holds no state of a program, so two programs
+// read one after another find the same object under the same name.
 //
 // `evaluate` never reports anything: a wrong kind of argument, a limit or an empty range is the
 // answer 0. It binds the output variable only when it answers 1 and never unbinds.

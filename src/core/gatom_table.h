@@ -6,6 +6,16 @@
 // are kept here at a fixed place and found through a hash index of their own. A lookup of a
 // known atom allocates nothing. After grounding the driver freezes the table: looking up a known
 // atom stays allowed, a new atom is the internal error "freeze violation".
+//
+// The table is the process's, like the interning tables below it (core/program.h): a GATOM_ID is
+// a handle that the ground rules, the truth assignments, the search, the printers and the answer
+// output hold and read through `groundAtomTable` without being told whose it is, and an atom's
+// number is found from its row in the shared atom store. The run that froze the table thaws it
+// as it ends (driver/run.h). A later run in the same process numbers its new atoms after the
+// earlier runs' and finds their atoms again where it grounds them too; what reads the table by
+// number (the search's arrays, the query atoms, the dumps) spans every atom the process has
+// ground, so a process that runs many programs (the unit tests) empties the table between them
+// (`resetGroundAtomTable`, grounding/ground_program.h).
 #pragma once
 
 #include <cstdint>

@@ -23,7 +23,9 @@
 #include "core/rule.h"
 #include "core/term.h"
 
-// Printed before a variable's number: "_", or "X" in the magic-set dump (--print-magic).
+// Printed before a variable's number: "_", or "X" in the magic-set dump (--print-magic), which
+// sets it for the dump and puts it back; every printer of a rule reads it, so it is the
+// process's, as a setting of how terms print rather than anything a run holds.
 extern const char *variablePrefix;
 
 FILE *printTerm(FILE *out, TERM term);
