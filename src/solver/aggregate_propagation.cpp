@@ -23,12 +23,43 @@ MG_WHY by(GATOM_ID g, uint32_t side = SIDE_BOTH) {
 
 }  // namespace
 
-void AGGREGATE_PROPAGATION::startRun(uint32_t atoms, uint32_t functions) {
+void AGGREGATE_PROPAGATION::prepareRun(uint32_t atoms) {
+    aggregateAtom.assign(atoms, 0);
+    for (uint32_t i = 0; i < atoms && i < groundAtomTable.size(); ++i)
+        aggregateAtom[i] = groundAtomTable[static_cast<GATOM_ID>(i)].isAggregate();
+    aggregateAtomList.clear();
+    std::vector<uint8_t> listed(atoms, 0);
+    auto note = [&](const GBODY &body) {
+        for (const GLITERAL &l : body.literals)
+            if (aggregateAtom[l.atom] && !listed[l.atom]) {
+                listed[l.atom] = 1;
+                aggregateAtomList.push_back(l.atom);
+            }
+    };
+    for (const GRULE &r : rules)
+        if (r.hasBody) note(r.body);
+    for (const GCONSTRAINT &k : constraints) note(k.body);
+    for (const GWEAKCONSTRAINT &w : weakConstraints) note(w.body);
+}
+
+void AGGREGATE_PROPAGATION::startRun(uint32_t functions, bool wellFoundedOnly) {
+    const uint32_t atoms = static_cast<uint32_t>(aggregateAtom.size());
+    wellFounded = wellFoundedOnly;
     aggregateOccurrences.clear();
     aggregateOccurrences.resize(atoms);
     aggregateAtomsOfFunction.clear();
     aggregateAtomsOfFunction.resize(functions);
     occurrenceStart.assign(atoms + 1, 0);
+    // The aggregate literals, in the order of the program (prepareRun listed their atoms).
+    if (aggregateAtomList.empty()) return;
+    auto registerAggregates = [&](const GBODY &body) {
+        for (const GLITERAL &l : body.literals)
+            if (aggregateAtom[l.atom]) registerOccurrences(l);
+    };
+    for (const GRULE &r : rules)
+        if (r.hasBody) registerAggregates(r.body);
+    for (const GCONSTRAINT &k : constraints) registerAggregates(k.body);
+    for (const GWEAKCONSTRAINT &w : weakConstraints) registerAggregates(w.body);
 }
 
 void AGGREGATE_PROPAGATION::release() {
@@ -77,7 +108,7 @@ bool AGGREGATE_PROPAGATION::inPropagatedFunction(GATOM_ID atom) const {
 }
 
 void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
-    uint32_t n = mg.groundAtomCount;
+    uint32_t n = static_cast<uint32_t>(aggregateAtom.size());
     uint32_t count = static_cast<uint32_t>(aggregateAtomsOfFunction.size());
     functionState.assign(count, FUNCTION_STATE{});
     aggregateMonotone.assign(count, 0);
@@ -197,12 +228,12 @@ void AGGREGATE_PROPAGATION::initAggregates(TRUTH_ASSIGNMENT &a) {
             occurrenceValue[k] = type == AGGREGATE_COUNT || type == AGGREGATE_TIMES ? 1 : integerValue(o.term);
         }
 
-    for (const GRULE &r : mg.rules) {
+    for (const GRULE &r : rules) {
         if (!r.hasBody || recursiveAggregates) continue;
         for (const GLITERAL &l : r.body.positive()) {
-            if (!mg.aggregateAtom[l.atom] || mg.components.ofAtom[l.atom] < 0) continue;
+            if (!aggregateAtom[l.atom] || components.ofAtom[l.atom] < 0) continue;
             for (GATOM_ID h : r.head)
-                if (mg.components.ofAtom[h] == mg.components.ofAtom[l.atom]) recursiveAggregates = true;
+                if (components.ofAtom[h] == components.ofAtom[l.atom]) recursiveAggregates = true;
         }
     }
 }
@@ -247,10 +278,10 @@ GATOM_ID AGGREGATE_PROPAGATION::followedAtom(const TRUTH_ASSIGNMENT &a, GATOM_ID
     if (mg.original(e) != e) return mg.original(e);
     std::span<const uint32_t> defining = mg.headLists().of(e);
     if (defining.size() != 1) return e;
-    const GRULE &r = mg.rules[defining[0]];
+    const GRULE &r = rules[defining[0]];
     if (r.head.size() != 1 || !r.hasBody || r.body.size() != 1 || r.body.positive().size() != 1) return e;
     GATOM_ID b = r.body.positive()[0].atom;
-    if (b == e || mg.aggregateAtom[b] || a[e] != TRUTH_UNDEFINED || a[b] != TRUTH_UNDEFINED) return e;
+    if (b == e || aggregateAtom[b] || a[e] != TRUTH_UNDEFINED || a[b] != TRUTH_UNDEFINED) return e;
     return b;
 }
 
@@ -382,8 +413,8 @@ void AGGREGATE_PROPAGATION::advanceOpenExtreme(TRUTH_ASSIGNMENT &a, uint32_t f) 
         if (isMax ? value > t : value < t) t = value;
     }
     if (i == functionState[f].openPosition) return;  // another element of the same value was decided
-    mg.aggregateTrail.push(mg.level, &functionState[f].openPosition);
-    mg.aggregateTrail.push(mg.level, &functionState[f].openExtreme);
+    mg.trailAggregate(&functionState[f].openPosition);
+    mg.trailAggregate(&functionState[f].openExtreme);
     functionState[f].openPosition = i;
     if (i >= begin && i < end)
         functionState[f].openExtreme = aggregateElementValue[i];
@@ -398,14 +429,14 @@ void AGGREGATE_PROPAGATION::advanceOpenExtreme(TRUTH_ASSIGNMENT &a, uint32_t f) 
     for (uint32_t k = functionAtomStart[f], end = functionAtomStart[f + 1]; k < end; ++k)
         if (!checkAggregateAtom(a, functionAtoms[k], settled)) return 0;
     if (settled) {
-        mg.aggregateTrail.push(mg.level, &functionState[f].settled);
+        mg.trailAggregate(&functionState[f].settled);
         functionState[f].settled = 1;
     }
     return 1;
 }
 
 int AGGREGATE_PROPAGATION::updateAggregatesOfAtom(TRUTH_ASSIGNMENT &a, GATOM_ID atom, bool elementTrue) {
-    if (mg.aggregateAtom[atom]) {
+    if (aggregateAtom[atom]) {
         // An aggregate atom made true directly (a choice): its guards must be able to hold.
         if (!propagatedAggregate(atom)) return 1;
         AGGREGATE_VERDICT v = aggregateState(a, atom);
@@ -423,20 +454,20 @@ int AGGREGATE_PROPAGATION::updateAggregatesOfAtom(TRUTH_ASSIGNMENT &a, GATOM_ID 
             // A #times keeps no running values: its verdicts read the elements anew.
         } else if (type == AGGREGATE_COUNT || type == AGGREGATE_SUM) {
             int64_t &open = v < 0 ? state.openNegative : state.openPositive;
-            mg.aggregateTrail.push(mg.level, &open);
+            mg.trailAggregate(&open);
             open -= v;
             if (elementTrue) {
-                mg.aggregateTrail.push(mg.level, &state.trueSum);
+                mg.trailAggregate(&state.trueSum);
                 state.trueSum += v;
             }
         } else {
             int64_t &t = state.trueExtreme;
             if (elementTrue && (type == AGGREGATE_MAX ? v > t : v < t)) {
-                mg.aggregateTrail.push(mg.level, &t);
+                mg.trailAggregate(&t);
                 t = v;
             }
             if (v == state.openExtreme) {
-                mg.aggregateTrail.push(mg.level, &t);
+                mg.trailAggregate(&t);
                 advanceOpenExtreme(a, f);
             }
         }
@@ -501,7 +532,7 @@ inline int AGGREGATE_PROPAGATION::checkAggregateAtom(TRUTH_ASSIGNMENT &a, GATOM_
 
 // A false aggregate atom: its guards must not come to hold.
 int AGGREGATE_PROPAGATION::propagateFalseAggregate(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
-    if (mg.wellFounded || !propagatedAggregate(atom)) return 1;
+    if (wellFounded || !propagatedAggregate(atom)) return 1;
     AGGREGATE_VERDICT v = aggregateState(a, atom);
     if (v == AGGREGATE_HOLDS) return mg.fail(CONFLICT_AGGREGATE, verdictSide(atom, v), atom);
     if (v == AGGREGATE_OPEN) propagateFalseByType(a, atom);
@@ -510,7 +541,7 @@ int AGGREGATE_PROPAGATION::propagateFalseAggregate(TRUTH_ASSIGNMENT &a, GATOM_ID
 
 // A must-be-true aggregate atom: its guards must come to hold.
 int AGGREGATE_PROPAGATION::propagateTrueAggregate(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
-    if (mg.wellFounded || !propagatedAggregate(atom)) return 1;
+    if (wellFounded || !propagatedAggregate(atom)) return 1;
     switch (aggregateState(a, atom)) {
     case AGGREGATE_FAILS: return mg.fail(CONFLICT_AGGREGATE, verdictSide(atom, AGGREGATE_FAILS), atom);
     case AGGREGATE_HOLDS:
@@ -524,7 +555,7 @@ int AGGREGATE_PROPAGATION::propagateTrueAggregate(TRUTH_ASSIGNMENT &a, GATOM_ID 
 // The element inferences of an aggregate atom that is true or must be true while its guards may
 // still fail, chosen by its type.
 void AGGREGATE_PROPAGATION::propagateMustHoldByType(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
-    if (mg.wellFounded) return;
+    if (wellFounded) return;
     switch (functionState[aggregateFunctionOf[g]].type) {
     case AGGREGATE_COUNT: {
         uint32_t f = aggregateFunctionOf[g];
@@ -545,7 +576,7 @@ void AGGREGATE_PROPAGATION::propagateMustHoldByType(TRUTH_ASSIGNMENT &a, GATOM_I
 
 // The element inferences of a false aggregate atom whose guards may still come to hold.
 void AGGREGATE_PROPAGATION::propagateFalseByType(TRUTH_ASSIGNMENT &a, GATOM_ID g) {
-    if (mg.wellFounded) return;
+    if (wellFounded) return;
     switch (functionState[aggregateFunctionOf[g]].type) {
     case AGGREGATE_COUNT: propagateFalseCount(a, g); break;
     case AGGREGATE_SUM: propagateFalseSum(a, g); break;
@@ -834,7 +865,7 @@ bool AGGREGATE_PROPAGATION::explain(const TRUTH_ASSIGNMENT &a, uint32_t data, GA
     for (uint32_t i = aggregateElementStart[f]; i < aggregateElementStart[f + 1]; ++i) {
         GATOM_ID e = aggregateElementAtom[i];
         TRUTH_VALUE v = a[e];
-        if (e == atom || v == TRUTH_UNDEFINED || mg.trailPosition[e] >= before) continue;
+        if (e == atom || v == TRUTH_UNDEFINED || mg.trailPositionOf(e) >= before) continue;
         if (!(side & (v == TRUTH_FALSE ? SIDE_FALSE : SIDE_TRUE))) continue;
         out.push_back(literalOfValue(e, v));
     }
@@ -868,7 +899,7 @@ int64_t prefixReaching(std::vector<AGGREGATE_REASON_ITEM> &items, __int128 need)
 inline TRUTH_VALUE AGGREGATE_PROPAGATION::valueForReason(const TRUTH_ASSIGNMENT &a, GATOM_ID e, GATOM_ID supposed,
                                                          bool supposedTrue, uint32_t before) const {
     if (e == supposed) return supposedTrue ? TRUTH_TRUE : TRUTH_FALSE;
-    return mg.trailPosition[e] >= before ? TRUTH_UNDEFINED : a[e];
+    return mg.trailPositionOf(e) >= before ? TRUTH_UNDEFINED : a[e];
 }
 
 bool AGGREGATE_PROPAGATION::explainSum(const TRUTH_ASSIGNMENT &a, GATOM_ID g, uint32_t side, GATOM_ID supposed,
@@ -898,7 +929,7 @@ bool AGGREGATE_PROPAGATION::explainSum(const TRUTH_ASSIGNMENT &a, GATOM_ID g, ui
         if (t == TRUTH_UNDEFINED) continue;
         bool raises = (v > 0) == (t != TRUTH_FALSE);
         if (!(raises ? wantRaising : wantLowering)) continue;
-        uint32_t position = mg.trailPosition[e];
+        uint32_t position = mg.trailPositionOf(e);
         if (position >= before) continue;
         (raises ? raising : lowering).push_back({position, w, literalOfValue(e, t)});
     }
@@ -962,7 +993,7 @@ bool AGGREGATE_PROPAGATION::explainExtreme(const TRUTH_ASSIGNMENT &a, GATOM_ID g
             if (passes(v)) passingFalse = false;
         }
         if (t == TRUTH_UNDEFINED || t == TRUTH_FALSE) continue;
-        int64_t place = e == supposed ? SUPPOSED_TRUE : mg.trailPosition[e];
+        int64_t place = e == supposed ? SUPPOSED_TRUE : mg.trailPositionOf(e);
         if (reaches(v) && (reachingTrue == NONE || place < reachingTrue)) {
             reachingTrue = place;
             reachingLiteral = literalOfValue(e, t);
@@ -1017,7 +1048,7 @@ bool AGGREGATE_PROPAGATION::explainTimes(const TRUTH_ASSIGNMENT &a, GATOM_ID g, 
         GATOM_ID e = aggregateElementAtom[i];
         TRUTH_VALUE t = valueForReason(a, e, supposed, supposedTrue, before);
         view[i - begin] = t;
-        if (t != TRUTH_UNDEFINED && e != supposed) raising.push_back({mg.trailPosition[e], i - begin, literalOfValue(e, t)});
+        if (t != TRUTH_UNDEFINED && e != supposed) raising.push_back({mg.trailPositionOf(e), i - begin, literalOfValue(e, t)});
     }
     auto decided = [&]() {
         int64_t minValue, maxValue;

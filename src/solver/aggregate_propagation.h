@@ -3,10 +3,16 @@
 // atoms (their guards can no longer hold, or must hold) and from a decided aggregate atom back to
 // its undecided elements.
 //
-// The model generator owns one AGGREGATE_PROPAGATION and calls it from propagation when an element
-// atom or an aggregate atom gets a value. It keeps its own 64-bit copy of each function's values,
-// restored through the model generator's aggregate trail, and leaves the function objects as
-// grounding made them. Must-be-true elements count as true; where an aggregate depends on the head
+// The model generator owns one AGGREGATE_PROPAGATION over the ground program it searches (which it
+// only reads) and calls it from propagation when an element atom or an aggregate atom gets a
+// value. It knows which atoms are aggregate atoms and which of them the program uses (the
+// generator, the unfounded-set check and the chooser read them here), registers the aggregate
+// literals of the program at the start of a run, and keeps its own 64-bit copy of each
+// function's values, restored through the model generator's aggregate trail (`trailAggregate`),
+// leaving the function objects as grounding made them. It reads the generator's occurrence lists,
+// the atoms that copy atoms take their values from and the atoms' places on the trail through
+// the generator's read-only view, and assigns through the generator's assignment steps with its
+// reasons, or reports a contradiction. Must-be-true elements count as true; where an aggregate depends on the head
 // of its own rule that alone does not found it, and the model check of each candidate decides.
 //
 // A #times keeps no running values: a product saturated at the 64-bit limit cannot be divided
@@ -22,6 +28,7 @@
 #include "core/term.h"
 #include "grounding/ground_program.h"
 #include "solver/aggregate_value.h"
+#include "solver/ground_depgraph.h"
 #include "solver/nogood_store.h"
 #include "solver/truth_assignment.h"
 
@@ -43,13 +50,19 @@ struct AGGREGATE_REASON_ITEM {
 
 class AGGREGATE_PROPAGATION {
 public:
-    explicit AGGREGATE_PROPAGATION(MODEL_GENERATOR &generator) : mg(generator) {}
+    AGGREGATE_PROPAGATION(MODEL_GENERATOR &generator, const std::vector<GRULE> &rules,
+                          const std::vector<GCONSTRAINT> &constraints,
+                          const std::vector<GWEAKCONSTRAINT> &weakConstraints, const GROUND_COMPONENTS &components)
+        : mg(generator), rules(rules), constraints(constraints), weakConstraints(weakConstraints),
+          components(components) {}
 
     // --- A run ---
-    // Empty occurrence tables over `atoms` atoms and `functions` interned functions.
-    void startRun(uint32_t atoms, uint32_t functions);
-    // Records an aggregate literal's atom and the elements of its function.
-    void registerOccurrences(const GLITERAL &literal);
+    // Which of `atoms` atoms are aggregate atoms, and which of those the program uses; before the
+    // components are built.
+    void prepareRun(uint32_t atoms);
+    // The occurrence tables over `functions` interned functions with the aggregate literals of the
+    // program registered; under `wellFoundedOnly` (the well-founded run) no inference is drawn.
+    void startRun(uint32_t functions, bool wellFoundedOnly);
     // The running values from the assignment, once every literal is registered.
     void initAggregates(TRUTH_ASSIGNMENT &a);
     void release();
@@ -90,15 +103,27 @@ public:
     // model-checked, since propagation counts must-be-true elements as true.
     bool recursive() const { return recursiveAggregates; }
 
-    // The aggregate atoms that occur in the ground program, collected by the model generator at
-    // the start of a run. A candidate counts only when each of them has the truth value that its
-    // elements give it.
-    std::vector<GATOM_ID> aggregateAtomList;
+    // One byte per atom of the run: 1 for the atoms of aggregate predicates.
+    const std::vector<uint8_t> &atomFlags() const { return aggregateAtom; }
+    bool isAggregateAtom(GATOM_ID atom) const { return aggregateAtom[atom] != 0; }
+    // The aggregate atoms that occur in the ground program, in its order. A candidate counts only
+    // when each of them has the truth value that its elements give it.
+    const std::vector<GATOM_ID> &atoms() const { return aggregateAtomList; }
 
 private:
     friend struct MODEL_GENERATOR_INSIGHT;
 
     MODEL_GENERATOR &mg;
+    const std::vector<GRULE> &rules;
+    const std::vector<GCONSTRAINT> &constraints;
+    const std::vector<GWEAKCONSTRAINT> &weakConstraints;
+    const GROUND_COMPONENTS &components;  // the generator's, built after prepareRun
+    bool wellFounded = false;
+
+    std::vector<uint8_t> aggregateAtom;
+    std::vector<GATOM_ID> aggregateAtomList;
+    // Records an aggregate literal's atom and the elements of its function.
+    void registerOccurrences(const GLITERAL &literal);
 
     // Per atom its element occurrences, per function index its aggregate atoms.
     std::vector<std::vector<AGGREGATE_OCCURRENCE>> aggregateOccurrences;

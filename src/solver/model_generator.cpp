@@ -350,24 +350,8 @@ void MODEL_GENERATOR::prepareRun(TRUTH_ASSIGNMENT &a) {
     propagator.readWeights(a.levelCosts);
 
     uint32_t n = groundAtomCount;
-    aggregateAtom.assign(n, 0);
-    for (uint32_t i = 0; i < n && i < groundAtomTable.size(); ++i)
-        aggregateAtom[i] = groundAtomTable[static_cast<GATOM_ID>(i)].isAggregate();
-    aggregates.aggregateAtomList.clear();
-    std::vector<uint8_t> listed(n, 0);
-    auto note = [&](const GBODY &body) {
-        for (const GLITERAL &l : body.literals)
-            if (aggregateAtom[l.atom] && !listed[l.atom]) {
-                listed[l.atom] = 1;
-                aggregates.aggregateAtomList.push_back(l.atom);
-            }
-    };
-    for (const GRULE &r : rules)
-        if (r.hasBody) note(r.body);
-    for (const GCONSTRAINT &k : constraints) note(k.body);
-    for (const GWEAKCONSTRAINT &w : weakConstraints) note(w.body);
-
-    components.build(*groundGraph, n, aggregateAtom);
+    aggregates.prepareRun(n);
+    components.build(*groundGraph, n, aggregates.atomFlags());
     unfounded.startRun(n, static_cast<uint32_t>(rules.size()));
 }
 
@@ -377,20 +361,9 @@ void MODEL_GENERATOR::markNonHCFRules() { propagator.markHeadCycleRules(componen
 // literals of the program registered; 0 when a rule or constraint is violated already.
 int MODEL_GENERATOR::initDataStructures(TRUTH_ASSIGNMENT &a) {
     uint32_t n = groundAtomCount;
-    aggregates.startRun(n, aggregateCount);
+    aggregates.startRun(aggregateCount, wellFounded);
     int consistent = propagator.startRun(a, n, unfounded.active() ? &components : nullptr, wellFounded);
     chooser->startRun(n, std::max<uint64_t>(LOOKAHEAD_BUDGET_FLOOR, LOOKAHEAD_BUDGET_PER_ITEM * propagator.size()));
-    // The aggregate literals, in the order of the program (prepareRun listed their atoms).
-    if (!aggregates.aggregateAtomList.empty()) {
-        auto registerAggregates = [&](const GBODY &body) {
-            for (const GLITERAL &l : body.literals)
-                if (aggregateAtom[l.atom]) aggregates.registerOccurrences(l);
-        };
-        for (const GRULE &r : rules)
-            if (r.hasBody) registerAggregates(r.body);
-        for (const GCONSTRAINT &k : constraints) registerAggregates(k.body);
-        for (const GWEAKCONSTRAINT &w : weakConstraints) registerAggregates(w.body);
-    }
     copiesActive = false;
     if (foldCopies && consistent) findCopies(a);
     aggregates.initAggregates(a);
@@ -406,7 +379,7 @@ void MODEL_GENERATOR::findCopies(const TRUTH_ASSIGNMENT &a) {
         const GRULE &r = rules[i];
         if (r.head.size() != 1 || !r.hasBody || r.body.size() != 1 || r.body.firstNegative != 1) continue;
         GATOM_ID e = r.head[0], b = r.body.literals[0].atom;
-        if (e == b || aggregateAtom[e] || aggregateAtom[b] || propagator.headLists().of(e).size() != 1 ||
+        if (e == b || aggregates.isAggregateAtom(e) || aggregates.isAggregateAtom(b) || propagator.headLists().of(e).size() != 1 ||
             !propagator.occursInNoBody(e))
             continue;
         if (a[e] != TRUTH_UNDEFINED || a[b] != TRUTH_UNDEFINED || !aggregates.inPropagatedFunction(e)) continue;
@@ -492,7 +465,7 @@ inline int MODEL_GENERATOR::elementDecided(TRUTH_ASSIGNMENT &a, GATOM_ID atom, T
 inline int MODEL_GENERATOR::propagateFalse(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
     if (!propagateNogoods(a, falseLiteral(atom))) return 0;
     if (!wellFounded) {
-        int ok = aggregateAtom[atom]                 ? aggregates.propagateFalseAggregate(a, atom)
+        int ok = aggregates.isAggregateAtom(atom)                 ? aggregates.propagateFalseAggregate(a, atom)
                  : aggregates.hasOccurrences(atom) ? elementDecided(a, atom, TRUTH_FALSE)
                                                    : 1;
         if (!ok) return 0;
@@ -502,7 +475,7 @@ inline int MODEL_GENERATOR::propagateFalse(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
 
 inline int MODEL_GENERATOR::propagateMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
     if (!propagateNogoods(a, trueLiteral(atom))) return 0;
-    if (aggregateAtom[atom]) {
+    if (aggregates.isAggregateAtom(atom)) {
         if (!aggregates.propagateTrueAggregate(a, atom)) return 0;
     } else if (!wellFounded && aggregates.hasOccurrences(atom)) {
         if (!elementDecided(a, atom, TRUTH_MUST_BE_TRUE)) return 0;
@@ -512,7 +485,7 @@ inline int MODEL_GENERATOR::propagateMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID at
 
 inline int MODEL_GENERATOR::propagateTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
     if (!propagateNogoods(a, trueLiteral(atom))) return 0;
-    if (!wellFounded && (aggregateAtom[atom] || aggregates.hasOccurrences(atom)) &&
+    if (!wellFounded && (aggregates.isAggregateAtom(atom) || aggregates.hasOccurrences(atom)) &&
         !elementDecided(a, atom, TRUTH_TRUE))
         return 0;
     return propagator.propagateTrue(a, atom);
@@ -571,7 +544,7 @@ int MODEL_GENERATOR::propagateInitial(TRUTH_ASSIGNMENT &a) {
     uint32_t n = groundAtomCount;
     for (uint32_t i = 0; i < n; ++i) {
         GATOM_ID atom = static_cast<GATOM_ID>(i);
-        if (propagator.supportOf(atom) != 0 || aggregateAtom[atom] || a[atom] != TRUTH_UNDEFINED) continue;
+        if (propagator.supportOf(atom) != 0 || aggregates.isAggregateAtom(atom) || a[atom] != TRUTH_UNDEFINED) continue;
         // An atom that occurs nowhere else is made false silently; one that is an element of an
         // aggregate goes through the queue like any other, so that the aggregate learns of it.
         if (propagator.occursInNoBody(atom) && !aggregates.isElement(atom)) {

@@ -32,12 +32,14 @@
 //   under -OH (with the candidate lists of the search's depths), by activity or in rule order,
 //   and the choice points, look-aheads and time of choosing; it probes literals through `probe`
 //   and is told of the levels the search opens and the backjumps it makes;
-// - the aggregate propagation (solver/aggregate_propagation.h): the running values of the
-//   aggregate functions; it still reads the generator's lists and assignment steps as a friend.
+// - the aggregate propagation (solver/aggregate_propagation.h): which atoms are aggregate atoms
+//   and which of them the program uses, the element occurrences of the aggregate functions,
+//   their running values, and the inferences between elements and aggregate atoms.
 // The parts read the rules, the lists and the counters through the generator's read-only view
-// (`headLists`, `stateOfRule`, ...), and ask of it only what the section "What the parts ask of
-// the search" offers besides the assignment steps: a contradiction, a trailed change, the loop
-// nogood of an unfounded set, the best cost.
+// (`headLists`, `stateOfRule`, `trailPositionOf`, ...), and ask of it only what the section
+// "What the parts ask of the search" offers besides the assignment steps: a contradiction, a
+// trailed change, the loop nogood of an unfounded set, the best cost. None of them is a friend of
+// the generator.
 //
 // Propagation is the inner loop: an assignment touches only the counters of the places where its
 // atom occurs, nothing is allocated per assignment, inferences are queued (first in, first out)
@@ -285,10 +287,10 @@ public:
     const OCCURRENCE_LISTS &negativeConstraintLists() const { return propagator.negativeConstraintLists(); }
     const GRULE &ruleAt(uint32_t r) const { return rules[r]; }
     uint32_t ruleCount() const { return static_cast<uint32_t>(rules.size()); }
-    const std::vector<GATOM_ID> &aggregateAtoms() const { return aggregates.aggregateAtomList; }
+    const std::vector<GATOM_ID> &aggregateAtoms() const { return aggregates.atoms(); }
     int32_t componentOf(GATOM_ID atom) const { return components.ofAtom[atom]; }
     bool allComponentsAcyclic() const { return components.allAcyclic(); }
-    bool isAggregateAtom(GATOM_ID atom) const { return aggregateAtom[atom] != 0; }
+    bool isAggregateAtom(GATOM_ID atom) const { return aggregates.isAggregateAtom(atom); }
     uint32_t supportOf(GATOM_ID atom) const { return propagator.supportOf(atom); }
     uint8_t savedPhaseOf(GATOM_ID atom) const { return savedPhase[atom]; }
     uint32_t currentLevel() const { return level; }
@@ -308,8 +310,9 @@ public:
     // with its recorded reason; 0 when the atom has the other value already.
     int assertForced(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind, uint32_t record);
 
-    // --- What the parts (the rule propagator, solver/rule_propagator.h, and the unfounded-set
-    // check, solver/unfounded_set_check.h) ask of the search, besides the assignment steps ---
+    // --- What the parts (the rule propagator, solver/rule_propagator.h, the unfounded-set check,
+    // solver/unfounded_set_check.h, and the aggregate propagation, solver/aggregate_propagation.h)
+    // read of the search and ask of it, besides the assignment steps ---
     // A contradiction of the kind, with what it read: always 0, the answer of the step that found it.
     int fail(MG_CONFLICT kind, uint32_t data, GATOM_ID atom) {
         conflictKind = kind;
@@ -318,9 +321,14 @@ public:
         return 0;
     }
     // The counter is about to change: its old value goes on the counter or support trail of the
-    // current level.
+    // current level; an aggregate function's value, on the aggregate trail.
     void trailCounter(uint32_t *counter) { counterTrail.push(level, counter); }
     void trailSupport(uint32_t *counter) { supportTrail.push(level, counter); }
+    void trailAggregate(int64_t *value) { aggregateTrail.push(level, value); }
+    // The atom whose value a copy atom takes (see `copyOf`), or the atom itself.
+    GATOM_ID original(GATOM_ID atom) const { return copiesActive && copyOf[atom] >= 0 ? copyOf[atom] : atom; }
+    // The atom's place on the trail of the assignments; read only for an atom that has a value.
+    uint32_t trailPositionOf(GATOM_ID atom) const { return trailPosition[atom]; }
     STABILITY_CHECK &stability() { return checks; }
     // The cost that an optimising search must beat (or, once the optimum is known, not exceed),
     // or none; whether a cost fails it.
@@ -350,9 +358,7 @@ public:
     bool foldCopies = false;
 
 private:
-    // The aggregate propagation reads the occurrence lists, the counters and the assignment
-    // operations; the unit tests look at the state through an inspector of their own.
-    friend class AGGREGATE_PROPAGATION;
+    // The unit tests look at the state through an inspector of their own.
     friend struct MODEL_GENERATOR_INSIGHT;
 
     // --- Members, by role ---
@@ -445,13 +451,12 @@ private:
 
     bool wellFounded = false;
 
-    // One byte per ground atom: 1 for the atoms of aggregate predicates.
-    std::vector<uint8_t> aggregateAtom;
-    AGGREGATE_PROPAGATION aggregates{*this};
-    // The components of the ground graph as this run reads them, and the unfounded-set check of
-    // the cyclic head-cycle-free ones.
+    // The components of the ground graph as this run reads them, the aggregate propagation (which
+    // knows the aggregate atoms), and the unfounded-set check of the cyclic head-cycle-free
+    // components.
     GROUND_COMPONENTS components;
-    UNFOUNDED_SET_CHECK unfounded{*this, components, aggregateAtom};
+    AGGREGATE_PROPAGATION aggregates{*this, rules, constraints, weakConstraints, components};
+    UNFOUNDED_SET_CHECK unfounded{*this, components, aggregates.atomFlags()};
 
     // Copy atoms. An element e of the propagated aggregates whose one rule is "e :- b." (one head
     // atom, one positive body atom b, neither an aggregate atom) and that occurs in no other rule,
@@ -475,9 +480,6 @@ private:
     std::vector<uint8_t> copyRule;  // per rule: 1 for the rule of a copy
     void findCopies(const TRUTH_ASSIGNMENT &a);
     bool hasCopies(GATOM_ID b) const { return copiesActive && copyStart[b] != copyStart[b + 1]; }
-    GATOM_ID original(GATOM_ID atom) const {
-        return copiesActive && copyOf[atom] >= 0 ? copyOf[atom] : atom;
-    }
     void countCopies(GATOM_ID b, TRUTH_VALUE kind);
     void giveCopiesTheirValues(TRUTH_ASSIGNMENT &a);
     int elementDecided(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind);
@@ -490,7 +492,7 @@ private:
     int propagateConfirmed(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
     // An atom of a component that is not head-cycle-free became true: the look-ahead counts it.
     void countTrueInNonHCF(GATOM_ID atom) {
-        if (aggregateAtom[atom]) return;
+        if (aggregates.isAggregateAtom(atom)) return;
         int32_t c = components.ofAtom[atom];
         if (c >= 0 && components.kind[c] == GROUND_COMPONENTS::NOT_HCF) ++propagator.lookaheadRecord.counters[HV_NON_HCF_TRUE];
     }

@@ -431,7 +431,7 @@ uint32_t MODEL_GENERATOR::learnLoopOfWitness(const TRUTH_ASSIGNMENT &a) {
     for (uint32_t i = 0; i < witness.size(); ++i) {
         if (!w[i]) continue;
         GATOM_ID u = static_cast<GATOM_ID>(i);
-        if (a[u] < TRUTH_MUST_BE_TRUE || aggregateAtom[u]) return NO_NOGOOD;
+        if (a[u] < TRUTH_MUST_BE_TRUE || aggregates.isAggregateAtom(u)) return NO_NOGOOD;
         // A copy has a value only at the candidate, off the trail, and its one rule left the
         // lists: it stands in the set with the atom it copies, which the nogood names instead.
         if (original(u) != u) {
@@ -456,7 +456,7 @@ uint32_t MODEL_GENERATOR::learnLoopOfWitness(const TRUTH_ASSIGNMENT &a) {
             if (r->hasBody) {
                 for (const GLITERAL &l : r->body.positive()) {
                     if (w[l.atom]) inside = true;
-                    if (aggregateAtom[l.atom]) return NO_NOGOOD;
+                    if (aggregates.isAggregateAtom(l.atom)) return NO_NOGOOD;
                     consider(falseLiteral(l.atom));
                 }
                 for (const GLITERAL &l : r->body.negative()) consider(trueLiteral(l.atom));

@@ -162,7 +162,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::leaf(TRUTH_ASSIGNMENT &a) {
     // An aggregate atom that must be true is taken as true here; the candidate check verifies it
     // against its elements.
     bool confirmed = false;
-    for (GATOM_ID atom : aggregates.aggregateAtomList)
+    for (GATOM_ID atom : aggregates.atoms())
         if (a[atom] == TRUTH_MUST_BE_TRUE) {
             confirmMustBeTrue(a, atom);
             confirmed = true;
@@ -176,7 +176,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::leaf(TRUTH_ASSIGNMENT &a) {
 // A candidate: its aggregates must hold, the model check (where needed) and the candidate filter
 // must accept it; then it is a model.
 MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound(TRUTH_ASSIGNMENT &a) {
-    if (!aggregates.aggregateAtomList.empty() && !aggregates.aggregatesHold(a)) return OUTCOME_REJECTED;
+    if (!aggregates.atoms().empty() && !aggregates.aggregatesHold(a)) return OUTCOME_REJECTED;
     // An aggregate that depends on its own rule's head may have been made true by elements that
     // are true only through it: such candidates are checked even without a choice.
     if (checks.candidateNeedsCheck(aggregates.recursive()) && !checks.checkCandidate(a)) return rejectUnstable(a);

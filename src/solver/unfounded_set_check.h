@@ -147,7 +147,7 @@ private:
 
     MODEL_GENERATOR &mg;
     const GROUND_COMPONENTS &components;
-    const std::vector<uint8_t> &aggregateAtom;  // the generator's: 1 for the atoms of aggregate predicates
+    const std::vector<uint8_t> &aggregateAtom;  // the aggregate propagation's: 1 for the atoms of aggregate predicates
     GROUND_DEPGRAPH *graph = nullptr;
     bool isActive = false;
 
