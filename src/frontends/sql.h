@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -35,12 +36,22 @@ struct NAME_GENERATOR {
 // predicate of the first query of the last file read (empty before any), the names of all WITH
 // elements (a name defines one element only), the stretches of IDB that the translations made,
 // [first, last) per file, and the names of the operands of EXCEPT and INTERSECT, unique in the
-// run because every file's first query shares one result predicate.
+// run because every file's first query shares one result predicate; and the translation of the
+// file being read.
+struct SQL_TRANSLATION;
 struct SQL_RUN {
+    SQL_RUN();
+    ~SQL_RUN();
+    SQL_RUN(const SQL_RUN &) = delete;
+    SQL_RUN &operator=(const SQL_RUN &) = delete;
+
     std::string answerPredicate;
     std::set<std::string> withElements;
     std::vector<std::pair<size_t, size_t>> ruleRanges;
     NAME_GENERATOR operandNames{"sql2dl__operand", 0};
+    // Made as the parser starts a file and dropped at its end; a file abandoned at a syntax error
+    // keeps it until the next file replaces it.
+    std::unique_ptr<SQL_TRANSLATION> translation;
 };
 
 // Reads `sqlyyin` and translates its queries into rules of the program, recording what the run

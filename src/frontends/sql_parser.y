@@ -38,10 +38,6 @@ using NAME_LIST = std::vector<std::string>;
 using SELECT_LIST = std::vector<SSC_Tree *>;
 using SCHEMA_LIST = std::vector<std::pair<std::string, NAME_LIST>>;
 
-// The translation of the file being read; a file abandoned at a syntax error keeps its
-// translation until the next file replaces it.
-std::unique_ptr<SQL_TRANSLATION> translation;
-
 SSC_Tree *operatorTree(int32_t op, SSC_Tree *left, SSC_Tree *right) {
     return new SSC_Tree(new SSC_Operator(op), left, right);
 }
@@ -110,13 +106,13 @@ struct SQL_RUN;
 
 %initial-action {
     sqlyyrestart(sqlyyin);
-    translation = std::make_unique<SQL_TRANSLATION>(run);
+    run.translation = std::make_unique<SQL_TRANSLATION>(run);
 }
 
 %%
 
 sql_file
-    : statements { translation.reset(); }
+    : statements { run.translation.reset(); }
     ;
 
 statements
@@ -125,7 +121,7 @@ statements
     ;
 
 statement
-    : query { REFUSABLE(translation->endQueryStatement()); }
+    : query { REFUSABLE(run.translation->endQueryStatement()); }
     | schema_definition
     ;
 
@@ -133,7 +129,7 @@ statement
 schema_definition
     : DATALOG_SCHEMA relation_schemas {
           for (auto relation = $2->rbegin(); relation != $2->rend(); ++relation)
-              REFUSABLE(translation->relationSchema(relation->first, relation->second));
+              REFUSABLE(run.translation->relationSchema(relation->first, relation->second));
           delete $2;
       }
     ;
@@ -191,14 +187,14 @@ with_elements
 
 with_element
     : IDENTIFIER opt_column_list AS '(' {
-          REFUSABLE(translation->startWithElement($1, *$2));
+          REFUSABLE(run.translation->startWithElement($1, *$2));
           free($1);
           delete $2;
           // A syntax error in the element's query pops these again through the destructors.
           $1 = nullptr;
           $2 = nullptr;
       }
-      query ')' { REFUSABLE(translation->endWithElement()); }
+      query ')' { REFUSABLE(run.translation->endWithElement()); }
     ;
 
 opt_column_list
@@ -229,7 +225,7 @@ exists_conjunction
 query_expression
     : query_term
     | query_expression set_operator opt_all query_term {
-          if ($2 != SQL_SET_UNION) REFUSABLE(translation->combine(SQL_SET_OPERATOR($2), $3, $1, $4));
+          if ($2 != SQL_SET_UNION) REFUSABLE(run.translation->combine(SQL_SET_OPERATOR($2), $3, $1, $4));
           $$ = $1;
       }
     ;
@@ -247,7 +243,7 @@ opt_all
 query_term
     : query_primary
     | query_term INTERSECT opt_all query_primary {
-          REFUSABLE(translation->combine(SQL_SET_INTERSECT, $3, $1, $4));
+          REFUSABLE(run.translation->combine(SQL_SET_INTERSECT, $3, $1, $4));
           $$ = $1;
       }
     ;
@@ -261,7 +257,7 @@ simple_table
     : select_block
     | VALUES { REFUSABLE(SQL_TRANSLATION::refuse("VALUES")); } operands { $$ = 0; }
     | TABLE IDENTIFIER {
-          REFUSABLE($$ = translation->table($2));
+          REFUSABLE($$ = run.translation->table($2));
           free($2);
       }
     ;
@@ -273,7 +269,7 @@ operands
 
 select_block
     : SELECT opt_quantifier select_list FROM table_references opt_where {
-          REFUSABLE($$ = translation->endSelectBlock(*$3, $6));
+          REFUSABLE($$ = run.translation->endSelectBlock(*$3, $6));
           deleteSelectList($3);
           delete $6;
       }
@@ -344,7 +340,7 @@ table_references
 /* The column list of a correlation is not used. */
 table_reference
     : IDENTIFIER correlation_part {
-          REFUSABLE(translation->registerCorrelation($2[0] != '\0' ? $2 : $1, $1));
+          REFUSABLE(run.translation->registerCorrelation($2[0] != '\0' ? $2 : $1, $1));
           free($1);
           free($2);
       }

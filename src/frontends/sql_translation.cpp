@@ -49,6 +49,9 @@ TERMS variableList(uint32_t count) {
 
 }  // namespace
 
+SQL_RUN::SQL_RUN() = default;
+SQL_RUN::~SQL_RUN() = default;
+
 SQL_TRANSLATION::SQL_TRANSLATION(SQL_RUN &run_) : run(run_), IDB(programBeingRead().IDB) {
     sqlResultNames.push_back(sqlResultNameGenerator.next());
     run.answerPredicate = sqlResultNames.back();
