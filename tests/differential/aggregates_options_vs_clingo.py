@@ -254,14 +254,20 @@ class AGGREGATE_GENERATOR:
         return quarn, clingo, weak, query
 
 
+# clingo 5.4.1 solves these programs without its equivalence preprocessing, which loses answer sets
+# of some of them: seed 12, program 75 is unsatisfiable under --eq=1 and becomes satisfiable when
+# constraints are added that one of quarn's answer sets meets, or under --eq=0.
+CLINGO = ["clingo", "--eq=0"]
+
+
 def clingo_answer_sets(path):
-    c = run(["clingo", "0", "--outf=2"], path)
+    c = run(CLINGO + ["0", "--outf=2"], path)
     return {visible(frozenset(a.replace(" ", "") for a in w.get("Value", []))) for w in clingo_witnesses(c.stdout)}
 
 
 def clingo_optimum(path):
     """clingo's optimal models and their non-zero costs from the highest level down."""
-    c = run(["clingo", "0", "--opt-mode=optN", "--outf=2"], path)
+    c = run(CLINGO + ["0", "--opt-mode=optN", "--outf=2"], path)
     found = [(tuple(w.get("Costs", [])), visible(frozenset(a.replace(" ", "") for a in w.get("Value", []))))
              for w in clingo_witnesses(c.stdout)]
     if not found:
@@ -339,7 +345,7 @@ def check_aggregates(quarn, program, tmp):
     if query:
         # The query holds in an answer set when zzquery does.
         write(cpath, clingo_lines + ["zzquery :- %s." % ", ".join(query[1])])
-        c = run(["clingo", "0", "--outf=2"], cpath)
+        c = run(CLINGO + ["0", "--outf=2"], cpath)
         holds = [("zzquery" in w.get("Value", [])) for w in clingo_witnesses(c.stdout)]
         write(qpath, quarn_lines + ["%s?" % ", ".join(query[0])])
         for mode, expected in (("-brave", any(holds)), ("-cautious", all(holds))):
