@@ -1,23 +1,40 @@
 // The model generator: the search object that computes the answer sets of a ground program.
 //
 // The driver builds one on its stack after grounding, over the residual ground rules,
-// constraints and weak constraints, and runs `computeModels`. A run builds flat occurrence lists
-// of every ground atom and the counters of every ground rule and constraint (in arrays of their
-// own, by rule and constraint number: the ground program is only read), propagates the
-// consequences known before any choice, and then searches conflict-driven: each level chooses
-// a literal and propagates it, until no choice is left (a candidate, which is closed, checked and
-// handed to the model callback) or a contradiction. A contradiction is analysed through the
-// reasons of the assignments into a learned nogood, and the search jumps back to the highest
-// level where that nogood asserts a literal (model_generator_learning.cpp); after a candidate the
-// last choice is flipped above a floor that later backjumps respect, so that an enumeration lists
-// every answer set once, and restarts after a Luby number of contradictions take back the
-// choices above that floor (model_generator_search.cpp). Every change of a value, a cost or a
-// counter is recorded on a trail stamped with the search level, so that a backjump undoes exactly
-// what the levels above its target did.
+// constraints and weak constraints, and runs `computeModels`. A run has its parts read the ground
+// program (which stays read-only: every counter lives in arrays of their own, by rule and
+// constraint number), propagates the consequences known before any choice, and then searches
+// conflict-driven (model_generator_search.cpp). Each level opens with the literal the chooser
+// picks and propagates it; propagation drains a first-in, first-out queue of atoms with their new
+// values, handing each to the learned nogoods (two watched literals each), the aggregates and the
+// rule propagator, and runs the unfounded-set checks and the weak constraints' cost bound once the
+// queue is empty. Every assignment records its level, its place on the trail and its reason.
 //
-// The generator itself keeps the search: the assignment steps, the queue that propagation
-// drains (model_generator.cpp), the trails and levels, the reasons and their analysis, the
-// learned nogoods, restarts, the optimisation's costs and the model callbacks. The rest are parts
+// A contradiction is analysed through those reasons, most of them read back from the program, to
+// the first literal of its level that implies it (model_generator_learning.cpp): the literals left,
+// without those of levels 0 and 1 and without those that its other literals imply, form a learned
+// nogood, the atoms met on the way gain activity, and the search jumps back to the highest other
+// level of the nogood, where it asserts the complement of the literal of the contradiction's level.
+// Look-aheads that fail, unfounded sets and rejected candidates give reasons and nogoods of the
+// same kind. When no literal is left, the atoms still open are closed false and the copy atoms take
+// their values: a candidate, whose aggregates, stability check (where the program needs one) and
+// candidate filter decide whether it is handed to the model callback. Then the last choice is
+// flipped one level up, which becomes a floor that later backjumps respect, so that an enumeration
+// lists every answer set once; while optimising, the model's cost becomes the bound the next models
+// must beat, a contradiction analysed like any other, and a callback may exclude answer sets by a
+// nogood of its own. After a Luby number of contradictions (times RESTART_UNIT) a restart takes
+// back the choices above the floor, keeping the learned nogoods, the activity and, unless models
+// are weighed, the values taken back as the saved phases of their atoms' next choices; the learned
+// nogoods are thinned on a schedule of contradictions and whenever they pass their memory limit.
+// Every change of a value, a cost or a counter is recorded on a trail stamped with the search
+// level, so that a backjump undoes exactly what the levels above its target did.
+//
+// The generator itself keeps the search core: the assignment steps and the queue that
+// propagation drains (model_generator.cpp), the trail with the atoms' levels and reasons, the
+// counter, support and aggregate trails, the recorded reasons, the analysis of contradictions,
+// the learned nogoods, the activity order (an ACTIVITY_HEAP, as the SAT solver of the model
+// checker keeps one), the saved phases, restarts and the floor, the copy atoms, the
+// optimisation's costs, the model callbacks and the statistics of the search. The rest are parts
 // with state of their own, which it composes:
 // - the rule propagator (solver/rule_propagator.h): the occurrence lists, the counters of the
 //   rules, constraints and weak constraints, the support counters, and the inferences that an
