@@ -39,25 +39,9 @@ int runSteps(int argc, char **argv) {
     }
     checkOptionConflicts(run.options);
 
-    // Reading and preparing the program.
-    startTimers(run);
-    appendDefaultObject(run);
-    readInput(run, argc, argv);
-    abortOnParserErrors(run);
-    checkObjects(run);
-    clearProgramShapeFlags(run);
-    setUpFrontEnd(run);
-    warnAboutUndefinedPredicates(run);
-    addStrongNegationConstraints(run);
-    setUpQuery(run);
-    translateObjectProgram(run);
-    endParsing(run);
-
-    // Rewriting.
-    rewriteBasic(run);
-    rewriteProjection(run);
-    removeSubsumed(run);
-    rewriteMagicSets(run);
+    // Reading, preparing and rewriting the program.
+    readProgram(run, argc, argv);
+    rewriteProgram(run);
     printProgramDumps(run);
 
     // Grounding and the ground program. From here on an interrupt ends the run after the last

@@ -136,5 +136,10 @@ void rewriteProjection(RUN &run);
 void removeSubsumed(RUN &run);
 // Magic sets when they are on and apply; ends the run under --print-magic.
 void rewriteMagicSets(RUN &run);
+// The reading steps above in their order, from the timers to the end of parsing: the program of
+// the inputs, prepared for rewriting, or the end of the run on a fault in them.
+void readProgram(RUN &run, int argc, char **argv);
+// The rewriting steps above in their order, from basic rewriting to magic sets.
+void rewriteProgram(RUN &run);
 // --print-edb, --print-idb, --print-constraints, --print-wconstraints.
 void printProgramDumps(const RUN &run);

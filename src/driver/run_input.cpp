@@ -149,3 +149,18 @@ void abortOnParserErrors(const RUN &run) {
         finish(1);
     }
 }
+
+void readProgram(RUN &run, int argc, char **argv) {
+    startTimers(run);
+    appendDefaultObject(run);
+    readInput(run, argc, argv);
+    abortOnParserErrors(run);
+    checkObjects(run);
+    clearProgramShapeFlags(run);
+    setUpFrontEnd(run);
+    warnAboutUndefinedPredicates(run);
+    addStrongNegationConstraints(run);
+    setUpQuery(run);
+    translateObjectProgram(run);
+    endParsing(run);
+}

@@ -147,3 +147,10 @@ void printProgramDumps(const RUN &run) {
         putchar('\n');
     }
 }
+
+void rewriteProgram(RUN &run) {
+    rewriteBasic(run);
+    rewriteProjection(run);
+    removeSubsumed(run);
+    rewriteMagicSets(run);
+}

@@ -46,22 +46,8 @@ std::set<std::set<std::string>> answerSetsOf(const std::string &program, std::ve
     {
         RUN run;
         parseOptions(argc, argv.data(), run.options);
-        startTimers(run);
-        appendDefaultObject(run);
-        readInput(run, argc, argv.data());
-        abortOnParserErrors(run);
-        checkObjects(run);
-        clearProgramShapeFlags(run);
-        setUpFrontEnd(run);
-        warnAboutUndefinedPredicates(run);
-        addStrongNegationConstraints(run);
-        setUpQuery(run);
-        translateObjectProgram(run);
-        endParsing(run);
-        rewriteBasic(run);
-        rewriteProjection(run);
-        removeSubsumed(run);
-        rewriteMagicSets(run);
+        readProgram(run, argc, argv.data());
+        rewriteProgram(run);
         groundProgram(run);
         stopOnGroundingValueError(run);
         computeBaseCost(run);
