@@ -44,10 +44,7 @@ CONSEQUENCES consequencesOf(const std::string &program, const std::vector<std::s
     setUpFrontEnd(run);
     addStrongNegationConstraints(run);
     setUpQuery(run);
-    rewriteBasic(run);
-    rewriteProjection(run);
-    removeSubsumed(run);
-    rewriteMagicSets(run);
+    rewriteProgram(run);
     groundProgram(run);
     computeBaseCost(run);
     freezeGroundAtoms(run);
