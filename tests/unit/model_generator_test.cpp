@@ -830,6 +830,24 @@ void addIdleCount(GROUND_PROGRAM &ground, const std::vector<std::string> &names)
     ground.groundConstraints.back().body.add(GLITERAL(g, false));
 }
 
+
+// Loads a guess "ei | ni." of each element atom ei, whose value is values[i], and a constraint
+// that requires (or forbids) the aggregate atom of the given function and guards over them.
+void loadGuessedAggregate(GROUND_PROGRAM &ground, int32_t type, const std::vector<int32_t> &values, int32_t lower,
+                          int32_t upper, bool required) {
+    std::string program;
+    std::vector<std::pair<int32_t, std::string>> elements;
+    for (size_t i = 0; i < values.size(); ++i) {
+        std::string index = std::to_string(i);
+        program.append("e").append(index).append(" | n").append(index).append(".\n");
+        elements.push_back({values[i], std::string("e").append(index)});
+    }
+    loadGroundProgram(ground, program);
+    GATOM_ID g = addAggregateAtom(type, elements, lower, upper);
+    ground.groundConstraints.emplace_back(GBODY());
+    ground.groundConstraints.back().body.add(GLITERAL(g, required));
+}
+
 }  // namespace
 
 TEST(ModelGenerator, CopyAtomsAreElementsOfOneRuleWithOneBodyAtomThatOccurNowhereElse) {
@@ -962,17 +980,7 @@ TEST(ModelGenerator, TimesAnswerSetsAreTheSubsetsWhoseProductLiesWithinTheGuards
     };
     for (const CASE &c : cases) {
         for (bool required : {true, false}) {
-            std::string program;
-            std::vector<std::pair<int32_t, std::string>> elements;
-            for (size_t i = 0; i < c.values.size(); ++i) {
-                std::string index = std::to_string(i);
-                program.append("e").append(index).append(" | n").append(index).append(".\n");
-                elements.push_back({c.values[i], std::string("e").append(index)});
-            }
-            loadGroundProgram(ground, program);
-            GATOM_ID g = addAggregateAtom(AGGREGATE_TIMES, elements, c.lower, c.upper);
-            ground.groundConstraints.emplace_back(GBODY());
-            ground.groundConstraints.back().body.add(GLITERAL(g, required));
+            loadGuessedAggregate(ground, AGGREGATE_TIMES, c.values, c.lower, c.upper, required);
             MODELS expected;
             for (uint32_t subset = 0; subset < (1u << c.values.size()); ++subset) {
                 __int128 product = 1;
@@ -1017,17 +1025,7 @@ TEST(ModelGenerator, ExtremeAnswerSetsAreTheSubsetsWhoseExtremeLiesWithinTheGuar
     };
     for (const CASE &c : cases) {
         for (bool required : {true, false}) {
-            std::string program;
-            std::vector<std::pair<int32_t, std::string>> elements;
-            for (size_t i = 0; i < c.values.size(); ++i) {
-                std::string index = std::to_string(i);
-                program.append("e").append(index).append(" | n").append(index).append(".\n");
-                elements.push_back({c.values[i], std::string("e").append(index)});
-            }
-            loadGroundProgram(ground, program);
-            GATOM_ID g = addAggregateAtom(c.type, elements, c.lower, c.upper);
-            ground.groundConstraints.emplace_back(GBODY());
-            ground.groundConstraints.back().body.add(GLITERAL(g, required));
+            loadGuessedAggregate(ground, c.type, c.values, c.lower, c.upper, required);
             const char *name = c.type == AGGREGATE_MAX ? "#max" : "#min";
             MODELS expected;
             for (uint32_t subset = 0; subset < (1u << c.values.size()); ++subset) {
