@@ -830,7 +830,6 @@ void addIdleCount(GROUND_PROGRAM &ground, const std::vector<std::string> &names)
     ground.groundConstraints.back().body.add(GLITERAL(g, false));
 }
 
-
 // Loads a guess "ei | ni." of each element atom ei, whose value is values[i], and a constraint
 // that requires (or forbids) the aggregate atom of the given function and guards over them.
 void loadGuessedAggregate(GROUND_PROGRAM &ground, int32_t type, const std::vector<int32_t> &values, int32_t lower,
