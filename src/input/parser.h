@@ -54,6 +54,11 @@ struct PROGRAM_READER {
     int32_t currentObject = 0;
     // Set while the term of "#maxint = t" is read: the new bound is not checked against the old one.
     bool rangeCheckSuspended = false;
+    // Where the rule-language scanner's current token starts on its line (1 for the first byte),
+    // for the notes of syntax errors, and where the next one starts; a newline starts the count
+    // again.
+    uint32_t tokenColumn = 1;
+    uint32_t nextColumn = 1;
 
 private:
     PROGRAM_READER *previous;

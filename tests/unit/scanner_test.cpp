@@ -66,6 +66,10 @@ SCAN scan(const char *text) {
 
 class ScannerTest : public ::testing::Test {
 protected:
+    // The scanner counts the columns of its tokens in the reader in use, as under a parse.
+    PROGRAM program;
+    PROGRAM_READER reader{program};
+
     void SetUp() override {
         reading().internalParserInvocation = false;
         reading().currentFileName.clear();
