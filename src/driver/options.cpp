@@ -22,18 +22,15 @@ const char LICENSE_TEXT[] =
 #include "driver/license_text.inc"
     ;
 
-// Option values that could not be used. Each is reported as the option is read; the pass goes on
-// so that every bad value is named, and the run then ends with status 1 before any input is read.
-uint32_t badOptionValues = 0;
-
 // "Invalid value 'x' for option -n=: expected ..." (with " at '...'" naming where a list went
-// wrong). The value is the user's text: it is printed, never used as a format.
-void reportBadValue(const char *option, const char *value, const char *at, const char *expected) {
+// wrong). The value is the user's text: it is printed, never used as a format. Returns false, what
+// a value parser returns for a value it could not use.
+bool reportBadValue(const char *option, const char *value, const char *at, const char *expected) {
     FILE *err = errorOutput();
     fprintf(err, "Invalid value '%s' for option %s", value, option);
     if (at != nullptr && strcmp(at, value) != 0) fprintf(err, " at '%s'", at);
     fprintf(err, ": expected %s.\n", expected);
-    ++badOptionValues;
+    return false;
 }
 
 // Reads an unsigned decimal number the way the "%u" conversion does: leading blanks and a sign
@@ -72,30 +69,24 @@ uint32_t plainUnsigned(const char *text) {
 
 // A plain unsigned option value: digits only, up to 4294967295; empty reads as 0. Anything else
 // is reported and leaves the target as it was.
-void parseUnsignedValue(const char *option, const char *value, uint32_t &target,
+bool parseUnsignedValue(const char *option, const char *value, uint32_t &target,
                         const char *expected = "an unsigned integer") {
     const char *end = skipDigits(value);
     uint64_t v = 0;
     for (const char *p = value; p < end && v <= 0xFFFFFFFFull; ++p) v = v * 10 + uint64_t(*p - '0');
-    if (*end != '\0' || v > 0xFFFFFFFFull) {
-        reportBadValue(option, value, nullptr, expected);
-        return;
-    }
+    if (*end != '\0' || v > 0xFFFFFFFFull) return reportBadValue(option, value, nullptr, expected);
     target = static_cast<uint32_t>(v);
+    return true;
 }
 
 // The model checker's modes.
-void parseModelCheckMode(const char *value, uint32_t &target) {
+bool parseModelCheckMode(const char *value, uint32_t &target) {
     const char *expected = "a model check mode: 0, 1, 5 or 9";
     uint32_t mode = 0;
-    uint32_t before = badOptionValues;
-    parseUnsignedValue("-OMm=", value, mode, expected);
-    if (badOptionValues != before) return;
-    if (mode != 0 && mode != 1 && mode != 5 && mode != 9) {
-        reportBadValue("-OMm=", value, nullptr, expected);
-        return;
-    }
+    if (!parseUnsignedValue("-OMm=", value, mode, expected)) return false;
+    if (mode != 0 && mode != 1 && mode != 5 && mode != 9) return reportBadValue("-OMm=", value, nullptr, expected);
     target = mode;
+    return true;
 }
 
 // A predicate name as answer sets print it: a name, or a quoted string, perhaps strongly negated.
@@ -111,7 +102,7 @@ bool isPredicateName(const std::string &name) {
 
 // -filter= and -pfilter=: every name of the list must be one a predicate can have ("p/2" is not;
 // a filter is by name, every arity).
-void parseFilterOption(const char *option, const char *value, std::set<std::string> &names) {
+bool parseFilterOption(const char *option, const char *value, std::set<std::string> &names) {
     std::set<std::string> read;
     parseNameList(value, read);
     bool good = true;
@@ -124,6 +115,7 @@ void parseFilterOption(const char *option, const char *value, std::set<std::stri
         good = false;
     }
     if (good) names.insert(read.begin(), read.end());
+    return good;
 }
 
 template <typename T>
@@ -138,35 +130,41 @@ bool parseBoundedInteger(const char *prefix, const char *argument, T &target) {
     errno = 0;
     char *end = nullptr;
     long long v = strtoll(value, &end, 10);
-    if (errno == 0 && end != value && *end == '\0' && v >= 0 && v <= 999999999) {
-        target = static_cast<T>(v);
-    } else {
-        reportBadValue(prefix, value, nullptr, "an integer from 0 to 999999999");
-    }
+    if (errno != 0 || end == value || *end != '\0' || v < 0 || v > 999999999)
+        return reportBadValue(prefix, value, nullptr, "an integer from 0 to 999999999");
+    target = static_cast<T>(v);
     return true;
 }
 
 // A check number of the secure planning checks: exactly "1" or "2" (as a whole unsigned number).
 // The option selects secure planning with the K language either way.
-void parseCheckNumber(const char *option, const char *value, int32_t &target, OPTIONS &options) {
-    uint32_t n = plainUnsigned(value);
-    if (!isdigit(static_cast<unsigned char>(*value)) || *skipDigits(value) != '\0' || (n != 1 && n != 2))
-        reportBadValue(option, value, nullptr, "1 or 2, the implemented secure checks");
-    else
-        target = static_cast<int32_t>(n) - 1;
+bool parseCheckNumber(const char *option, const char *value, int32_t &target, OPTIONS &options) {
     options.frontEndMode = FRONTEND_PLANNING_K;
     options.planning.mode = PLANNING_SECURE;
+    uint32_t n = plainUnsigned(value);
+    if (!isdigit(static_cast<unsigned char>(*value)) || *skipDigits(value) != '\0' || (n != 1 && n != 2))
+        return reportBadValue(option, value, nullptr, "1 or 2, the implemented secure checks");
+    target = static_cast<int32_t>(n) - 1;
+    return true;
+}
+
+// -costbound=: the bounds, and that one was given.
+bool parseCostBoundOption(OPTIONS &options, const char *value) {
+    options.optCostBound = true;
+    return parseCostBoundList(value, options.optCostBoundList);
 }
 
 // One entry of the option table. An entry whose text ends in "=" matches by prefix and hands the
-// rest of the argument to its action; any other entry matches the whole argument.
+// rest of the argument to its action; any other entry matches the whole argument. The action
+// returns false when it reported a value it could not use.
 struct OPTION {
     const char *text;
-    void (*apply)(OPTIONS &o, const char *argument, const char *value);
+    bool (*apply)(OPTIONS &o, const char *argument, const char *value);
 };
 
-#define SET(expr) [](OPTIONS &o, const char *, const char *) { (void)o; expr; }
-#define WITH(expr) [](OPTIONS &o, const char *argument, const char *value) { (void)o; (void)argument; (void)value; expr; }
+// SET: an option without a value. WITH: an option with one, read by a value parser.
+#define SET(expr) [](OPTIONS &o, const char *, const char *) { (void)o; expr; return true; }
+#define WITH(expr) [](OPTIONS &o, const char *argument, const char *value) { (void)o; (void)argument; (void)value; return expr; }
 
 const OPTION OPTION_TABLE[] = {
     // General options. "-n=all" comes before the prefix "-n=".
@@ -174,7 +172,7 @@ const OPTION OPTION_TABLE[] = {
     {"-n=", WITH(parseUnsignedValue("-n=", value, o.optMaxModels,
                                     "a number of answer sets (0 or all for every one)"))},
     {"-N=", WITH(parseIntegerOption("-N=", argument, maxInt))},
-    {"-costbound=", WITH(o.optCostBound = true; parseCostBoundList(value, o.optCostBoundList))},
+    {"-costbound=", WITH(parseCostBoundOption(o, value))},
     {"-det", SET(o.optDeterministic = true)},
     {"-wf", SET(o.optWellFounded = true)},
     {"--well-founded", SET(o.optWellFounded = true)},
@@ -317,10 +315,7 @@ bool walkValueList(const char *text, const char *option, const char *expected, c
     const char *p = text;
     while (*p != '\0') {
         const char *behind = readValue(p);
-        if (behind == nullptr) {
-            reportBadValue(option, text, p, expected);
-            return false;
-        }
+        if (behind == nullptr) return reportBadValue(option, text, p, expected);
         p = behind;
         if (*p == ',') {
             if (p[1] == '\0') {
@@ -329,8 +324,7 @@ bool walkValueList(const char *text, const char *option, const char *expected, c
             }
             ++p;
         } else if (*p != '\0') {
-            reportBadValue(option, text, p, expected);
-            return false;
+            return reportBadValue(option, text, p, expected);
         }
     }
     return true;
@@ -358,7 +352,7 @@ void parseNameList(const char *text, std::set<std::string> &names) {
     }
 }
 
-void parseHeuristicList(const char *text, std::vector<int32_t> &list, const char *option) {
+bool parseHeuristicList(const char *text, std::vector<int32_t> &list, const char *option) {
     bool read = walkValueList(text, option, "unsigned integers separated by commas",
                               "Warning: Heuristic specification terminated by comma.\n", [&](const char *p) {
                                   uint32_t value;
@@ -368,9 +362,10 @@ void parseHeuristicList(const char *text, std::vector<int32_t> &list, const char
                               });
     if (read && list.empty())
         fputs("Warning: Empty heuristic specification. Using default heuristic.\n", errorOutput());
+    return read;
 }
 
-void parseCostBoundList(const char *text, std::vector<int64_t> &bounds) {
+bool parseCostBoundList(const char *text, std::vector<int64_t> &bounds) {
     bool read = walkValueList(text, "-costbound=", "weights separated by commas, _ for a level without a bound",
                               "Warning: costbound specification terminated by comma.\n", [&](const char *p) {
                                   if (*p == '_') {
@@ -386,6 +381,7 @@ void parseCostBoundList(const char *text, std::vector<int64_t> &bounds) {
                               });
     if (read && bounds.empty())
         fputs("Warning: Empty costbound specification. Using default costbound.\n", errorOutput());
+    return read;
 }
 
 void printBanner(const char *prefix, bool verbose) {
@@ -514,7 +510,10 @@ int64_t OPTIONS::costBoundOfLevel(uint32_t level) const {
 OPTION_PASS_RESULT parseOptions(int argc, char **argv, OPTIONS &options) {
     OPTION_PASS_RESULT result{false, 0, 0};
     options.programName = argc > 0 ? argv[0] : "quarn";
-    badOptionValues = 0;
+    // Option values that could not be used. Each is reported as the option is read; the pass goes
+    // on so that every bad value is named, and the run then ends with status 1 before any input is
+    // read.
+    uint32_t badOptionValues = 0;
     for (int i = 1; i < argc; ++i) {
         const char *argument = argv[i];
         if (argument[0] != '-') {
@@ -547,7 +546,7 @@ OPTION_PASS_RESULT parseOptions(int argc, char **argv, OPTIONS &options) {
             printUsage(errorOutput(), false, options.programName);
             return {true, 255, result.inputFiles};
         }
-        option->apply(options, argument, value);
+        if (!option->apply(options, argument, value)) ++badOptionValues;
     }
     if (badOptionValues != 0) return {true, 1, result.inputFiles};
     return result;

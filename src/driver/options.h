@@ -90,16 +90,17 @@ OPTION_PASS_RESULT parseOptions(int argc, char **argv, OPTIONS &options);
 
 // Value parsers of the option pass. A value that cannot be used is named on standard error with
 // its option ("Invalid value 'x' for option -N=: expected ..."), leaves its target as it was, and
-// makes the option pass end the run with status 1 once every option was read. Lines that begin
-// with "Warning:" (a list ended by a comma, an empty list) are not errors.
-// parseIntegerOption returns false when the argument does not begin with the prefix; otherwise it
-// stores a value in 0..999999999 or reports it.
+// makes the parser return false; the option pass counts those and ends the run with status 1 once
+// every option was read. Lines that begin with "Warning:" (a list ended by a comma, an empty list)
+// are not errors.
+// parseIntegerOption stores a value in 0..999999999 or reports it; it returns false, without a
+// report, when the argument does not begin with the prefix.
 bool parseIntegerOption(const char *prefix, const char *argument, uint32_t &target);
 bool parseIntegerOption(const char *prefix, const char *argument, int32_t &target);
 void parseNameList(const char *text, std::set<std::string> &names);
 // The option named in a report; the default lists of the run are read without one going wrong.
-void parseHeuristicList(const char *text, std::vector<int32_t> &list, const char *option = "--heuristic=");
-void parseCostBoundList(const char *text, std::vector<int64_t> &bounds);
+bool parseHeuristicList(const char *text, std::vector<int32_t> &list, const char *option = "--heuristic=");
+bool parseCostBoundList(const char *text, std::vector<int64_t> &bounds);
 
 // Start-up banner on standard output, after the prefix; under -v followed by the licence's opening.
 void printBanner(const char *prefix, bool verbose);

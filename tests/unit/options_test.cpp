@@ -41,7 +41,7 @@ TEST(ParseIntegerOption, AcceptsTheRangeAndRejectsEverythingElse) {
     for (const CASE &c : cases) {
         int32_t target = -5;
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(parseIntegerOption("-N=", c.argument, target)) << c.argument;
+        EXPECT_EQ(c.stored, parseIntegerOption("-N=", c.argument, target)) << c.argument;
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(c.stored ? c.value : -5, target) << c.argument;
         std::string value = std::string(c.argument).substr(3);
