@@ -35,11 +35,11 @@ CHOOSER::CHOOSER(MODEL_GENERATOR &generator, const MG_CONFIG &config, const std:
       heuristic(config.heuristic),
       combineOperators(config.combineOperators),
       lookaheadChoice(config.search.optOH && !config.ruleOrderChoice),
-      weighsCosts(config.hasWeakConstraints),
+      weighsCosts(config.costs.hasWeakConstraints),
       filtersCandidates(config.candidateFilter != nullptr),
       hasAggregates(config.hasAggregates),
       aggregateCount(config.aggregateCount) {
-    if (config.levels != 0) {
+    if (config.costs.levels != 0) {
         candidateRecord.allocateCosts(levelNumbers);
         oppositeRecord.allocateCosts(levelNumbers);
     }

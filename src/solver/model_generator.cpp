@@ -18,33 +18,10 @@
 #include "support/diagnostics.h"
 #include "support/option_values.h"
 
-// Programs whose levels stay at or below this print every level from 1 on (the unused ones with
-// cost 0); above it the cost vectors keep only the levels in use, so that one weak constraint at
-// a huge level neither allocates nor compares a slot per level below it.
-static const uint32_t DENSE_LEVEL_LIMIT = 64;
-
-std::vector<uint32_t> weakConstraintLevels(uint32_t maxLevel,
-                                           std::initializer_list<const std::vector<GWEAKCONSTRAINT> *> parts) {
-    std::vector<uint32_t> result;
-    if (maxLevel == 0) return result;
-    if (maxLevel <= DENSE_LEVEL_LIMIT) {
-        for (uint32_t l = 1; l <= maxLevel; ++l) result.push_back(l);
-        return result;
-    }
-    for (const std::vector<GWEAKCONSTRAINT> *part : parts)
-        for (const GWEAKCONSTRAINT &w : *part) {
-            int32_t l = integerValue(w.level);
-            if (l >= 1) result.push_back(static_cast<uint32_t>(l));
-        }
-    result.push_back(maxLevel);
-    std::sort(result.begin(), result.end());
-    result.erase(std::unique(result.begin(), result.end()), result.end());
-    return result;
-}
-
 MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTRAINT> &constraints_,
                                  std::vector<GWEAKCONSTRAINT> &weakConstraints_, const MG_CONFIG &config)
-    : propagator(*this, unfounded, rules_, constraints_, weakConstraints_),
+    : costs(config.costs, weakConstraints_),
+      propagator(*this, unfounded, costs, rules_, constraints_, weakConstraints_),
       rules(rules_),
       constraints(constraints_),
       weakConstraints(weakConstraints_),
@@ -64,12 +41,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
               .forwardChecks = config.search.optOPf != 0,
               .mode = config.search.optOMm,
               .statistics = config.checkStatistics}),
-      hasWeakConstraints(config.hasWeakConstraints),
-      programHasWeakConstraints(config.programHasWeakConstraints),
-      wcTrace(config.wcTrace),
-      optimumKnown(config.levels == 0),
-      costBoundGiven(config.costBoundGiven),
-      levels(config.levels),
       aggregateCount(config.aggregateCount),
       output(config.output),
       objectsUsed(config.objectsUsed),
@@ -77,28 +48,8 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
       interruption(config.interruption),
       nogoodMemoryLimit(config.nogoodMemoryLimit) {
 
-    // The levels every cost vector of this object covers: the driver's, or those the weak
-    // constraints use.
-    std::vector<uint32_t> levelNumbers;
-    if (levels != 0) {
-        if (config.baseCost && config.baseCost->levels)
-            levelNumbers = config.baseCost->levelNumbers;
-        else if (config.costBound && config.costBound->levels)
-            levelNumbers = config.costBound->levelNumbers;
-        else
-            levelNumbers = weakConstraintLevels(levels, {&weakConstraints});
-        propagator.lookaheadRecord.allocateCosts(levelNumbers);
-    }
-    chooser = std::make_unique<CHOOSER>(*this, config, levelNumbers);
-
-    if (config.costBound && config.costBound->levelNumbers == levelNumbers)
-        costBound = *config.costBound;
-    else
-        costBound = COST_VECTOR(levelNumbers, COST_NO_BOUND);
-    if (config.baseCost && config.baseCost->levelNumbers == levelNumbers)
-        baseCost = *config.baseCost;
-    else
-        baseCost = COST_VECTOR(levelNumbers, 0);
+    if (!costs.levelNumbers().empty()) propagator.lookaheadRecord.allocateCosts(costs.levelNumbers());
+    chooser = std::make_unique<CHOOSER>(*this, config, costs.levelNumbers());
 
     if (config.groundGraph) {
         groundGraph = config.groundGraph;
@@ -115,7 +66,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
 
 MODEL_GENERATOR::~MODEL_GENERATOR() {
     if (ownsGraph) delete groundGraph;
-    delete bestModel;
 }
 
 // The steps both entry points take before their search: the per-run tables, the occurrence lists
@@ -144,11 +94,11 @@ void MODEL_GENERATOR::computeModels() {
     if (timingFirstModel) firstModelTimer.start();
     status = MG_CONTINUE;
 
-    TRUTH_ASSIGNMENT a(groundAtomCount, baseCost, TRUTH_UNDEFINED);
-    a.levelCosts.assignValues(baseCost);
+    TRUTH_ASSIGNMENT a(groundAtomCount, costs.baseCost(), TRUTH_UNDEFINED);
+    a.levelCosts.assignValues(costs.baseCost());
     startRun(a, true);
 
-    baseCost.assignValues(a.levelCosts);
+    costs.takeBaseCost(a.levelCosts);
 
     if (!initiallyInconsistent) {
         level = 1;
@@ -203,7 +153,7 @@ void printTimeLine(FILE *out, const char *label, const TIMER &t) {
 
 void MODEL_GENERATOR::countShownAnswerSet(int callbackAnswer) {
     // A model shown before its cost is known to be optimal (under -wctrace) is no answer set yet.
-    if (!(callbackAnswer & MODEL_SHOWN) || !optimumKnown) return;
+    if (!(callbackAnswer & MODEL_SHOWN) || !costs.isOptimumKnown()) return;
     ++answerSetsPrinted;
     if (answerSetsPrinted == 1 && firstModelTimer.running) firstModelTimer.stop();
     if (maxModels != 0 && maxModels == answerSetsPrinted) status = MG_STOP;
@@ -215,15 +165,11 @@ void MODEL_GENERATOR::reportBestModel() {
     totalTimer.start();
     if (answerSetsPrinted == 0) firstModelTimer.start();
     callbackTimer.start();
-    int answer = modelCallback ? modelCallback(this, trueAtoms, bestModel) : MODEL_STOP;
+    int answer = modelCallback ? modelCallback(this, trueAtoms, costs.bestModelSoFar()) : MODEL_STOP;
     callbackTimer.stop();
     countShownAnswerSet(answer);
     if (firstModelTimer.running) firstModelTimer.stop();
     totalTimer.stop();
-}
-
-void MODEL_GENERATOR::restoreBaseCost(const COST_VECTOR &cost) {
-    if (baseCost.levelNumbers == cost.levelNumbers) baseCost.assignValues(cost);
 }
 
 void MODEL_GENERATOR::zeroTimes() { depgraphTimer = TIMER(); }
@@ -233,7 +179,7 @@ void MODEL_GENERATOR::computeDeterministic(int wellFoundedMode) {
     firstModelTimer.start();
     wellFounded = wellFoundedMode != 0;
 
-    TRUTH_ASSIGNMENT a(groundAtomCount, baseCost, TRUTH_UNDEFINED);
+    TRUTH_ASSIGNMENT a(groundAtomCount, costs.baseCost(), TRUTH_UNDEFINED);
     startRun(a, false);
 
     if (!initiallyInconsistent) {
@@ -340,7 +286,7 @@ void MODEL_GENERATOR::release() {
     aggregateTrail.clear();
     propagationQueue.clear();
     if (unfounded.active()) unfounded.dropPendingChecks();
-    if (optimumKnown) costBound = COST_VECTOR();
+    costs.release();
 }
 
 // Per-run tables read once from the ground program: the level index and weight of every weak
@@ -525,22 +471,8 @@ int MODEL_GENERATOR::propagate(TRUTH_ASSIGNMENT &a) {
     }
 }
 
-// While optimising a cost that reaches the best cost fails; once the optimum is known only a
-// greater one does.
-bool MODEL_GENERATOR::costFailsBest(const COST_VECTOR &cost) const {
-    if (!hasBestCost) return false;
-    int c = compareCosts(cost, bestCost);
-    return optimumKnown ? c > 0 : c >= 0;
-}
-
 int MODEL_GENERATOR::propagateInitial(TRUTH_ASSIGNMENT &a) {
-    if (!optimumKnown) {
-        bestCost = costBound;
-        if (bestCost.levelNumbers != a.levelCosts.levelNumbers)
-            bestCost = COST_VECTOR(a.levelCosts.levelNumbers, COST_NO_BOUND);
-        hasBestCost = true;
-        optimumKnown = costBoundGiven;
-    }
+    costs.startRun(a.levelCosts.levelNumbers);
     uint32_t n = groundAtomCount;
     for (uint32_t i = 0; i < n; ++i) {
         GATOM_ID atom = static_cast<GATOM_ID>(i);

@@ -33,9 +33,12 @@
 // propagation drains (model_generator.cpp), the trail with the atoms' levels and reasons, the
 // counter, support and aggregate trails, the recorded reasons, the analysis of contradictions,
 // the learned nogoods, the activity order (an ACTIVITY_HEAP, as the SAT solver of the model
-// checker keeps one), the saved phases, restarts and the floor, the copy atoms, the
-// optimisation's costs, the model callbacks and the statistics of the search. The rest are parts
-// with state of their own, which it composes:
+// checker keeps one), the saved phases, restarts and the floor, the copy atoms, the model
+// callbacks and the statistics of the search. The rest are parts with state of their own, which
+// it composes:
+// - the costs (solver/cost_optimisation.h): the levels of the cost vectors, the bound, the base
+//   cost, the best cost with its model and whether it is known to be optimal, and which models a
+//   callback is shown while optimising; the rule propagator compares costs with the best there;
 // - the rule propagator (solver/rule_propagator.h): the occurrence lists, the counters of the
 //   rules, constraints and weak constraints, the support counters, and the inferences that an
 //   atom's new value draws from them, handed each atom after the learned nogoods and the
@@ -55,8 +58,7 @@
 // The parts read the rules, the lists and the counters through the generator's read-only view
 // (`headLists`, `stateOfRule`, `trailPositionOf`, ...), and ask of it only what the section
 // "What the parts ask of the search" offers besides the assignment steps: a contradiction, a
-// trailed change, the loop nogood of an unfounded set, the best cost. None of them is a friend of
-// the generator.
+// trailed change, the loop nogood of an unfounded set. None of them is a friend of the generator.
 //
 // Propagation is the inner loop: an assignment touches only the counters of the places where its
 // atom occurs, nothing is allocated per assignment, inferences are queued (first in, first out)
@@ -75,6 +77,7 @@
 #include "grounding/ground_program.h"
 #include "solver/activity_heap.h"
 #include "solver/aggregate_propagation.h"
+#include "solver/cost_optimisation.h"
 #include "solver/ground_depgraph.h"
 #include "solver/heuristic_value.h"
 #include "solver/literal_queue.h"
@@ -163,12 +166,6 @@ enum MG_CONFLICT : uint8_t {
     CONFLICT_CHOICES,      // the choices made so far (a contradiction whose reasons cannot be read back)
 };
 
-// The levels that the cost vectors of a ground program cover, given its highest level and its
-// ground weak constraints: every level from 1 for programs with few levels, otherwise only the
-// levels in use (and the highest).
-std::vector<uint32_t> weakConstraintLevels(uint32_t maxLevel,
-                                           std::initializer_list<const std::vector<GWEAKCONSTRAINT> *> parts);
-
 // The bound of the look-ahead work of one candidate computation, in values and counters changed:
 // this many per atom and occurrence of the program, and never less than the floor, which small
 // and medium programs do not reach.
@@ -182,7 +179,6 @@ struct MG_CONFIG {
     ATOM_SETS *edbFacts = nullptr;        // the input facts, printed with the consequences
     INTERPRETATION *trueAtoms = nullptr;  // what grounding found true, handed to the callbacks
     uint32_t maxModels = 0;               // the -n= limit on the answer sets shown, 0 for none
-    const COST_VECTOR *costBound = nullptr;
     MG_FLAGS flags = 0;
     MODEL_CALLBACK modelCallback = nullptr;
     CANDIDATE_FILTER candidateFilter = nullptr;
@@ -194,12 +190,7 @@ struct MG_CONFIG {
     // builds it once. The rules must not move while the graph lives. None: the generator builds it.
     DEPGRAPH<GRULE, GCONSTRAINT> *groundGraph = nullptr;
     bool hasAggregates = false;
-    const COST_VECTOR *baseCost = nullptr;       // the weights of the weak constraints violated already
-    bool hasWeakConstraints = false;             // the ground program has weak constraints
-    bool programHasWeakConstraints = false;      // the program as read has weak constraints
-    bool wcTrace = false;                        // every improving model is reported (-wctrace)
-    bool costBoundGiven = false;                 // -costbound= was given
-    uint32_t levels = 0;                         // the highest weak-constraint level
+    COST_OPTIMISATION_CONFIG costs = {};         // the weak constraints' levels, bound and base cost
     uint32_t aggregateCount = 0;                 // the number of interned aggregate functions
     std::vector<int32_t> heuristic = {};         // the criteria of --heuristic=
     std::vector<int32_t> combineOperators = {};  // the operators of --combineheuristic=
@@ -242,10 +233,10 @@ public:
     // counted once their cost is known to be optimal; at the -n= limit the search stops.
     uint32_t printedAnswerSets() const { return answerSetsPrinted; }
     uint32_t computedAnswerSets() const { return answerSetsComputed; }
-    bool isOptimumKnown() const { return optimumKnown; }
-    bool weighsModels() const { return hasWeakConstraints || programHasWeakConstraints; }
-    bool boundGiven() const { return costBoundGiven; }
-    bool tracesImprovements() const { return wcTrace; }
+    bool isOptimumKnown() const { return costs.isOptimumKnown(); }
+    bool weighsModels() const { return costs.weighsModels(); }
+    bool boundGiven() const { return costs.boundGiven(); }
+    bool tracesImprovements() const { return costs.tracesImprovements(); }
     // A candidate filter that rejects a candidate may name the atoms whose values alone decided
     // the rejection: every candidate that gives them the same values would be rejected as well.
     // The search then learns a nogood over these values instead of only taking back its last
@@ -273,12 +264,12 @@ public:
     // After an optimising search: the best model it found is optimal when the search ended without
     // proving it (and was not stopped). The driver accepts it, and either reports it or runs the
     // search again with the base cost it was given to list every model of optimal cost.
-    bool bestModelUnproved() const { return bestModel && !optimumKnown && status != MG_STOP; }
-    void acceptBestModel() { optimumKnown = true; }
+    bool bestModelUnproved() const { return costs.bestModelUnproved() && status != MG_STOP; }
+    void acceptBestModel() { costs.acceptBestModel(); }
     // The cheapest model found so far, or none.
-    const TRUTH_ASSIGNMENT *bestModelSoFar() const { return bestModel; }
+    const TRUTH_ASSIGNMENT *bestModelSoFar() const { return costs.bestModelSoFar(); }
     void reportBestModel();
-    void restoreBaseCost(const COST_VECTOR &cost);
+    void restoreBaseCost(const COST_VECTOR &cost) { costs.restoreBaseCost(cost); }
 
     // --- Data structures ---
     int initDataStructures(TRUTH_ASSIGNMENT &a);
@@ -347,10 +338,6 @@ public:
     // The atom's place on the trail of the assignments; read only for an atom that has a value.
     uint32_t trailPositionOf(GATOM_ID atom) const { return trailPosition[atom]; }
     STABILITY_CHECK &stability() { return checks; }
-    // The cost that an optimising search must beat (or, once the optimum is known, not exceed),
-    // or none; whether a cost fails it.
-    const COST_VECTOR *bestCostSoFar() const { return hasBestCost ? &bestCost : nullptr; }
-    bool costFailsBest(const COST_VECTOR &cost) const;
     // The loop nogood of the unfounded set that the last check of the component left
     // (UNFOUNDED_SET_CHECK::inUnfoundedSet), recorded at the current level: for each rule that
     // could support the set from outside, one literal that blocks it. NO_RECORD when some rule
@@ -379,6 +366,9 @@ private:
     friend struct MODEL_GENERATOR_INSIGHT;
 
     // --- Members, by role ---
+    // The levels of the cost vectors, the bound, the base cost, the best cost and model.
+    COST_OPTIMISATION costs;
+
     LITERAL_QUEUE propagationQueue;
     UNDO_TRAIL counterTrail;
     UNDO_TRAIL supportTrail;
@@ -437,20 +427,6 @@ private:
 
     bool initiallyInconsistent = false;
 
-    COST_VECTOR costBound;
-    COST_VECTOR baseCost;
-    COST_VECTOR bestCost;
-    bool hasBestCost = false;
-    TRUTH_ASSIGNMENT *bestModel = nullptr;
-
-    bool hasWeakConstraints;
-    bool programHasWeakConstraints;
-    bool wcTrace;
-    // False while the search reports models (under -wctrace) whose cost is not yet known to be
-    // optimal; the callbacks print PROVISIONAL_MODEL_MARK before such a model and do not count it.
-    bool optimumKnown;
-    bool costBoundGiven;
-    uint32_t levels;
     uint32_t aggregateCount;
 
 

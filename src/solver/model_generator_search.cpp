@@ -193,7 +193,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound(TRUTH_ASSIGNMENT &a) {
     if (status == MG_STOP) return OUTCOME_STOPPED;
     OUTCOME next = OUTCOME_ACCEPTED;
     // While optimising, the model's cost is the bound now: the assignment reaches it.
-    if (!optimumKnown) {
+    if (costs.optimising()) {
         fail(CONFLICT_COST, 0, 0);
         next = OUTCOME_CONFLICT;
     }
@@ -319,7 +319,7 @@ bool MODEL_GENERATOR::flipChoice(TRUTH_ASSIGNMENT &a) {
 // models, where the search keeps no phases (see backjump).
 void MODEL_GENERATOR::preferExcludedChange(const TRUTH_ASSIGNMENT &a) {
     preferredPhases.clear();
-    if (hasWeakConstraints || levelStart.size() <= 2) return;
+    if (costs.weighsGroundModels() || levelStart.size() <= 2) return;
     for (uint32_t i = levelStart[2]; i < trail.size(); ++i) {
         GATOM_ID atom = trail[i];
         preferredPhases.push_back(a[atom] == TRUTH_FALSE ? trueLiteral(atom) : falseLiteral(atom));
@@ -330,7 +330,7 @@ void MODEL_GENERATOR::preferExcludedChange(const TRUTH_ASSIGNMENT &a) {
 // when the search weighs models: there the direction of the last model would lead the search back
 // to models of the cost it has already beaten.
 void MODEL_GENERATOR::backjump(TRUTH_ASSIGNMENT &a, uint32_t target) {
-    closeLevelsTo(a, target, !hasWeakConstraints);
+    closeLevelsTo(a, target, !costs.weighsGroundModels());
     if (floorLevel > level) floorLevel = level;
     propagationQueue.clear();
     if (unfounded.active()) unfounded.clearQueue();
@@ -338,23 +338,10 @@ void MODEL_GENERATOR::backjump(TRUTH_ASSIGNMENT &a, uint32_t target) {
 }
 
 void MODEL_GENERATOR::modelFound(TRUTH_ASSIGNMENT &a) {
-    if (!optimumKnown) bestCost.assignValues(a.levelCosts);
-    if (!bestModel)
-        bestModel = new TRUTH_ASSIGNMENT(a);
-    else
-        *bestModel = a;
-    if (optimumKnown) {
-        ++answerSetsComputed;
-    } else if (compareCosts(a.levelCosts, baseCost) == 0) {
-        optimumKnown = true;
-        ++answerSetsComputed;
-    }
+    if (costs.modelFound(a)) ++answerSetsComputed;
     if (!modelCallback) return;
-    TRUTH_ASSIGNMENT *model = &a;
-    if (hasWeakConstraints) {
-        if (!optimumKnown && !wcTrace && !costBoundGiven) return;
-        model = bestModel;
-    }
+    TRUTH_ASSIGNMENT *model = costs.modelToReport(a);
+    if (!model) return;
     callbackTimer.start();
     int answer = modelCallback(this, trueAtoms, model);
     callbackTimer.stop();

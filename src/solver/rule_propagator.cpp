@@ -118,14 +118,14 @@ int RULE_PROPAGATOR::weakConstraintLiteralTrue(TRUTH_ASSIGNMENT &a, uint32_t w, 
     }
     if (n == 0) {
         a.addCost(weakLevelIndex[w], weakWeight[w]);
-        if (mg.costFailsBest(a.levelCosts)) return mg.fail(CONFLICT_COST, 0, 0);
+        if (costs.costFailsBest(a.levelCosts)) return mg.fail(CONFLICT_COST, 0, 0);
         weakConstraintViolated = true;
     }
     return 1;
 }
 
 bool RULE_PROPAGATOR::exceedsBestCost(uint32_t i, const COST_VECTOR &cost) const {
-    const COST_VECTOR *best = mg.bestCostSoFar();
+    const COST_VECTOR *best = costs.bestCostSoFar();
     if (!best) return false;
     const COST_VECTOR &bestCost = *best;
     uint32_t index = weakLevelIndex[i];
@@ -138,7 +138,7 @@ bool RULE_PROPAGATOR::exceedsBestCost(uint32_t i, const COST_VECTOR &cost) const
             break;
         }
     }
-    return mg.isOptimumKnown() ? c > 0 : c >= 0;
+    return costs.isOptimumKnown() ? c > 0 : c >= 0;
 }
 
 // --- Consequences per kind -------------------------------------------------------------------

@@ -13,7 +13,8 @@
 // (a rule, a constraint, a weak constraint, the support of an atom), or reports a contradiction.
 //
 // It tells the unfounded-set check of a support change, and the stability check of a confirmed
-// head atom; it asks the generator for the best cost of an optimising search. What propagation
+// head atom; it reads the best cost of an optimising search from the generator's costs
+// (solver/cost_optimisation.h). What propagation
 // changes is counted for the look-ahead in the propagator's `lookaheadRecord`.
 #ifndef QUARN_SOLVER_RULE_PROPAGATOR_H
 #define QUARN_SOLVER_RULE_PROPAGATOR_H
@@ -27,6 +28,7 @@
 #include "solver/heuristic_value.h"
 #include "solver/truth_assignment.h"
 
+class COST_OPTIMISATION;
 class MODEL_GENERATOR;
 class UNFOUNDED_SET_CHECK;
 struct MG_WHY;
@@ -87,9 +89,11 @@ struct CONSTRAINT_STATE {
 
 class RULE_PROPAGATOR {
 public:
-    RULE_PROPAGATOR(MODEL_GENERATOR &generator, UNFOUNDED_SET_CHECK &unfounded, const std::vector<GRULE> &rules,
-                    const std::vector<GCONSTRAINT> &constraints, const std::vector<GWEAKCONSTRAINT> &weakConstraints)
-        : mg(generator), unfounded(unfounded), rules(rules), constraints(constraints), weakConstraints(weakConstraints) {}
+    RULE_PROPAGATOR(MODEL_GENERATOR &generator, UNFOUNDED_SET_CHECK &unfounded, const COST_OPTIMISATION &costs,
+                    const std::vector<GRULE> &rules, const std::vector<GCONSTRAINT> &constraints,
+                    const std::vector<GWEAKCONSTRAINT> &weakConstraints)
+        : mg(generator), unfounded(unfounded), costs(costs), rules(rules), constraints(constraints),
+          weakConstraints(weakConstraints) {}
 
     // What propagation counts for the look-ahead of a literal: the propagator's inferences and the
     // generator's assignment steps count into it, the look-ahead resets and reads it.
@@ -178,6 +182,7 @@ private:
 
     MODEL_GENERATOR &mg;
     UNFOUNDED_SET_CHECK &unfounded;  // told of support changes while it is active (`checksSources`)
+    const COST_OPTIMISATION &costs;  // the best cost that a weak constraint's violation must not reach
     const std::vector<GRULE> &rules;
     const std::vector<GCONSTRAINT> &constraints;
     const std::vector<GWEAKCONSTRAINT> &weakConstraints;

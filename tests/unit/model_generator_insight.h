@@ -21,7 +21,7 @@ struct MODEL_GENERATOR_INSIGHT {
     static const LITERAL_QUEUE &forcedLiterals(MODEL_GENERATOR &m) { return m.chooser->pendingForcedLiterals(); }
     static HEURISTIC_VALUE &lookaheadRecord(MODEL_GENERATOR &m) { return m.propagator.lookaheadRecord; }
     static SEARCH_CONFIG &chooserSettings(MODEL_GENERATOR &m) { return m.chooser->settings; }
-    static COST_VECTOR &baseCost(MODEL_GENERATOR &m) { return m.baseCost; }
+    static const COST_VECTOR &baseCost(MODEL_GENERATOR &m) { return m.costs.baseCost(); }
     static std::vector<std::vector<AGGREGATE_OCCURRENCE>> &aggregateOccurrences(MODEL_GENERATOR &m) {
         return m.aggregates.aggregateOccurrences;
     }

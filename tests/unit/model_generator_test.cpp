@@ -53,15 +53,15 @@ MODELS solve(const std::string &program, RUN_OPTIONS options = RUN_OPTIONS()) {
     collectedCosts.clear();
     tracedCosts.clear();
     MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
-                       {.costBound = options.costBound,
-                        .flags = options.flags,
+                       {.flags = options.flags,
                         .modelCallback = collect,
                         .ruleOrderChoice = options.ruleOrderChoice,
-                        .hasWeakConstraints = !ground.groundWeakConstraints.empty(),
-                        .programHasWeakConstraints = !ground.groundWeakConstraints.empty(),
-                        .wcTrace = options.wcTrace,
-                        .costBoundGiven = options.costBoundGiven,
-                        .levels = ground.maxLevel});
+                        .costs = {.costBound = options.costBound,
+                                  .hasWeakConstraints = !ground.groundWeakConstraints.empty(),
+                                  .programHasWeakConstraints = !ground.groundWeakConstraints.empty(),
+                                  .wcTrace = options.wcTrace,
+                                  .costBoundGiven = options.costBoundGiven,
+                                  .levels = ground.maxLevel}});
     mg.computeModels();
     if (mg.bestModelUnproved()) {
         // As the driver does: the best model found is optimal, and a second search lists them.
@@ -88,7 +88,8 @@ struct PREPARED : LOADED {
                       bool runInitial = true)
         : LOADED(program),
           mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
-             {.flags = flags, .hasWeakConstraints = !ground.groundWeakConstraints.empty(), .levels = ground.maxLevel}),
+             {.flags = flags,
+              .costs = {.hasWeakConstraints = !ground.groundWeakConstraints.empty(), .levels = ground.maxLevel}}),
           a(groundAtomTable.size(), MGI::baseCost(mg), TRUTH_UNDEFINED) {
         MGI::chosenFlags(mg).assign(groundAtomTable.size(), 0);
         mg.prepareRun(a);
@@ -337,10 +338,10 @@ TEST(ModelGenerator, TheSearchCountsShownAnswerSetsUpToTheLimit) {
                        {.maxModels = 1,
                         .flags = MG_MODEL_CHECK,
                         .modelCallback = answerAsTold,
-                        .hasWeakConstraints = true,
-                        .programHasWeakConstraints = true,
-                        .wcTrace = true,
-                        .levels = ground.maxLevel});
+                        .costs = {.hasWeakConstraints = true,
+                                  .programHasWeakConstraints = true,
+                                  .wcTrace = true,
+                                  .levels = ground.maxLevel}});
     mg.computeModels();
     EXPECT_GE(reportedModels, 1u);
     EXPECT_EQ(mg.printedAnswerSets(), 0u);
@@ -859,7 +860,7 @@ TEST(ModelGenerator, CopyAtomsAreElementsOfOneRuleWithOneBodyAtomThatOccurNowher
     addIdleCount(ground, {"c", "d", "e", "f", "g", "h", "k", "l"});
     MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                        {.flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS, .hasAggregates = true,
-                        .hasWeakConstraints = true, .levels = 1, .aggregateCount = 1});
+                        .costs = {.hasWeakConstraints = true, .levels = 1}, .aggregateCount = 1});
     TRUTH_ASSIGNMENT a(groundAtomTable.size(), MGI::baseCost(mg), TRUTH_UNDEFINED);
     MGI::chosenFlags(mg).assign(groundAtomTable.size(), 0);
     mg.prepareRun(a);
