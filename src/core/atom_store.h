@@ -102,10 +102,10 @@ public:
 
     private:
         friend class ATOM_STORE;
-        // Rows of a fixed relation live in chunks of growing size: chunk 0 and 1 hold FIRST_ROWS
-        // rows each, every later one twice as many as the one before, up to MAX_ROWS rows
-        // (fewer for wide atoms); then chunks stay at that size. A small relation costs little,
-        // and a row is found with a few shifts.
+        // Rows of a fixed relation live in chunks of growing size: chunk 0 and 1 hold
+        // 2^FIRST_SHIFT rows each, every later one twice as many as the one before, up to
+        // 2^maxShift rows (fewer for wide atoms); then chunks stay at that size. A small relation
+        // costs little, and a row is found with a few shifts.
         static constexpr uint32_t FIRST_SHIFT = 4;
         uint32_t maxShift = 16; // log2 of the largest chunk's number of rows
         std::vector<std::unique_ptr<TERM[]>> chunks;

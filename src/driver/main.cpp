@@ -25,7 +25,7 @@
 namespace {
 
 // The steps of the run, from the option pass to the model generation; returns only the status of
-// a run that the option pass ends.
+// a run that ends before its input is read (by the option pass, or for want of an input).
 int runSteps(int argc, char **argv) {
     // Options.
     RUN run;

@@ -61,8 +61,8 @@ int cautiousModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETAT
 // early), and each answer set is one piece of output for the interrupt handling
 // (driver/interrupts.h). Without `catchInterrupted` SIGINT and SIGTERM get their default
 // handling back for the search (interactive planning asks its questions within the callback).
-// Answer output is not flushed after every answer set: on a pipe that nearly doubles the time of
-// enumerating small answer sets.
+// Answer output is not flushed after every answer set: on a pipe the reader would then wake for
+// every one (bench/README.md has the enumeration times).
 //
 // Returns the callback to hand to the model generator (null for a null callback).
 MODEL_CALLBACK startAnswerOutput(MODEL_OUTPUT &output, MODEL_CALLBACK callback, bool catchInterrupted);

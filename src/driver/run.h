@@ -1,5 +1,5 @@
-// The steps of the run sequence from the option pass to the rewritten program, and what `main`
-// keeps for the run. `main` calls them in order; each step either falls through to the next or
+// The steps of the run sequence from the reading of the input to the rewritten program, and what
+// `main` keeps for the run. `main` calls them in order; each step either falls through to the next or
 // ends the run itself. Later steps (grounding, reports, model generation) take the same RUN.
 #pragma once
 

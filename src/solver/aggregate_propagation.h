@@ -12,8 +12,9 @@
 // leaving the function objects as grounding made them. It reads the generator's occurrence lists,
 // the atoms that copy atoms take their values from and the atoms' places on the trail through
 // the generator's read-only view, and assigns through the generator's assignment steps with its
-// reasons, or reports a contradiction. Must-be-true elements count as true; where an aggregate depends on the head
-// of its own rule that alone does not found it, and the model check of each candidate decides.
+// reasons, or reports a contradiction. Must-be-true elements count as true; where an aggregate
+// depends on the head of its own rule that alone does not found it, and the model check of each
+// candidate decides.
 //
 // A #times keeps no running values: a product saturated at the 64-bit limit cannot be divided
 // back when an element leaves the undecided ones, and negative elements make its extremes depend
@@ -87,7 +88,6 @@ public:
 
     // Over a total assignment: every aggregate atom has the truth value its elements give it.
     bool aggregatesHold(const TRUTH_ASSIGNMENT &a) const;
-    // Whether the atom is an element of some aggregate function.
     // Whether deciding the atom (not an aggregate atom) changes some function's values; from
     // `startRun` on.
     bool hasOccurrences(GATOM_ID atom) const { return occurrenceStart[atom] != occurrenceStart[atom + 1]; }

@@ -5,7 +5,7 @@
 // whole, the only literals a reason can name are the elements and the aggregate atom, so a nogood
 // can never say "at least j of these elements are true": refuting a tight bound such as
 // `:- #count{X : in(X)} > K.` over a guess then takes a nogood per combination of elements (the
-// dominating sets of 60 nodes need hundreds of thousands of contradictions). With the count
+// dominating sets with #count in each node's constraint: bench/README.md). With the count
 // written as rules, c(i, j) "at least j of the first i elements are true", the nogoods name those
 // atoms and refute the bound for whole families of combinations at once.
 //
@@ -21,7 +21,8 @@
 // The auxiliary atoms are numbered from the ground atom table's size on and have no entry in it:
 // only the search sees them. Their values follow from the elements' in every answer set, so the
 // answer sets are the same, one to one, and they are never shown. Aggregates in rules (which may
-// be recursive) and weak constraints, and counts whose rules would outgrow the limits, keep the
+// be recursive) and weak constraints, counts whose guards need a height below
+// COUNT_TRANSLATION_LEAST_HEIGHT, and counts whose rules would outgrow the limits keep the
 // aggregate propagation.
 #pragma once
 

@@ -384,8 +384,8 @@ int CHOOSER::chooseCandidate(PT_CANDIDATES &list, TRUTH_ASSIGNMENT &a) {
 // single bound over the whole guess keeps the look-ahead: every reason of that bound names as many
 // elements as the bound allows, so the nogoods learned through it are long and guide little, and
 // dominating sets with one global #count took many times as long by activity. Costs and the
-// filtered candidates of secure plans are where the look-ahead's measures pay. The measurements behind both choices are in
-// bench/README.md ("Measurements behind choices in the search").
+// filtered candidates of secure plans are where the look-ahead's measures pay. The measurements
+// behind both choices are in bench/README.md ("Measurements behind choices in the search").
 int CHOOSER::lookAheadMostActive(PT_CANDIDATES &list, TRUTH_ASSIGNMENT &a) {
     bool counted = false;
     uint32_t width = list.capacity;

@@ -222,7 +222,7 @@ public:
     uint32_t pruningLookaheads = 0;  // the candidate computations that found a contradiction
     uint32_t lookaheadsPerformed = 0;
     uint32_t inconsistentLookaheads = 0;
-    uint64_t activityChoices = 0;  // the choices made by activity without a look-ahead
+    uint64_t activityChoices = 0;  // the choices made by activity without a look-ahead (not printed)
     TIMER choiceTimer;
     const LITERAL_QUEUE &pendingForcedLiterals() const { return forcedLiterals; }
 

@@ -1,6 +1,6 @@
 // Wall-clock timers. A TIMER accumulates over any number of start/stop pairs: start subtracts the
 // clock from the value and stop adds it, so the value is negative while the timer runs and prints
-// as "TIMING ERROR." then. The ten PHASE_TIMERS of a run time its phases (TIMER_* below); the run
+// as "TIMING ERROR." then. The nine PHASE_TIMERS of a run time its phases (TIMER_* below); the run
 // owns them and hands them to the grounder.
 #pragma once
 
