@@ -58,6 +58,15 @@ bool readElementAt(const ATOM &literal, std::span<const TERM> &elements, size_t 
     return true;
 }
 
+// The elements of the list of #length, #head, #last, #tail and #reverse (List, _); false when an
+// argument is missing or the first is no list.
+bool readOneList(const ATOM &literal, std::span<const TERM> &elements, SUBSTITUTION &substitution) {
+    TERM list;
+    if (!arity(literal, 2) || !readList(literal, 0, list, substitution)) return false;
+    elements = elementsOf(list);
+    return true;
+}
+
 } // namespace
 
 int MEMBER_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
@@ -86,37 +95,33 @@ int SUBLIST_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) c
 }
 
 int LENGTH_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
-    TERM list;
-    if (!arity(literal, 2) || !readList(literal, 0, list, substitution)) return 0;
+    std::span<const TERM> e;
+    if (!readOneList(literal, e, substitution)) return 0;
     // A list has fewer elements than 2^31: the complex-term table could not hold more terms.
-    return deliver(literal, makeIntegerTerm(int32_t(elementsOf(list).size())), substitution);
+    return deliver(literal, makeIntegerTerm(int32_t(e.size())), substitution);
 }
 
 int HEAD_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
-    TERM list;
-    if (!arity(literal, 2) || !readList(literal, 0, list, substitution)) return 0;
-    std::span<const TERM> e = elementsOf(list);
+    std::span<const TERM> e;
+    if (!readOneList(literal, e, substitution)) return 0;
     return !e.empty() && deliver(literal, e.front(), substitution);
 }
 
 int LAST_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
-    TERM list;
-    if (!arity(literal, 2) || !readList(literal, 0, list, substitution)) return 0;
-    std::span<const TERM> e = elementsOf(list);
+    std::span<const TERM> e;
+    if (!readOneList(literal, e, substitution)) return 0;
     return !e.empty() && deliver(literal, e.back(), substitution);
 }
 
 int TAIL_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
-    TERM list;
-    if (!arity(literal, 2) || !readList(literal, 0, list, substitution)) return 0;
-    std::span<const TERM> e = elementsOf(list);
+    std::span<const TERM> e;
+    if (!readOneList(literal, e, substitution)) return 0;
     return !e.empty() && deliverList(literal, e.subspan(1), substitution);
 }
 
 int REVERSE_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
-    TERM list;
-    if (!arity(literal, 2) || !readList(literal, 0, list, substitution)) return 0;
-    std::span<const TERM> e = elementsOf(list);
+    std::span<const TERM> e;
+    if (!readOneList(literal, e, substitution)) return 0;
     scratch.assign(e.rbegin(), e.rend());
     return deliverList(literal, scratch, substitution);
 }

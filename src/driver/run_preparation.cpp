@@ -68,6 +68,16 @@ bool literalIsGround(const LITERAL &literal, const TERM_SET &answers) {
     return true;
 }
 
+// The model callback that hands each answer set to `callback` (plain enumeration, brave or
+// cautious reasoning) with the run's answer output.
+MODEL_CALLBACK answerOutputCallback(MODEL_OUTPUT &output,
+                                    int (*callback)(MODEL_OUTPUT &, MODEL_GENERATOR *, INTERPRETATION *,
+                                                    TRUTH_ASSIGNMENT *)) {
+    return [&output, callback](MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
+        return callback(output, mg, trueAtoms, model);
+    };
+}
+
 void addGeneratedConstraint(PROGRAM &program, CONJUNCTION &&body, bool fromQuery) {
     // An aggregate has variables of its own, the aggregated-over ones: a constraint that holds
     // one is not ground, and only the component grounder evaluates it.
@@ -115,22 +125,13 @@ void setUpFrontEnd(RUN &run) {
     PROGRAM &program = run.program;
     switch (run.options.frontEndMode) {
     case FRONTEND_NONE:
-        run.modelCallback = [&output = run.output](MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
-                                                   TRUTH_ASSIGNMENT *model) {
-            return modelCallback(output, mg, trueAtoms, model);
-        };
+        run.modelCallback = answerOutputCallback(run.output, modelCallback);
         break;
     case FRONTEND_BRAVE:
-        run.modelCallback = [&output = run.output](MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
-                                                   TRUTH_ASSIGNMENT *model) {
-            return braveModelCallback(output, mg, trueAtoms, model);
-        };
+        run.modelCallback = answerOutputCallback(run.output, braveModelCallback);
         break;
     case FRONTEND_CAUTIOUS:
-        run.modelCallback = [&output = run.output](MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
-                                                   TRUTH_ASSIGNMENT *model) {
-            return cautiousModelCallback(output, mg, trueAtoms, model);
-        };
+        run.modelCallback = answerOutputCallback(run.output, cautiousModelCallback);
         break;
     case FRONTEND_SQL:
         // A decided SQL program prints its answer table after grounding; a search, per answer set.

@@ -430,6 +430,12 @@ int ORDERED_BODY::classifyLiteral(const LITERAL &literal, const std::vector<uint
     return (inputs == 0 || inputsBound) ? 0 : 8;
 }
 
+double ORDERED_BODY::distinctValues(const LITERAL &literal, uint32_t position) {
+    uint32_t p = literal.atom.predicate;
+    statistics->ensure(literal, withDelta(p), delta);
+    return statistics->count(p, position);
+}
+
 void ORDERED_BODY::estimateVariableDomains(std::vector<double> &domain, std::vector<uint32_t> &count) {
     domain.assign(variableSlots, 0.0);
     count.assign(variableSlots, 0);
@@ -438,15 +444,13 @@ void ORDERED_BODY::estimateVariableDomains(std::vector<double> &domain, std::vec
         if (isAggregate(l) || l.atom.argCount() == 0)
             continue;
         std::span<const TERM> args = l.atom.args();
-        uint32_t p = l.atom.predicate;
         for (uint32_t j = 0; j < args.size(); j++) {
             if (!args[j].isVariable())
                 continue;
             uint32_t v = args[j].value;
             count[v] += 1;
             if (!l.isNegated() && !isBuiltin(l)) {
-                statistics->ensure(l, withDelta(p), delta);
-                double d = statistics->count(p, j);
+                double d = distinctValues(l, j);
                 if (domain[v] < d)
                     domain[v] = d;
             }
@@ -457,17 +461,14 @@ void ORDERED_BODY::estimateVariableDomains(std::vector<double> &domain, std::vec
 void ORDERED_BODY::updateVariableSelectivity(const LITERAL &literal, std::vector<double> &selectivity,
                                              const std::vector<double> &domain) {
     std::span<const TERM> args = literal.atom.args();
-    uint32_t p = literal.atom.predicate;
     bool builtin = isBuiltin(literal);
     for (uint32_t j = 0; j < args.size(); j++) {
         if (!args[j].isVariable())
             continue;
         uint32_t v = args[j].value;
         double x = 1.0;
-        if (!builtin) {
-            statistics->ensure(literal, withDelta(p), delta);
-            x = statistics->count(p, j);
-        }
+        if (!builtin)
+            x = distinctValues(literal, j);
         selectivity[v] = (x * selectivity[v]) / domain[v];
     }
 }
@@ -479,17 +480,14 @@ double ORDERED_BODY::estimateResultSize(const LITERAL &literal, uint32_t extensi
                                         const std::vector<uint32_t> &count) {
     double r = static_cast<double>(extension);
     std::span<const TERM> args = literal.atom.args();
-    uint32_t p = literal.atom.predicate;
     for (uint32_t j = 0; j < args.size(); j++) {
         if (!args[j].isVariable())
             continue;
         uint32_t v = args[j].value;
         if (count[v] > 1)
             r = (r * selectivity[v]) / (domain[v] * domain[v]);
-        if (variableBound(v, bound)) {
-            statistics->ensure(literal, withDelta(p), delta);
-            r = (r * statistics->count(p, j)) / (domain[v] * domain[v]);
-        }
+        if (variableBound(v, bound))
+            r = (r * distinctValues(literal, j)) / (domain[v] * domain[v]);
     }
     return r;
 }

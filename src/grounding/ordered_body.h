@@ -131,6 +131,9 @@ private:
     void classifyLiterals(uint32_t iteration);
     bool placePositiveLiterals();
     bool withDelta(uint32_t predicate) const;
+    // The distinct values at argument `position` among the atoms of the literal's predicate that
+    // it may match, the statistics brought up to date first.
+    double distinctValues(const LITERAL &literal, uint32_t position);
     bool isComplete(uint32_t predicate) const;
     uint32_t extensionSizeOf(uint32_t index, uint32_t code) const;
     void placeAggregatesAfterBinders();

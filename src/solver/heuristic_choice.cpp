@@ -14,6 +14,8 @@ inline uint32_t openCount(const RULE_STATE &r) {
     return r.openHead + (r.openPositive - r.mustBeTruePositive) + r.openNegative;
 }
 inline uint32_t openCount(const CONSTRAINT_STATE &k) { return k.openPositive + k.openNegative; }
+// A rule or constraint one step from an inference: not satisfied, with two literals still open.
+template <class STATE> inline uint64_t nearInference(const STATE &s) { return s.satisfied == 0 && openCount(s) == 2; }
 
 // A record copied into a list's slot, its cost vectors only when it has them: a program without
 // weak constraints copies twelve counters per record, not two empty vectors besides. A slot's
@@ -150,14 +152,8 @@ bool CHOOSER::hasUnsatisfiedRuleWithTruePositiveBody(const OCCURRENCE_LISTS &lis
 // The rules and constraints that making the atom false would bring one step from an inference.
 uint64_t CHOOSER::positiveOccurrenceWeight(GATOM_ID atom) const {
     uint64_t w = 0;
-    for (uint32_t r : mg.positiveBodyLists().of(atom)) {
-        const RULE_STATE &s = mg.stateOfRule(r);
-        if (s.satisfied == 0 && openCount(s) == 2) ++w;
-    }
-    for (uint32_t k : mg.positiveConstraintLists().of(atom)) {
-        const CONSTRAINT_STATE &s = mg.stateOfConstraint(k);
-        if (s.satisfied == 0 && openCount(s) == 2) ++w;
-    }
+    for (uint32_t r : mg.positiveBodyLists().of(atom)) w += nearInference(mg.stateOfRule(r));
+    for (uint32_t k : mg.positiveConstraintLists().of(atom)) w += nearInference(mg.stateOfConstraint(k));
     return w;
 }
 
@@ -181,18 +177,9 @@ bool CHOOSER::isPossiblyTrue(GATOM_ID atom, const TRUTH_ASSIGNMENT &a) const {
 
 void CHOOSER::countOccurrenceWeights(GATOM_ID atom) {
     uint64_t w = 0;
-    for (uint32_t r : mg.headLists().of(atom)) {
-        const RULE_STATE &s = mg.stateOfRule(r);
-        if (s.satisfied == 0 && openCount(s) == 2) ++w;
-    }
-    for (uint32_t r : mg.negativeBodyLists().of(atom)) {
-        const RULE_STATE &s = mg.stateOfRule(r);
-        if (s.satisfied == 0 && openCount(s) == 2) ++w;
-    }
-    for (uint32_t k : mg.negativeConstraintLists().of(atom)) {
-        const CONSTRAINT_STATE &s = mg.stateOfConstraint(k);
-        if (s.satisfied == 0 && openCount(s) == 2) ++w;
-    }
+    for (uint32_t r : mg.headLists().of(atom)) w += nearInference(mg.stateOfRule(r));
+    for (uint32_t r : mg.negativeBodyLists().of(atom)) w += nearInference(mg.stateOfRule(r));
+    for (uint32_t k : mg.negativeConstraintLists().of(atom)) w += nearInference(mg.stateOfConstraint(k));
     negativeWeight[atom] += w;
 }
 
