@@ -279,7 +279,7 @@ void MODEL_GENERATOR::release() {
     propagator.release();
     aggregates.release();
     checks.release();
-    copiesActive = false;
+    copies.release();
     chooser->release();
     counterTrail.clear();
     supportTrail.clear();
@@ -310,54 +310,13 @@ int MODEL_GENERATOR::initDataStructures(TRUTH_ASSIGNMENT &a) {
     aggregates.startRun(aggregateCount, wellFounded);
     int consistent = propagator.startRun(a, n, unfounded.active() ? &components : nullptr, wellFounded);
     chooser->startRun(n, std::max<uint64_t>(LOOKAHEAD_BUDGET_FLOOR, LOOKAHEAD_BUDGET_PER_ITEM * propagator.size()));
-    copiesActive = false;
-    if (foldCopies && consistent) findCopies(a);
+    copies.release();
+    // Never chosen and never on the trail, copies stay out of the activity order.
+    if (foldCopies && consistent && copies.find(a, rules, propagator, aggregates, components, n))
+        for (GATOM_ID e : copies.atoms()) activity.remove(static_cast<uint32_t>(e));
     aggregates.initAggregates(a);
     return consistent;
 }
-
-// Once the occurrence lists are built and the aggregates' elements registered: the rules
-// "e :- b." whose e is an element of a propagated aggregate function and occurs in no other rule,
-// constraint or weak constraint make e a copy of b (see `copyOf`), and leave the lists.
-void MODEL_GENERATOR::findCopies(const TRUTH_ASSIGNMENT &a) {
-    uint32_t found = 0;
-    for (uint32_t i = 0; i < rules.size(); ++i) {
-        const GRULE &r = rules[i];
-        if (r.head.size() != 1 || !r.hasBody || r.body.size() != 1 || r.body.firstNegative != 1) continue;
-        GATOM_ID e = r.head[0], b = r.body.literals[0].atom;
-        if (e == b || aggregates.isAggregateAtom(e) || aggregates.isAggregateAtom(b) || propagator.headLists().of(e).size() != 1 ||
-            !propagator.occursInNoBody(e))
-            continue;
-        if (a[e] != TRUTH_UNDEFINED || a[b] != TRUTH_UNDEFINED || !aggregates.inPropagatedFunction(e)) continue;
-        // e occurs in no body, so only an aggregate could put it on a cycle: then it is no copy.
-        int32_t c = components.ofAtom[e];
-        if (c >= 0 && components.kind[c] != GROUND_COMPONENTS::ACYCLIC) continue;
-        if (found++ == 0) {
-            copyOf.assign(groundAtomCount, -1);
-            copyRule.assign(rules.size(), 0);
-        }
-        copyOf[e] = b;
-        copyRule[i] = 1;
-    }
-    if (found == 0) return;
-    // The copies' rules leave the lists of their heads and body atoms, where they never stand in
-    // front: e is alone in its component, b in another one.
-    propagator.leaveLists(copyRule);
-    // b is never a copy itself: it occurs in the body of e's rule.
-    uint32_t n = groundAtomCount;
-    copyStart.assign(n + 1, 0);
-    for (uint32_t e = 0; e < n; ++e)
-        if (copyOf[e] >= 0) ++copyStart[copyOf[e] + 1];
-    for (uint32_t e = 0; e < n; ++e) copyStart[e + 1] += copyStart[e];
-    copyAtoms.resize(copyStart[n]);
-    std::vector<uint32_t> next(copyStart.begin(), copyStart.end() - 1);
-    for (uint32_t e = 0; e < n; ++e)
-        if (copyOf[e] >= 0) copyAtoms[next[copyOf[e]]++] = static_cast<GATOM_ID>(e);
-    // Never chosen and never on the trail, copies stay out of the activity order.
-    for (GATOM_ID e : copyAtoms) activity.remove(static_cast<uint32_t>(e));
-    copiesActive = true;
-}
-
 
 // ---------------------------------------------------------------------------------------------
 // Propagation: the queue that drains the assignments, first in, first out, each atom's new value
@@ -366,45 +325,10 @@ void MODEL_GENERATOR::findCopies(const TRUTH_ASSIGNMENT &a) {
 // search finds first, so it is kept exactly: the consequences of one entry completely before the
 // next.
 
-// The look-ahead counts for the copies of b what their rules counted before copies were folded:
-// the copy assigned or confirmed, the rule satisfied, and its body decided.
-void MODEL_GENERATOR::countCopies(GATOM_ID b, TRUTH_VALUE kind) {
-    int64_t *c = propagator.lookaheadRecord.counters;
-    int64_t n = copyStart[b + 1] - copyStart[b];
-    switch (kind) {
-    case TRUTH_FALSE:
-        c[HV_ASSIGNED] += n;
-        c[HV_SATISFIED] += n;
-        break;
-    case TRUTH_MUST_BE_TRUE:
-        c[HV_ASSIGNED] += n;
-        c[HV_MUST_BE_TRUE] += n;
-        c[HV_BODY_DECIDED] += n;
-        break;
-    case TRUTH_TRUE_FROM_MUST_BE_TRUE:
-        c[HV_CONFIRMED] += n;
-        c[HV_SATISFIED] += n;
-        c[HV_SATISFIED_CLOSED] += n;
-        break;
-    default:
-        c[HV_ASSIGNED] += n;
-        c[HV_SATISFIED] += n;
-        c[HV_SATISFIED_CLOSED] += n;
-        c[HV_BODY_DECIDED] += n;
-        break;
-    }
-}
-
-// Every atom but the copies is true or false: each copy takes the value of the atom it copies, on
-// the current level, so that the backjump that leaves the candidate takes it back.
-void MODEL_GENERATOR::giveCopiesTheirValues(TRUTH_ASSIGNMENT &a) {
-    for (GATOM_ID e : copyAtoms) a.setValue(e, a[copyOf[e]] == TRUTH_FALSE ? TRUTH_FALSE : TRUTH_TRUE);
-}
-
 // An element of the aggregates (or an aggregate atom made true directly) got a value: the
 // aggregates' values follow.
 inline int MODEL_GENERATOR::elementDecided(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind) {
-    if (hasCopies(atom)) countCopies(atom, kind);
+    if (copies.hasCopies(atom)) copies.countLookahead(atom, kind, propagator.lookaheadRecord.counters);
     return aggregates.updateAggregatesOfAtom(a, atom, kind != TRUTH_FALSE);
 }
 
@@ -438,7 +362,8 @@ inline int MODEL_GENERATOR::propagateTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
 }
 
 inline int MODEL_GENERATOR::propagateConfirmed(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
-    if (hasCopies(atom)) countCopies(atom, TRUTH_TRUE_FROM_MUST_BE_TRUE);
+    if (copies.hasCopies(atom))
+        copies.countLookahead(atom, TRUTH_TRUE_FROM_MUST_BE_TRUE, propagator.lookaheadRecord.counters);
     return propagator.propagateConfirmed(a, atom);
 }
 

@@ -33,12 +33,14 @@
 // propagation drains (model_generator.cpp), the trail with the atoms' levels and reasons, the
 // counter, support and aggregate trails, the recorded reasons, the analysis of contradictions,
 // the learned nogoods, the activity order (an ACTIVITY_HEAP, as the SAT solver of the model
-// checker keeps one), the saved phases, restarts and the floor, the copy atoms, the model
-// callbacks and the statistics of the search. The rest are parts with state of their own, which
-// it composes:
+// checker keeps one), the saved phases, restarts and the floor, the model callbacks and the
+// statistics of the search. The rest are parts with state of their own, which it composes:
 // - the costs (solver/cost_optimisation.h): the levels of the cost vectors, the bound, the base
 //   cost, the best cost with its model and whether it is known to be optimal, and which models a
 //   callback is shown while optimising; the rule propagator compares costs with the best there;
+// - the copy atoms (solver/copy_atoms.h): the elements of aggregates that only repeat another
+//   atom's value, which propagation, the trail and the chooser leave out and which take their
+//   values at a leaf; `original` names the atom a copy follows;
 // - the rule propagator (solver/rule_propagator.h): the occurrence lists, the counters of the
 //   rules, constraints and weak constraints, the support counters, and the inferences that an
 //   atom's new value draws from them, handed each atom after the learned nogoods and the
@@ -77,6 +79,7 @@
 #include "grounding/ground_program.h"
 #include "solver/activity_heap.h"
 #include "solver/aggregate_propagation.h"
+#include "solver/copy_atoms.h"
 #include "solver/cost_optimisation.h"
 #include "solver/ground_depgraph.h"
 #include "solver/heuristic_value.h"
@@ -333,8 +336,8 @@ public:
     void trailCounter(uint32_t *counter) { counterTrail.push(level, counter); }
     void trailSupport(uint32_t *counter) { supportTrail.push(level, counter); }
     void trailAggregate(int64_t *value) { aggregateTrail.push(level, value); }
-    // The atom whose value a copy atom takes (see `copyOf`), or the atom itself.
-    GATOM_ID original(GATOM_ID atom) const { return copiesActive && copyOf[atom] >= 0 ? copyOf[atom] : atom; }
+    // The atom whose value a copy atom takes (solver/copy_atoms.h), or the atom itself.
+    GATOM_ID original(GATOM_ID atom) const { return copies.original(atom); }
     // The atom's place on the trail of the assignments; read only for an atom that has a value.
     uint32_t trailPositionOf(GATOM_ID atom) const { return trailPosition[atom]; }
     STABILITY_CHECK &stability() { return checks; }
@@ -451,30 +454,8 @@ private:
     AGGREGATE_PROPAGATION aggregates{*this, rules, constraints, weakConstraints, components};
     UNFOUNDED_SET_CHECK unfounded{*this, components, aggregates.atomFlags()};
 
-    // Copy atoms. An element e of the propagated aggregates whose one rule is "e :- b." (one head
-    // atom, one positive body atom b, neither an aggregate atom) and that occurs in no other rule,
-    // constraint or weak constraint (as the grounder writes the conjunction of an aggregate
-    // element) has b's value in every answer set, and nothing but that rule and the aggregates
-    // (which read b, see AGGREGATE_PROPAGATION::followedAtom) reads it. The answer-set search
-    // leaves such rules out of the occurrence lists and out of the activity order, and leaves e
-    // undefined until a leaf has closed every other atom: then e takes b's value, on the leaf's
-    // level, before the candidate is checked and shown. Most atoms of programs with many aggregate
-    // elements are such copies, and they cost the propagation, the trail and the backjumps
-    // nothing. A copy is never a candidate of the chooser (it occurs in no list) and never closed
-    // false at a leaf; the nogoods that callers ask for over copies are taken over b. Not in
-    // programs whose partial interpretations are model-checked (forwards, with a head cycle),
-    // where the check would read copies undefined.
-    // copyOf: per atom, the atom it copies, or -1; copies of b: copyAtoms[copyStart[b] ..
-    // copyStart[b + 1]). Empty while `copiesActive` is false.
-    bool copiesActive = false;
-    std::vector<GATOM_ID> copyOf;
-    std::vector<uint32_t> copyStart;
-    std::vector<GATOM_ID> copyAtoms;
-    std::vector<uint8_t> copyRule;  // per rule: 1 for the rule of a copy
-    void findCopies(const TRUTH_ASSIGNMENT &a);
-    bool hasCopies(GATOM_ID b) const { return copiesActive && copyStart[b] != copyStart[b + 1]; }
-    void countCopies(GATOM_ID b, TRUTH_VALUE kind);
-    void giveCopiesTheirValues(TRUTH_ASSIGNMENT &a);
+    // The element atoms that only repeat another atom's value, left undecided until a leaf.
+    COPY_ATOMS copies;
     int elementDecided(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind);
 
     // The queue's entry of an atom with its new value, handed to the learned nogoods, the

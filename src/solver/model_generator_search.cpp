@@ -169,7 +169,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::leaf(TRUTH_ASSIGNMENT &a) {
         }
     if (confirmed && !propagate(a)) return OUTCOME_CONFLICT;
     if (!closeInterpretation(a)) return OUTCOME_REJECTED;
-    if (copiesActive) giveCopiesTheirValues(a);
+    if (copies.active()) copies.giveValues(a);
     return candidateFound(a);
 }
 
@@ -208,7 +208,7 @@ void MODEL_GENERATOR::excludeAnswerSetsWhere(const std::vector<GATOM_ID> &atoms,
             GATOM_ID named = original(atom);
             exclusion.push_back(value ? trueLiteral(named) : falseLiteral(named));
         }
-    if (copiesActive) {
+    if (copies.active()) {
         std::sort(exclusion.begin(), exclusion.end());
         exclusion.erase(std::unique(exclusion.begin(), exclusion.end()), exclusion.end());
     }

@@ -56,8 +56,8 @@ struct MODEL_GENERATOR_INSIGHT {
     static const std::vector<MG_LITERAL> &learned(MODEL_GENERATOR &m) { return m.learned; }
     static std::vector<uint8_t> &savedPhase(MODEL_GENERATOR &m) { return m.savedPhase; }
     static NOGOOD_STORE &nogoods(MODEL_GENERATOR &m) { return m.nogoods; }
-    static const std::vector<GATOM_ID> &copyOf(MODEL_GENERATOR &m) { return m.copyOf; }
-    static bool copiesActive(MODEL_GENERATOR &m) { return m.copiesActive; }
+    static const std::vector<GATOM_ID> &copyOf(MODEL_GENERATOR &m) { return m.copies.copyOf; }
+    static bool copiesActive(MODEL_GENERATOR &m) { return m.copies.active(); }
 };
 using MGI = MODEL_GENERATOR_INSIGHT;
 
