@@ -28,11 +28,8 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
       groundAtomCount(groundAtomTable.size() + config.auxiliaryAtoms),
       query(config.query),
       edbFacts(config.edbFacts),
-      trueAtoms(config.trueAtoms),
-      maxModels(config.maxModels),
       flags(config.flags),
-      modelCallback(config.modelCallback),
-      candidateFilter(config.candidateFilter),
+      callbacks(config.modelCallback, config.candidateFilter, config.trueAtoms, config.maxModels),
       hasAggregates(config.hasAggregates),
       checks(rules_, groundAtomCount,
              {.modelChecks = (config.flags & MG_MODEL_CHECK) != 0,
@@ -90,7 +87,7 @@ void MODEL_GENERATOR::computeModels() {
     checks.startSearch();
     totalTimer.start();
     // A second run after a model was reported leaves the first-model time as it is.
-    bool timingFirstModel = answerSetsPrinted == 0;
+    bool timingFirstModel = callbacks.printedAnswerSets() == 0;
     if (timingFirstModel) firstModelTimer.start();
     status = MG_CONTINUE;
 
@@ -107,7 +104,7 @@ void MODEL_GENERATOR::computeModels() {
         a.trailing = false;
     }
 
-    if (timingFirstModel && answerSetsPrinted == 0) firstModelTimer.stop();
+    if (timingFirstModel && callbacks.printedAnswerSets() == 0) firstModelTimer.stop();
     totalTimer.stop();
 
     counterTrail.undoAll();
@@ -153,21 +150,17 @@ void printTimeLine(FILE *out, const char *label, const TIMER &t) {
 
 void MODEL_GENERATOR::countShownAnswerSet(int callbackAnswer) {
     // A model shown before its cost is known to be optimal (under -wctrace) is no answer set yet.
-    if (!(callbackAnswer & MODEL_SHOWN) || !costs.isOptimumKnown()) return;
-    ++answerSetsPrinted;
-    if (answerSetsPrinted == 1 && firstModelTimer.running) firstModelTimer.stop();
-    if (maxModels != 0 && maxModels == answerSetsPrinted) status = MG_STOP;
+    if (!callbacks.countShown(callbackAnswer, costs.isOptimumKnown())) return;
+    if (callbacks.printedAnswerSets() == 1 && firstModelTimer.running) firstModelTimer.stop();
+    if (callbacks.limitReached()) status = MG_STOP;
 }
 
 // The stored optimal model is reported and counted here, timed as a part of the run.
 void MODEL_GENERATOR::reportBestModel() {
-    ++answerSetsComputed;
+    callbacks.countComputed();
     totalTimer.start();
-    if (answerSetsPrinted == 0) firstModelTimer.start();
-    callbackTimer.start();
-    int answer = modelCallback ? modelCallback(this, trueAtoms, costs.bestModelSoFar()) : MODEL_STOP;
-    callbackTimer.stop();
-    countShownAnswerSet(answer);
+    if (callbacks.printedAnswerSets() == 0) firstModelTimer.start();
+    countShownAnswerSet(callbacks.show(this, costs.bestModelSoFar()));
     if (firstModelTimer.running) firstModelTimer.stop();
     totalTimer.stop();
 }
@@ -189,7 +182,7 @@ void MODEL_GENERATOR::computeDeterministic(int wellFoundedMode) {
         ATOM_FILTER filter(shown.optFilter, shown.optPFilter, objectsUsed);
         bool printed = false;
         if (shown.optFacts && edbFacts) printed = printAtomSet(*edbFacts, out, printed, filter);
-        if (trueAtoms) printed = printAtomSet(trueAtoms->positive, out, printed, filter);
+        if (callbacks.trueAtoms()) printed = printAtomSet(callbacks.trueAtoms()->positive, out, printed, filter);
         uint32_t n = groundAtomCount;
         for (uint32_t i = 0; i < n; ++i)
             if (a.isTrue(static_cast<GATOM_ID>(i))) printConsequence(out, static_cast<GATOM_ID>(i), printed, filter);
@@ -245,14 +238,15 @@ void MODEL_GENERATOR::printStatistics(FILE *out) {
         fprintf(out, "      backtracking (quick): %u\n", checks.quickBacktrackingChecks);
         fprintf(out, "Answer set candidates     : %u\n", answerSetCandidates);
         fprintf(out, "Total model checks        : %u\n", checks.modelChecksRun);
-        fprintf(out, "Answer sets computed      : %u\n", answerSetsComputed);
+        fprintf(out, "Answer sets computed      : %u\n", callbacks.computedAnswerSets());
         fputc('\n', out);
     }
-    fprintf(out, "Answer sets printed       : %u\n", answerSetsPrinted);
+    fprintf(out, "Answer sets printed       : %u\n", callbacks.printedAnswerSets());
 }
 
 void MODEL_GENERATOR::printTimes(FILE *out) {
     const TIMER &modelCheckTimer = checks.modelCheckTimer, &partialCheckTimer = checks.partialCheckTimer;
+    const TIMER &callbackTimer = callbacks.time();
     TIMER generator = timerMinus(timerMinus(timerMinus(totalTimer, modelCheckTimer), partialCheckTimer), callbackTimer);
     printTimeLine(out, "Model Generator time      : ", generator);
     if (statistics >= 2) {

@@ -33,8 +33,12 @@
 // propagation drains (model_generator.cpp), the trail with the atoms' levels and reasons, the
 // counter, support and aggregate trails, the recorded reasons, the analysis of contradictions,
 // the learned nogoods, the activity order (an ACTIVITY_HEAP, as the SAT solver of the model
-// checker keeps one), the saved phases, restarts and the floor, the model callbacks and the
-// statistics of the search. The rest are parts with state of their own, which it composes:
+// checker keeps one), the saved phases, restarts and the floor, the exclusion of answer sets that
+// a callback asks for (learned as a nogood), and the statistics and times of the search. The
+// rest are parts with state of their own, which it composes:
+// - the model callbacks (solver/model_callbacks.h): the callback each accepted answer set is
+//   handed to and the candidate filter, both timed, the atoms a rejecting filter names, and the
+//   counts of the answer sets computed and shown against the -n= limit;
 // - the costs (solver/cost_optimisation.h): the levels of the cost vectors, the bound, the base
 //   cost, the best cost with its model and whether it is known to be optimal, and which models a
 //   callback is shown while optimising; the rule propagator compares costs with the best there;
@@ -84,6 +88,7 @@
 #include "solver/ground_depgraph.h"
 #include "solver/heuristic_value.h"
 #include "solver/literal_queue.h"
+#include "solver/model_callbacks.h"
 #include "solver/model_checker.h"
 #include "solver/nogood_store.h"
 #include "solver/rule_propagator.h"
@@ -114,26 +119,6 @@ enum : MG_STATUS {
     MG_STOP = 1,    // the enumeration ends: every level returns at once
     MG_REJECT = 2,  // the last candidate (or partial interpretation) is not stable
 };
-
-// What a callback writes before a model that the search reports (under -wctrace) while its cost
-// is not yet known to be optimal.
-inline constexpr char PROVISIONAL_MODEL_MARK[] = "Current model [maybe not optimal]: ";
-
-// What a model callback answers: MODEL_GO_ON when the search is to go on (without it the search
-// stops), with MODEL_SHOWN when it showed the answer set. The search counts the answer sets
-// shown once their cost is known to be optimal, and stops itself at the -n= limit.
-enum : int {
-    MODEL_STOP = 0,
-    MODEL_GO_ON = 1,
-    MODEL_SHOWN = 2,
-};
-
-// Called for each accepted answer set, answering as above. Without a model generator and a model
-// (the driver's call when grounding decided everything) it reports `trueAtoms` alone. A callback
-// carries what it reports into (the run's output, a front-end's state) with it.
-using MODEL_CALLBACK = std::function<int(MODEL_GENERATOR *, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model)>;
-// Called for each candidate that passed the model check; 0 rejects it.
-using CANDIDATE_FILTER = std::function<int(MODEL_GENERATOR *, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *candidate)>;
 
 // Why an atom has its value (as true, must-be-true counted as true, or false): the inference that
 // gave it and what it read. Conflict analysis turns a reason into the literals assigned before the
@@ -234,8 +219,8 @@ public:
 
     // What the model callbacks read. The answer sets that a callback showed (MODEL_SHOWN) are
     // counted once their cost is known to be optimal; at the -n= limit the search stops.
-    uint32_t printedAnswerSets() const { return answerSetsPrinted; }
-    uint32_t computedAnswerSets() const { return answerSetsComputed; }
+    uint32_t printedAnswerSets() const { return callbacks.printedAnswerSets(); }
+    uint32_t computedAnswerSets() const { return callbacks.computedAnswerSets(); }
     bool isOptimumKnown() const { return costs.isOptimumKnown(); }
     bool weighsModels() const { return costs.weighsModels(); }
     bool boundGiven() const { return costs.boundGiven(); }
@@ -244,7 +229,7 @@ public:
     // the rejection: every candidate that gives them the same values would be rejected as well.
     // The search then learns a nogood over these values instead of only taking back its last
     // choice, and never reaches such a candidate again.
-    void rejectByValuesOf(const std::vector<GATOM_ID> &atoms) { rejectionAtoms.assign(atoms.begin(), atoms.end()); }
+    void rejectByValuesOf(const std::vector<GATOM_ID> &atoms) { callbacks.rejectByValuesOf(atoms); }
     // A caller that runs the search again after changing negated body literals of its rules in
     // place (heads, positive bodies and the rules' places unchanged, so the dependency graph still
     // holds) calls this first: what the model checks kept of the rules is dropped.
@@ -391,13 +376,9 @@ private:
     const uint32_t groundAtomCount;
     CONJUNCTION *query;
     ATOM_SETS *edbFacts;
-    INTERPRETATION *trueAtoms;
-    uint32_t maxModels;
     MG_FLAGS flags;
-    MODEL_CALLBACK modelCallback;
-    CANDIDATE_FILTER candidateFilter;
-    // The atoms that the filter named for the candidate it rejected last (rejectByValuesOf).
-    std::vector<GATOM_ID> rejectionAtoms;
+    // The model callback and the candidate filter, with the counts of the answer sets they saw.
+    MODEL_CALLBACKS callbacks;
     // What the model callback asked to exclude after the answer set it was given
     // (excludeAnswerSetsWhere): the literals of the nogood, learned once the callback returns.
     std::vector<MG_LITERAL> exclusion;
@@ -421,8 +402,6 @@ private:
     uint32_t inconsistentChoices = 0;
     uint32_t internalChoicePoints = 0;
     uint32_t answerSetCandidates = 0;
-    uint32_t answerSetsComputed = 0;
-    uint32_t answerSetsPrinted = 0;
 
     // When candidates and partial interpretations are model-checked, the chosen atoms the checks
     // look at, the unfounded set a failed check leaves, and the counts and times of the checks.
@@ -443,7 +422,6 @@ private:
     TIMER initTimer;
     TIMER wellFoundedTimer;
     TIMER depgraphTimer;
-    TIMER callbackTimer;
 
     bool wellFounded = false;
 

@@ -487,7 +487,7 @@ uint32_t MODEL_GENERATOR::learnRejection(const TRUTH_ASSIGNMENT &a) {
     learned.clear();
     GATOM_ID last = -1;
     ++markStamp;
-    for (GATOM_ID named : rejectionAtoms) {
+    for (GATOM_ID named : callbacks.rejectedByValuesOf()) {
         if (named < 0 || static_cast<size_t>(named) >= atomLevel.size()) return NO_NOGOOD;
         // A copy's value is the value of the atom it copies, which the nogood names instead.
         GATOM_ID atom = original(named);

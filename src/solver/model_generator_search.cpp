@@ -180,13 +180,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound(TRUTH_ASSIGNMENT &a) {
     // An aggregate that depends on its own rule's head may have been made true by elements that
     // are true only through it: such candidates are checked even without a choice.
     if (checks.candidateNeedsCheck(aggregates.recursive()) && !checks.checkCandidate(a)) return rejectUnstable(a);
-    if (candidateFilter) {
-        rejectionAtoms.clear();
-        callbackTimer.start();
-        int accepted = candidateFilter(this, trueAtoms, &a);
-        callbackTimer.stop();
-        if (!accepted) return rejectByFilter(a);
-    }
+    if (callbacks.filtersCandidates() && !callbacks.accepts(this, a)) return rejectByFilter(a);
     exclusionAsked = false;
     preferredPhases.clear();
     modelFound(a);
@@ -269,7 +263,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectUnstable(TRUTH_ASSIGNMENT &a) {
 // their values is accepted: that nogood is learned and analysed like a contradiction, so that the
 // search leaves every such candidate behind at once. Otherwise the last choice is undone.
 MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectByFilter(TRUTH_ASSIGNMENT &a) {
-    if (rejectionAtoms.empty()) return OUTCOME_REJECTED;
+    if (callbacks.rejectedByValuesOf().empty()) return OUTCOME_REJECTED;
     uint32_t id = learnRejection(a);
     if (id == NO_NOGOOD) return OUTCOME_REJECTED;
     fail(CONFLICT_NOGOOD, id, 0);
@@ -338,13 +332,11 @@ void MODEL_GENERATOR::backjump(TRUTH_ASSIGNMENT &a, uint32_t target) {
 }
 
 void MODEL_GENERATOR::modelFound(TRUTH_ASSIGNMENT &a) {
-    if (costs.modelFound(a)) ++answerSetsComputed;
-    if (!modelCallback) return;
+    if (costs.modelFound(a)) callbacks.countComputed();
+    if (!callbacks.showsModels()) return;
     TRUTH_ASSIGNMENT *model = costs.modelToReport(a);
     if (!model) return;
-    callbackTimer.start();
-    int answer = modelCallback(this, trueAtoms, model);
-    callbackTimer.stop();
+    int answer = callbacks.show(this, model);
     countShownAnswerSet(answer);
     if (!(answer & MODEL_GO_ON)) status = MG_STOP;
 }

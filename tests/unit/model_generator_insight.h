@@ -28,8 +28,8 @@ struct MODEL_GENERATOR_INSIGHT {
     static std::vector<std::vector<GATOM_ID>> &aggregateAtomsOfFunction(MODEL_GENERATOR &m) {
         return m.aggregates.aggregateAtomsOfFunction;
     }
-    static uint32_t &answerSetsComputed(MODEL_GENERATOR &m) { return m.answerSetsComputed; }
-    static uint32_t &answerSetsPrinted(MODEL_GENERATOR &m) { return m.answerSetsPrinted; }
+    static uint32_t &answerSetsComputed(MODEL_GENERATOR &m) { return m.callbacks.computed; }
+    static uint32_t &answerSetsPrinted(MODEL_GENERATOR &m) { return m.callbacks.printed; }
     static uint32_t &choicePoints(MODEL_GENERATOR &m) { return m.chooser->choicePoints; }
     static uint32_t &lookaheadsPerformed(MODEL_GENERATOR &m) { return m.chooser->lookaheadsPerformed; }
     static uint64_t &activityChoices(MODEL_GENERATOR &m) { return m.chooser->activityChoices; }
