@@ -54,10 +54,9 @@ struct PROGRAM_READER {
     int32_t currentObject = 0;
     // Set while the term of "#maxint = t" is read: the new bound is not checked against the old one.
     bool rangeCheckSuspended = false;
-    // Where the rule-language scanner's current token starts on its line (1 for the first byte),
-    // for the notes of syntax errors, and where the next one starts; a newline starts the count
-    // again.
-    uint32_t tokenColumn = 1;
+    // Where the rule-language scanner's next token starts on its line (1 for the first byte); a
+    // newline starts the count again. The notes of syntax errors take the column of the last
+    // token from it.
     uint32_t nextColumn = 1;
 
 private:

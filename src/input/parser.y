@@ -29,9 +29,10 @@
 
 int yylex();
 static void yyerror(const char *message);
-// The scanner's last token (the parser's lookahead when it finds a syntax error); the reader's
-// `tokenColumn` is where it starts.
+// The scanner's last token (the parser's lookahead when it finds a syntax error) and the column
+// where it starts.
 std::string lastTokenText();
+uint32_t lastTokenColumn();
 
 // Stacks start at 200 entries and double up to 10000; a deeper parse is "memory exhausted".
 #define YYINITDEPTH 200
@@ -581,5 +582,5 @@ static void yyerror(const char *message) {
     else if (reading().internalParserInvocation)
         parseNote("unexpected '" + lastTokenText() + "'");  // a column of generated text says nothing
     else
-        parseNote("unexpected '" + lastTokenText() + "' at column " + std::to_string(programReader().tokenColumn));
+        parseNote("unexpected '" + lastTokenText() + "' at column " + std::to_string(lastTokenColumn()));
 }

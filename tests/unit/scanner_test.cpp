@@ -18,6 +18,7 @@ void yy_delete_buffer(yy_buffer_state *buffer);
 void yyrestart(FILE *input);
 int yylex();
 extern FILE *yyin;
+uint32_t lastTokenColumn();
 
 namespace {
 
@@ -147,6 +148,36 @@ TEST_F(ScannerTest, LinesAreCountedOutsideQuotedStrings) {
     SCAN s = scan("a.\r\nb.\n\"two\nlines\".\n");
     EXPECT_EQ(s.tokens, "ID<a> . ID<b> . ID<\"two\nlines\"> .");
     EXPECT_EQ(s.lines, 3u);
+}
+
+// The column a syntax error's note gives for the parser's lookahead: where each token starts on
+// its line, counted in bytes from 1 across blanks, tabs, comments and lexical errors, and from 1
+// again after each newline (not after one inside a quoted string, which counts no line either).
+// The end of a directive's line has a note of its own, without a column, and is left out.
+TEST_F(ScannerTest, EachTokenStartsAtTheColumnTheNoteGives) {
+    struct COLUMN_CASE {
+        const char *text;
+        std::vector<uint32_t> columns;
+    };
+    const COLUMN_CASE cases[] = {
+        {"p(12,abc).", {1, 2, 3, 5, 6, 9, 10}},
+        {"a\t% note\n  bc :- d", {1, 3, 6, 9}},
+        {"a.\r\nb \r c", {1, 2, 1, 3, 5}},
+        {"\"x\ny\" z", {1, 7}},
+        {"#import x\n #export", {1, 9, 2, 3}},
+        {"p($a, #countx)", {1, 2, 3, 5, 7, 13, 14}},
+    };
+    for (const COLUMN_CASE &c : cases) {
+        reader.nextColumn = 1;
+        testing::internal::CaptureStderr();
+        yy_buffer_state *buffer = yy_scan_string(c.text);
+        std::vector<uint32_t> columns;
+        for (int token; (token = yylex()) != 0;)
+            if (token != TOK_DIRECTIVE_END) columns.push_back(lastTokenColumn());
+        yy_delete_buffer(buffer);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(columns, c.columns) << c.text;
+    }
 }
 
 // Tokens far longer than one block read from a file: each spans many refills and makes the
