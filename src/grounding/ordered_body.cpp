@@ -419,13 +419,13 @@ int ORDERED_BODY::classifyLiteral(const LITERAL &literal, const std::vector<uint
     uint32_t inputs = inputCount(literal);
     bool inputsBound = allArgumentsBound(literal, bound, inputs);
     int32_t kind = builtinKind(literal);
-    if (kind == 11)  // #rand
+    if (kind == BUILTIN_RAND)
         return (allArgumentsBound(literal, bound) || inputs == 0 || inputsBound) ? 7 : 8;
     if (allArgumentsBound(literal, bound))
         return 0;
     // #int enumerates its output early, but only once its range is known; with an unbound
     // bound of the range it waits like any built-in.
-    if (kind == 6)
+    if (kind == BUILTIN_INT)
         return inputsBound ? 5 : 8;
     return (inputs == 0 || inputsBound) ? 0 : 8;
 }
