@@ -68,6 +68,20 @@ void TRUTH_ASSIGNMENT::undoChoice() {
     }
 }
 
+[[gnu::cold]] void UNDO_TRAIL::markLevels(uint32_t currentLevel) {
+    while (level < static_cast<int32_t>(currentLevel)) {
+        ++level;
+        entries.push_back({nullptr, static_cast<uint32_t>(level)});
+    }
+}
+
+[[gnu::cold]] void WIDE_UNDO_TRAIL::markLevels(uint32_t currentLevel) {
+    while (level < static_cast<int32_t>(currentLevel)) {
+        ++level;
+        entries.push_back({nullptr, level});
+    }
+}
+
 void UNDO_TRAIL::undoTo(uint32_t target) {
     if (static_cast<int32_t>(target) >= level) return;
     while (!entries.empty()) {

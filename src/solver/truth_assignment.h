@@ -145,14 +145,15 @@ public:
     int32_t level = -1;
 
     void push(uint32_t currentLevel, uint32_t *address) {
-        while (level < static_cast<int32_t>(currentLevel)) {
-            ++level;
-            entries.push_back({nullptr, static_cast<uint32_t>(level)});
-        }
+        if (level < static_cast<int32_t>(currentLevel)) [[unlikely]] markLevels(currentLevel);
         entries.push_back({address, *address});
     }
     // Restores every counter changed at levels above `target`.
     void undoTo(uint32_t target);
+    // The markers of the levels up to `currentLevel` that have none yet. Out of line: a push is
+    // inlined at every change of a counter, and the loop of a first push on a level, which runs
+    // once per level, would weigh on all of them.
+    void markLevels(uint32_t currentLevel);
     // Restores every counter on the trail, level 0 included, and empties it.
     void undoAll();
     void clear() {
@@ -172,12 +173,11 @@ public:
     int32_t level = -1;
 
     void push(uint32_t currentLevel, int64_t *address) {
-        while (level < static_cast<int32_t>(currentLevel)) {
-            ++level;
-            entries.push_back({nullptr, level});
-        }
+        if (level < static_cast<int32_t>(currentLevel)) [[unlikely]] markLevels(currentLevel);
         entries.push_back({address, *address});
     }
+    // As UNDO_TRAIL::markLevels.
+    void markLevels(uint32_t currentLevel);
     void undoTo(uint32_t target) {
         if (static_cast<int32_t>(target) >= level) return;
         while (!entries.empty()) {
