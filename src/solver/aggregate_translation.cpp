@@ -63,13 +63,6 @@ GATOM_ID COUNT_TRANSLATOR::followed(GATOM_ID e) const {
 // be reached; `top[j]` is c(n, j) for least <= j <= height.
 GATOM_ID COUNT_TRANSLATOR::buildCounter(uint32_t height, uint32_t least, std::vector<GATOM_ID> &top) {
     const uint32_t n = static_cast<uint32_t>(elements.size());
-    top.assign(height + 1, -1);
-    if (height == 1) {
-        GATOM_ID any = newAtom();
-        for (GATOM_ID e : elements) addRule(any, {GLITERAL(e, false)});
-        top[1] = any;
-        return any;
-    }
     previous.assign(height + 1, -1);
     for (uint32_t i = 1; i <= n; ++i) {
         current.assign(height + 1, -1);
@@ -113,15 +106,15 @@ bool COUNT_TRANSLATOR::translate(GATOM_ID g) {
     if ((!needLow && !needHigh) || lo > n || hi < 0) return false;
     const uint32_t least = static_cast<uint32_t>(needLow ? lo : hi + 1);
     const uint32_t height = static_cast<uint32_t>(needHigh ? hi + 1 : lo);
-    uint64_t size = height == 1 ? 1 : 0;
-    for (uint32_t i = 1; height > 1 && i <= n; ++i) {
+    if (height < COUNT_TRANSLATION_LEAST_HEIGHT) return false;
+    uint64_t size = 0;
+    for (uint32_t i = 1; i <= n; ++i) {
         uint32_t rest = static_cast<uint32_t>(n) - i;
         uint32_t low = least > rest ? std::max<uint32_t>(1, least - rest) : 1;
         size += std::min(i, height) - low + 1;
     }
     size += needLow && needHigh;
     if (size > COUNT_TRANSLATION_LIMIT || size > budget) return false;
-    if (height < COUNT_TRANSLATION_LEAST_HEIGHT) return false;
     budget -= size;
     std::vector<GATOM_ID> top;
     buildCounter(height, least, top);

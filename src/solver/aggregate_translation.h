@@ -12,11 +12,10 @@
 // For an element list e_1 .. e_n and a height m (the highest count a guard needs, at most n):
 //   c(i, 1) :- e_i.        c(i, j) :- c(i-1, j).        c(i, j) :- c(i-1, j-1), e_i.
 // for 1 <= j <= min(i, m), leaving out the atoms from which the count needed can no longer be
-// reached; with m = 1 one atom with a rule per element. A guard interval [lo, hi] over the count
-// (grounding's true elements taken off) becomes c(n, lo) and not c(n, hi + 1), or, with both, one
-// more atom t :- c(n, lo), not c(n, hi + 1). An element whose only rule is "e :- b." (the
-// grounder's atom for an element's conjunction) is counted through b, as the aggregate
-// propagation reads it.
+// reached. A guard interval [lo, hi] over the count (grounding's true elements taken off) becomes
+// c(n, lo) and not c(n, hi + 1), or, with both, one more atom t :- c(n, lo), not c(n, hi + 1). An
+// element whose only rule is "e :- b." (the grounder's atom for an element's conjunction) is
+// counted through b, as the aggregate propagation reads it.
 //
 // The auxiliary atoms are numbered from the ground atom table's size on and have no entry in it:
 // only the search sees them. Their values follow from the elements' in every answer set, so the
