@@ -40,7 +40,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clingo_support import clingo_witnesses, quarn_models, run, split_atoms  # noqa: E402
+from clingo_support import CLINGO, clingo_witnesses, quarn_models, run, split_atoms  # noqa: E402
 from optimum_vs_clingo import parse_quarn as parse_best  # noqa: E402
 
 INT_MAX = 2147483647
@@ -252,12 +252,6 @@ class AGGREGATE_GENERATOR:
             clingo.extend(h)
             query = (q, c)
         return quarn, clingo, weak, query
-
-
-# clingo 5.4.1 solves these programs without its equivalence preprocessing, which loses answer sets
-# of some of them: seed 12, program 75 is unsatisfiable under --eq=1 and becomes satisfiable when
-# constraints are added that one of quarn's answer sets meets, or under --eq=0.
-CLINGO = ["clingo", "--eq=0"]
 
 
 def clingo_answer_sets(path):

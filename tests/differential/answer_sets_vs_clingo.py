@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clingo_support import clingo_models, run, split_atoms  # noqa: E402
+from clingo_support import CLINGO, clingo_models, run, split_atoms  # noqa: E402
 
 
 def parse_quarn(text):
@@ -234,7 +234,7 @@ def main():
             with open(path, "w") as f:
                 f.write("\n".join(lines) + "\n")
             q = run([args.quarn, "-silent"], path)
-            c = run(["clingo", "0", "--outf=2"], path)
+            c = run(CLINGO + ["0", "--outf=2"], path)
             if q.returncode != 0:
                 failures += 1
                 print("quarn failed (status %d) on:\n%s\n%s" % (q.returncode, "\n".join(lines), q.stderr))

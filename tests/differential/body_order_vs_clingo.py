@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clingo_support import clingo_models, command_line, quarn_models, run  # noqa: E402
+from clingo_support import CLINGO, clingo_models, command_line, quarn_models, run  # noqa: E402
 
 OPTIONS = [["-OGo0"], ["-OGo1"], ["-OGo2"], ["-OGo2", "-OGs-"], ["-OGo1", "-OGs-"]]
 VARS = ["X", "Y", "Z", "W"]
@@ -79,7 +79,7 @@ def main():
         text = generate(rng)
         with tempfile.NamedTemporaryFile("w", suffix=".dl", delete=False) as f:
             f.write(text)
-        c = run(["clingo", "0", "--outf=2"], f.name)
+        c = run(CLINGO + ["0", "--outf=2"], f.name)
         want = clingo_models(c.stdout)
         for options in OPTIONS:
             q = run([args.quarn, "-silent"] + options, f.name)

@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clingo_support import clingo_models, command_line, quarn_models, run  # noqa: E402
+from clingo_support import CLINGO, clingo_models, command_line, quarn_models, run  # noqa: E402
 
 
 # Each template gives (quarn body, clingo body) for inputs X, Y and output Z (a comparison has
@@ -80,7 +80,7 @@ def main():
             fq.write(quarn_text)
             fc.write(clingo_text)
         q = run([args.quarn, "-silent"] + ([] if m is None else ["-N=%d" % m]), fq.name)
-        c = run(["clingo", "0", "--outf=2"], fc.name)
+        c = run(CLINGO + ["0", "--outf=2"], fc.name)
         got, want = quarn_models(q.stdout), clingo_models(c.stdout)
         if q.returncode != 0 or got != want:
             failures += 1

@@ -10,6 +10,16 @@ import json
 import subprocess
 
 
+# The reference solver's command line. clingo 5.4.1's equivalence preprocessing answers some
+# programs wrongly: it calls a program with aggregates over disjunctive guesses unsatisfiable that
+# has answer sets, and it reports non-minimal models of head-cycle programs as answer sets
+# ({g0, b15, b0, b3} beside the answer set {g0, b0} of "g0 :- not ng0. ng0 :- not g0. b5 | b0 | b1
+# :- b15, g0. b15 | b1 | b9 :- b3, g0. b9 | b10 :- b5, b9. b8 | b3 | b9 :- b15, g0. b12 | b4 | b15
+# :- b10, b9. b0 | b5 | b15."). Every test that solves with clingo turns it off; grounding alone
+# (--mode=gringo, --text) does not need to.
+CLINGO = ["clingo", "--eq=0"]
+
+
 def run(cmd, path, timeout=60):
     """Runs cmd with the program file last, its output captured as text."""
     return subprocess.run(cmd + [path], capture_output=True, text=True, timeout=timeout)

@@ -34,7 +34,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clingo_support import clingo_models, run, split_atoms  # noqa: E402
+from clingo_support import CLINGO, clingo_models, run, split_atoms  # noqa: E402
 
 BEST = "Best model: "
 COST = "Cost ([Weight:Level]): "
@@ -444,7 +444,7 @@ def quarn_costs(text):
 
 
 def check_optimum(quarn, qpath, cpath, rng):
-    optimal, cost = optimal_of_clingo(run(["clingo", "0", "--opt-mode=optN", "--outf=2"], cpath).stdout)
+    optimal, cost = optimal_of_clingo(run(CLINGO + ["0", "--opt-mode=optN", "--outf=2"], cpath).stdout)
     problems = []
     for options in ([], rng.choice(SAME_ANSWERS)):
         q = run([quarn, "-silent"] + options, qpath)
@@ -519,7 +519,7 @@ def check_question(quarn, qpath, expected, rng, atoms, templates):
         with open(cfile, "w") as f:
             f.write(program + "zzq(%s) :- %s.\n#show zzq/%d.\n" % (variables, body, variables.count(",") + 1))
         per_model = [frozenset(tuple(split_atoms(a[len("zzq("):-1])) for a in m)
-                     for m in clingo_model_list(run(["clingo", "0", "--outf=2"], cfile).stdout)]
+                     for m in clingo_model_list(run(CLINGO + ["0", "--outf=2"], cfile).stdout)]
         if not per_model:
             wanted = "No stable model found.\n"
             return [] if q.stdout == wanted else ["%s %s? prints %r, there is no answer set" % (mode, body, q.stdout)]
@@ -576,7 +576,7 @@ def check(quarn, qpath, cpath, weak, rng, atoms, templates, family_options=None)
     if weak:
         return check_optimum(quarn, qpath, cpath, rng)
     problems = []
-    expected = clingo_models(run(["clingo", str(LIMIT + 1), "--outf=2"], cpath).stdout)
+    expected = clingo_models(run(CLINGO + [str(LIMIT + 1), "--outf=2"], cpath).stdout)
     if len(expected) > LIMIT:
         return []  # too many to compare as sets
     for options in [[], ["-OH-"], rng.choice(SAME_ANSWERS)] + ([family_options] if family_options else []):

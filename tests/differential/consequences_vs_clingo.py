@@ -27,7 +27,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clingo_support import split_atoms  # noqa: E402
+from clingo_support import CLINGO, split_atoms  # noqa: E402
 
 OPTIONS = [[], [], [], ["-ODMS"], ["-ODMS-"], ["-OH-"], ["--ptcache=0"], ["-OPf-"], ["-n=1"], ["--noGUS"]]
 # Queries: the text, its variables in the order of their first occurrence, and how many
@@ -88,7 +88,7 @@ def clingo_answers(cpath, body, variables, mode, weak):
     """clingo's answers of the query, as tuples of texts, or None without an answer set."""
     with open(cpath, "a") as f:
         f.write("zzq(%s) :- %s.\n#show zzq/%d.\n" % (variables, body, variables.count(",") + 1))
-    cmd = ["clingo", "0", "--outf=2", "--enum-mode=" + mode[1:]]
+    cmd = CLINGO + ["0", "--outf=2", "--enum-mode=" + mode[1:]]
     if weak:
         cmd.append("--opt-mode=optN")
     out = subprocess.run(cmd + [cpath], capture_output=True, text=True, timeout=300).stdout

@@ -44,7 +44,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clingo_support import command_line  # noqa: E402
+from clingo_support import CLINGO, command_line  # noqa: E402
 
 
 def rule(head, body):
@@ -285,7 +285,7 @@ def main():
                 extra = extra + ["-wctrace"]
             q = subprocess.run([args.quarn, "-silent", mode] + extra + [theory, hyp_file, obs_file],
                                capture_output=True, text=True, timeout=120)
-            c = subprocess.run(["clingo", "0", "--outf=2", "-"], input=clingo_program(rules, hyps, obs, mode),
+            c = subprocess.run(CLINGO + ["0", "--outf=2", "-"], input=clingo_program(rules, hyps, obs, mode),
                                capture_output=True, text=True, timeout=120)
             refusal = None
             if mode in ("-FDmin", "-FRmin") and disjunctive(rules):

@@ -21,7 +21,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from answer_sets_vs_clingo import parse_quarn  # noqa: E402
-from clingo_support import clingo_models, command_line  # noqa: E402
+from clingo_support import CLINGO, clingo_models, command_line  # noqa: E402
 
 TIME_LIMIT = 20
 MEMORY_LIMIT = 1 << 30
@@ -154,7 +154,7 @@ def main():
                 reference = path + ".lp"
                 with open(reference, "w") as out:
                     out.write("\n".join(line.replace(" v ", " ; ") for line in lines) + "\n")
-                clingo = subprocess.run(["clingo", "0", "--outf=2", reference], capture_output=True, text=True,
+                clingo = subprocess.run(CLINGO + ["0", "--outf=2", reference], capture_output=True, text=True,
                                         timeout=TIME_LIMIT)
                 all_models = subprocess.run([options.quarn, "-silent", path], capture_output=True, text=True,
                                             timeout=TIME_LIMIT)

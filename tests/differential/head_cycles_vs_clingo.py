@@ -28,7 +28,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clingo_support import clingo_model, clingo_models, clingo_witnesses, quarn_models, split_atoms  # noqa: E402
+from clingo_support import CLINGO, clingo_model, clingo_models, clingo_witnesses, quarn_models, split_atoms  # noqa: E402
 
 MODES = ["0", "1", "5", "9"]
 # --pospts chooses head atoms only: a rule whose head holds no undefined atom left offers its
@@ -208,7 +208,7 @@ def main():
             with open(clingo_path, "w") as f:
                 f.write("\n".join(clingo_lines) + "\n")
             q = subprocess.run([args.quarn] + options + [path], capture_output=True, text=True, timeout=120)
-            c = subprocess.run(["clingo", "0", "--outf=2"] + (["--opt-mode=optN"] if weak else []) + [clingo_path],
+            c = subprocess.run(CLINGO + ["0", "--outf=2"] + (["--opt-mode=optN"] if weak else []) + [clingo_path],
                                capture_output=True, text=True, timeout=120)
             if q.returncode != 0:
                 failures += 1

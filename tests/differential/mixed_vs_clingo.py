@@ -53,7 +53,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from aggregates_options_vs_clingo import AGGREGATE_GENERATOR  # noqa: E402
-from clingo_support import split_atoms  # noqa: E402
+from clingo_support import CLINGO, split_atoms  # noqa: E402
 
 # Options that must never change an answer.
 SAME_ANSWERS = [["-OH-"], ["--pospts"], ["--nocomplpt"], ["--ptcache=0"], ["--ptcache=1"], ["-OGp-"], ["-OGo1"],
@@ -452,11 +452,8 @@ class EXPECTED:
 def clingo_models(lines, path):
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
-    # --eq=0: clasp 5.4.1's equivalence preprocessing loses every answer set of some programs
-    # with disjunctive guesses and aggregates (a program it calls unsatisfiable has answer sets
-    # once constraints are added that keep one of them). With it, clasp now and then reports
-    # an answer set twice: each is kept once.
-    c = subprocess.run(["clingo", str(MAX_MODELS + 1), "--eq=0", "--outf=2", path], capture_output=True, text=True,
+    # clasp 5.4.1 now and then reports an answer set twice: each is kept once.
+    c = subprocess.run(CLINGO + [str(MAX_MODELS + 1), "--outf=2", path], capture_output=True, text=True,
                        timeout=60)
     data = json.loads(c.stdout)
     result, seen = [], set()

@@ -20,7 +20,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clingo_support import command_line, run, split_atoms  # noqa: E402
+from clingo_support import CLINGO, command_line, run, split_atoms  # noqa: E402
 
 MODEL = "Best model: "
 TRACE = "Current model [maybe not optimal]: "
@@ -152,7 +152,7 @@ class GENERATOR:
 def check(quarn, qpath, cpath):
     """The disagreements of one program, as messages."""
     problems = []
-    c = run(["clingo", "0", "--opt-mode=optN", "--outf=2"], cpath)
+    c = run(CLINGO + ["0", "--opt-mode=optN", "--outf=2"], cpath)
     optimal, cost = parse_clingo(c.stdout)
     q = run([quarn, "-silent"], qpath)
     if q.returncode != 0:

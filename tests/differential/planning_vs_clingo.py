@@ -45,6 +45,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from clingo_support import CLINGO  # noqa: E402
+
 
 def literal_text(fluent, positive):
     return fluent if positive else "-" + fluent
@@ -245,7 +248,7 @@ def dynamics(p):
 
 
 def clingo(program, models="0"):
-    result = subprocess.run(["clingo", "--outf=0", "-V0", models], input=program, capture_output=True, text=True)
+    result = subprocess.run(CLINGO + ["--outf=0", "-V0", models], input=program, capture_output=True, text=True)
     if result.returncode not in (10, 20, 30):
         raise RuntimeError("clingo failed: " + result.stderr)
     answers = []

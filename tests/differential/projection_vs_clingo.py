@@ -20,7 +20,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from answer_sets_vs_clingo import parse_quarn  # noqa: E402
-from clingo_support import clingo_models, command_line, run, split_atoms  # noqa: E402
+from clingo_support import CLINGO, clingo_models, command_line, run, split_atoms  # noqa: E402
 
 VARIABLES = ["X", "Y", "Z", "W"]
 CONSTANTS = ["1", "2", "3", "4"]
@@ -363,7 +363,7 @@ def main():
                 f.write("\n".join(lines) + "\n")
             with open(reference, "w") as f:
                 f.write("\n".join(clingo_lines) + "\n")
-            c = run(["clingo", "0", "--outf=2"], reference)
+            c = run(CLINGO + ["0", "--outf=2"], reference)
             theirs = clingo_models(c.stdout)
             for options in variants:
                 q = run([args.quarn, "-silent"] + options, path)

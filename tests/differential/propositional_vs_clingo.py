@@ -20,7 +20,7 @@ import subprocess
 import sys
 import tempfile
 
-from clingo_support import command_line, split_atoms
+from clingo_support import CLINGO, command_line, split_atoms
 
 
 def parse_models(text):
@@ -184,7 +184,7 @@ def main():
                         f.write("\n".join(lines) + "\n")
                         for k, (b, w, l) in enumerate(weak):
                             f.write(":~ %s. [%d@%d,%d]\n" % (", ".join(b), w, l, k))
-                    c = run(["clingo", "0", "--opt-mode=optN", "--outf=2", clingo_path])
+                    c = run(CLINGO + ["0", "--opt-mode=optN", "--outf=2", clingo_path])
                     theirs = parse_clingo(c.stdout)
                     ours = parse_models(p.stdout)[0]
                     if ours != theirs:

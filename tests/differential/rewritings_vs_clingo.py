@@ -34,7 +34,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clingo_support import command_line, split_atoms  # noqa: E402
+from clingo_support import CLINGO, command_line, split_atoms  # noqa: E402
 
 INTEGERS = ["1", "2", "3", "4"]
 SYMBOLS = ["a", "b"]
@@ -371,7 +371,7 @@ def clingo(arguments):
     """clingo's run with JSON output, or None when it does not end in time (an infinite
     grounding that the finite-domain check let through)."""
     try:
-        return subprocess.run(["clingo", "--outf=2"] + arguments, capture_output=True, text=True, timeout=30)
+        return subprocess.run(CLINGO + ["--outf=2"] + arguments, capture_output=True, text=True, timeout=30)
     except subprocess.TimeoutExpired:
         return None
 

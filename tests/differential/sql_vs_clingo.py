@@ -31,7 +31,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clingo_support import command_line  # noqa: E402
+from clingo_support import CLINGO, command_line  # noqa: E402
 
 ATTRIBUTES = ["a", "b", "c", "d"]
 VALUES = ["v0", "v1", "v2", "longvalue3", "V", "0", "1", "2", "10"]
@@ -239,7 +239,7 @@ def make_problem(r):
 
 
 def clingo_rows(program, arity):
-    out = subprocess.run(["clingo", "--outf=0", "-V0", "-"], input=program + "#show ans/%d.\n" % arity,
+    out = subprocess.run(CLINGO + ["--outf=0", "-V0", "-"], input=program + "#show ans/%d.\n" % arity,
                          capture_output=True, text=True).stdout
     rows = set()
     for atom in out.split():

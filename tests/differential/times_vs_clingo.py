@@ -12,10 +12,14 @@ Exit status 0 when every program agrees; otherwise the first disagreeing program
 """
 import argparse
 import json
+import os
 import random
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from clingo_support import CLINGO  # noqa: E402
 
 SHOWN = ("in", "out", "sel", "t0", "t1", "t2", "r")
 
@@ -137,7 +141,7 @@ def main():
         quarn_text, clingo_text = program(rng)
         options = [["-silent"], ["-silent", "-OH-"]][i % 2]
         q = solve([args.quarn] + options, quarn_text)
-        c = solve(["clingo", "0", "--outf=2"], clingo_text)
+        c = solve(CLINGO + ["0", "--outf=2"], clingo_text)
         if q.returncode != 0 or c.returncode not in (10, 20, 30):
             print("program %d: quarn status %d, clingo status %d\n%s%s" %
                   (i, q.returncode, c.returncode, quarn_text, q.stderr))
