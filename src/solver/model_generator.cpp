@@ -234,6 +234,7 @@ void MODEL_GENERATOR::printStatistics(FILE *out) {
         fprintf(out, "Choice Points (internal)  : %u\n", internalChoicePoints);
         fprintf(out, "Partial checks forwards   : %u\n", checks.forwardChecksRun);
         fprintf(out, "         forwards (failed): %u\n", checks.forwardChecksFailed);
+        // The two counts of partial checks on backtracking stay 0: a backjump runs no check.
         fprintf(out, "Partial checks backtracking: %u\n", checks.backtrackingChecks);
         fprintf(out, "      backtracking (quick): %u\n", checks.quickBacktrackingChecks);
         fprintf(out, "Answer set candidates     : %u\n", answerSetCandidates);
@@ -263,6 +264,7 @@ void MODEL_GENERATOR::printTimes(FILE *out) {
         printTimeLine(out, " Total Model Check time   : ", modelCheckTimer);
         printTimeLine(out, " Partial Model Check time : ", partialCheckTimer);
         if (statistics >= 2) {
+            // Always 0, as the counts of partial checks on backtracking are.
             printTimeLine(out, "  Quick Partial Check time: ", checks.quickCheckTimer);
             checks.checkerStatistics().print(out);
         }

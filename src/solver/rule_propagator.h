@@ -175,7 +175,7 @@ private:
     int forceLastOpenLiteral(TRUTH_ASSIGNMENT &a, const GBODY &body, uint32_t openPositive, uint32_t openNegative,
                              MG_WHY why);
     bool exceedsBestCost(uint32_t w, const COST_VECTOR &cost) const;
-    // --- Support counters (rule_propagator_support.cpp) ---
+    // --- Support counters ---
     int withdrawSupport(TRUTH_ASSIGNMENT &a, uint32_t r, GATOM_ID atom);
     int forceSupportingRule(TRUTH_ASSIGNMENT &a, GATOM_ID atom);
     int confirmSupportedHead(TRUTH_ASSIGNMENT &a, uint32_t r);
