@@ -101,9 +101,10 @@ TEST(AggregateTranslation, CountsAsRulesKeepTheAnswerSets) {
         EXPECT_EQ(translation.auxiliaryAtoms != 0, c.translated) << c.name;
         EXPECT_EQ(ground.groundRules.size() != rulesBefore, c.translated) << c.name;
         EXPECT_EQ(translation.aggregatesLeft, !c.translated) << c.name;
-        if (c.translated)
+        if (c.translated) {
             for (const GLITERAL &l : ground.groundConstraints.back().body.literals)
                 EXPECT_GE(static_cast<uint32_t>(l.atom), tableSize) << c.name;
+        }
 
         MODELS expected;
         for (uint32_t subset = 0; subset < (1u << c.n); ++subset) {

@@ -220,7 +220,9 @@ TEST(DiagnosisSetup, RefusalsAreReturnedNotWritten) {
     };
     for (auto &t : cases) {
         PROGRAM program;
-        DIAGNOSIS_PROBLEM problem{.mode = t.mode, .kind = t.kind};
+        DIAGNOSIS_PROBLEM problem;
+        problem.mode = t.mode;
+        problem.kind = t.kind;
         if (t.hypothesis) problem.hypotheses.push_back(HYPOTHESIS{atom(t.hypothesis), 0});
         if (t.withQuery) program.query = std::make_unique<CONJUNCTION>();
         testing::internal::CaptureStderr();
