@@ -1,6 +1,7 @@
 #include "driver/interrupts.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,13 @@ namespace {
 enum : int { OUTPUT_BETWEEN, OUTPUT_WRITING, OUTPUT_ENDING };
 volatile sig_atomic_t outputState = OUTPUT_BETWEEN;
 volatile sig_atomic_t stopsSearch = 0;
+// Set when standard output is a regular file: a write there ends in bounded time, so a second
+// signal need not break out of one and lets the piece being written, or the last flush, finish.
+// Two signals often arrive together: `timeout` sends one to the process and one to its group.
+volatile sig_atomic_t outputCannotBlock = 0;
+// A second signal arrived while a piece was written to a file: the run ends once it is whole,
+// even where the first signal only stops the search.
+volatile sig_atomic_t endAfterPiece = 0;
 
 constexpr int INTERRUPTS[] = {SIGINT, SIGTERM};
 struct sigaction previousActions[2];
@@ -37,6 +45,9 @@ void onInterrupt(int signal) {
     if (interruptSignal == 0) {
         interruptSignal = signal;
         if (stopsSearch || outputState == OUTPUT_WRITING) return;
+    } else if (outputCannotBlock && outputState != OUTPUT_BETWEEN) {
+        endAfterPiece = 1;
+        return;
     }
     // A first signal between pieces, or a second signal. When it arrives while the flush below
     // blocks (a pipe nobody reads), it finds OUTPUT_ENDING and ends the run at once.
@@ -50,6 +61,8 @@ void onInterrupt(int signal) {
 }  // namespace
 
 void catchInterrupts() {
+    struct stat output {};
+    outputCannotBlock = fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode) ? 1 : 0;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -73,6 +86,7 @@ void releaseInterrupts() {
         }
     outputState = OUTPUT_BETWEEN;
     stopsSearch = 0;
+    endAfterPiece = 0;
 }
 
 void setInterruptStopsSearch(bool stops) { stopsSearch = stops ? 1 : 0; }
@@ -82,7 +96,7 @@ void beginOutputPiece() { outputState = OUTPUT_WRITING; }
 void endOutputPiece() {
     if (outputState != OUTPUT_WRITING) return;
     outputState = OUTPUT_BETWEEN;
-    if (interruptSignal != 0 && !stopsSearch) endByInterrupt();
+    if (interruptSignal != 0 && (!stopsSearch || endAfterPiece)) endByInterrupt();
 }
 
 void endByInterrupt() {

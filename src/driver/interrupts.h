@@ -3,7 +3,8 @@
 // line, a plan, a ground rule, a fact): a signal that arrives between pieces writes out what
 // standard output holds and ends the process by the signal, as it would have ended without the
 // handler; one that arrives while a piece is written takes effect once the piece is whole. A
-// second signal ends the process at once.
+// second signal ends the process at once (it breaks out of a write to a pipe nobody reads), except
+// that a write to a regular file, which cannot block, is finished first.
 //
 // A search that holds more than it has written (the best model of an optimisation not proved
 // yet, the statistics) is stopped instead of ended: the first signal is kept in
