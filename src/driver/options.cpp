@@ -7,6 +7,9 @@
 
 #include "support/diagnostics.h"
 
+#ifndef QUARN_VERSION
+#define QUARN_VERSION "unknown"
+#endif
 #ifndef QUARN_BUILD_DATE
 #define QUARN_BUILD_DATE __DATE__
 #endif
@@ -529,7 +532,7 @@ OPTION_PASS_RESULT parseOptions(int argc, char **argv, OPTIONS &options) {
             return {true, endStatus, result.inputFiles};
         }
         if (strcmp(argument, "--version") == 0) {
-            printBanner("", options.optVerbose);
+            printf("Quarn %s [build RUX/%s   gcc %s]\n", QUARN_VERSION, QUARN_BUILD_DATE, QUARN_COMPILER_VERSION);
             return {true, endStatus, result.inputFiles};
         }
         if (strcmp(argument, "-license") == 0) {

@@ -262,7 +262,8 @@ TEST(OptionPass, LongHelpAndVersionEndTheRunWithStatusZero) {
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(r.endRun) << argument;
         EXPECT_EQ(0, r.status) << argument;
-        EXPECT_EQ(0u, out.find("Quarn [build ")) << argument;
+        std::string first = std::string(argument) == "--help" ? "Quarn [build " : "Quarn " QUARN_VERSION " [build ";
+        EXPECT_EQ(0u, out.find(first)) << argument;
         EXPECT_EQ(std::string(argument) == "--help", out.find("General Options:") != std::string::npos);
     }
 }
