@@ -30,8 +30,8 @@ const char LICENSE_TEXT[] =
 // a value parser returns for a value it could not use.
 bool reportBadValue(const char *option, const char *value, const char *at, const char *expected) {
     FILE *err = errorOutput();
-    fprintf(err, "Invalid value '%s' for option %s", value, option);
-    if (at != nullptr && strcmp(at, value) != 0) fprintf(err, " at '%s'", at);
+    fprintf(err, "Invalid value '%s' for option %s", printableText(value).c_str(), option);
+    if (at != nullptr && strcmp(at, value) != 0) fprintf(err, " at '%s'", printableText(at).c_str());
     fprintf(err, ": expected %s.\n", expected);
     return false;
 }
@@ -496,7 +496,7 @@ const char *optionMissingItsValue(const char *argument) {
 
 void reportUnknownOption(const char *argument) {
     FILE *err = errorOutput();
-    fprintf(err, "Unrecognised option '%s'", argument);
+    fprintf(err, "Unrecognised option '%s'", printableText(argument).c_str());
     if (const char *withValue = optionMissingItsValue(argument))
         fprintf(err, " (write %s<value>)", withValue);
     fputs(".\n", err);

@@ -9,6 +9,8 @@
 //                               'single quotes' keep blanks; the program runs in a fresh
 //                               directory that holds the case's files
 //   @@ file <name>              a file written into that directory before the run
+//   @@ bytes <name>             the same, with every \xNN of the text (two hexadecimal digits)
+//                               written as the byte NN: for control bytes and invalid UTF-8
 //   @@ stdin                    the text on standard input (empty when not given)
 //   @@ stdout / @@ stderr       the exact expected text (empty when not given); add "noeol" to
 //                               drop the newline of the section's last line
@@ -58,6 +60,21 @@ std::string readFile(const fs::path &p) {
     return ss.str();
 }
 
+// The text of a "@@ bytes" section: each \xNN made the byte NN.
+std::string decodeBytes(const std::string &text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size() &&
+            isxdigit(static_cast<unsigned char>(text[i + 2])) && isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::vector<E2E_CASE> loadCases() {
     std::vector<E2E_CASE> cases;
     std::vector<fs::path> paths;
@@ -69,11 +86,14 @@ std::vector<E2E_CASE> loadCases() {
         std::string line;
         std::string *target = nullptr;
         bool noeol = false;
+        bool bytes = false;
         int lineNo = 0;
         auto closeSection = [&]() {
             if (target && noeol && !target->empty() && target->back() == '\n') target->pop_back();
+            if (target && bytes) *target = decodeBytes(*target);
             target = nullptr;
             noeol = false;
+            bytes = false;
         };
         while (std::getline(in, line)) {
             ++lineNo;
@@ -93,7 +113,11 @@ std::vector<E2E_CASE> loadCases() {
                 E2E_CASE &c = cases.back();
                 if (word == "args") c.args = arg;
                 else if (word == "status") c.expectedStatus = std::atoi(arg.c_str());
-                else if (word == "file") { c.files.push_back({arg, ""}); target = &c.files.back().second; }
+                else if (word == "file" || word == "bytes") {
+                    c.files.push_back({arg, ""});
+                    target = &c.files.back().second;
+                    bytes = word == "bytes";
+                }
                 else if (word == "stdin") target = &c.stdinText;
                 else if (word == "stdout") {
                     target = &c.expectedOut;

@@ -49,6 +49,48 @@ TEST(ParseError, PlacesTheMessageInTheInput) {
     reading().currentLine = 0;
 }
 
+// What a terminal would not show as a character is written as \xNN; well-formed UTF-8 stays.
+TEST(PrintableText, EscapesControlBytesAndWhatIsNotUtf8) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"p(a) :- q.", "p(a) :- q."},
+        {"\x1b[31m", "\\x1b[31m"},
+        {std::string("a\0b\t\r\n\x7f", 7), "a\\x00b\\x09\\x0d\\x0a\\x7f"},
+        {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82 \xc2\xa0", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82 \xc2\xa0"},
+        // The C1 controls (U+0080 to U+009F), whose UTF-8 forms some terminals obey.
+        {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},
+        // A lone or cut-off sequence, overlong forms, surrogates and code points past U+10FFFF.
+        {"\xff\x80\xc3", "\\xff\\x80\\xc3"},
+        {"\xe2\x82", "\\xe2\\x82"},
+        {"\xc0\xaf\xe0\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+    };
+    for (const auto &[text, expected] : cases) EXPECT_EQ(expected, printableText(text)) << expected;
+}
+
+// A run writes PARSE_MESSAGES_SHOWN messages with their notes, then one line that says so, then
+// nothing; the errors are still the caller's to count.
+TEST(ParseError, StopsWritingAfterABoundedNumberOfMessages) {
+    resetDiagnostics();
+    reading().currentFileName = "bin.dl";
+    reading().currentLine = 1;
+    testing::internal::CaptureStderr();
+    for (uint32_t i = 0; i < PARSE_MESSAGES_SHOWN + 5; ++i) {
+        parseError("syntax error (\x01)");
+        parseNote("unexpected '\x01'");
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string one = "bin.dl: line 1: syntax error (\\x01).\n  unexpected '\\x01'\n";
+    std::string expected;
+    for (uint32_t i = 0; i < PARSE_MESSAGES_SHOWN; ++i) expected += one;
+    expected += "Too many errors: no more are reported.\n";
+    EXPECT_EQ(expected, err);
+    resetDiagnostics();
+    testing::internal::CaptureStderr();
+    parseError("syntax error");
+    EXPECT_EQ("line 0: syntax error.\n", testing::internal::GetCapturedStderr());
+}
+
 TEST(InternalErrorDeathTest, ReportsTheTagAndExitsWith99) {
     EXPECT_EXIT(internalError("freeze violation"), testing::ExitedWithCode(99),
                 "\nAn internal error occurred \\(freeze violation\\)\\.\n.*maintainers");

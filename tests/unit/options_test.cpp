@@ -228,6 +228,7 @@ TEST(OptionPass, NamesTheUnrecognisedOption) {
         {"-costbound", "Unrecognised option '-costbound' (write -costbound=<value>).\n"},
         {"-", "Unrecognised option '-'.\n"},
         {"-%s%n", "Unrecognised option '-%s%n'.\n"},  // user text is never a format
+        {"-\x1b[2J\xff", "Unrecognised option '-\\x1b[2J\\xff'.\n"},  // nor sent to the terminal raw
     };
     for (const CASE &c : cases) {
         testing::internal::CaptureStdout();

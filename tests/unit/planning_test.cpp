@@ -173,7 +173,7 @@ TEST_F(PlanningFileTest, SyntaxErrorsSkipTheRestButKeepCompletedRecords) {
         {"fluents: pe_f.\nalways: pe_f.\ngoal: pe_f ?.\n", "test.plan: line 3: syntax error.\n", 1, 1},
         {"fluents: pe_g.\nalways: pe_g. X = Y.\n pe_g.\n", "test.plan: line 2: syntax error.\n", 1, 1},
         {"fluents: pe_h.\nalways: pe_h.\r\npe_h.\r\n",
-         "test.plan: line 2: syntax error (\r).\ntest.plan: line 2: syntax error.\ntest.plan: line 3: syntax error (\r).\n",
+         "test.plan: line 2: syntax error (\\x0d).\ntest.plan: line 2: syntax error.\ntest.plan: line 3: syntax error (\\x0d).\n",
          1, 3},
         {"fluents: pe_i.\nalways: pe_i | pe_i.\n", "test.plan: line 2: syntax error.\n", 0, 1},
         {"fluents: pe_j.\nalways: pe_j(1234567890).\n",

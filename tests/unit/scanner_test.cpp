@@ -125,7 +125,7 @@ TEST_F(ScannerTest, LexicalErrorsAreReportedCountedAndReturned) {
         {"s & t", "ID<s> ERR ID<t>", "line 1: syntax error (&).\n"},
         {"#x #Count #inslast", "ERR ID<x> ERR ID<Count> ERR ID<inslast>",
          "line 1: syntax error (#).\nline 1: syntax error (#).\nline 1: syntax error (#).\n"},
-        {"a\rb", "ID<a> ERR ID<b>", "line 1: syntax error (\r).\n"},
+        {"a\rb", "ID<a> ERR ID<b>", "line 1: syntax error (\\x0d).\n"},
     };
     uint32_t expectedErrors = 0;
     for (const ERROR_CASE &c : cases) {
