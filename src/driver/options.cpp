@@ -70,14 +70,14 @@ uint32_t plainUnsigned(const char *text) {
     return static_cast<uint32_t>(value);
 }
 
-// A plain unsigned option value: digits only, up to 4294967295; empty reads as 0. Anything else
-// is reported and leaves the target as it was.
+// A plain unsigned option value: digits only, at least one, up to 4294967295. Anything else is
+// reported and leaves the target as it was.
 bool parseUnsignedValue(const char *option, const char *value, uint32_t &target,
                         const char *expected = "an unsigned integer") {
     const char *end = skipDigits(value);
     uint64_t v = 0;
     for (const char *p = value; p < end && v <= 0xFFFFFFFFull; ++p) v = v * 10 + uint64_t(*p - '0');
-    if (*end != '\0' || v > 0xFFFFFFFFull) return reportBadValue(option, value, nullptr, expected);
+    if (end == value || *end != '\0' || v > 0xFFFFFFFFull) return reportBadValue(option, value, nullptr, expected);
     target = static_cast<uint32_t>(v);
     return true;
 }
@@ -104,10 +104,12 @@ bool isPredicateName(const std::string &name) {
 }
 
 // -filter= and -pfilter=: every name of the list must be one a predicate can have ("p/2" is not;
-// a filter is by name, every arity).
+// a filter is by name, every arity), and the list must name one at least.
 bool parseFilterOption(const char *option, const char *value, std::set<std::string> &names) {
     std::set<std::string> read;
     parseNameList(value, read);
+    if (read.empty() || (read.size() == 1 && read.begin()->empty()))
+        return reportBadValue(option, value, nullptr, "predicate names separated by commas");
     bool good = true;
     for (const std::string &name : read) {
         if (name.empty() || isPredicateName(name)) continue;

@@ -1,5 +1,7 @@
 #include "driver/run_model_generation.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 
@@ -171,6 +173,11 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
         translation = translateCountAggregates(ground);
         if (translation.translatedAtoms != 0) hasAggregates = translation.aggregatesLeft;
     }
+    // A look-ahead list holds each literal at most once, so it never needs more entries than the
+    // program has literals, two per ground atom; the chooser keeps --ptcache= entries per level
+    // for the next choice there, and a larger value would only take memory.
+    SEARCH_CONFIG search = run.options.search;
+    search.optPtCache = static_cast<uint32_t>(std::min<uint64_t>(search.optPtCache, 2 * uint64_t(groundAtomTable.size())));
     MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                        {.query = run.program.query.get(),
                         .edbFacts = &run.program.EDB,
@@ -190,7 +197,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
                         .aggregateCount = static_cast<uint32_t>(aggregateFunctionTable.size()),
                         .heuristic = heuristic,
                         .combineOperators = combineOperators,
-                        .search = run.options.search,
+                        .search = search,
                         .output = &run.options.output,
                         .statistics = run.options.optStats,
                         .checkStatistics = &run.checkStatistics,

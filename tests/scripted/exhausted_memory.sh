@@ -7,7 +7,8 @@
 # answer set whose text does not fit ends the run at its first failed allocation: the text once
 # kept failing silently and retrying a large allocation for every following atom (about two
 # million refused allocations here, minutes for 200 MB of facts); under strace the refused
-# allocations are counted.
+# allocations are counted. A candidate cache of 10 million entries (--ptcache=) on a program of two
+# atoms fits in 50 MB: it once reserved them all on every level (395 MB).
 #   exhausted_memory.sh [path/to/quarn]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -63,6 +64,11 @@ status=$(limited 200000 "$quarn" -silent -n=1 deep.dl)
 [ "$status" = 0 ] || fail "search 50000 levels deep: status $status, '$(head -c 300 err)'"
 [ "$(grep -oE '[ab]\([0-9]+\)' out | sed 's/^[ab]//' | sort -u | wc -l)" = 50000 ] ||
   fail "search 50000 levels deep: not one of a(X), b(X) for each X"
+
+echo 'a v b.' > two.dl
+status=$(limited 50000 "$quarn" -silent --ptcache=10000000 two.dl)
+[ "$status" = 0 ] || fail "--ptcache=10000000 on two atoms: status $status, '$(head -c 300 err)'"
+[ "$(sort out | tr '\n' ' ')" = "{a} {b} " ] || fail "--ptcache=10000000 on two atoms: '$(head -c 300 out)'"
 
 [ $failures = 0 ] && echo "exhausted memory: all cases pass"
 [ $failures = 0 ]

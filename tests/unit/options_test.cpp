@@ -171,7 +171,7 @@ TEST(OptionPass, CountsInputFilesAndAppliesOptionsInOrder) {
 
     runPass({"-n=12"});
     EXPECT_EQ(12u, passed.optMaxModels);
-    runPass({"-n="});  // an empty value is 0: every answer set
+    runPass({"-n=0"});  // every answer set
     EXPECT_EQ(0u, passed.optMaxModels);
     passed.frontEndMode = FRONTEND_NONE;
     passed.diagnosisKind = DIAGNOSIS_ALL;
@@ -295,6 +295,13 @@ TEST(OptionPass, BadValuesAreNamedAndEndTheRun) {
         {"-filter=col/2", "Invalid value 'col/2' for option -filter=: expected predicate names without an arity, separated by commas.\n"},
         {"-pfilter=p,q(X)", "Invalid value 'p,q(X)' for option -pfilter= at 'q(X)': expected predicate names separated by commas.\n"},
         {"-filter=%s", "Invalid value '%s' for option -filter=: expected predicate names separated by commas.\n"},
+        // Nothing after "=": no number, no name.
+        {"-n=", "Invalid value '' for option -n=: expected a number of answer sets (0 or all for every one).\n"},
+        {"--ptcache=", "Invalid value '' for option --ptcache=: expected an unsigned integer.\n"},
+        {"--combinecomplpt=", "Invalid value '' for option --combinecomplpt=: expected an unsigned integer.\n"},
+        {"-OMm=", "Invalid value '' for option -OMm=: expected a model check mode: 0, 1, 5 or 9.\n"},
+        {"-filter=", "Invalid value '' for option -filter=: expected predicate names separated by commas.\n"},
+        {"-pfilter=,", "Invalid value ',' for option -pfilter=: expected predicate names separated by commas.\n"},
     };
     for (const CASE &c : cases) {
         passed.optMaxModels = 7;
@@ -329,7 +336,7 @@ TEST(OptionPass, BadValuesAreNamedAndEndTheRun) {
 }
 
 TEST(OptionPass, GoodValuesPass) {
-    const char *arguments[] = {"-n=all", "-n=0", "-n=", "-N=", "-N= 7", "-OMm=9", "-costbound=3,_,2",
+    const char *arguments[] = {"-n=all", "-n=0", "-N=", "-N= 7", "-OMm=9", "-costbound=3,_,2",
                                "-filter=p,-q,\"s t\",", "-pfilter=p,,q", "--heuristic=1,2", "-FPcheck=2"};
     for (const char *argument : arguments) {
         testing::internal::CaptureStderr();
