@@ -2,12 +2,17 @@
 """Differential test of brave and cautious answers to non-ground queries on programs with many
 answer sets (thousands to millions), against clingo's --enum-mode=brave and --enum-mode=cautious.
 
-Each program guesses over a domain d(0..n-1), by disjunction or by two negations, often a second
-guess over part of it; then, at random: ground and non-ground constraints (over facts r(X,Y)),
-head cycles (a(X) and b(X) that imply each other for the X of h), a #count bound on the guess,
-derived predicates read through negation, and weak constraints at one or two levels (the answers
-are then those of the optimal answer sets). The query is one of a few non-ground conjunctions
-over the guessed and the derived predicates, asked under -brave or -cautious, with the default
+Each program is of one of two kinds. A guess over a domain d(0..n-1), by disjunction or by two
+negations, often a second guess over part of it; then, at random: ground and non-ground
+constraints (over facts r(X,Y)), head cycles (a(X) and b(X) that imply each other for the X of h),
+a #count bound on the guess, derived predicates read through negation, and weak constraints at
+one or two levels (the answers are then those of the optimal answer sets). Or a random ground
+disjunctive program with head cycles over a(0..n-1) and b(0..n-1): disjunctions of two or three
+atoms, some with a body, rings of atoms in one disjunction that derive each other, rules,
+constraints, now and then default negation and weak constraints, so that many of its candidates
+go through the model check. The query is one of a few non-ground conjunctions over the guessed
+and the derived predicates (for the head-cycle programs one or two atoms, joined or compared, as
+in a(X), a(Y), Y < X), asked under -brave or -cautious, with the default
 options or with one set of options that must not change the answers (magic sets off or on, the
 rule-order chooser, no candidate cache, no forward partial checks, no unfounded-set propagation,
 -n=1). quarn's answers must be clingo's, each printed once; and, read from -stats++, the answer
@@ -36,6 +41,10 @@ QUERIES = [("a(X)", "X", lambda n: n), ("b(X)", "X", lambda n: n), ("p(X)", "X",
            ("a(X), not p(X)", "X", lambda n: n), ("s(X,Y)", "X,Y", lambda n: n * n),
            ("a(X), r(X,Y), b(Y)", "X,Y", lambda n: n * n), ("c(X)", "X", lambda n: n),
            ("b(X), not c(X)", "X", lambda n: n)]
+CYCLE_QUERIES = [("a(X)", "X", lambda n: n), ("b(X)", "X", lambda n: n),
+                 ("a(X), a(Y), Y < X", "X,Y", lambda n: n * n), ("a(X), a(Y)", "X,Y", lambda n: n * n),
+                 ("a(X), b(X)", "X", lambda n: n), ("a(X), not b(X)", "X", lambda n: n),
+                 ("a(X), b(Y), X < Y", "X,Y", lambda n: n * n)]
 
 
 def program(rng, scale, small):
@@ -84,6 +93,45 @@ def program(rng, scale, small):
     return common + quarn, common + clingo, n
 
 
+def head_cycles(rng, scale, small):
+    """A random ground disjunctive program with head cycles over a(0..n-1) and b(0..n-1), as quarn
+    and as clingo read it, and n."""
+    n = rng.randint(4, 7) if small else rng.randint(6, 10 + 4 * scale)
+    atoms = ["%s(%d)" % (p, i) for p in "ab" for i in range(n)]
+    rules = []
+
+    def literal():
+        return ("not " if rng.random() < 0.15 else "") + rng.choice(atoms)
+
+    for i in rng.sample(range(n), n // 2):
+        rules.append((["a(%d)" % i, "b(%d)" % i], []))
+    # Rings: the atoms of one disjunction derive each other, so none is supported by it alone.
+    for _ in range(rng.randint(1, 3)):
+        ring = rng.sample(atoms, rng.randint(2, 3))
+        rules.append((ring, [literal()] if rng.random() < 0.3 else []))
+        for i, atom in enumerate(ring):
+            rules.append(([ring[(i + 1) % len(ring)]], [atom] + ([rng.choice(atoms)] if rng.random() < 0.3 else [])))
+    for _ in range(rng.randint(n // 2, 3 * n // 2)):
+        kind = rng.random()
+        if kind < 0.55:
+            rules.append((rng.sample(atoms, rng.choice([2, 2, 3])), [literal() for _ in range(rng.choice([0, 0, 1, 2]))]))
+        elif kind < 0.9:
+            rules.append(([rng.choice(atoms)], [rng.choice(atoms)] + ([literal()] if rng.random() < 0.5 else [])))
+        else:
+            rules.append(([], rng.sample(atoms, 2)))
+    quarn, clingo = [], []
+    for head, body in rules:
+        tail = (" :- " if head else ":- ") + ", ".join(body) if body else ""
+        quarn.append(" v ".join(head) + tail + ".")
+        clingo.append(" | ".join(head) + tail + ".")
+    if rng.random() < 0.2:
+        for i in range(rng.randint(1, 3)):
+            atom, level, weight = rng.choice(atoms), rng.randint(1, 2), rng.randint(1, 3)
+            quarn.append(":~ %s. [%d:%d]" % (atom, weight, level))
+            clingo.append(":~ %s. [%d@%d,%d]" % (atom, weight, level, i))
+    return quarn, clingo, n
+
+
 def clingo_answers(cpath, body, variables, mode, weak):
     """clingo's answers of the query, as tuples of texts, or None without an answer set."""
     with open(cpath, "a") as f:
@@ -116,8 +164,12 @@ def main():
             # Without unfounded-set propagation the search learns nothing from a query instance
             # that must be true but has only cyclic support, and goes through the candidates one
             # by one to show that no answer set adds one: small domains there.
-            quarn_lines, clingo_lines, n = program(rng, args.scale, "--noGUS" in options)
-            body, variables, instances = rng.choice(QUERIES)
+            if rng.random() < 0.5:
+                quarn_lines, clingo_lines, n = head_cycles(rng, args.scale, "--noGUS" in options)
+                body, variables, instances = rng.choice(CYCLE_QUERIES)
+            else:
+                quarn_lines, clingo_lines, n = program(rng, args.scale, "--noGUS" in options)
+                body, variables, instances = rng.choice(QUERIES)
             mode = rng.choice(["-brave", "-cautious"])
             weak = any(line.startswith(":~") for line in quarn_lines)
             with open(qpath, "w") as f:

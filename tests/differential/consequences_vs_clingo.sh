@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Brave and cautious answers of non-ground queries on programs with thousands to millions of
-# answer sets (guesses, constraints, head cycles, #count bounds, weak constraints) must be
-# clingo's (--enum-mode=brave / cautious), and the answer sets computed for them must stay within
-# the query's instances plus one. A fixed seed in the test run; by hand:
+# answer sets (guesses, constraints, head cycles, #count bounds, weak constraints) and on random
+# disjunctive programs with head cycles (one-atom and conjunctive queries such as
+# a(X), a(Y), Y < X) must be clingo's (--enum-mode=brave / cautious), and the answer sets computed
+# for them must stay within the query's instances plus one. A fixed seed in the test run; by hand:
 # consequences_vs_clingo.sh [SEED [COUNT [SCALE]]], SCALE making the domains larger.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
