@@ -26,13 +26,35 @@ problem. The families and their sizes:
   count     all answer sets of a small 3-colouring (counting)
   sat3      random 3-SAT near the threshold
 
+Written as users write them (`v` for disjunction, weak constraints as `[W:L]`; clingo's file is
+made from quarn's by clingo_text):
+  latin     quasigroup completion: a random Latin square of order n with 42% of its cells given,
+            the others guessed by in(X,Y,V) v out(X,Y,V), two-literal constraints per row, column
+            and cell
+  sudoku    the same for a Sudoku of n = k x k rows (16 with 30% given, 25 with 40%), with boxes
+  knight    a closed knight's tour of an n x n board as a Hamiltonian cycle (squares numbered by
+            the seed)
+  gridpath  a Hamiltonian path from a given node of an n x n grid graph, 30% of the edges off a
+            planted path removed
+  balcol    balanced 3-colouring: a #count per colour bounds it to a third of the nodes
+  colcost   3-colouring that minimises weak constraints on half of the nodes' colours, one level
+  colcost2  the same at two levels
+  setcover  weighted set cover: a #count of chosen sets per element, the sets' costs minimised
+  sched     jobs on unrelated machines within a horizon, a #sum per machine, pairs kept apart
+  stratco   strategic companies: the brave answers of strat(X)?
+  hcenum    all answer sets of random disjunctive programs with head cycles over a(0..n-1)
+  hcbrave, hccautious          a(X)? under -brave / -cautious on larger such programs
+  hcbravepair, hccautiouspair  a(X), a(Y), Y < X? under -brave / -cautious
+
 Usage: families_gen.py DIR [--seeds N] [--only fam,fam]
-Prints one line per instance: family, size, seed, mode, quarn file, quarn arguments, clingo
-file, clingo arguments (tab-separated; arguments separated by blanks), which families_run.py reads.
+Prints one line per instance: family, size, seed, mode (first, all, optimum, brave, cautious),
+quarn file, quarn arguments, clingo file, clingo arguments (tab-separated; arguments separated by
+blanks), which families_run.py reads.
 """
 import argparse
 import os
 import random
+import re
 
 
 def write(directory, name, lines):
@@ -394,8 +416,318 @@ def sat3(n, seed, ratio=4.26):
     return lines
 
 
+# The families below are written as users write them: `v` for disjunction in quarn's file, and
+# clingo's file made from it by clingo_text.
+
+def clingo_text(lines):
+    """The same program in clingo's syntax: `|` for `v`, and a weak constraint `:~ B. [W:L]` as
+    `:~ B. [W@L,K,V...]` with its number K and the variables of its body, so that every ground
+    instance counts on its own as it does in quarn."""
+    out = []
+    for k, line in enumerate(lines):
+        if line.startswith(":~"):
+            body, weight = line[2:].rsplit(". [", 1)
+            w, level = weight.rstrip("]").split(":")
+            variables = []
+            for token in re.findall(r"(?<![A-Za-z0-9_])[A-Z][A-Za-z0-9_]*", body):
+                if token not in variables:
+                    variables.append(token)
+            out.append(":~%s. [%s@%s,%d%s]" % (body, w, level, k, "".join("," + v for v in variables)))
+        else:
+            out.append(line.replace(" v ", " | "))
+    return out
+
+
+def latin_square(r, n):
+    """A random Latin square of order n, row by row: each row a random perfect matching of columns
+    to the symbols their column has not used (a Latin rectangle always extends)."""
+    used = [set() for _ in range(n)]
+    rows = []
+    for _ in range(n):
+        match = {}  # symbol -> column
+
+        def augment(c, seen):
+            symbols = [v for v in range(n) if v not in used[c]]
+            r.shuffle(symbols)
+            for v in symbols:
+                if v in seen:
+                    continue
+                seen.add(v)
+                if v not in match or augment(match[v], seen):
+                    match[v] = c
+                    return True
+            return False
+
+        columns = list(range(n))
+        r.shuffle(columns)
+        for c in columns:
+            augment(c, set())
+        row = [0] * n
+        for v, c in match.items():
+            row[c] = v
+            used[c].add(v)
+        rows.append(row)
+    return rows
+
+
+def quasigroup(n, seed, given=0.42):
+    """Quasigroup completion: a planted Latin square with a share of its cells given, the rest
+    guessed cell by cell and value by value."""
+    r = random.Random(seed)
+    square = latin_square(r, n)
+    cells = [(x, y) for x in range(n) for y in range(n)]
+    shown = set(r.sample(cells, int(round(given * n * n))))
+    lines = ["val(%d)." % v for v in range(1, n + 1)]
+    lines += ["given(%d,%d,%d)." % (x + 1, y + 1, square[x][y] + 1) for x, y in sorted(shown)]
+    lines += ["free(%d,%d)." % (x + 1, y + 1) for x, y in cells if (x, y) not in shown]
+    lines += ["in(X,Y,V) :- given(X,Y,V).",
+              "in(X,Y,V) v out(X,Y,V) :- free(X,Y), val(V).",
+              ":- in(X,Y,V), in(X,Y,W), V < W.",
+              ":- in(X,Y,V), in(X,Z,V), Y < Z.",
+              ":- in(X,Y,V), in(Z,Y,V), X < Z.",
+              "filled(X,Y) :- in(X,Y,V).",
+              ":- free(X,Y), not filled(X,Y)."]
+    return lines
+
+
+def sudoku(k, seed, given):
+    """A k^2 x k^2 Sudoku: a solution made by shuffling the rows, columns, bands, stacks and symbols
+    of the pattern one, with a share of its cells given."""
+    r = random.Random(seed)
+    n = k * k
+
+    def shuffled_lines():
+        groups = list(range(k))
+        r.shuffle(groups)
+        out = []
+        for g in groups:
+            inner = list(range(k))
+            r.shuffle(inner)
+            out += [g * k + i for i in inner]
+        return out
+
+    rows, cols = shuffled_lines(), shuffled_lines()
+    symbols = list(range(n))
+    r.shuffle(symbols)
+    square = [[symbols[(k * (rr % k) + rr // k + cc) % n] for cc in cols] for rr in rows]
+    cells = [(x, y) for x in range(n) for y in range(n)]
+    shown = set(r.sample(cells, int(round(given * n * n))))
+    lines = ["val(%d)." % v for v in range(1, n + 1)]
+    lines += ["box(%d,%d,%d)." % (x + 1, y + 1, (x // k) * k + y // k + 1) for x, y in cells]
+    lines += ["given(%d,%d,%d)." % (x + 1, y + 1, square[x][y] + 1) for x, y in sorted(shown)]
+    lines += ["free(%d,%d)." % (x + 1, y + 1) for x, y in cells if (x, y) not in shown]
+    lines += ["in(X,Y,V) :- given(X,Y,V).",
+              "in(X,Y,V) v out(X,Y,V) :- free(X,Y), val(V).",
+              ":- in(X,Y,V), in(X,Y,W), V < W.",
+              ":- in(X,Y,V), in(X,Z,V), Y < Z.",
+              ":- in(X,Y,V), in(Z,Y,V), X < Z.",
+              ":- in(X,Y,V), in(U,W,V), box(X,Y,B), box(U,W,B), X < U.",
+              ":- in(X,Y,V), in(X,W,V), box(X,Y,B), box(X,W,B), Y < W.",
+              "filled(X,Y) :- in(X,Y,V).",
+              ":- free(X,Y), not filled(X,Y)."]
+    return lines
+
+
+def hamiltonian_cycle_rules():
+    return ["in(X,Y) v out(X,Y) :- edge(X,Y).",
+            ":- in(X,Y), in(X,Z), Y != Z.",
+            ":- in(X,Y), in(Z,Y), X != Z.",
+            "hasin(Y) :- in(X,Y).",
+            "hasout(X) :- in(X,Y).",
+            ":- node(X), not hasin(X).",
+            ":- node(X), not hasout(X).",
+            "reached(X) :- start(X).",
+            "reached(Y) :- reached(X), in(X,Y).",
+            ":- node(X), not reached(X)."]
+
+
+def knight_tour(n, seed):
+    """A closed knight's tour of an n x n board as a Hamiltonian cycle; the seed numbers the
+    squares and orders the facts."""
+    r = random.Random(seed)
+    squares = [(x, y) for x in range(n) for y in range(n)]
+    number = list(range(1, n * n + 1))
+    r.shuffle(number)
+    name = {s: number[i] for i, s in enumerate(squares)}
+    edges = []
+    for x, y in squares:
+        for dx, dy in ((1, 2), (2, 1), (-1, 2), (-2, 1), (1, -2), (2, -1), (-1, -2), (-2, -1)):
+            if 0 <= x + dx < n and 0 <= y + dy < n:
+                edges.append((name[(x, y)], name[(x + dx, y + dy)]))
+    r.shuffle(edges)
+    lines = ["node(%d)." % i for i in range(1, n * n + 1)]
+    lines += ["edge(%d,%d)." % e for e in edges]
+    lines += ["start(%d)." % name[(0, 0)]] + hamiltonian_cycle_rules()
+    return lines
+
+
+def grid_path(n, seed, keep=0.7):
+    """A Hamiltonian path from a given node of an n x n grid graph, a share of whose edges off a
+    planted path (made by backbite moves) is removed."""
+    r = random.Random(seed)
+    path = []
+    for x in range(n):
+        path += [(x, y) for y in (range(n) if x % 2 == 0 else range(n - 1, -1, -1))]
+
+    def neighbours(s):
+        x, y = s
+        return [(a, b) for a, b in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)) if 0 <= a < n and 0 <= b < n]
+
+    for _ in range(20 * n * n):
+        if r.random() < 0.5:
+            path.reverse()
+        end = path[-1]
+        m = r.choice(neighbours(end))
+        i = path.index(m)
+        if i == len(path) - 2:
+            continue
+        path[i + 1:] = reversed(path[i + 1:])
+    on_path = {frozenset(p) for p in zip(path, path[1:])}
+    number = list(range(1, n * n + 1))
+    r.shuffle(number)
+    name = {s: number[i] for i, s in enumerate(sorted(path))}
+    edges = []
+    for s in path:
+        for t in neighbours(s):
+            if s < t and (frozenset((s, t)) in on_path or r.random() < keep):
+                edges += [(name[s], name[t]), (name[t], name[s])]
+    r.shuffle(edges)
+    lines = ["node(%d)." % i for i in range(1, n * n + 1)]
+    lines += ["edge(%d,%d)." % e for e in edges]
+    lines += ["start(%d)." % name[path[0]],
+              "in(X,Y) v out(X,Y) :- edge(X,Y).",
+              ":- in(X,Y), in(X,Z), Y != Z.",
+              ":- in(X,Y), in(Z,Y), X != Z.",
+              ":- start(Y), in(X,Y).",
+              "reached(X) :- start(X).",
+              "reached(Y) :- reached(X), in(X,Y).",
+              ":- node(X), not reached(X)."]
+    return lines
+
+
+def planted_graph(r, n, ratio, k=3, balanced=False):
+    if balanced:
+        colour = [i % k for i in range(n)]
+        r.shuffle(colour)
+    else:
+        colour = [r.randrange(k) for _ in range(n)]
+    edges = set()
+    while len(edges) < int(ratio * n):
+        a, b = r.randrange(n), r.randrange(n)
+        if a < b and colour[a] != colour[b]:
+            edges.add((a, b))
+    return sorted(edges)
+
+
+def balanced_colouring(n, seed, ratio=2.3):
+    """A 3-colouring in which no colour has more than a third of the nodes (rounded up): a planted
+    balanced colouring near the threshold."""
+    r = random.Random(seed)
+    edges = planted_graph(r, n, ratio, balanced=True)
+    lines = ["node(%d)." % i for i in range(n)] + ["colour(1..3)."]
+    lines += ["edge(%d,%d)." % e for e in edges]
+    lines += ["col(X,1) v col(X,2) v col(X,3) :- node(X).",
+              ":- edge(X,Y), col(X,C), col(Y,C).",
+              ":- colour(C), #count{X : col(X,C)} > %d." % ((n + 2) // 3)]
+    return lines
+
+
+def coloured_cost(n, seed, levels, ratio=2.2):
+    """A 3-colouring that minimises a cost: weak constraints on some nodes' colours, weights 1 to
+    5, at one level or at two (70% at level 1), as the optimisation family of the differential
+    tests writes them."""
+    r = random.Random(seed)
+    edges = planted_graph(r, n, ratio)
+    lines = ["node(%d)." % i for i in range(n)]
+    lines += ["edge(%d,%d)." % e for e in edges]
+    lines += ["red(X) v green(X) v blue(X) :- node(X).",
+              ":- edge(X,Y), red(X), red(Y).",
+              ":- edge(X,Y), green(X), green(Y).",
+              ":- edge(X,Y), blue(X), blue(Y)."]
+    for x in r.sample(range(n), n // 2):
+        level = 1 if levels == 1 or r.random() < 0.7 else 2
+        lines.append(":~ %s(%d). [%d:%d]" % (r.choice(["red", "green", "blue"]), x, r.randint(1, 5), level))
+    return lines
+
+
+def set_cover(elements, seed, sets_per=1.0, smallest=3, largest=10):
+    """Weighted set cover: random sets of elements with costs near their sizes, every element
+    covered by a #count of chosen sets, the total cost minimised."""
+    r = random.Random(seed)
+    m = int(sets_per * elements)
+    lines = ["elem(%d)." % e for e in range(elements)] + ["set(%d)." % s for s in range(m)]
+    covered = set()
+    for s in range(m):
+        members = r.sample(range(elements), r.randint(smallest, largest))
+        covered |= set(members)
+        lines += ["covers(%d,%d)." % (s, e) for e in members]
+        lines.append("cost(%d,%d)." % (s, len(members) + r.randint(0, 4)))
+    for e in range(elements):
+        if e not in covered:
+            lines.append("covers(%d,%d)." % (r.randrange(m), e))
+    lines += ["in(S) v out(S) :- set(S).",
+              ":- elem(E), #count{S : in(S), covers(S,E)} < 1.",
+              ":~ in(S), cost(S,C). [C:1]"]
+    return lines
+
+
+def machine_schedule(machines, seed, per_machine=5, horizon=100):
+    """Jobs on unrelated machines (a duration per job and machine) within a horizon, a #sum per
+    machine: a planted schedule fills every machine exactly, the durations of a job on the other
+    machines are drawn from the same range, and some pairs of jobs may not share a machine."""
+    r = random.Random(seed)
+    plant, dur = [], []
+    for k in range(machines):
+        cuts = sorted(r.sample(range(1, horizon), per_machine - 1))
+        for d in (y - x for x, y in zip([0] + cuts, cuts + [horizon])):
+            plant.append(k)
+            dur.append([d if j == k else r.randint(max(1, d - 5), d + 15) for j in range(machines)])
+    jobs = len(plant)
+    order = list(range(jobs))
+    r.shuffle(order)
+    plant = [plant[i] for i in order]
+    dur = [dur[i] for i in order]
+    lines = ["job(%d)." % j for j in range(jobs)] + ["machine(%d)." % k for k in range(machines)]
+    lines += ["dur(%d,%d,%d)." % (j, k, dur[j][k]) for j in range(jobs) for k in range(machines)]
+    apart = set()
+    while len(apart) < jobs // 2:
+        a, b = r.sample(range(jobs), 2)
+        if plant[a] != plant[b]:
+            apart.add((min(a, b), max(a, b)))
+    lines += ["apart(%d,%d)." % p for p in sorted(apart)]
+    lines += ["on(J,M) v off(J,M) :- job(J), machine(M).",
+              ":- job(J), #count{M : on(J,M)} < 1.",
+              ":- job(J), #count{M : on(J,M)} > 1.",
+              ":- apart(I,J), on(I,M), on(J,M).",
+              ":- machine(M), #sum{D,J : on(J,M), dur(J,M,D)} > %d." % horizon]
+    return lines
+
+
+def random_head_cycles(n, seed):
+    """A random disjunctive program with head cycles over the atoms a(0..n-1): small blocks of
+    disjunctions whose atoms derive each other, a few rules and constraints across blocks, so that
+    it has thousands of answer sets and each candidate goes through the model check."""
+    r = random.Random(seed)
+    lines = []
+    atoms = list(range(n))
+    for _ in range(n // 2):
+        x, y = r.sample(atoms, 2)
+        lines.append("a(%d) v a(%d)." % (x, y))
+    for _ in range(n // 2):
+        x, y, z = r.sample(atoms, 3)
+        lines.append("a(%d) v a(%d) :- a(%d)." % (x, y, z))
+    for _ in range(n // 3):
+        x, y = r.sample(atoms, 2)
+        lines.append("a(%d) :- a(%d)." % (x, y))
+    for _ in range(n // 6):
+        x, y = r.sample(atoms, 2)
+        lines.append(":- a(%d), a(%d)." % (x, y))
+    return lines
+
+
 FAMILIES = ["ham", "queens", "domset", "domagg", "binpack", "colourmax", "php", "colour", "qbf", "blocks", "blocksplan", "bomb", "hc", "vcover", "tsp",
-            "count", "sat3"]
+            "count", "sat3", "latin", "sudoku", "knight", "gridpath", "balcol", "colcost", "colcost2", "setcover",
+            "sched", "stratco", "hcenum", "hcbrave", "hccautious", "hcbravepair", "hccautiouspair"]
 
 
 def instances(directory, seeds):
@@ -467,6 +799,66 @@ def instances(directory, seeds):
     for n in (100, 150):
         for s in range(1, seeds + 1):
             same("sat3", n, s, "first", "sat3_%d_%d" % (n, s), sat3(n, s))
+
+    def written(family, size, seed, mode, name, lines, query=None):
+        """A program written with `v` and weak constraints as quarn reads them, with clingo's
+        file made from it; a query (its body and its variables) is asked under -brave or
+        -cautious, clingo showing the query's instances as zzq."""
+        clingo = clingo_text(lines)
+        if query:
+            body, variables = query
+            lines = lines + ["%s?" % body]
+            clingo += ["zzq(%s) :- %s." % (variables, body), "#show zzq/%d." % (variables.count(",") + 1)]
+        qp = write(directory, name + ".dl", lines)
+        cp = write(directory, name + "_clingo.lp", clingo)
+        if mode in ("brave", "cautious"):
+            out.append((family, size, seed, mode, qp, "-" + mode, cp, "0 --enum-mode=" + mode))
+        else:
+            n = "1" if mode in ("first", "optimum") else "0"
+            out.append((family, size, seed, mode, qp, "-n=" + n, cp, "0" if mode == "optimum" else n))
+
+    every = range(1, seeds + 1)
+    for n in (25, 30):
+        for s in every:
+            written("latin", n, s, "first", "latin_%d_%d" % (n, s), quasigroup(n, s))
+    for k, given in ((4, 0.3), (5, 0.4)):
+        for s in every:
+            written("sudoku", k * k, s, "first", "sudoku_%d_%d" % (k * k, s), sudoku(k, s, given))
+    for n in (12, 14, 20):
+        for s in every:
+            written("knight", n, s, "first", "knight_%d_%d" % (n, s), knight_tour(n, s))
+    for n in (16, 20):
+        for s in every:
+            written("gridpath", n, s, "first", "gridpath_%d_%d" % (n, s), grid_path(n, s))
+    for n in (400, 500, 600):
+        for s in every:
+            written("balcol", n, s, "first", "balcol_%d_%d" % (n, s), balanced_colouring(n, s))
+    for n in (200, 250):
+        for s in every:
+            written("colcost", n, s, "optimum", "colcost_%d_%d" % (n, s), coloured_cost(n, s, 1))
+    for n in (250, 300):
+        for s in every:
+            written("colcost2", n, s, "optimum", "colcost2_%d_%d" % (n, s), coloured_cost(n, s, 2))
+    for n in (50, 60):
+        for s in every:
+            written("setcover", n, s, "optimum", "setcover_%d_%d" % (n, s), set_cover(n, s))
+    for n in (8, 12):
+        for s in every:
+            written("sched", n, s, "first", "sched_%d_%d" % (n, s), machine_schedule(n, s))
+    for n in (1600, 3200):
+        for s in every:
+            written("stratco", n, s, "brave", "stratco_%d_%d" % (n, s),
+                    companies(s, n, 3 * n // 2, n // 2), ("strat(X)", "X"))
+    for n in (90, 100):
+        for s in every:
+            written("hcenum", n, s, "all", "hcenum_%d_%d" % (n, s), random_head_cycles(n, s))
+    for family, mode, query, sizes in (("hcbrave", "brave", ("a(X)", "X"), (2000, 4000)),
+                                       ("hccautious", "cautious", ("a(X)", "X"), (2000, 4000)),
+                                       ("hcbravepair", "brave", ("a(X), a(Y), Y < X", "X,Y"), (300, 500)),
+                                       ("hccautiouspair", "cautious", ("a(X), a(Y), Y < X", "X,Y"), (300, 500))):
+        for n in sizes:
+            for s in every:
+                written(family, n, s, mode, "%s_%d_%d" % (family, n, s), random_head_cycles(n, s), query)
     return out
 
 

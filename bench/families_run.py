@@ -1,78 +1,129 @@
 #!/usr/bin/env python3
 """Times the search benchmark families (families_gen.py): quarn and clingo on the same problems in
 one run, each single-threaded, and prints per family and size the median over the seeds of the
-CPU-time ratio quarn / clingo.
+CPU-time ratio quarn / clingo, of the peak-memory ratio, and of the time per contradiction of
+each.
 
-A run that reaches the CPU limit counts as that limit, and a median that rests on such a run is
-shown as a lower bound (">"). The script also compares the outcomes: satisfiable or not for the
-first answer set, the number of answer sets when all are listed, and the optimum's cost; a
-disagreement is printed after the table and makes the exit status 1.
+Each instance is solved by quarn (and by a second quarn build with --quarn2) and then by clingo,
+one after the other on the same core; with --jobs N, N instances run side by side, each pinned
+with taskset to a core of its own (--cores, by default the last N cores this process may use).
+CPU time is the child's own (os.wait4), peak resident memory its ru_maxrss as /usr/bin/time
+reports it. A run that reaches the CPU
+limit counts as that limit, and a median that rests on such a run is shown as a lower bound
+(">"), or as an upper bound ("<") when clingo's run was the one stopped.
 
-Usage: families_run.py [--quarn PATH] [--limit SECONDS] [--seeds N] [--only fam,fam] [--sizes n,n]
-                        [--keep DIR]
+Contradictions are quarn's "Contradictions" line of -stats++ where it prints one, else its
+"Inconsistent choices" (choices whose propagation contradicts, so at most its contradictions),
+and clingo's "Conflicts" of --stats; the time per contradiction is the run's CPU time divided by
+them (grounding included), shown where the median number of either is 100 or more.
+
+The outcomes must agree: satisfiable or not for the first answer set, the number of answer sets
+when all are listed, the optimum's cost (its non-zero values from the highest level down), and
+the answers of a brave or cautious query; a disagreement is printed after the table and makes
+the exit status 1.
+
+Usage: families_run.py [--quarn PATH] [--quarn2 PATH] [--limit SECONDS] [--seeds N]
+                       [--only fam,fam] [--sizes n,n] [--jobs N] [--cores c,c] [--keep DIR]
 --sizes 80,100 keeps only the instances of those sizes.
 """
 import argparse
 import os
 import re
 import resource
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
+from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "differential"))
+from clingo_support import CLINGO, split_atoms  # noqa: E402
 
 
-class CHILD_TIMES:
-    """CPU time of the children that ended since the last call."""
-    def __init__(self):
-        self.last = self.now()
-
-    @staticmethod
-    def now():
-        u = resource.getrusage(resource.RUSAGE_CHILDREN)
-        return u.ru_utime + u.ru_stime
-
-    def lap(self):
-        t = self.now()
-        d, self.last = t - self.last, t
-        return d
+class RUN:
+    """One finished child: its CPU seconds, peak memory in KB, whether the limit stopped it, its
+    standard output (None where it was thrown away) and standard error."""
+    def __init__(self, cpu, rss, stopped, out, err):
+        self.cpu, self.rss, self.stopped, self.out, self.err = cpu, rss, stopped, out, err
 
 
-def timed(command, limit, clock):
-    clock.lap()
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                               preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CPU, (limit, limit + 1)))
-    try:
-        out, _ = process.communicate(timeout=4 * limit + 30)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        out, _ = process.communicate()
-    cpu = clock.lap()
-    text = out.decode(errors="replace")
+def timed(command, limit, core, keep_output=True):
+    """Runs command under a CPU limit, pinned to `core` unless it is None. The command runs under
+    /usr/bin/time, which reports its peak memory: the ru_maxrss of a child of this process would
+    start from this Python process's own (a process keeps its high-water mark across exec)."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
+            tempfile.NamedTemporaryFile(mode="r") as memory:
+        command = ["/usr/bin/time", "-f", "%M", "-o", memory.name] + command
+        if core is not None:
+            command = ["taskset", "-c", str(core)] + command
+        process = subprocess.Popen(command, stdout=out if keep_output else subprocess.DEVNULL, stderr=err,
+                                   preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CPU, (limit, limit + 1)))
+        # A run that sleeps or waits is stopped by the clock as well.
+        watchdog = threading.Timer(4 * limit + 30, lambda: os.kill(process.pid, signal.SIGKILL))
+        watchdog.start()
+        _, status, usage = os.wait4(process.pid, 0)
+        watchdog.cancel()
+        process.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        text = out.read().decode(errors="replace") if keep_output else None
+        error = err.read().decode(errors="replace")
+        report = memory.read().split()
+    # time's own CPU is a small part of what wait4 reports: the command's, which it reaped.
+    cpu = usage.ru_utime + usage.ru_stime
+    rss = int(report[-1]) if report and report[-1].isdigit() else 0
     # clingo catches the signal of the CPU limit and ends as it would on an interrupt, with its
     # statistics and a status of 1; the time the kernel reports for it may stay under the limit.
-    interrupted = re.search(r"^INTERRUPTED\s*:\s*1", text, re.M) is not None
-    stopped = process.returncode is not None and process.returncode < 0 or cpu >= limit or interrupted
-    return cpu, text, stopped
+    # time ends with 128 and the signal when a signal ended the command.
+    interrupted = text is not None and re.search(r"^INTERRUPTED\s*:\s*1", text, re.M) is not None
+    stopped = process.returncode < 0 or process.returncode > 128 or cpu >= limit or interrupted
+    return RUN(cpu, rss, stopped, text, error)
 
 
-def quarn_outcome(mode, text):
+def quarn_cost(text):
+    """The last "<[6:1],[0:2]>" cost line as its non-zero values from the highest level down."""
+    found = re.findall(r"Cost \(\[Weight:Level\]\): <(.*)>", text)
+    if not found:
+        return "none"
+    levels = []
+    for part in found[-1].split(","):
+        value, level = part.strip("[] ").split(":")
+        levels.append((int(level), float(value)))
+    return " ".join("%g" % v for _, v in sorted(levels, reverse=True) if v != 0)
+
+
+def quarn_outcome(mode, run):
+    text = run.out
+    if mode == "all":
+        m = re.search(r"^Answer sets printed\s*:\s*(\d+)", run.err, re.M)
+        return m.group(1) if m else "?"
+    if mode == "optimum":
+        return quarn_cost(text)
+    if mode in ("brave", "cautious"):
+        if "No stable model found." in text:
+            return "unsat"
+        return frozenset(tuple(split_atoms(line)) for line in text.splitlines() if line.strip())
     models = [line for line in text.splitlines() if line.startswith("{") or line.startswith("Best model:")
               or line.startswith("PLAN:")]
-    if mode == "optimum":
-        costs = re.findall(r"Cost \(\[Weight:Level\]\): <\[([0-9.]+):1\]>", text)
-        return costs[-1] if costs else "none"
-    if mode == "all":
-        return str(len(models))
     return "sat" if models else "unsat"
 
 
-def clingo_outcome(mode, text):
+def clingo_outcome(mode, run):
+    text = run.out
     if mode == "optimum":
-        found = re.findall(r"^Optimization : (-?[0-9]+)", text, re.M)
-        m = re.match(r"(.*)", found[-1]) if found else None
-        return m.group(1) if m else "none"
+        found = re.findall(r"^Optimization\s*:\s*(.*)$", text, re.M)
+        return " ".join("%g" % int(v) for v in found[-1].split() if int(v) != 0) if found else "none"
+    if mode in ("brave", "cautious"):
+        if re.search(r"^UNSATISFIABLE", text, re.M):
+            return "unsat"
+        lines = text.splitlines()
+        last = max((i for i, line in enumerate(lines) if line.startswith("Answer:")), default=None)
+        if last is None:
+            return "none"
+        atoms = lines[last + 1].split() if last + 1 < len(lines) else []
+        return frozenset(tuple(split_atoms(a[len("zzq("):-1])) for a in atoms if a.startswith("zzq("))
     m = re.search(r"^Models\s*:\s*([0-9]+)", text, re.M)
     count = int(m.group(1)) if m else 0
     if mode == "all":
@@ -80,67 +131,161 @@ def clingo_outcome(mode, text):
     return "sat" if count > 0 else "unsat"
 
 
-def median_ratio(pairs, limit):
-    """The median of the quarn / clingo ratios; a ratio from a stopped run is a lower bound."""
+def quarn_contradictions(run):
+    for name in ("Contradictions", "Inconsistent choices"):
+        m = re.search(r"^%s\s*:\s*(\d+)" % name, run.err, re.M)
+        if m:
+            return int(m.group(1))
+    return None
+
+
+def clingo_contradictions(run):
+    m = re.search(r"^Conflicts\s*:\s*(\d+)", run.out, re.M)
+    return int(m.group(1)) if m else None
+
+
+def shown(outcome):
+    if isinstance(outcome, frozenset):
+        return "%d answers" % len(outcome)
+    return outcome
+
+
+def agree(mode, ours, theirs):
+    if mode == "optimum" and ours != "none" and theirs != "none":
+        return [float(v) for v in ours.split()] == [float(v) for v in theirs.split()]
+    return ours == theirs
+
+
+def median(values):
+    values = sorted(values)
+    return values[len(values) // 2] if values else None
+
+
+def ratio_text(value):
+    return "%.1fx" % value if value < 10 else "%.0fx" % value
+
+
+def median_ratio(pairs):
+    """The median of the ratios (a, a stopped, b, b stopped); a ratio from a run stopped on one
+    side only is a bound."""
     ratios = []
-    for q, qs, c, cs in pairs:
-        c = max(c, 0.005)
-        q = max(q, 0.005)
-        # A stopped clingo run makes the ratio unknown: shown as an upper bound of quarn's share.
-        ratios.append((q / c, qs and not cs, cs and not qs))
+    for a, a_stopped, b, b_stopped in pairs:
+        ratios.append((max(a, 0.005) / max(b, 0.005), a_stopped and not b_stopped, b_stopped and not a_stopped))
     ratios.sort(key=lambda r: r[0])
     r = ratios[len(ratios) // 2]
-    text = "%.1fx" % r[0] if r[0] < 10 else "%.0fx" % r[0]
-    if r[1]:
-        return ">" + text
-    if r[2]:
-        return "<" + text
-    return text
+    return (">" if r[1] else "<" if r[2] else "") + ratio_text(r[0])
+
+
+def per_contradiction(runs, count):
+    """The median of CPU milliseconds per contradiction, with the median contradictions."""
+    counted = [(run.cpu, count(run)) for run in runs]
+    counted = [(cpu, n) for cpu, n in counted if n]
+    if not counted:
+        return None, 0
+    return median(1000 * cpu / n for cpu, n in counted), median(n for _, n in counted)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quarn", default=os.path.join(HERE, "..", "build", "quarn"))
+    parser.add_argument("--quarn2", default="", help="a second quarn build, timed beside the first")
     parser.add_argument("--limit", type=int, default=60)
     parser.add_argument("--seeds", type=int, default=3)
     parser.add_argument("--only", default="")
     parser.add_argument("--sizes", default="")
+    parser.add_argument("--jobs", type=int, default=1)
+    parser.add_argument("--cores", default="", help="the cores to pin the jobs to, one each")
     parser.add_argument("--keep", default="")
     args = parser.parse_args()
+
+    builds = [("quarn", args.quarn)] + ([("quarn2", args.quarn2)] if args.quarn2 else [])
+    if args.jobs > 1:
+        cores = [int(c) for c in args.cores.split(",")] if args.cores else sorted(os.sched_getaffinity(0))[-args.jobs:]
+        if len(cores) < args.jobs:
+            parser.error("--jobs %d needs as many cores" % args.jobs)
+    else:
+        cores = [None]
+    free_cores = list(cores[:args.jobs])
+    lock = threading.Lock()
 
     directory = args.keep or tempfile.mkdtemp(prefix="families")
     os.makedirs(directory, exist_ok=True)
     listing = subprocess.run([sys.executable, os.path.join(HERE, "families_gen.py"), directory, "--seeds",
                               str(args.seeds)] + (["--only", args.only] if args.only else []),
                              stdout=subprocess.PIPE, check=True).stdout.decode()
-    clock = CHILD_TIMES()
-    rows, order, problems = {}, [], []
-    print("%-8s %-22s %-5s %-8s %9s %9s %9s" % ("family", "size", "seed", "mode", "quarn_s", "clingo_s", "ratio"))
+    instances = []
     for line in listing.splitlines():
-        family, size, seed, mode, qfiles, qargs, cfile, cargs = line.split("\t")
-        if args.sizes and size not in args.sizes.split(","):
-            continue
-        qcommand = [args.quarn, "-silent"] + qargs.split() + qfiles.split()
-        ccommand = ["clingo", "-t", "1", "-q1" if mode != "optimum" else "-q1,1"] + cargs.split() + [cfile]
-        q, qout, qs = timed(qcommand, args.limit, clock)
-        c, cout, cs = timed(ccommand, args.limit, clock)
-        qo, co = quarn_outcome(mode, qout), clingo_outcome(mode, cout)
-        if not qs and not cs and qo != co and not (mode == "optimum" and qo.rstrip("0").rstrip(".") == co):
-            problems.append("%s %s seed %s: quarn %s, clingo %s" % (family, size, seed, qo, co))
-        key = (family, size)
+        fields = line.split("\t")
+        if not args.sizes or fields[1] in args.sizes.split(","):
+            instances.append(fields)
+
+    def solve(fields):
+        family, size, seed, mode, qfiles, qargs, cfile, cargs = fields
+        with lock:
+            core = free_cores.pop()
+        try:
+            runs = {}
+            for name, path in builds:
+                runs[name] = timed([path, "-silent", "-stats++"] + qargs.split() + qfiles.split(), args.limit, core,
+                                   keep_output=mode != "all")
+            quiet = "-q1,1" if mode == "optimum" else "-q1"
+            runs["clingo"] = timed(CLINGO + ["-t", "1", quiet, "--stats"] + cargs.split() + [cfile], args.limit, core)
+        finally:
+            with lock:
+                free_cores.append(core)
+        c = runs["clingo"]
+        problems = []
+        theirs = clingo_outcome(mode, c)
+        for name, _ in builds:
+            q = runs[name]
+            ours = quarn_outcome(mode, q)
+            if not q.stopped and not c.stopped and not agree(mode, ours, theirs):
+                problems.append("%s %s seed %s: %s %s, clingo %s" % (family, size, seed, name, shown(ours),
+                                                                   shown(theirs)))
+        cells = ["%s%.2f" % (">" if runs[n].stopped else "", runs[n].cpu) for n, _ in builds + [("clingo", "")]]
+        with lock:
+            print("%-15s %-22s %-5s %-9s %s %s" % (family, size, seed, mode, " ".join("%9s" % x for x in cells),
+                                                   shown(theirs)), flush=True)
+        return fields, runs, problems
+
+    print("%-15s %-22s %-5s %-9s %s" % ("family", "size", "seed", "mode",
+                                        " ".join("%9s" % (n + "_s") for n, _ in builds + [("clingo", "")])))
+    with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        results = list(pool.map(solve, instances))
+
+    rows, order, problems = {}, [], []
+    for fields, runs, found in results:
+        key = (fields[0], fields[1])
         if key not in rows:
             rows[key] = []
             order.append(key)
-        rows[key].append((q, qs, c, cs))
-        print("%-8s %-22s %-5s %-8s %9s %9s %9s" % (family, size, seed, mode,
-                                                    (">" if qs else "") + "%.2f" % q,
-                                                    (">" if cs else "") + "%.2f" % c,
-                                                    median_ratio([(q, qs, c, cs)], args.limit)), flush=True)
+        rows[key].append(runs)
+        problems += found
     print()
-    print("| family | size | runs | quarn / clingo (median CPU) |")
-    print("|---|---|---|---|")
+    head = "| family | size | runs | clingo s | quarn / clingo |"
+    rule = "|---|---|---|---|---|"
+    if args.quarn2:
+        head += " quarn2 / clingo |"
+        rule += "---|"
+    head += " memory quarn / clingo | ms per contradiction, quarn / clingo |"
+    rule += "---|---|"
+    print(head)
+    print(rule)
     for key in order:
-        print("| %s | %s | %d | %s |" % (key[0], key[1], len(rows[key]), median_ratio(rows[key], args.limit)))
+        runs = rows[key]
+        c = [r["clingo"] for r in runs]
+        cells = [key[0], key[1], str(len(runs)), "%.2f" % median(r.cpu for r in c)]
+        for name, _ in builds:
+            cells.append(median_ratio([(r[name].cpu, r[name].stopped, r["clingo"].cpu, r["clingo"].stopped)
+                                       for r in runs]))
+        cells.append(ratio_text(median(r["quarn"].rss / max(r["clingo"].rss, 1) for r in runs)))
+        q_ms, q_n = per_contradiction([r["quarn"] for r in runs], quarn_contradictions)
+        c_ms, c_n = per_contradiction(c, clingo_contradictions)
+        if q_ms is not None and c_ms is not None and max(q_n, c_n) >= 100:
+            cells.append("%.3f / %.3f" % (q_ms, c_ms))
+        else:
+            cells.append("-")
+        print("| " + " | ".join(cells) + " |")
     for p in problems:
         print("DISAGREEMENT: " + p)
     if not args.keep:
