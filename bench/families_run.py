@@ -162,6 +162,8 @@ def median(values):
 
 
 def ratio_text(value):
+    if value < 0.1:
+        return "%.2fx" % value
     return "%.1fx" % value if value < 10 else "%.0fx" % value
 
 
