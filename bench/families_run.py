@@ -12,8 +12,8 @@ reports it. A run that reaches the CPU
 limit counts as that limit, and a median that rests on such a run is shown as a lower bound
 (">"), or as an upper bound ("<") when clingo's run was the one stopped.
 
-Contradictions are quarn's "Contradictions" line of -stats++ where it prints one, else its
-"Inconsistent choices" (choices whose propagation contradicts, so at most its contradictions),
+Contradictions are quarn's "Contradictions" (or "Conflicts") line of -stats++ where it prints
+one, else its "Inconsistent choices" (choices whose propagation contradicts, so at most its contradictions),
 and clingo's "Conflicts" of --stats; the time per contradiction is the run's CPU time divided by
 them (grounding included), shown where the median number of either is 100 or more.
 
@@ -132,7 +132,7 @@ def clingo_outcome(mode, run):
 
 
 def quarn_contradictions(run):
-    for name in ("Contradictions", "Inconsistent choices"):
+    for name in ("Contradictions", "Conflicts", "Inconsistent choices"):
         m = re.search(r"^%s\s*:\s*(\d+)" % name, run.err, re.M)
         if m:
             return int(m.group(1))

@@ -114,7 +114,8 @@ def head_cycles(rng, scale, small):
     for _ in range(rng.randint(n // 2, 3 * n // 2)):
         kind = rng.random()
         if kind < 0.55:
-            rules.append((rng.sample(atoms, rng.choice([2, 2, 3])), [literal() for _ in range(rng.choice([0, 0, 1, 2]))]))
+            head = rng.sample(atoms, rng.choice([2, 2, 3]))
+            rules.append((head, [literal() for _ in range(rng.choice([0, 0, 1, 2]))]))
         elif kind < 0.9:
             rules.append(([rng.choice(atoms)], [rng.choice(atoms)] + ([literal()] if rng.random() < 0.5 else [])))
         else:
