@@ -143,10 +143,6 @@ public:
     virtual int32_t getMaxTrue() const { return 0; }
     virtual int32_t getMinUndefined() const { return 0; }
     virtual int32_t getMinTrue() const { return 0; }
-    virtual void setMaxUndefined(int32_t) {}
-    virtual void setMaxTrue(int32_t) {}
-    virtual void setMinUndefined(int32_t) {}
-    virtual void setMinTrue(int32_t) {}
 
     // The ground set: the function's own, or the interned one at setIndex.
     const GROUND_SET &groundSet() const;
@@ -206,8 +202,6 @@ public:
     bool hasNoValue() const override;
     int32_t getMaxUndefined() const override { return maxUndefined; }
     int32_t getMaxTrue() const override { return maxTrue; }
-    void setMaxUndefined(int32_t v) override { maxUndefined = v; }
-    void setMaxTrue(int32_t v) override { maxTrue = v; }
 };
 
 class MINFUNCTION : public AGGREGATEFUNCTION {
@@ -223,8 +217,6 @@ public:
     bool hasNoValue() const override;
     int32_t getMinUndefined() const override { return minUndefined; }
     int32_t getMinTrue() const override { return minTrue; }
-    void setMinUndefined(int32_t v) override { minUndefined = v; }
-    void setMinTrue(int32_t v) override { minTrue = v; }
 };
 
 // The interned ground sets: number to set, and a hash index over them. The hash of a set is the

@@ -71,12 +71,6 @@ void ATOM::copyFrom(const ATOM &other) {
     }
 }
 
-void ATOM::assignAggregateCopy(const AGGREGATE_ATOM &part) {
-    if (onHeap()) delete[] heap_;
-    count_ = AGGREGATE_BIT;
-    aggregate_ = new AGGREGATE_ATOM(part);
-}
-
 bool ATOM::complementExists() const {
     std::string_view name = predicateTable.nameView(predicate);
     if (name.starts_with("-")) return predicateTable.find(name.substr(1)).second;

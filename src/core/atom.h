@@ -52,8 +52,6 @@ public:
 
     const AGGREGATE_ATOM *aggregate() const { return isAggregate() ? aggregate_ : nullptr; }
     AGGREGATE_ATOM *aggregate() { return isAggregate() ? aggregate_ : nullptr; }
-    // Gives an atom without parts a copy of the aggregate part.
-    void assignAggregateCopy(const AGGREGATE_ATOM &part);
 
     // No argument (none or an empty list); false for every aggregate atom.
     bool isPropositional() const { return !isAggregate() && count_ == 0; }

@@ -163,10 +163,6 @@ void ATOM_SET::mergePending() const {
     stale_ = false;
 }
 
-size_t ATOM_SET::memoryUse() const {
-    return bits_.capacity() * sizeof(uint64_t) + (rows_.capacity() + pending_.capacity()) * sizeof(uint32_t);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Per-predicate sets
 
@@ -251,12 +247,6 @@ void ATOM_SETS::clear() {
     }
     used.clear();
     usedSorted = true;
-}
-
-size_t ATOM_SETS::memoryUse() const {
-    size_t bytes = sets.capacity() * sizeof(ATOM_SET);
-    for (const ATOM_SET &s : sets) bytes += s.memoryUse();
-    return bytes;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -82,9 +82,6 @@ public:
         return const_iterator(rows_.data() + rows_.size(), predicate_);
     }
 
-    // Bytes held, for the statistics of the benchmarks.
-    size_t memoryUse() const;
-
 private:
     uint32_t predicate_;
     uint32_t count_ = 0;
@@ -154,7 +151,6 @@ public:
     void clear();
     // Grows the vector with empty sets to the number of predicates.
     void grow();
-    size_t memoryUse() const;
 
     auto begin() const { return sets.begin(); }
     auto end() const { return sets.end(); }

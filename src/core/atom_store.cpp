@@ -98,13 +98,3 @@ std::pair<uint32_t, bool> ATOM_STORE::insert(const ATOM &atom) {
     return {row, true};
 }
 
-size_t ATOM_STORE::memoryUse() const {
-    size_t bytes = relations.capacity() * sizeof(void *);
-    for (const auto &r : relations) {
-        if (!r) continue;
-        bytes += sizeof(RELATION) + r->index.memoryUse();
-        for (uint32_t c = 0; c < r->chunks.size(); c++) bytes += size_t(r->chunkRows(c)) * r->arity * sizeof(TERM);
-        bytes += r->atoms.size() * sizeof(ATOM);
-    }
-    return bytes;
-}

@@ -80,8 +80,6 @@ public:
     int compareRows(uint32_t predicate, uint32_t a, uint32_t b) const { return relations[predicate]->compare(a, b); }
     bool lessRows(uint32_t predicate, uint32_t a, uint32_t b) const { return relations[predicate]->compare(a, b) < 0; }
 
-    // Bytes held, for the statistics of the benchmarks.
-    size_t memoryUse() const;
     // Forgets every atom; the atom sets must be empty.
     void clear() { relations.clear(); }
 

@@ -130,11 +130,6 @@ FILE *printTerm(FILE *out, TERM term) {
     return out;
 }
 
-FILE *printComplexTerm(FILE *out, const COMPLEX_TERM &term) {
-    putComplex(out, term);
-    return out;
-}
-
 FILE *printTermList(FILE *out, std::span<const TERM> terms, const char *separator) {
     for (size_t i = 0; i < terms.size(); i++) {
         if (i > 0) put(out, separator);
@@ -280,7 +275,7 @@ bool ATOM_FILTER::contains(const std::set<std::string> &set, std::string_view na
     return set.count(nameBuffer) != 0;
 }
 
-template <class ATOM_TYPE> FILE *ATOM_FILTER::printShownAtom(FILE *out, const ATOM_TYPE &atom) {
+FILE *ATOM_FILTER::printShown(FILE *out, const ATOM_REF &atom) {
     if (!objectsUsed) return printAtom(out, atom);
     put(out, predicateTable.nameView(atom.predicate));
     std::span<const TERM> args = atom.args();
@@ -292,10 +287,6 @@ template <class ATOM_TYPE> FILE *ATOM_FILTER::printShownAtom(FILE *out, const AT
     }
     return out;
 }
-
-FILE *ATOM_FILTER::printShown(FILE *out, const ATOM &atom) { return printShownAtom(out, atom); }
-
-FILE *ATOM_FILTER::printShown(FILE *out, const ATOM_REF &atom) { return printShownAtom(out, atom); }
 
 bool printAtomSet(const ATOM_SETS &atoms, FILE *out, bool alreadyPrinted, ATOM_FILTER &filter) {
     bool printed = alreadyPrinted;

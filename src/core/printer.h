@@ -29,7 +29,6 @@
 extern const char *variablePrefix;
 
 FILE *printTerm(FILE *out, TERM term);
-FILE *printComplexTerm(FILE *out, const COMPLEX_TERM &term);
 FILE *printTermList(FILE *out, std::span<const TERM> terms, const char *separator);
 FILE *printTerms(FILE *out, std::span<const TERM> terms);
 FILE *printAtom(FILE *out, const ATOM &atom);
@@ -83,7 +82,6 @@ public:
 
     bool shows(uint32_t predicate) { return (verdict(predicate) & SHOWN) != 0; }
     // An atom of a predicate that shows, as an answer prints it.
-    FILE *printShown(FILE *out, const ATOM &atom);
     FILE *printShown(FILE *out, const ATOM_REF &atom);
 
 private:
@@ -96,7 +94,6 @@ private:
 
     uint8_t verdict(uint32_t predicate);
     bool contains(const std::set<std::string> &set, std::string_view name);
-    template <class ATOM_TYPE> FILE *printShownAtom(FILE *out, const ATOM_TYPE &atom);
 };
 
 // The atoms of the sets that the filter shows, ", " before each atom but the first, and before

@@ -74,11 +74,6 @@ TERM instantiateAnyTerm(TERM term, const SUBSTITUTION &substitution) {
     return term;
 }
 
-void instantiateArguments(const ATOM &atom, const SUBSTITUTION &substitution, TERMS &args) {
-    args.clear();
-    for (TERM t : atom.args()) args.push_back(instantiateAnyTerm(t, substitution));
-}
-
 ATOM instantiateAtom(const ATOM &atom, const SUBSTITUTION &substitution) {
     if (atom.isAggregate()) {
         ATOM instance(atom.predicate, AGGREGATE_ATOM());

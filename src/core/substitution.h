@@ -43,6 +43,3 @@ TERM instantiateTerm(TERM term, const SUBSTITUTION &substitution);
 TERM instantiateAnyTerm(TERM term, const SUBSTITUTION &substitution);
 // A new atom with the same predicate and instantiated arguments.
 ATOM instantiateAtom(const ATOM &atom, const SUBSTITUTION &substitution);
-// The same into a reused argument buffer, for the grounder's hot path: fills `args` with the
-// instantiated arguments without making an atom.
-void instantiateArguments(const ATOM &atom, const SUBSTITUTION &substitution, TERMS &args);

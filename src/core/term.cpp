@@ -21,12 +21,6 @@ int compareTerm(TERM a, TERM b) { return compareTermInline(a, b); }
 
 int compareTerms(std::span<const TERM> a, std::span<const TERM> b) { return compareTermsInline(a, b); }
 
-int compareComplexKeys(const COMPLEX_TERM &a, const COMPLEX_TERM &b) {
-    if (a.kind != b.kind) return int(a.kind) - int(b.kind);
-    if (a.functor != b.functor) return a.functor < b.functor ? -1 : 1;
-    return compareTerms(a.args(), b.args());
-}
-
 // Walks of nested compound terms use an explicit stack, so depth costs no call stack. A term
 // reached twice through shared subterms (interning shares equal subterms) is visited once, so a
 // walk is linear in the number of distinct subterms.

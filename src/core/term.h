@@ -136,10 +136,6 @@ struct COMPLEX_TERM {
     bool listTailsBoundToLists(const SUBSTITUTION &substitution) const;
 };
 
-// The order of keys in complexTermTable: kind, functor (or hasTail), then the arguments by
-// compareTerms; `ground` takes no part. It decides only whether a key is new.
-int compareComplexKeys(const COMPLEX_TERM &a, const COMPLEX_TERM &b);
-
 // Interns a compound term by a copy of its key; returns (index, inserted). A ground list with a
 // tail that is a proper list is flattened first. Callers make {TERM_COMPLEX, index}.
 std::pair<uint32_t, bool> internComplexTerm(const COMPLEX_TERM &key);

@@ -16,13 +16,6 @@ PLAN_ATOM::PLAN_ATOM(bool negated_, const std::string &name_, const std::vector<
     if (arguments_) arguments = *arguments_;
 }
 
-std::vector<std::string> stringList(const std::string &a, const std::string *b, const std::string *c) {
-    std::vector<std::string> list{a};
-    if (b) list.push_back(*b);
-    if (c) list.push_back(*c);
-    return list;
-}
-
 namespace {
 
 void countedError(const char *message) {
@@ -88,29 +81,6 @@ std::string planStatementText(const PLANNING_PROBLEM &planning, const PLAN_STATE
     }
     text += '.';
     return text;
-}
-
-FILE *printStringList(FILE *out, const std::vector<std::string> &texts) {
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (i) fputc(',', out);
-        fputs(texts[i].c_str(), out);
-    }
-    return out;
-}
-
-FILE *printPlanAtom(FILE *out, const PLAN_ATOM &atom) {
-    fputs(planAtomText(atom).c_str(), out);
-    return out;
-}
-
-FILE *printPlanLiterals(FILE *out, const PLAN_LITERALS &literals) {
-    fputs(planLiteralsText(literals).c_str(), out);
-    return out;
-}
-
-FILE *printPlanStatement(FILE *out, const PLANNING_PROBLEM &planning, const PLAN_STATEMENT &statement) {
-    fputs(planStatementText(planning, statement).c_str(), out);
-    return out;
 }
 
 // --- Record builders ---

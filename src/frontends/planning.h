@@ -218,17 +218,11 @@ void addDeclaration(PLANNING_PROBLEM &planning, const PLAN_ATOM &atom, const std
 void addCausationStatement(PLANNING_PROBLEM &planning, const std::optional<PLAN_ATOM> &head,
                            const std::optional<PLAN_LITERALS> &ifPart, const std::optional<PLAN_LITERALS> &afterPart,
                            bool total);
-std::vector<std::string> stringList(const std::string &a, const std::string *b = nullptr,
-                                    const std::string *c = nullptr);
 
 // Printers in the planning language's syntax (for messages).
 std::string planAtomText(const PLAN_ATOM &atom);
 std::string planLiteralsText(const PLAN_LITERALS &literals);
 std::string planStatementText(const PLANNING_PROBLEM &planning, const PLAN_STATEMENT &statement);
-FILE *printStringList(FILE *out, const std::vector<std::string> &texts);
-FILE *printPlanAtom(FILE *out, const PLAN_ATOM &atom);
-FILE *printPlanLiterals(FILE *out, const PLAN_LITERALS &literals);
-FILE *printPlanStatement(FILE *out, const PLANNING_PROBLEM &planning, const PLAN_STATEMENT &statement);
 
 // --- Translation ---
 

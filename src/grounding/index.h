@@ -53,7 +53,6 @@ public:
     // Empties the table, keeping its storage.
     void clear();
     uint32_t size() const { return uint32_t(entries.size()); }
-    size_t memoryUse() const { return slots.capacity() * sizeof(SLOT) + entries.capacity() * sizeof(ENTRY); }
 
 private:
     struct ENTRY {
@@ -96,11 +95,6 @@ struct INDEX_RANGE {
 struct INDEX_PART {
     std::vector<INDEX_TABLE> tables;
     explicit INDEX_PART(uint32_t arity) : tables(arity) {}
-    size_t memoryUse() const {
-        size_t bytes = 0;
-        for (const INDEX_TABLE &t : tables) bytes += t.memoryUse();
-        return bytes;
-    }
 };
 
 enum INDEX_KIND : uint32_t {
@@ -141,9 +135,6 @@ public:
     // A row was added to the positive (part 1) or the undefined part (part 2) of I.
     void logMove(uint32_t row, uint32_t part) { logs[part - 1].push_back(row); }
     virtual INDEX_KIND getKind() const = 0;
-    virtual size_t memoryUse() const {
-        return part1.memoryUse() + (logs[0].capacity() + logs[1].capacity()) * sizeof(uint32_t);
-    }
 
 protected:
     INDEX_PART part1;
@@ -178,8 +169,6 @@ public:
     INDEX_ON_I(uint32_t predicate, const INTERPRETATION &I);
     INDEX_KIND getKind() const override { return INDEX_KIND_I; }
 
-    size_t memoryUse() const override { return part1.memoryUse() + part2.memoryUse(); }
-
 protected:
     const INTERPRETATION &I; // the interpretation indexed
     INDEX_PART part2; // undefined atoms of I can become true: lookups skip them then
@@ -199,7 +188,6 @@ public:
     INDEX_KIND getKind() const override { return INDEX_KIND_I_DELTANF; }
     // After a semi-naive iteration: empties the Delta parts and turns every state 3 into 2.
     void clearDelta();
-    size_t memoryUse() const override { return INDEX_ON_I::memoryUse() + part3.memoryUse() + part4.memoryUse(); }
 
 protected:
     INDEX_PART part3, part4;

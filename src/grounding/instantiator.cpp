@@ -82,13 +82,6 @@ void INSTANTIATOR::fillIndex(INDEX_TYPE &index, uint32_t position, const ATOM_SE
     }
 }
 
-size_t INSTANTIATOR::indexMemoryUse() const {
-    size_t bytes = 0;
-    for (const auto &index : indices)
-        if (index) bytes += index->memoryUse();
-    return bytes;
-}
-
 void INSTANTIATOR::ensureIndex(const LITERAL &literal, uint32_t i, bool recursive) {
     uint32_t p = literal.atom.predicate;
     growPerPredicate();

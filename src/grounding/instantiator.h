@@ -122,8 +122,6 @@ public:
     void createIndices(const ORDERED_BODY &order);
     void ensureIndex(const LITERAL &literal, uint32_t position, bool recursive);
     void fillIndex(INDEX_TYPE &index, uint32_t position, const ATOM_SET &atoms, uint32_t part);
-    // Bytes held by the argument indices, for the statistics of the benchmarks.
-    size_t indexMemoryUse() const;
 
     // Truth tests over the instance of a literal under the substitution; none builds an atom.
     bool containsAtom(const LITERAL &literal, uint32_t code);
@@ -134,7 +132,6 @@ public:
     // Matching one literal against candidate atoms; bindings go to the trail.
     bool matchNextAtom(const LITERAL &literal, MATCH_ITERATOR &iterator);
     bool matchFunctionTerm(TERM pattern, TERM ground);
-    bool matchTerm(TERM pattern, TERM ground);
 
     // Aggregates during grounding.
     // Each aggregate literal of a body keeps the 64-bit bounds of its own last enumeration in

@@ -107,19 +107,6 @@ bool exceedsTermLimits(const std::vector<ATOM> &head, const SUBSTITUTION &substi
     return false;
 }
 
-bool INSTANTIATOR::matchTerm(TERM pattern, TERM ground) {
-    if (pattern.isVariable()) {
-        TERM v = substitution[pattern.value];
-        if (v.isNull()) {
-            bindVariable(pattern.value, ground);
-            return true;
-        }
-        return v == ground;
-    }
-    if (pattern.isComplex()) return ground.isComplex() && matchFunctionTerm(pattern, ground);
-    return pattern == ground;
-}
-
 // Structural matching of a pattern against a ground term with an explicit stack of pairs still
 // to match, so terms nested to any depth are safe. A failure undoes every binding it made.
 bool INSTANTIATOR::matchFunctionTerm(TERM pattern, TERM ground) {

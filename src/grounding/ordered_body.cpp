@@ -746,18 +746,6 @@ const LITERAL &ORDERED_BODY::literalAt(uint32_t position) const { return (*body)
 uint32_t ORDERED_BODY::literalIndexAt(uint32_t position) const { return order[position]; }
 uint32_t ORDERED_BODY::positionOfLiteral(uint32_t index) const { return positionOf[index]; }
 
-const LITERAL *ORDERED_BODY::stepForward() {
-    currentPosition++;
-    if (currentPosition >= literalCount)
-        return nullptr;
-    return &literalAt(currentPosition);
-}
-
-const LITERAL &ORDERED_BODY::stepBack() {
-    currentPosition--;
-    return literalAt(currentPosition);
-}
-
 bool ORDERED_BODY::noFurtherVariantLeft() const {
     return noFurtherVariant || deltaLiteral == lastRecursive || !config.optOGs;
 }

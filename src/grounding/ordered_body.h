@@ -78,11 +78,6 @@ public:
     uint32_t literalIndexOf(const LITERAL &literal) const {
         return static_cast<uint32_t>(&literal - body->literals.data());
     }
-    // currentPosition + 1 and the literal there, or null after the last position.
-    const LITERAL *stepForward();
-    // currentPosition - 1 and the literal there.
-    const LITERAL &stepBack();
-    uint32_t currentSemiNaiveCode() const { return semiNaiveCode[literalIndexAt(currentPosition)]; }
     uint32_t semiNaiveCodeAt(uint32_t position) const {
         return semiNaiveCode[literalIndexAt(position)];
     }

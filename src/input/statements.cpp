@@ -257,13 +257,6 @@ void checkLastBuiltinArgument(TERM last, const char *builtinName) {
                     " must be either a constant or a variable");
 }
 
-bool lookupAtom(const char *name, const TERMS *arguments, ATOM &atom) {
-    auto [index, found] = predicateTable.find(name);
-    if (!found) return false;
-    atom = arguments ? ATOM(index, std::span<const TERM>(*arguments)) : ATOM(index, std::span<const TERM>());
-    return true;
-}
-
 void addLiteral(CONJUNCTION &body, LITERAL &literal) {
     if (body.find(literal) != body.size()) return;
     body.append(std::move(literal));

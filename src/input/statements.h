@@ -67,8 +67,6 @@ ATOM makeListBuiltinAtom(int32_t kind, const TERMS &arguments);
 ATOM makeUnaryIntAtom(const TERMS &arguments);
 ATOM makeUnaryRandAtom(const TERMS &arguments);
 void checkLastBuiltinArgument(TERM last, const char *builtinName);
-// False when the name is not a known predicate; otherwise the atom of that predicate.
-bool lookupAtom(const char *name, const TERMS *arguments, ATOM &atom);
 
 // Bodies: a literal equal to one already in the body is dropped; the others keep their order.
 void addLiteral(CONJUNCTION &body, LITERAL &literal);

@@ -154,15 +154,6 @@ int match(const LITERAL &literal, const LITERAL &other, SUBSUMPTION_SUBSTITUTION
     return direct;
 }
 
-int countMatches(const LITERAL &literal, const std::vector<ATOM> &head, std::vector<ATOM>::const_iterator &lastMatch,
-                 const SUBSUMPTION_SUBSTITUTION &substitution) {
-    size_t last = 0;
-    int total = countOver(
-        literal, head.size(), [&](size_t i) { return LITERAL(head[i], false); }, last, substitution);
-    lastMatch = head.begin() + std::ptrdiff_t(last);
-    return total;
-}
-
 namespace {
 
 // A necessary condition of `subsumes`, checked before anything is copied: each head atom

@@ -35,10 +35,6 @@ int isSubsumed(const RULE &rule, std::vector<RULE> &rules);
 int match(const LITERAL &literal, const LITERAL &other, SUBSUMPTION_SUBSTITUTION &substitution);
 // The arguments alone, tested on a copy of the substitution.
 int matchArguments(const LITERAL &literal, const LITERAL &other, const SUBSUMPTION_SUBSTITUTION &substitution);
-// `match` summed over the atoms of a head (as positive literals), each on a copy of the
-// substitution; `lastMatch` is the last atom that matched (the end when none did).
-int countMatches(const LITERAL &literal, const std::vector<ATOM> &head, std::vector<ATOM>::const_iterator &lastMatch,
-                 const SUBSUMPTION_SUBSTITUTION &substitution);
 
 // Tests every rule from the start position on against the rules after it: a rule that a later
 // one subsumes is removed (the last rule takes its place and is tested next), a later rule that
