@@ -19,6 +19,14 @@ using MODELS = std::set<MODEL>;
 
 MODELS found;
 
+// "e3" for ("e", 3). Appending to the name rather than writing "e" + std::to_string(3) keeps
+// GCC 12 from a false -Wrestrict warning on the inserted prefix.
+std::string atomName(const char *prefix, int i) {
+    std::string name = prefix;
+    name += std::to_string(i);
+    return name;
+}
+
 // The names of the table's true atoms but aggregate atoms: the auxiliary atoms beyond the table
 // are never shown, and a replaced aggregate atom is no longer decided by the search.
 int collectShown(MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *model) {
@@ -81,13 +89,13 @@ TEST(AggregateTranslation, CountsAsRulesKeepTheAnswerSets) {
         GROUND_PROGRAM ground;
         std::string text;
         for (int i = 1; i <= c.n; ++i) {
-            std::string e = "e" + std::to_string(i), n = "n" + std::to_string(i);
+            std::string e = atomName("e", i), n = atomName("n", i);
             text += e + " | " + n + ".\n";
-            if (c.followed) text += "x" + std::to_string(i) + " :- " + e + ".\n";
+            if (c.followed) text += atomName("x", i) + " :- " + e + ".\n";
         }
         loadGroundProgram(ground, text);
         std::vector<std::pair<int32_t, std::string>> elements;
-        for (int i = 1; i <= c.n; ++i) elements.push_back({i, (c.followed ? "x" : "e") + std::to_string(i)});
+        for (int i = 1; i <= c.n; ++i) elements.push_back({i, atomName(c.followed ? "x" : "e", i)});
         GATOM_ID g = addAggregateAtom(AGGREGATE_COUNT, elements, c.lo, c.hi);
         groundAtomTable[g].aggregate()->getFunction()->lower = c.groundedTrue;
         GBODY body;
@@ -114,8 +122,8 @@ TEST(AggregateTranslation, CountsAsRulesKeepTheAnswerSets) {
             MODEL m;
             for (int i = 1; i <= c.n; ++i) {
                 bool in = subset & (1u << (i - 1));
-                m.insert((in ? "e" : "n") + std::to_string(i));
-                if (in && c.followed) m.insert("x" + std::to_string(i));
+                m.insert(atomName(in ? "e" : "n", i));
+                if (in && c.followed) m.insert(atomName("x", i));
             }
             expected.insert(m);
         }

@@ -210,7 +210,9 @@ TEST_F(ScannerTest, TokensSpanningManyBlockReadsComeOutWhole) {
             if (!tokens.empty()) tokens += ' ';
             tokens += tokenName(token);
             if (token == TOK_IDENTIFIER || token == TOK_NUMBER) {
-                tokens += "<" + std::to_string(std::string(yylval.str).size()) + ">";
+                tokens += '<';
+                tokens += std::to_string(std::string(yylval.str).size());
+                tokens += '>';
                 free(yylval.str);
             }
         }
