@@ -12,6 +12,8 @@ plain programs that quarn and gringo both read. Deterministic: a fixed seed per 
                complete predicate and a join of derived atoms
   join3_N      three-way joins and stratified negation over three relations of 4 N pairs over
                N nodes
+  facts_N      N plain facts of arity three over random integers below 10^9, in no order and
+               without rules: the atoms, their order and about 3 N distinct integers
   indep_N      N independent rules pI(X) :- qI(X). with one fact qI(1). each: N predicates in
                N components, so any work per component over all predicates shows as N squared
 
@@ -29,6 +31,7 @@ SIZES = {
     "arity3": [100000, 500000, 2000000],
     "join3": [2000, 8000, 32000],
     "indep": [1000, 10000, 30000, 100000],
+    "facts": [1000000, 2000000],
 }
 
 
@@ -116,6 +119,12 @@ def join3(n):
               "loop(X) :- p3(X,X).",
               "open(X,Z) :- q(X,Z), not loop(X), not loop(Z)."]
     return lines
+
+
+def facts(n):
+    r = random.Random(8000 + n)
+    return ["f(%d,%d,%d)." % (r.randrange(10 ** 9), r.randrange(10 ** 9), r.randrange(10 ** 9))
+            for _ in range(n)]
 
 
 def indep(n):

@@ -74,11 +74,17 @@ void ATOM_SET::sortPending() const {
     size_t n = pending_.size();
     if (n < 2) return;
     auto lessRow = [this](uint32_t a, uint32_t b) { return less(a, b); };
+    // The starts of the sorted runs, until there are too many to merge: rows that came in no order
+    // (a run every other row) would otherwise keep eight bytes a row here while they are sorted.
     std::vector<size_t> starts{0};
-    for (size_t i = 1; i < n; i++)
-        if (!less(pending_[i - 1], pending_[i])) starts.push_back(i);
+    for (size_t i = 1; i < n; i++) {
+        if (less(pending_[i - 1], pending_[i])) continue;
+        starts.push_back(i);
+        if (starts.size() > n / 8) break;
+    }
     if (starts.size() == 1) return;
     if (starts.size() > n / 8) {
+        starts = std::vector<size_t>();
         const ATOM_STORE::RELATION *relation = atomStore.relationOf(predicate_);
         if (!relation->general && relation->arity > 0) sortByKeys(*relation);
         else std::sort(pending_.begin(), pending_.end(), lessRow);

@@ -143,6 +143,9 @@ TEST(AtomSets, AnyInsertionOrderReadsBackInAtomOrder) {
         {"runs read once", {allRuns}},
         {"runs read after each", runs},
         {"duplicates", {up, shuffled, down}},
+        // A few rows after a larger one, out of order among themselves.
+        {"a few out of order", {{9, 1, 3, 2, 0}}},
+        {"two out of order", {{9, 2, 1}}},
     };
     for (const CASE &k : cases) {
         std::string name = std::string("kao_") + std::to_string(&k - cases);
