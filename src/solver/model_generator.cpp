@@ -1,117 +1,112 @@
 // The model generator as a whole: construction, one run of the answer-set search, the
-// occurrence lists and counters that a run builds, and the clean-up after it.
+// deterministic consequences, the statistics, and the clean-up after a run.
 #include "solver/model_generator.h"
 
 #include <algorithm>
 #include <cinttypes>
-#include <string>
-#include <memory>
 
-#include "core/aggregate_function.h"
 #include "core/predicate_table.h"
 #include "core/printer.h"
 #include "core/program.h"
 #include "grounding/ground_printer.h"
-#include "solver/ground_depgraph.h"
 #include "solver/heuristic_choice.h"
-#include "solver/model_checker.h"
-#include "support/diagnostics.h"
-#include "support/option_values.h"
+#include "solver/well_founded.h"
 
 MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTRAINT> &constraints_,
-                                 std::vector<GWEAKCONSTRAINT> &weakConstraints_, const MG_CONFIG &config)
-    : costs(config.costs, weakConstraints_),
-      propagator(*this, unfounded, costs, rules_, constraints_, weakConstraints_),
-      rules(rules_),
+                                 std::vector<GWEAKCONSTRAINT> &weakConstraints_, const MG_CONFIG &config_)
+    : rules(rules_),
       constraints(constraints_),
       weakConstraints(weakConstraints_),
-      groundAtomCount(groundAtomTable.size() + config.auxiliaryAtoms),
-      query(config.query),
-      edbFacts(config.edbFacts),
-      flags(config.flags),
-      callbacks(config.modelCallback, config.candidateFilter, config.trueAtoms, config.maxModels),
-      hasAggregates(config.hasAggregates),
+      groundAtomCount(groundAtomTable.size() + config_.auxiliaryAtoms),
+      config(config_),
+      aggregates(rules_, constraints_, weakConstraints_, components),
+      costs(config_.costs, weakConstraints_),
+      costBound(costs),
+      callbacks(config_.modelCallback, config_.candidateFilter, config_.trueAtoms, config_.maxModels),
       checks(rules_, groundAtomCount,
-             {.modelChecks = (config.flags & MG_MODEL_CHECK) != 0,
-              .programHCF = (config.flags & MG_PROGRAM_HCF) != 0,
-              .unfoundedChecks = (config.flags & MG_UNFOUNDED_CHECKS) != 0,
-              .forwardChecks = config.search.optOPf != 0,
-              .mode = config.search.optOMm,
-              .statistics = config.checkStatistics}),
-      aggregateCount(config.aggregateCount),
-      output(config.output),
-      objectsUsed(config.objectsUsed),
-      statistics(config.statistics),
-      interruption(config.interruption),
-      nogoodMemoryLimit(config.nogoodMemoryLimit) {
-
-    if (!costs.levelNumbers().empty()) propagator.lookaheadRecord.allocateCosts(costs.levelNumbers());
-    chooser = std::make_unique<CHOOSER>(*this, config, costs.levelNumbers());
-
+             {.modelChecks = (config_.flags & MG_MODEL_CHECK) != 0,
+              .programHCF = (config_.flags & MG_PROGRAM_HCF) != 0,
+              .unfoundedChecks = (config_.flags & MG_UNFOUNDED_CHECKS) != 0,
+              .forwardChecks = config_.search.optOPf != 0,
+              .mode = config_.search.optOMm,
+              .statistics = config_.checkStatistics}) {
+    chooser = std::make_unique<CHOOSER>(config_, costs.levelNumbers());
     if (config.groundGraph) {
         groundGraph = config.groundGraph;
         ownsGraph = false;
     } else {
-        depgraphTimer.start();
+        stats.depgraphTimer.start();
         groundGraph = new DEPGRAPH<GRULE, GCONSTRAINT>(rules, std::vector<GCONSTRAINT>(), 0);
-        depgraphTimer.stop();
+        stats.depgraphTimer.stop();
     }
     checks.useGraph(groundGraph);
-
-    if ((flags & MG_UNFOUNDED_CHECKS) && groundGraph->isCyclic()) unfounded.activate(*groundGraph, groundAtomCount);
 }
 
 MODEL_GENERATOR::~MODEL_GENERATOR() {
     if (ownsGraph) delete groundGraph;
 }
 
-// The steps both entry points take before their search: the per-run tables, the occurrence lists
-// and counters (with the rules of head-cycle components marked when answer sets are searched), and
-// the propagation of what holds before any choice, which sets `initiallyInconsistent`.
-void MODEL_GENERATOR::startRun(TRUTH_ASSIGNMENT &a, bool search) {
-    level = 0;
-    checks.startRun(groundAtomCount);
+// The search core over the program's nogoods and the propagators, and the propagation of what
+// holds before any choice, which sets `initiallyInconsistent`. The aggregates are registered
+// first, so that their propagation runs before the unfounded sets' and the cost bound's.
+void MODEL_GENERATOR::startRun(bool search) {
+    stats.initTimer.start();
+    uint32_t n = groundAtomCount;
+    core.reset(n, config.nogoodMemoryLimit);
+    aggregates.prepareRun(n);
+    components.build(*groundGraph, n, aggregates.atomFlags());
+    bool consistent = program.build(core, rules, constraints, weakConstraints, n, aggregates.atomFlags());
+    aggregates.startRun(core, config.aggregateCount);
+    if ((config.flags & MG_UNFOUNDED_CHECKS) && groundGraph->isCyclic())
+        unfounded.startRun(core, program, rules, components, *groundGraph, aggregates.atomFlags());
+    COST_VECTOR base = costs.baseCost();
+    costs.startRun(base.levelNumbers);
+    costBound.startRun(core, weakConstraints, program, base);
+    core.freezeWatches();
+    chooser->startRun(core, program, rules, aggregates, search);
+    checks.startRun(n);
+    floorLevel = 0;
+    stats.initTimer.stop();
+    stats.wellFoundedTimer.start();
+    initiallyInconsistent = !consistent || core.inconsistent() || !core.propagate();
+    stats.wellFoundedTimer.stop();
+}
 
-    initTimer.start();
-    prepareRun(a);
-    foldCopies = search && hasAggregates && !checks.checksPartialInterpretations();
-    initDataStructures(a);
-    if (search) markNonHCFRules();
-    initTimer.stop();
-    wellFoundedTimer.start();
-    initiallyInconsistent = !propagateInitial(a);
-    wellFoundedTimer.stop();
+void MODEL_GENERATOR::release() {
+    chooser->release();
+    costBound.release();
+    unfounded.release();
+    aggregates.release();
+    program.release();
+    checks.release();
+    costs.release();
+    core.reset(0);
 }
 
 void MODEL_GENERATOR::computeModels() {
     checks.startSearch();
-    totalTimer.start();
+    stats.totalTimer.start();
     // A second run after a model was reported leaves the first-model time as it is.
     bool timingFirstModel = callbacks.printedAnswerSets() == 0;
-    if (timingFirstModel) firstModelTimer.start();
+    if (timingFirstModel) stats.firstModelTimer.start();
     status = MG_CONTINUE;
-
-    TRUTH_ASSIGNMENT a(groundAtomCount, costs.baseCost(), TRUTH_UNDEFINED);
-    a.levelCosts.assignValues(costs.baseCost());
-    startRun(a, true);
-
-    costs.takeBaseCost(a.levelCosts);
-
-    if (!initiallyInconsistent) {
-        level = 1;
-        a.trailing = true;
-        search(a);
-        a.trailing = false;
-    }
-
-    if (timingFirstModel && callbacks.printedAnswerSets() == 0) firstModelTimer.stop();
-    totalTimer.stop();
-
-    counterTrail.undoAll();
-    supportTrail.undoAll();
-    aggregateTrail.undoAll();
-    level = 0;
+    startRun(true);
+    costs.takeBaseCost(costBound.active() ? costBound.cost() : costs.baseCost());
+    if (!initiallyInconsistent) search();
+    if (timingFirstModel && callbacks.printedAnswerSets() == 0) stats.firstModelTimer.stop();
+    stats.totalTimer.stop();
     release();
+}
+
+TRUTH_ASSIGNMENT &MODEL_GENERATOR::snapshot() {
+    if (model.values.size() != groundAtomCount) model.values.assign(groundAtomCount, TRUTH_UNDEFINED);
+    const ASSIGNMENT &a = core.assignment();
+    for (uint32_t i = 0; i < groundAtomCount; ++i) {
+        uint8_t v = a.valueOf(i);
+        model.values[i] = v == VALUE_TRUE ? TRUTH_TRUE : v == VALUE_FALSE ? TRUTH_FALSE : TRUTH_UNDEFINED;
+    }
+    model.levelCosts = costBound.active() ? costBound.cost() : costs.baseCost();
+    return model;
 }
 
 namespace {
@@ -151,93 +146,115 @@ void printTimeLine(FILE *out, const char *label, const TIMER &t) {
 void MODEL_GENERATOR::countShownAnswerSet(int callbackAnswer) {
     // A model shown before its cost is known to be optimal (under -wctrace) is no answer set yet.
     if (!callbacks.countShown(callbackAnswer, costs.isOptimumKnown())) return;
-    if (callbacks.printedAnswerSets() == 1 && firstModelTimer.running) firstModelTimer.stop();
+    if (callbacks.printedAnswerSets() == 1 && stats.firstModelTimer.running) stats.firstModelTimer.stop();
     if (callbacks.limitReached()) status = MG_STOP;
 }
 
 // The stored optimal model is reported and counted here, timed as a part of the run.
 void MODEL_GENERATOR::reportBestModel() {
     callbacks.countComputed();
-    totalTimer.start();
-    if (callbacks.printedAnswerSets() == 0) firstModelTimer.start();
+    stats.totalTimer.start();
+    if (callbacks.printedAnswerSets() == 0) stats.firstModelTimer.start();
     countShownAnswerSet(callbacks.show(this, costs.bestModelSoFar()));
-    if (firstModelTimer.running) firstModelTimer.stop();
-    totalTimer.stop();
+    if (stats.firstModelTimer.running) stats.firstModelTimer.stop();
+    stats.totalTimer.stop();
 }
 
-void MODEL_GENERATOR::zeroTimes() { depgraphTimer = TIMER(); }
+void MODEL_GENERATOR::zeroTimes() { stats.depgraphTimer = TIMER(); }
 
+// -det prints the atoms that propagation before any choice makes true through a rule (true with
+// a support that holds), -wf the well-founded model (solver/well_founded.h).
 void MODEL_GENERATOR::computeDeterministic(int wellFoundedMode) {
-    totalTimer.start();
-    firstModelTimer.start();
-    wellFounded = wellFoundedMode != 0;
-
-    TRUTH_ASSIGNMENT a(groundAtomCount, costs.baseCost(), TRUTH_UNDEFINED);
-    startRun(a, false);
+    stats.totalTimer.start();
+    stats.firstModelTimer.start();
+    bool wellFounded = wellFoundedMode != 0;
+    std::vector<uint8_t> values;  // per atom: VALUE_TRUE, VALUE_FALSE or VALUE_FREE
+    if (wellFounded) {
+        stats.initTimer.start();
+        aggregates.prepareRun(groundAtomCount);
+        components.build(*groundGraph, groundAtomCount, aggregates.atomFlags());
+        stats.initTimer.stop();
+        stats.wellFoundedTimer.start();
+        initiallyInconsistent =
+            !wellFoundedModel(rules, constraints, groundAtomCount, aggregates.atomFlags(), components,
+                              (config.flags & MG_UNFOUNDED_CHECKS) != 0, values);
+        stats.wellFoundedTimer.stop();
+    } else {
+        startRun(false);
+        if (!initiallyInconsistent) {
+            values.assign(groundAtomCount, VALUE_FREE);
+            for (uint32_t i = 0; i < groundAtomCount; ++i) {
+                MG_LITERAL atom = positiveLiteral(i);
+                if (core.isFalse(atom)) values[i] = VALUE_FALSE;
+                if (!core.isTrue(atom)) continue;
+                for (const PROGRAM_NOGOODS::SUPPORT &s : program.supportsOf(i))
+                    if (core.isTrue(s.literal)) {
+                        values[i] = VALUE_TRUE;
+                        break;
+                    }
+            }
+        }
+    }
 
     if (!initiallyInconsistent) {
         FILE *out = stdout;
         fputs(wellFounded ? "True: {" : "{", out);
-        const OUTPUT_CONFIG shown = output ? *output : OUTPUT_CONFIG();
-        ATOM_FILTER filter(shown.optFilter, shown.optPFilter, objectsUsed);
+        const OUTPUT_CONFIG shown = config.output ? *config.output : OUTPUT_CONFIG();
+        ATOM_FILTER filter(shown.optFilter, shown.optPFilter, config.objectsUsed);
         bool printed = false;
-        if (shown.optFacts && edbFacts) printed = printAtomSet(*edbFacts, out, printed, filter);
+        if (shown.optFacts && config.edbFacts) printed = printAtomSet(*config.edbFacts, out, printed, filter);
         if (callbacks.trueAtoms()) printed = printAtomSet(callbacks.trueAtoms()->positive, out, printed, filter);
-        uint32_t n = groundAtomCount;
-        for (uint32_t i = 0; i < n; ++i)
-            if (a.isTrue(static_cast<GATOM_ID>(i))) printConsequence(out, static_cast<GATOM_ID>(i), printed, filter);
+        for (uint32_t i = 0; i < groundAtomCount; ++i)
+            if (values[i] == VALUE_TRUE) printConsequence(out, static_cast<GATOM_ID>(i), printed, filter);
         fputs("}\n", out);
         if (wellFounded) {
+            std::vector<uint8_t> inHead(groundAtomCount, 0);
+            for (const GRULE &r : rules)
+                for (GATOM_ID h : r.head) inHead[h] = 1;
             fputs("Undefined: {", out);
             printed = false;
-            for (uint32_t i = 0; i < n; ++i) {
-                GATOM_ID atom = static_cast<GATOM_ID>(i);
-                if (a[atom] == TRUTH_UNDEFINED && !propagator.headLists().empty(atom))
-                    printConsequence(out, atom, printed, filter);
-            }
+            for (uint32_t i = 0; i < groundAtomCount; ++i)
+                if (values[i] == VALUE_FREE && inHead[i]) printConsequence(out, static_cast<GATOM_ID>(i), printed, filter);
             fputs("}\n", out);
         }
     }
 
-    firstModelTimer.stop();
-    totalTimer.stop();
-    counterTrail.undoAll();
-    supportTrail.undoAll();
-    aggregateTrail.undoAll();
-    release();
+    stats.firstModelTimer.stop();
+    stats.totalTimer.stop();
+    if (!wellFounded) release();
 }
 
 void MODEL_GENERATOR::printStatistics(FILE *out) {
     fputs("Maximum recursion level   : ", out);
     if (initiallyInconsistent) {
         fputs("n/a (inconsistency in well-founded computation)\n", out);
-    } else if (deepestLevel == 0) {
+    } else if (stats.deepestLevel == 0) {
         fputs("n/a (initial partial model check failed)\n", out);
     } else {
-        fprintf(out, "%u\n", deepestLevel - 1);
-        if (statistics >= 2) {
+        fprintf(out, "%u\n", stats.deepestLevel - 1);
+        if (config.statistics >= 2) {
             uint64_t consistent = 0;
-            for (uint32_t i = 1; i < deepestLevel; ++i) {
-                uint32_t visits = i < levelVisits.size() ? levelVisits[i] : 0;
+            for (uint32_t i = 1; i < stats.deepestLevel; ++i) {
+                uint32_t visits = i < stats.levelVisits.size() ? stats.levelVisits[i] : 0;
                 fprintf(out, "         Reached level %3u: %u times\n", i, visits);
                 consistent += visits;
             }
             fprintf(out, "=> Consistent choices     : %" PRIu64 "\n", consistent);
-            fprintf(out, "Inconsistent choices      : %u\n", inconsistentChoices);
+            fprintf(out, "Inconsistent choices      : %u\n", stats.inconsistentChoices);
         }
         fprintf(out, "Choice Points             : %u\n", chooser->choicePoints);
     }
-    if (statistics >= 2) {
+    if (config.statistics >= 2) {
         fprintf(out, "Lookaheads performed      : %u\n", chooser->lookaheadsPerformed);
         fprintf(out, " Inconsistent lookaheads  : %u\n", chooser->inconsistentLookaheads);
         fprintf(out, " Pruning lookaheads       : %u\n", chooser->pruningLookaheads);
-        fprintf(out, "Choice Points (internal)  : %u\n", internalChoicePoints);
+        fprintf(out, "Choice Points (internal)  : %u\n", stats.internalChoicePoints);
         fprintf(out, "Partial checks forwards   : %u\n", checks.forwardChecksRun);
         fprintf(out, "         forwards (failed): %u\n", checks.forwardChecksFailed);
         // The two counts of partial checks on backtracking stay 0: a backjump runs no check.
         fprintf(out, "Partial checks backtracking: %u\n", checks.backtrackingChecks);
         fprintf(out, "      backtracking (quick): %u\n", checks.quickBacktrackingChecks);
-        fprintf(out, "Answer set candidates     : %u\n", answerSetCandidates);
+        fprintf(out, "Answer set candidates     : %u\n", stats.answerSetCandidates);
         fprintf(out, "Total model checks        : %u\n", checks.modelChecksRun);
         fprintf(out, "Answer sets computed      : %u\n", callbacks.computedAnswerSets());
         fputc('\n', out);
@@ -248,181 +265,26 @@ void MODEL_GENERATOR::printStatistics(FILE *out) {
 void MODEL_GENERATOR::printTimes(FILE *out) {
     const TIMER &modelCheckTimer = checks.modelCheckTimer, &partialCheckTimer = checks.partialCheckTimer;
     const TIMER &callbackTimer = callbacks.time();
-    TIMER generator = timerMinus(timerMinus(timerMinus(totalTimer, modelCheckTimer), partialCheckTimer), callbackTimer);
+    TIMER generator =
+        timerMinus(timerMinus(timerMinus(stats.totalTimer, modelCheckTimer), partialCheckTimer), callbackTimer);
     printTimeLine(out, "Model Generator time      : ", generator);
-    if (statistics >= 2) {
-        printTimeLine(out, " DS Initialisation        : ", initTimer);
-        printTimeLine(out, " Depgraph                 : ", depgraphTimer);
-        printTimeLine(out, " Well-founded computation : ", wellFoundedTimer);
+    if (config.statistics >= 2) {
+        printTimeLine(out, " DS Initialisation        : ", stats.initTimer);
+        printTimeLine(out, " Depgraph                 : ", stats.depgraphTimer);
+        printTimeLine(out, " Well-founded computation : ", stats.wellFoundedTimer);
         printTimeLine(out, " PT computation           : ", chooser->choiceTimer);
         printTimeLine(out, " Frontend callbacks       : ", callbackTimer);
     }
     TIMER checkTime = modelCheckTimer;
     checkTime.add(partialCheckTimer);
     printTimeLine(out, "Model Checker time        : ", checkTime);
-    if (flags & MG_MODEL_CHECK) {
+    if (config.flags & MG_MODEL_CHECK) {
         printTimeLine(out, " Total Model Check time   : ", modelCheckTimer);
         printTimeLine(out, " Partial Model Check time : ", partialCheckTimer);
-        if (statistics >= 2) {
+        if (config.statistics >= 2) {
             // Always 0, as the counts of partial checks on backtracking are.
             printTimeLine(out, "  Quick Partial Check time: ", checks.quickCheckTimer);
             checks.checkerStatistics().print(out);
         }
     }
-}
-
-void MODEL_GENERATOR::release() {
-    propagator.release();
-    aggregates.release();
-    checks.release();
-    copies.release();
-    chooser->release();
-    counterTrail.clear();
-    supportTrail.clear();
-    aggregateTrail.clear();
-    propagationQueue.clear();
-    if (unfounded.active()) unfounded.dropPendingChecks();
-    costs.release();
-}
-
-// Per-run tables read once from the ground program: the level index and weight of every weak
-// constraint, which atoms are aggregate atoms, and the component of every atom.
-void MODEL_GENERATOR::prepareRun(TRUTH_ASSIGNMENT &a) {
-    startLearning();
-    propagator.readWeights(a.levelCosts);
-
-    uint32_t n = groundAtomCount;
-    aggregates.prepareRun(n);
-    components.build(*groundGraph, n, aggregates.atomFlags());
-    unfounded.startRun(n, static_cast<uint32_t>(rules.size()));
-}
-
-void MODEL_GENERATOR::markNonHCFRules() { propagator.markHeadCycleRules(components, *groundGraph, groundAtomCount); }
-
-// The occurrence lists and counters of a run, and the aggregates' tables with the aggregate
-// literals of the program registered; 0 when a rule or constraint is violated already.
-int MODEL_GENERATOR::initDataStructures(TRUTH_ASSIGNMENT &a) {
-    uint32_t n = groundAtomCount;
-    aggregates.startRun(aggregateCount, wellFounded);
-    int consistent = propagator.startRun(a, n, unfounded.active() ? &components : nullptr, wellFounded);
-    chooser->startRun(n, std::max<uint64_t>(LOOKAHEAD_BUDGET_FLOOR, LOOKAHEAD_BUDGET_PER_ITEM * propagator.size()));
-    copies.release();
-    // Never chosen and never on the trail, copies stay out of the activity order.
-    if (foldCopies && consistent && copies.find(a, rules, propagator, aggregates, components, n))
-        for (GATOM_ID e : copies.atoms()) activity.remove(static_cast<uint32_t>(e));
-    aggregates.initAggregates(a);
-    return consistent;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Propagation: the queue that drains the assignments, first in, first out, each atom's new value
-// handed to the learned nogoods, the aggregates and the rule and constraint propagator in that
-// order. The order in which entries are taken and consequences drawn decides which answer set the
-// search finds first, so it is kept exactly: the consequences of one entry completely before the
-// next.
-
-// An element of the aggregates (or an aggregate atom made true directly) got a value: the
-// aggregates' values follow.
-inline int MODEL_GENERATOR::elementDecided(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind) {
-    if (copies.hasCopies(atom)) copies.countLookahead(atom, kind, propagator.lookaheadRecord.counters);
-    return aggregates.updateAggregatesOfAtom(a, atom, kind != TRUTH_FALSE);
-}
-
-inline int MODEL_GENERATOR::propagateFalse(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
-    if (!propagateNogoods(a, falseLiteral(atom))) return 0;
-    if (!wellFounded) {
-        int ok = aggregates.isAggregateAtom(atom)                 ? aggregates.propagateFalseAggregate(a, atom)
-                 : aggregates.hasOccurrences(atom) ? elementDecided(a, atom, TRUTH_FALSE)
-                                                   : 1;
-        if (!ok) return 0;
-    }
-    return propagator.propagateFalse(a, atom);
-}
-
-inline int MODEL_GENERATOR::propagateMustBeTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
-    if (!propagateNogoods(a, trueLiteral(atom))) return 0;
-    if (aggregates.isAggregateAtom(atom)) {
-        if (!aggregates.propagateTrueAggregate(a, atom)) return 0;
-    } else if (!wellFounded && aggregates.hasOccurrences(atom)) {
-        if (!elementDecided(a, atom, TRUTH_MUST_BE_TRUE)) return 0;
-    }
-    return propagator.propagateMustBeTrue(a, atom);
-}
-
-inline int MODEL_GENERATOR::propagateTrue(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
-    if (!propagateNogoods(a, trueLiteral(atom))) return 0;
-    if (!wellFounded && (aggregates.isAggregateAtom(atom) || aggregates.hasOccurrences(atom)) &&
-        !elementDecided(a, atom, TRUTH_TRUE))
-        return 0;
-    return propagator.propagateTrue(a, atom);
-}
-
-inline int MODEL_GENERATOR::propagateConfirmed(TRUTH_ASSIGNMENT &a, GATOM_ID atom) {
-    if (copies.hasCopies(atom))
-        copies.countLookahead(atom, TRUTH_TRUE_FROM_MUST_BE_TRUE, propagator.lookaheadRecord.counters);
-    return propagator.propagateConfirmed(a, atom);
-}
-
-int MODEL_GENERATOR::propagate(TRUTH_ASSIGNMENT &a) {
-    for (;;) {
-        propagator.clearViolation();
-        while (!propagationQueue.empty()) {
-            LITERAL_QUEUE_ENTRY e = propagationQueue.pop();
-            int ok = 1;
-            switch (e.kind) {
-            case TRUTH_FALSE: ok = propagateFalse(a, e.atom); break;
-            case TRUTH_MUST_BE_TRUE: ok = propagateMustBeTrue(a, e.atom); break;
-            case TRUTH_TRUE_FROM_MUST_BE_TRUE: ok = propagateConfirmed(a, e.atom); break;
-            case TRUTH_TRUE: ok = propagateTrue(a, e.atom); break;
-            default: break;
-            }
-            if (!ok) {
-                propagationQueue.clear();
-                if (unfounded.active()) unfounded.dropPendingChecks();
-                return 0;
-            }
-        }
-        if (unfounded.active() && !unfounded.checkQueued(a)) {
-            propagationQueue.clear();
-            unfounded.dropPendingChecks();
-            return 0;
-        }
-        if (!wellFounded && propagator.violationSeen()) propagator.propagateWeakConstraints(a);
-        if (propagationQueue.empty()) return 1;
-    }
-}
-
-int MODEL_GENERATOR::propagateInitial(TRUTH_ASSIGNMENT &a) {
-    costs.startRun(a.levelCosts.levelNumbers);
-    uint32_t n = groundAtomCount;
-    for (uint32_t i = 0; i < n; ++i) {
-        GATOM_ID atom = static_cast<GATOM_ID>(i);
-        if (propagator.supportOf(atom) != 0 || aggregates.isAggregateAtom(atom) || a[atom] != TRUTH_UNDEFINED) continue;
-        // An atom that occurs nowhere else is made false silently; one that is an element of an
-        // aggregate goes through the queue like any other, so that the aggregate learns of it.
-        if (propagator.occursInNoBody(atom) && !aggregates.isElement(atom)) {
-            a.setValue(atom, TRUTH_FALSE);
-            noteAssigned(atom, {REASON_UNSUPPORTED, 0});
-        } else {
-            setFalse(a, atom, {REASON_UNSUPPORTED, 0});
-        }
-    }
-    if (!propagator.propagateInitial(a)) return 0;
-    if (!wellFounded && !aggregates.propagateAll(a)) return 0;
-    return propagate(a);
-}
-
-// A must-be-true atom waits while the others close: making an atom false may complete the body
-// of the rule that supports it (a rule "g :- not f" for a must-be-true g). Whatever is still
-// must-be-true when every atom is decided has no support.
-int MODEL_GENERATOR::closeInterpretation(TRUTH_ASSIGNMENT &a) {
-    uint32_t n = groundAtomCount;
-    for (uint32_t i = 0; i < n; ++i) {
-        GATOM_ID atom = static_cast<GATOM_ID>(i);
-        // A copy takes its value from the atom it copies, once the others are closed.
-        if (a[atom] != TRUTH_UNDEFINED || original(atom) != atom) continue;
-        setFalse(a, atom, {REASON_CHOICES, 0});
-        if (!propagate(a)) return 0;
-    }
-    return a.mustBeTrueCount == 0;
 }

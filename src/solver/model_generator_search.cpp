@@ -1,342 +1,337 @@
-// The search: levels, choices, contradictions and answer-set candidates.
+// The search loop: choices, contradictions, restarts and answer-set candidates.
 //
-// The search chooses a literal, opens a level for it and propagates, until no literal is left (a
-// leaf: an answer-set candidate) or a contradiction. A contradiction is analysed into a nogood
-// that sends the search back to the highest level where the nogood still asserts a literal
-// (model_generator_learning.cpp). A candidate that the filter rejects by values it names becomes
-// such a nogood too. A leaf, once its candidate is accepted or rejected, takes back
-// its last choice and asserts the choice's opposite one level up; that level becomes the floor,
-// below which no later backjump goes, so that an enumeration lists every answer set once. While
-// optimising, an accepted model instead makes its cost the bound that every later model must
-// beat, and the contradiction this bound is for the current assignment is analysed like any other.
-// A model callback may likewise narrow the rest of the search by a nogood that its answer set
-// violates (brave and cautious reasoning ask for the next answer set to add an answer): the search
-// leaves the answer set through that contradiction rather than through its last choice.
-#include "solver/model_generator.h"
-
+// The search chooses a literal, opens a level for it and propagates, until every variable has a
+// value (a leaf: an answer-set candidate) or a contradiction. A contradiction is analysed into a
+// nogood that sends the search back to the highest level where the nogood still asserts a literal.
+// A candidate that the model check finds unstable gives a loop nogood, and one that the filter
+// rejects by values it names a nogood of those values; both are contradictions like any other. A
+// leaf, once its candidate is accepted or rejected, takes back its last choice and asserts the
+// choice's opposite one level up; that level becomes the floor, below which no later backjump
+// goes, so that an enumeration lists every answer set once. While optimising, an accepted model
+// instead makes its cost the bound that every later model must beat, and the contradiction this
+// bound is for the current assignment is analysed like any other. A model callback may likewise
+// narrow the rest of the search by a nogood that its answer set violates (brave and cautious
+// reasoning ask for the next answer set to add an answer): the search leaves the answer set
+// through that contradiction rather than through its last choice.
 #include <algorithm>
 
-#include "solver/ground_depgraph.h"
 #include "solver/heuristic_choice.h"
 #include "solver/luby.h"
-#include "support/option_values.h"
+#include "solver/model_generator.h"
 
-void MODEL_GENERATOR::search(TRUTH_ASSIGNMENT &a) {
-    SEARCH_LEVEL f;
-    chooser->startSearch();
-    noteLevels();
-    floorLevel = level;
-    restarts = 0;
+namespace {
+
+// Contradictions between restarts, times the Luby sequence (solver/luby.h).
+constexpr uint64_t RESTART_UNIT = 100;
+
+}  // namespace
+
+void MODEL_GENERATOR::search() {
+    floorLevel = 0;
+    stats.restarts = 0;
     restartAt = RESTART_UNIT;
     enterLevel();
     for (;;) {
-        if (interruption && *interruption) {
+        if (config.interruption && *config.interruption) {
             status = MG_STOP;
             return;
         }
-        if (conflictCount >= reduceAt || nogoods.overLimit()) reduceNogoods(a);
+        core.reduceWhenDue();
         OUTCOME outcome = OUTCOME_CONFLICT;
-        switch (chooser->choose(a, f)) {
+        MG_LITERAL choice = 0;
+        switch (chooser->choose(core, choice)) {
         case CHOOSER::CHOICE_FOUND:
-            decide(a, f);
-            if (!propagate(a)) {
-                ++inconsistentChoices;
+            core.decide(choice);
+            if (!core.propagate()) {
+                ++stats.inconsistentChoices;
                 break;
             }
-            ++internalChoicePoints;
+            ++stats.internalChoicePoints;
             enterLevel();
-            outcome = forwardCheck(a);
+            outcome = forwardCheck();
             break;
         case CHOOSER::CHOICE_CONTRADICTION: break;
-        case CHOOSER::CHOICE_NONE: outcome = leaf(a); break;
+        case CHOOSER::CHOICE_NONE: outcome = leaf(); break;
         }
         if (outcome == OUTCOME_GO_ON) continue;
         if (outcome == OUTCOME_STOPPED || outcome == OUTCOME_EXHAUSTED) return;
-        bool rejected = outcome == OUTCOME_UNSTABLE;
-        bool goOn = outcome == OUTCOME_CONFLICT || rejected ? resolveConflict(a) : flipChoice(a);
-        // What the contradiction or the flip asserted is propagated; a contradiction there is
-        // resolved in turn.
-        while (goOn && !(assertUnitNogoods(a) && propagate(a))) goOn = resolveConflict(a);
-        if (!goOn) return;
-        if (rejected) checks.passedAt(level);
+        bool goOn = outcome == OUTCOME_CONFLICT ? resolveConflict() : flipChoice();
+        if (!goOn || !propagateAsserted()) return;
+        checks.resolvedAt(core.decisionLevel() + 1);
         // An answer set that a callback excluded is left by a restart as well: the search
         // starts the next one afresh from the values it prefers (preferExcludedChange), rather
         // than from all but one of the choices that led to the last.
         bool leaveExcluded = excludedModelLeft;
         excludedModelLeft = false;
-        if ((leaveExcluded || conflictCount >= restartAt) && level > floorLevel) {
-            // A restart: the choices above the floor are taken back (the nogoods and the activity
-            // stay), after a number of contradictions that follows the Luby sequence.
-            backjump(a, floorLevel);
+        if ((leaveExcluded || core.conflicts >= restartAt) && core.decisionLevel() > floorLevel) {
+            backjump(floorLevel);
             if (leaveExcluded) {
-                for (MG_LITERAL l : preferredPhases) savedPhase[atomOfLiteral(l)] = isFalseLiteral(l) ? 2 : 1;
+                for (MG_LITERAL l : preferredPhases) core.phase[variableOf(l)] = isNegative(l) ? VALUE_FALSE : VALUE_TRUE;
                 preferredPhases.clear();
             } else {
-                restartAt = conflictCount + RESTART_UNIT * luby(restarts++);
+                restartAt = core.conflicts + RESTART_UNIT * luby(stats.restarts++);
             }
-            goOn = true;
-            while (goOn && !(assertUnitNogoods(a) && propagate(a))) goOn = resolveConflict(a);
-            if (!goOn) return;
+            if (!propagateAsserted()) return;
         }
     }
 }
 
-// The Luby sequence 1 1 2 1 1 2 4 1 1 2 1 1 2 4 8 ..., from index 1.
-// A new level was entered (also the root): its statistics.
+// What a contradiction or a flipped choice asserted is propagated; a contradiction there is
+// resolved in turn. False when the search is over.
+bool MODEL_GENERATOR::propagateAsserted() {
+    while (!(core.assertUnits() && core.propagate()))
+        if (!resolveConflict()) return false;
+    return true;
+}
+
+// A new level was entered (also the root): its statistics. Levels count from 1 at the root.
 void MODEL_GENERATOR::enterLevel() {
-    if (level > deepestLevel) {
-        deepestLevel = level;
-        if (statistics >= 2) levelVisits.push_back(1);
-    } else if (statistics >= 2 && level - 1 < levelVisits.size()) {
-        ++levelVisits[level - 1];
+    uint32_t level = core.decisionLevel() + 1;
+    if (level > stats.deepestLevel) {
+        stats.deepestLevel = level;
+        if (config.statistics >= 2) stats.levelVisits.push_back(1);
+    } else if (config.statistics >= 2 && level - 1 < stats.levelVisits.size()) {
+        ++stats.levelVisits[level - 1];
     }
 }
 
 // The forward partial check at a depth between the last passed check and the last leaf.
-MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::forwardCheck(TRUTH_ASSIGNMENT &a) {
-    if (!checks.forwardCheckDue(level) || checks.checkForward(a)) return OUTCOME_GO_ON;
-    return rejectUnstable(a);
+MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::forwardCheck() {
+    if (!checks.forwardCheckDue(core.decisionLevel() + 1, core, program)) return OUTCOME_GO_ON;
+    if (checks.checkForward(snapshot())) return OUTCOME_GO_ON;
+    return rejectUnstable();
 }
 
-int MODEL_GENERATOR::probe(TRUTH_ASSIGNMENT &a, GATOM_ID atom, bool makeFalse, bool fromUndefined, uint64_t &work,
-                           uint32_t &record) {
-    openLevel(a, makeFalse ? falseLiteral(atom) : trueLiteral(atom));
-    propagator.lookaheadRecord.reset();
-    if (makeFalse)
-        setFalse(a, atom, {REASON_CHOICE, 0});
-    else if (fromUndefined)
-        setTrue(a, atom, {REASON_CHOICE, 0});
-    else
-        setMustBeTrue(a, atom, {REASON_CHOICE, 0});
-    size_t before = a.valueTrail.size() + counterTrail.entries.size() + supportTrail.entries.size() +
-                    aggregateTrail.entries.size();
-    int ok = propagate(a);
-    work += a.valueTrail.size() + counterTrail.entries.size() + supportTrail.entries.size() +
-            aggregateTrail.entries.size() - before;
-    if (propagator.lookaheadRecord.hasCosts && propagator.lookaheadRecord.cost.values.size() == a.levelCosts.values.size())
-        propagator.lookaheadRecord.cost.assignValues(a.levelCosts);
-    // A failed literal: the contradiction, traced back to the literal, is the reason of its
-    // opposite, recorded at the level the look-ahead started from.
-    if (!ok) analyzeFailedLiteral(a);
-    closeLevelsTo(a, level - 1);
-    if (!ok) record = addRecord(learned.data() + 1, learned.data() + learned.size());
-    return ok;
-}
-
-int MODEL_GENERATOR::assertForced(TRUTH_ASSIGNMENT &a, GATOM_ID atom, TRUTH_VALUE kind, uint32_t record) {
-    TRUTH_VALUE v = a[atom];
-    if (kind == TRUTH_FALSE) {
-        if (v == TRUTH_UNDEFINED)
-            setFalse(a, atom, {REASON_RECORD, record});
-        else if (v != TRUTH_FALSE)
-            return fail(CONFLICT_RECORD, record, atom);
-    } else {
-        if (v == TRUTH_UNDEFINED)
-            setMustBeTrue(a, atom, {REASON_RECORD, record});
-        else if (v == TRUTH_FALSE)
-            return fail(CONFLICT_RECORD, record, atom);
-    }
-    return 1;
-}
-
-// A new level for the chosen literal, made true (a positive literal makes its atom true, a negated
-// one false), or its opposite when that is to be tried first.
-void MODEL_GENERATOR::decide(TRUTH_ASSIGNMENT &a, const SEARCH_LEVEL &f) {
-    openLevel(a, f.negated == f.madeTrue ? falseLiteral(f.atom) : trueLiteral(f.atom));
-    chooser->levelOpened(level);
-    if (!f.negated && f.madeTrue) {
-        setTrue(a, f.atom, {REASON_CHOICE, 0});
-        checks.noteChosen(f.atom);
-    } else if (!f.negated || f.madeTrue) {
-        setFalse(a, f.atom, {REASON_CHOICE, 0});
-    } else {
-        setMustBeTrue(a, f.atom, {REASON_CHOICE, 0});
-    }
-}
-
-// A leaf: every atom the choices left open becomes false, and a total assignment without
-// must-be-true atoms (closing may confirm them) is a candidate.
-MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::leaf(TRUTH_ASSIGNMENT &a) {
-    ++answerSetCandidates;
-    checks.leafAt(level);
-    // An aggregate atom that must be true is taken as true here; the candidate check verifies it
-    // against its elements.
-    bool confirmed = false;
-    for (GATOM_ID atom : aggregates.atoms())
-        if (a[atom] == TRUTH_MUST_BE_TRUE) {
-            confirmMustBeTrue(a, atom);
-            confirmed = true;
-        }
-    if (confirmed && !propagate(a)) return OUTCOME_CONFLICT;
-    if (!closeInterpretation(a)) return OUTCOME_REJECTED;
-    if (copies.active()) copies.giveValues(a);
-    return candidateFound(a);
+// A leaf: every variable has a value, and the atoms true are a candidate.
+MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::leaf() {
+    ++stats.answerSetCandidates;
+    checks.leafAt(core.decisionLevel() + 1);
+    return candidateFound();
 }
 
 // A candidate: its aggregates must hold, the model check (where needed) and the candidate filter
 // must accept it; then it is a model.
-MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound(TRUTH_ASSIGNMENT &a) {
-    if (!aggregates.atoms().empty() && !aggregates.aggregatesHold(a)) return OUTCOME_REJECTED;
+MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound() {
+    if (!aggregates.atoms().empty() && !aggregates.aggregatesHold(core)) return OUTCOME_REJECTED;
+    TRUTH_ASSIGNMENT &candidate = snapshot();
     // An aggregate that depends on its own rule's head may have been made true by elements that
     // are true only through it: such candidates are checked even without a choice.
-    if (checks.candidateNeedsCheck(aggregates.recursive()) && !checks.checkCandidate(a)) return rejectUnstable(a);
-    if (callbacks.filtersCandidates() && !callbacks.accepts(this, a)) return rejectByFilter(a);
+    if (checks.candidateNeedsCheck(aggregates.recursive(), core, program) && !checks.checkCandidate(candidate))
+        return rejectUnstable();
+    if (callbacks.filtersCandidates() && !callbacks.accepts(this, candidate)) return rejectByFilter();
     exclusionAsked = false;
     preferredPhases.clear();
-    modelFound(a);
+    modelFound();
     if (status == MG_STOP) return OUTCOME_STOPPED;
     OUTCOME next = OUTCOME_ACCEPTED;
     // While optimising, the model's cost is the bound now: the assignment reaches it.
-    if (costs.optimising()) {
-        fail(CONFLICT_COST, 0, 0);
-        next = OUTCOME_CONFLICT;
-    }
-    return exclusionAsked ? learnExclusion(a, next) : next;
+    if (costs.optimising() && !costBound.checkBest(core)) next = OUTCOME_CONFLICT;
+    return exclusionAsked ? learnExclusion(next) : next;
+}
+
+void MODEL_GENERATOR::modelFound() {
+    if (costs.modelFound(model)) callbacks.countComputed();
+    if (!callbacks.showsModels()) return;
+    TRUTH_ASSIGNMENT *shown = costs.modelToReport(model);
+    if (!shown) return;
+    int answer = callbacks.show(this, shown);
+    countShownAnswerSet(answer);
+    if (!(answer & MODEL_GO_ON)) status = MG_STOP;
 }
 
 void MODEL_GENERATOR::excludeAnswerSetsWhere(const std::vector<GATOM_ID> &atoms, bool value) {
     exclusion.clear();
     for (GATOM_ID atom : atoms)
-        if (atom >= 0 && static_cast<uint32_t>(atom) < groundAtomCount) {
-            // A copy's value is the value of the atom it copies, which the nogood names instead.
-            GATOM_ID named = original(atom);
-            exclusion.push_back(value ? trueLiteral(named) : falseLiteral(named));
-        }
-    if (copies.active()) {
-        std::sort(exclusion.begin(), exclusion.end());
-        exclusion.erase(std::unique(exclusion.begin(), exclusion.end()), exclusion.end());
-    }
+        if (atom >= 0 && static_cast<uint32_t>(atom) < groundAtomCount)
+            exclusion.push_back(literalOf(static_cast<MG_VARIABLE>(atom), !value));
     exclusionAsked = true;
 }
 
+// A nogood that the search adds itself and that the assignment violates: stored (for the run
+// when `permanent`), and its contradiction left in the core for analysis. The literals are ordered
+// newest first, so that the watched ones are the first a backjump takes back.
+MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::conflictWith(std::vector<MG_LITERAL> &literals, bool permanent) {
+    const ASSIGNMENT &a = core.assignment();
+    std::sort(literals.begin(), literals.end(), [&](MG_LITERAL x, MG_LITERAL y) {
+        return a.positionOf(variableOf(x)) > a.positionOf(variableOf(y));
+    });
+    core.addLearnedNogood(literals, permanent);
+    core.fail(literals);
+    return OUTCOME_CONFLICT;
+}
+
 // The nogood that the model callback asked for, learned after the answer set it was given, which
-// violates it as a rule. Literals that hold from levels 0 and 1 hold for the rest of the run and
-// are left out; one that cannot hold there means that the nogood never applies. When nothing is
-// left, no answer set that the callback wants remains: the search is over. The literals that do
-// not hold come first and the others newest first, so that the two watched literals are the last
-// to come to hold and the first that a backjump takes back.
-MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::learnExclusion(TRUTH_ASSIGNMENT &a, OUTCOME otherwise) {
+// violates it as a rule. Literals that hold from level 0 hold for the rest of the run and are left
+// out; one that cannot hold there means that the nogood never applies. When nothing is left, no
+// answer set that the callback wants remains: the search is over. The literals that do not hold
+// come first and the others newest first, so that the two watched literals are the last to come
+// to hold and the first that a backjump takes back.
+MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::learnExclusion(OUTCOME otherwise) {
     exclusionAsked = false;
+    const ASSIGNMENT &a = core.assignment();
+    std::sort(exclusion.begin(), exclusion.end());
+    exclusion.erase(std::unique(exclusion.begin(), exclusion.end()), exclusion.end());
     size_t kept = 0;
     bool violated = true;
     for (MG_LITERAL l : exclusion) {
-        GATOM_ID atom = atomOfLiteral(l);
-        TRUTH_VALUE v = a[atom];
-        bool holds = v != TRUTH_UNDEFINED && literalHolds(l, v);
-        if (v != TRUTH_UNDEFINED && atomLevel[atom] <= 1) {
-            if (!holds) return otherwise;
+        MG_VARIABLE v = variableOf(l);
+        bool decided = !a.isFree(v);
+        if (decided && a.levelOf(v) == 0) {
+            if (!a.isTrue(l)) return otherwise;
             continue;
         }
-        if (!holds) violated = false;
+        if (!a.isTrue(l)) violated = false;
         exclusion[kept++] = l;
     }
     exclusion.resize(kept);
     if (kept == 0) return OUTCOME_EXHAUSTED;
     auto order = [&](MG_LITERAL l) -> int64_t {
-        GATOM_ID atom = atomOfLiteral(l);
-        TRUTH_VALUE v = a[atom];
-        if (v == TRUTH_UNDEFINED || !literalHolds(l, v)) return INT64_MAX;
-        return trailPosition[atom];
+        if (!a.isTrue(l)) return INT64_MAX;
+        return a.positionOf(variableOf(l));
     };
     std::sort(exclusion.begin(), exclusion.end(), [&](MG_LITERAL x, MG_LITERAL y) { return order(x) > order(y); });
-    preferExcludedChange(a);
-    // Stored as spanning no levels: the thinning of the learned nogoods keeps it.
-    uint32_t id = nogoods.add(exclusion.data(), static_cast<uint32_t>(kept), NOGOOD_STORE::PERMANENT);
-    if (kept == 1) unitNogoods.push_back(id);
+    preferExcludedChange();
+    core.addLearnedNogood(exclusion, true);
     if (!violated || otherwise == OUTCOME_CONFLICT) return otherwise;
-    fail(CONFLICT_NOGOOD, id, 0);
+    core.fail(exclusion);
     excludedModelLeft = true;
     return OUTCOME_CONFLICT;
 }
 
 // A check found the (partial) interpretation not stable. The unfounded set it left is learned as
 // a loop nogood, which the current assignment violates; without one the last choice is undone.
-MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectUnstable(TRUTH_ASSIGNMENT &a) {
-    if (!checks.hasWitness()) return OUTCOME_REJECTED;
-    uint32_t id = learnLoopOfWitness(a);
-    if (id == NO_NOGOOD) return OUTCOME_REJECTED;
-    fail(CONFLICT_NOGOOD, id, 0);
-    return OUTCOME_UNSTABLE;
+MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectUnstable() {
+    if (!checks.hasWitness() || !loopOfWitness(learned)) return OUTCOME_REJECTED;
+    return conflictWith(learned, false);
 }
 
 // The filter rejected the candidate. When it named the atoms that decided, no candidate with
 // their values is accepted: that nogood is learned and analysed like a contradiction, so that the
 // search leaves every such candidate behind at once. Otherwise the last choice is undone.
-MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectByFilter(TRUTH_ASSIGNMENT &a) {
-    if (callbacks.rejectedByValuesOf().empty()) return OUTCOME_REJECTED;
-    uint32_t id = learnRejection(a);
-    if (id == NO_NOGOOD) return OUTCOME_REJECTED;
-    fail(CONFLICT_NOGOOD, id, 0);
-    return OUTCOME_CONFLICT;
+MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectByFilter() {
+    if (callbacks.rejectedByValuesOf().empty() || !rejectionNogood(learned)) return OUTCOME_REJECTED;
+    return conflictWith(learned, false);
+}
+
+// The loop nogood of the unfounded set that a failed model check left in the witness: an atom of
+// the set and, for each rule that could support the set from outside, a literal that blocks it
+// (a false positive body atom, a true negated one, or a true head atom outside the set). It
+// holds in every answer set. False when the witness is no unfounded set this reading can tell.
+bool MODEL_GENERATOR::loopOfWitness(std::vector<MG_LITERAL> &out) {
+    const std::vector<uint8_t> &witness = checks.witnessAtoms();
+    const uint8_t *w = witness.data();
+    const ASSIGNMENT &a = core.assignment();
+    out.clear();
+    MG_VARIABLE last = UINT32_MAX;
+    for (uint32_t i = 0; i < witness.size(); ++i) {
+        if (!w[i]) continue;
+        if (!a.isTrue(positiveLiteral(i)) || aggregates.isAggregateAtom(static_cast<GATOM_ID>(i))) return false;
+        if (last == UINT32_MAX || a.positionOf(i) > a.positionOf(last)) last = i;
+        for (const PROGRAM_NOGOODS::SUPPORT &s : program.supportsOf(i)) {
+            const GRULE &r = rules[s.rule];
+            bool inside = false, blocked = false;
+            MG_LITERAL b = 0;
+            uint32_t best = UINT32_MAX;
+            auto consider = [&](MG_LITERAL l) {
+                if (!a.isTrue(l)) return;
+                uint32_t lv = a.levelOf(variableOf(l));
+                if (!blocked || lv < best) {
+                    blocked = true;
+                    best = lv;
+                    b = l;
+                }
+            };
+            if (r.hasBody) {
+                for (const GLITERAL &l : r.body.positive()) {
+                    if (w[l.atom]) inside = true;
+                    if (aggregates.isAggregateAtom(l.atom)) return false;
+                    consider(negativeLiteral(static_cast<MG_VARIABLE>(l.atom)));
+                }
+                for (const GLITERAL &l : r.body.negative()) consider(positiveLiteral(static_cast<MG_VARIABLE>(l.atom)));
+            }
+            if (inside) continue;
+            for (GATOM_ID h : r.head)
+                if (!w[h]) consider(positiveLiteral(static_cast<MG_VARIABLE>(h)));
+            if (!blocked) return false;
+            if (a.levelOf(variableOf(b)) != 0) out.push_back(b);
+        }
+    }
+    if (last == UINT32_MAX) return false;
+    out.push_back(positiveLiteral(last));
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return true;
+}
+
+// The values that the candidate filter named for a rejected candidate, as a nogood; values of
+// level 0 hold for the whole search and are left out. False when an atom is undecided or nothing
+// above level 0 is left.
+bool MODEL_GENERATOR::rejectionNogood(std::vector<MG_LITERAL> &out) {
+    const ASSIGNMENT &a = core.assignment();
+    out.clear();
+    for (GATOM_ID named : callbacks.rejectedByValuesOf()) {
+        if (named < 0 || static_cast<uint32_t>(named) >= groundAtomCount) return false;
+        MG_VARIABLE v = static_cast<MG_VARIABLE>(named);
+        if (a.isFree(v)) return false;
+        if (a.levelOf(v) == 0) continue;
+        out.push_back(a.holdingLiteral(v));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return !out.empty();
 }
 
 // A contradiction: analysed into a nogood, after which the search jumps back to the highest other
 // level of the nogood (not below the floor), where the nogood asserts the complement of its
-// literal of the contradiction's level. At the floor the last choice is undone instead. False when
-// the contradiction holds at the root: the search is over.
-bool MODEL_GENERATOR::resolveConflict(TRUTH_ASSIGNMENT &a) {
-    ++conflictCount;
-    activity.decay();
-    conflictBuffer.clear();
-    if (!conflictLiterals(a, conflictBuffer)) return flipChoice(a);
-    uint32_t top = 1;
-    for (MG_LITERAL l : conflictBuffer) top = std::max(top, atomLevel[atomOfLiteral(l)]);
-    if (top < level) backjump(a, top);
-    if (level <= 1) return false;
-    if (level <= floorLevel || !analyze(a, conflictBuffer, false)) return flipChoice(a);
-    uint32_t target = floorLevel;
-    for (size_t i = 1; i < learned.size(); ++i) target = std::max(target, atomLevel[atomOfLiteral(learned[i])]);
-    uint32_t id = learnNogood(learned);
-    backjump(a, target);
-    assertLiteral(a, complementOf(nogoods.begin(id)[0]), {REASON_NOGOOD, id});
+// literal of the contradiction's level. At the floor the last choice is undone instead. False
+// when the contradiction holds at the root: the search is over.
+bool MODEL_GENERATOR::resolveConflict() {
+    ++core.conflicts;
+    core.decayActivities();
+    const ASSIGNMENT &a = core.assignment();
+    uint32_t top = 0;
+    for (MG_LITERAL l : core.conflict) top = std::max(top, a.levelOf(variableOf(l)));
+    if (top < core.decisionLevel()) backjump(top);
+    if (core.decisionLevel() == 0) return false;
+    if (core.decisionLevel() <= floorLevel) return flipChoice();
+    uint32_t target = std::max(core.analyze(learned), floorLevel);
+    REASON why = core.learn(learned);
+    backjump(target);
+    core.assertLiteral(complementOf(learned[0]), why);
     return true;
 }
 
 // The last choice is done: it is taken back and its opposite asserted one level up, which becomes
 // the floor. False at the root: the search is over.
-bool MODEL_GENERATOR::flipChoice(TRUTH_ASSIGNMENT &a) {
-    if (level <= 1) return false;
-    MG_LITERAL choice = levelChoice[level];
-    backjump(a, level - 1);
-    floorLevel = level;
-    assertLiteral(a, complementOf(choice), {REASON_CHOICE, 0});
+bool MODEL_GENERATOR::flipChoice() {
+    uint32_t level = core.decisionLevel();
+    if (level == 0) return false;
+    MG_LITERAL choice = core.assignment().trailAt(core.assignment().levelBegin(level));
+    backjump(level - 1);
+    floorLevel = level - 1;
+    core.assertLiteral(complementOf(choice));
     return true;
 }
 
 // After an excluded answer set the next one should change as many of the excluded literals as it
 // can at once, not one per answer set: a cautious query whose every instance holds in the first
 // answer set would otherwise take one answer set per instance, each a search of its own. The
-// excluded atoms are mostly derived from atoms that the search chooses, through rules and
-// disjunctions, so the preference is the opposite of every value that the answer set chose or
-// derived above level 1: the answer set furthest from the last one. They are taken as the saved
-// phases once the restart that leaves the answer set has saved its values. Not while weighing
-// models, where the search keeps no phases (see backjump).
-void MODEL_GENERATOR::preferExcludedChange(const TRUTH_ASSIGNMENT &a) {
+// excluded atoms are mostly derived from atoms that the search chooses, so the preference is the
+// opposite of every value that the answer set chose or derived above level 0: the answer set
+// furthest from the last one. They are taken as the saved phases once the restart that leaves the
+// answer set has saved its values. Not while weighing models, where the search keeps no phases.
+void MODEL_GENERATOR::preferExcludedChange() {
     preferredPhases.clear();
-    if (costs.weighsGroundModels() || levelStart.size() <= 2) return;
-    for (uint32_t i = levelStart[2]; i < trail.size(); ++i) {
-        GATOM_ID atom = trail[i];
-        preferredPhases.push_back(a[atom] == TRUTH_FALSE ? trueLiteral(atom) : falseLiteral(atom));
-    }
+    const ASSIGNMENT &a = core.assignment();
+    if (costs.weighsGroundModels() || a.decisionLevel() == 0) return;
+    for (uint32_t i = a.levelBegin(1); i < a.trailSize(); ++i) preferredPhases.push_back(complementOf(a.trailAt(i)));
 }
 
-// The values taken back are kept as the preferred direction of their atoms' next choice, except
-// when the search weighs models: there the direction of the last model would lead the search back
-// to models of the cost it has already beaten.
-void MODEL_GENERATOR::backjump(TRUTH_ASSIGNMENT &a, uint32_t target) {
-    closeLevelsTo(a, target, !costs.weighsGroundModels());
-    if (floorLevel > level) floorLevel = level;
-    propagationQueue.clear();
-    if (unfounded.active()) unfounded.clearQueue();
-    chooser->backjumped(level);
-}
-
-void MODEL_GENERATOR::modelFound(TRUTH_ASSIGNMENT &a) {
-    if (costs.modelFound(a)) callbacks.countComputed();
-    if (!callbacks.showsModels()) return;
-    TRUTH_ASSIGNMENT *model = costs.modelToReport(a);
-    if (!model) return;
-    int answer = callbacks.show(this, model);
-    countShownAnswerSet(answer);
-    if (!(answer & MODEL_GO_ON)) status = MG_STOP;
+// The values taken back are kept as the preferred direction of their variables' next choice,
+// except when the search weighs models: there the direction of the last model would lead the
+// search back to models of the cost it has already beaten.
+void MODEL_GENERATOR::backjump(uint32_t target) {
+    core.backjumpTo(target, !costs.weighsGroundModels());
+    if (floorLevel > target) floorLevel = target;
+    chooser->backjumped(target);
 }

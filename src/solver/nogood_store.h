@@ -1,162 +1,236 @@
-// The nogoods that the model generator learns: sets of literals over ground atoms that no answer
-// set makes all true. Conflict analysis adds one per contradiction, a failed look-ahead one per
-// failed literal, and a rejected candidate the loop nogood of its unfounded set.
+// The nogoods of the search: sets of literals that no answer set makes all true. The ground
+// program's rules and constraints become nogoods when a run starts (solver/program_nogoods.h), and
+// conflict analysis adds one learned nogood per contradiction.
 //
-// A literal is an atom and a polarity: `atom * 2` says the atom is true (must-be-true counts as
-// true), `atom * 2 + 1` that it is false. Each nogood of two or more literals is watched by its
-// first two: when a watched literal comes to hold, another literal that does not hold takes its
-// place, and when none is left the nogood asserts the complement of the other watched literal (or
-// is violated, when that one holds too). A nogood that asserts a literal holds it in its first
-// place while the literal stands, so that it is not deleted under it.
+// A nogood of two literals {a, b} sits in the implication lists of both: when a becomes true, b is
+// made false (its reason is a), and the other way round. Most constraints of colourings, puzzles
+// and pigeon-holes are binary, and so are the definitions of bodies, so most propagation never
+// reads a nogood at all. A nogood of three or more literals lies in one flat arena and is watched
+// by its first two literals: when a watched literal becomes true, another literal that is not
+// true takes its place; when none is left, the nogood asserts the complement of the other watched
+// literal (which it keeps in its first place while that stands), or is violated. A watch carries
+// a third literal, the blocker: while the blocker is false the nogood cannot assert anything and
+// is passed over without being read.
 //
-// The literals of all nogoods lie in one flat array, each nogood's preceded by its number and
-// size, and a watch holds the place of the literals: propagation reads a watched nogood with one
-// access instead of going through its header. A nogood's number stays the same for its life; its
-// place changes only when the array is compacted, which rebuilds the watch lists.
-//
-// Memory: a nogood costs `bytesOf` its size (its literals, number and size in the arena, its
-// header and its two watches). The model generator thins the store every so many contradictions
-// and whenever `overLimit` says the nogoods have outgrown the limit (MEMORY_LIMIT, 8 MB, unless
-// `reset` is given another). A thinning drops half of the nogoods over more than two levels, the
-// most levels first; when those that may go still take more than the limit, it drops them until
-// they take at most half of it: first the rest of those over more than two levels, then the glue
-// nogoods (over at most two levels), in each group the ones that analysis used least recently
-// first. Never dropped are the reasons of the current assignment (at most one per assigned atom),
-// the nogoods of one literal (at most one per atom) and those added as spanning no level
-// (`PERMANENT`: the search adds one per answer set found when a query asks for brave or cautious
-// consequences). So whenever the search chooses
-// a literal, the learned nogoods take at most the limit plus what the last thinning could not
-// drop; the arena holds at most as much again in deleted nogoods before it is compacted, and a
-// vector's capacity is at most twice the most it has held.
+// Learned nogoods are the same objects with a flag, their literal block distance (the number of
+// decision levels among their literals when they were learned) and an activity that analysis
+// bumps. They are thinned on a schedule and whenever they outgrow their memory limit: those of
+// distance 2 or less stay, the others are dropped half at a time, the widest and least active
+// first; a nogood that is the reason of a literal that holds is never dropped. Learned nogoods of
+// one or two literals stay for the life of the store.
 #ifndef QUARN_SOLVER_NOGOOD_STORE_H
 #define QUARN_SOLVER_NOGOOD_STORE_H
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-#include "grounding/ground_program.h"
-#include "solver/truth_assignment.h"
+#include "solver/assignment.h"
+#include "solver/literal.h"
 
-typedef uint32_t MG_LITERAL;
-
-inline MG_LITERAL trueLiteral(GATOM_ID atom) { return static_cast<uint32_t>(atom) << 1; }
-inline MG_LITERAL falseLiteral(GATOM_ID atom) { return (static_cast<uint32_t>(atom) << 1) | 1; }
-inline GATOM_ID atomOfLiteral(MG_LITERAL l) { return static_cast<GATOM_ID>(l >> 1); }
-inline bool isFalseLiteral(MG_LITERAL l) { return (l & 1) != 0; }
-inline MG_LITERAL complementOf(MG_LITERAL l) { return l ^ 1; }
-// The literal that holds for an atom of the given (decided) value.
-inline MG_LITERAL literalOfValue(GATOM_ID atom, TRUTH_VALUE v) {
-    return v == TRUTH_FALSE ? falseLiteral(atom) : trueLiteral(atom);
-}
-inline bool literalHolds(MG_LITERAL l, TRUTH_VALUE v) {
-    return isFalseLiteral(l) ? v == TRUTH_FALSE : v >= TRUTH_MUST_BE_TRUE;
-}
-
-// A watch of a nogood (the place of its literals in the store), with another of its literals:
-// while that one's complement holds, the nogood cannot assert anything and is passed over without
-// being read.
 struct NOGOOD_WATCH {
-    uint32_t start;
+    uint32_t ref;
     MG_LITERAL blocker;
 };
 
 class NOGOOD_STORE {
 public:
     static constexpr uint64_t MEMORY_LIMIT = uint64_t(8) << 20;
-    // The levels of a nogood that is kept for the life of the store.
-    static constexpr uint32_t PERMANENT = 0;
+    // What a nogood reference is when there is none.
+    static constexpr uint32_t NO_NOGOOD = UINT32_MAX;
 
-    // Empty, with watch lists for `atoms` atoms, and the memory limit of its nogoods in bytes.
-    void reset(uint32_t atoms, uint64_t limit = MEMORY_LIMIT);
-    // Adds a nogood; its first two literals are watched (a nogood of one literal is watched by
-    // none). Returns its number.
-    uint32_t add(const MG_LITERAL *literals, uint32_t count, uint32_t levels);
-    const MG_LITERAL *begin(uint32_t id) const { return arena.data() + headers[id].start; }
-    MG_LITERAL *begin(uint32_t id) { return arena.data() + headers[id].start; }
-    uint32_t size(uint32_t id) const { return headers[id].size; }
-    // A watched nogood by the place its watch holds: its literals, size and number.
-    MG_LITERAL *literalsAt(uint32_t start) { return arena.data() + start; }
-    uint32_t sizeAt(uint32_t start) const { return arena[start - 1]; }
-    uint32_t idAt(uint32_t start) const { return arena[start - 2]; }
-    std::vector<NOGOOD_WATCH> &watchers(MG_LITERAL l) { return watches[l]; }
-    uint32_t learnedCount() const { return live; }
-    uint64_t literalCount() const { return arena.size() - garbage - uint64_t(2) * live; }
-    // The memory a nogood of `size` literals takes, and what all nogoods take now.
-    static uint64_t bytesOf(uint32_t size) {
-        return uint64_t(4) * (size + 2) + sizeof(HEADER) + 2 * sizeof(NOGOOD_WATCH);
+    // Empty, over `variables` variables, learned nogoods limited to `limit` bytes.
+    void reset(uint32_t variables, uint64_t limit = MEMORY_LIMIT);
+    // Room for one more variable's lists.
+    void addVariable() {
+        binary.emplace_back();
+        binary.emplace_back();
+        watches.emplace_back();
+        watches.emplace_back();
     }
-    uint64_t bytes() const { return liveBytes; }
+
+    // A nogood of two literals, in both implication lists.
+    void addBinary(MG_LITERAL a, MG_LITERAL b) {
+        binary[a].push_back(b);
+        binary[b].push_back(a);
+    }
+    // A nogood of three or more literals, watched by its first two; returns its reference.
+    uint32_t addLong(const MG_LITERAL *literals, uint32_t count, bool learned, uint32_t distance);
+    // A learned nogood of one literal, kept so that its literal has a reason (an empty one) when
+    // the search asserts it again above level 0.
+    uint32_t addUnit(MG_LITERAL literal);
+
+    uint32_t sizeOf(uint32_t ref) const { return arena[ref - HEADER]; }
+    const MG_LITERAL *literalsOf(uint32_t ref) const { return arena.data() + ref; }
+    MG_LITERAL *literalsOf(uint32_t ref) { return arena.data() + ref; }
+    bool isLearned(uint32_t ref) const { return (arena[ref - HEADER + 1] & LEARNED) != 0; }
+    const std::vector<MG_LITERAL> &implications(MG_LITERAL l) const { return binary[l]; }
+    const std::vector<NOGOOD_WATCH> &watchesOf(MG_LITERAL l) const { return watches[l]; }
+
+    // The literal became true: the binary nogoods make their other literal false, the watched long
+    // ones move their watch or assert; false at a violated nogood, whose literals `conflict` gets.
+    bool propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_LITERAL> &conflict, uint32_t &conflictRef);
+
+    // Analysis read a learned nogood: its activity grows. After each contradiction the activity
+    // of later reads weighs more.
+    void bump(uint32_t ref);
+    void decayActivity() { activityIncrement *= 1.0f / 0.999f; }
+
+    // Learned nogoods of three or more literals, the literals they hold, the bytes they take.
+    uint32_t learnedCount() const { return learnedLive; }
+    uint64_t learnedBytes() const { return liveBytes; }
     uint64_t limit() const { return memoryLimit; }
-    // Whether the nogoods have outgrown what the last thinning left by more than it could drop.
     bool overLimit() const { return liveBytes > nextCheck; }
-    // Analysis read the nogood at this moment (a count of contradictions, say).
-    void markUsed(uint32_t id, uint64_t now) {
-        clock = static_cast<uint32_t>(std::min<uint64_t>(now, UINT32_MAX));
-        headers[id].used = clock;
-    }
+    static uint64_t bytesOf(uint32_t size) { return uint64_t(4) * (size + HEADER) + 2 * sizeof(NOGOOD_WATCH); }
 
-    // Thins the nogoods that `locked` does not keep (see the top of this file) and rebuilds the
-    // watch lists.
-    template <class LOCKED>
-    void reduce(LOCKED locked);
+    // Thins the learned nogoods (see above); `locked` says whether a nogood is a reason now.
+    // References of the nogoods kept may change when the arena is compacted: `moved` is then
+    // called with the function that maps an old reference of a kept nogood to its new one.
+    template <class LOCKED, class MOVED>
+    void reduce(LOCKED locked, MOVED moved);
 
 private:
-    struct HEADER {
-        uint32_t start;  // the first literal; the number and the size precede it
-        uint32_t size;
-        uint32_t levels;  // the number of distinct levels when it was learned
-        uint32_t used;    // when analysis last read it
-        bool deleted;
-    };
-    std::vector<MG_LITERAL> arena;
-    std::vector<HEADER> headers;
-    std::vector<uint32_t> freeIds;
+    // A long nogood in the arena: its size, its flags with the distance above them, its activity
+    // (a float's bits), then its literals; its reference is the place of its first literal.
+    static constexpr uint32_t HEADER = 3;
+    enum : uint32_t { LEARNED = 1, DELETED = 2, DISTANCE_SHIFT = 2 };
+
+    std::vector<std::vector<MG_LITERAL>> binary;
     std::vector<std::vector<NOGOOD_WATCH>> watches;
-    uint32_t live = 0;
-    uint64_t garbage = 0;  // words of deleted nogoods still in the arena
+    std::vector<uint32_t> arena;
+    std::vector<uint32_t> learned;  // references of the learned long nogoods
+    uint32_t learnedLive = 0;
     uint64_t liveBytes = 0;
+    uint64_t garbage = 0;  // words of dropped nogoods still in the arena
     uint64_t memoryLimit = MEMORY_LIMIT;
     uint64_t nextCheck = MEMORY_LIMIT;
-    uint32_t clock = 0;  // the last time given to markUsed: a new nogood counts as used then
+    float activityIncrement = 1.0f;
 
-    void drop(uint32_t id);
-    void rebuildWatches();
-    void compact();
+    uint32_t distanceOf(uint32_t ref) const { return arena[ref - HEADER + 1] >> DISTANCE_SHIFT; }
+    float activityOf(uint32_t ref) const;
+    void setActivity(uint32_t ref, float value);
+    void dropWatches();
+    template <class MOVED>
+    void compact(MOVED moved);
 };
 
-template <class LOCKED>
-void NOGOOD_STORE::reduce(LOCKED locked) {
-    std::vector<uint32_t> glue, wide;
-    for (uint32_t id = 0; id < headers.size(); ++id) {
-        const HEADER &h = headers[id];
-        if (h.deleted || h.size < 2 || h.levels == PERMANENT || locked(id)) continue;
-        (h.levels > 2 ? wide : glue).push_back(id);
-    }
-    // The most levels first; among equals the older ones.
-    std::stable_sort(wide.begin(), wide.end(),
-                     [&](uint32_t x, uint32_t y) { return headers[x].levels > headers[y].levels; });
-    size_t half = wide.size() / 2;
-    for (size_t i = 0; i < half; ++i) drop(wide[i]);
-    uint64_t left = 0;
-    for (size_t i = half; i < wide.size(); ++i) left += bytesOf(headers[wide[i]].size);
-    for (uint32_t id : glue) left += bytesOf(headers[id].size);
-    if (left > memoryLimit) {
-        // The least recently used first, those over more than two levels before the glue.
-        auto older = [&](uint32_t x, uint32_t y) { return headers[x].used < headers[y].used; };
-        std::stable_sort(wide.begin() + static_cast<std::ptrdiff_t>(half), wide.end(), older);
-        std::stable_sort(glue.begin(), glue.end(), older);
-        wide.erase(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(half));
-        wide.insert(wide.end(), glue.begin(), glue.end());
-        for (size_t i = 0; i < wide.size() && left > memoryLimit / 2; ++i) {
-            left -= bytesOf(headers[wide[i]].size);
-            drop(wide[i]);
+inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_LITERAL> &conflict,
+                                    uint32_t &conflictRef) {
+    for (MG_LITERAL m : binary[l]) {
+        if (a.isFalse(m)) continue;
+        if (a.isTrue(m)) {
+            conflict.assign({l, m});
+            conflictRef = NO_NOGOOD;
+            return false;
         }
+        a.assign(complementOf(m), REASON{REASON_BINARY, l});
     }
+    std::vector<NOGOOD_WATCH> &ws = watches[l];
+    NOGOOD_WATCH *i = ws.data(), *j = i, *end = i + ws.size();
+    bool ok = true;
+    while (i != end) {
+        NOGOOD_WATCH w = *i++;
+        if (a.isFalse(w.blocker)) {
+            *j++ = w;
+            continue;
+        }
+        MG_LITERAL *lits = arena.data() + w.ref;
+        if (lits[0] == l) {
+            lits[0] = lits[1];
+            lits[1] = l;
+        }
+        MG_LITERAL other = lits[0];
+        if (other != w.blocker && a.isFalse(other)) {
+            *j++ = {w.ref, other};
+            continue;
+        }
+        uint32_t n = arena[w.ref - HEADER];
+        bool moved = false;
+        for (uint32_t k = 2; k < n; ++k) {
+            if (!a.isTrue(lits[k])) {
+                lits[1] = lits[k];
+                lits[k] = l;
+                watches[lits[1]].push_back({w.ref, other});
+                moved = true;
+                break;
+            }
+        }
+        if (moved) continue;
+        *j++ = {w.ref, other};
+        if (a.isTrue(other)) {
+            conflict.assign(lits, lits + n);
+            conflictRef = w.ref;
+            ok = false;
+            break;
+        }
+        a.assign(complementOf(other), REASON{REASON_NOGOOD, w.ref});
+    }
+    while (i != end) *j++ = *i++;
+    ws.resize(static_cast<size_t>(j - ws.data()));
+    return ok;
+}
+
+template <class LOCKED, class MOVED>
+void NOGOOD_STORE::reduce(LOCKED locked, MOVED moved) {
+    // Candidates: learned nogoods wider than two levels that are no reason now; the widest and
+    // least active first.
+    std::vector<uint32_t> candidates;
+    for (uint32_t ref : learned)
+        if (distanceOf(ref) > 2 && !locked(ref)) candidates.push_back(ref);
+    std::sort(candidates.begin(), candidates.end(), [&](uint32_t x, uint32_t y) {
+        uint32_t dx = distanceOf(x), dy = distanceOf(y);
+        if (dx != dy) return dx > dy;
+        return activityOf(x) < activityOf(y);
+    });
+    size_t drop = candidates.size() / 2;
+    uint64_t left = liveBytes;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (i >= drop && left <= memoryLimit / 2) break;
+        uint32_t ref = candidates[i];
+        arena[ref - HEADER + 1] |= DELETED;
+        uint32_t size = arena[ref - HEADER];
+        left -= bytesOf(size);
+        garbage += size + HEADER;
+        --learnedLive;
+    }
+    liveBytes = left;
+    learned.erase(std::remove_if(learned.begin(), learned.end(),
+                                 [&](uint32_t ref) { return (arena[ref - HEADER + 1] & DELETED) != 0; }),
+                  learned.end());
+    dropWatches();
     // What is left beyond the droppable nogoods are reasons, which the next thinning may drop.
-    nextCheck = std::max(memoryLimit, liveBytes - left + memoryLimit);
-    if (garbage > arena.size() / 2) compact();
-    rebuildWatches();
+    nextCheck = std::max(memoryLimit, liveBytes + memoryLimit / 2);
+    if (garbage > arena.size() / 2) compact(moved);
+}
+
+template <class MOVED>
+void NOGOOD_STORE::compact(MOVED moved) {
+    std::vector<uint32_t> fresh;
+    fresh.reserve(arena.size() - garbage);
+    // The old reference of each nogood, in arena order, and its new one.
+    std::vector<std::pair<uint32_t, uint32_t>> map;
+    size_t i = 0;
+    while (i < arena.size()) {
+        uint32_t size = arena[i];
+        uint32_t ref = static_cast<uint32_t>(i + HEADER);
+        if (!(arena[i + 1] & DELETED)) {
+            fresh.insert(fresh.end(), arena.begin() + static_cast<std::ptrdiff_t>(i),
+                         arena.begin() + static_cast<std::ptrdiff_t>(ref + size));
+            map.push_back({ref, static_cast<uint32_t>(fresh.size() - size)});
+        }
+        i = ref + size;
+    }
+    auto newRef = [&](uint32_t ref) {
+        auto it = std::lower_bound(map.begin(), map.end(), std::make_pair(ref, uint32_t(0)));
+        return it->second;
+    };
+    for (std::vector<NOGOOD_WATCH> &ws : watches)
+        for (NOGOOD_WATCH &w : ws) w.ref = newRef(w.ref);
+    for (uint32_t &ref : learned) ref = newRef(ref);
+    moved(newRef);
+    arena.swap(fresh);
+    garbage = 0;
 }
 
 #endif

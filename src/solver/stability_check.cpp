@@ -17,17 +17,43 @@ bool STABILITY_CHECK::isHCFGraph() {
     return hcfCache == 1;
 }
 
-bool STABILITY_CHECK::forwardCheckDue(uint32_t level) {
-    if (!modelChecks || !forwardChecks || chosenAtoms.empty() || isHCFGraph() || lastPassedCheckLevel == 0)
-        return false;
+bool STABILITY_CHECK::forwardCheckDue(uint32_t level, const SEARCH_CORE &core, const PROGRAM_NOGOODS &program) {
+    if (!modelChecks || !forwardChecks || lastPassedCheckLevel == 0 || isHCFGraph()) return false;
     uint32_t t = lastPassedCheckLevel + (lastLeafLevel - lastPassedCheckLevel) / 3;
-    return t > lastPassedCheckLevel && level == t;
+    return t > lastPassedCheckLevel && level == t && markChosen(core, program) != 0;
+}
+
+uint32_t STABILITY_CHECK::markChosen(const SEARCH_CORE &core, const PROGRAM_NOGOODS &program) {
+    const ASSIGNMENT &a = core.assignment();
+    uint32_t marked = 0;
+    for (uint32_t i = 0; i < chosenFlags.size(); ++i) {
+        chosenFlags[i] = 0;
+        if (!a.isTrue(positiveLiteral(i))) continue;
+        uint32_t at = a.positionOf(i);
+        bool forwards = false;
+        for (const PROGRAM_NOGOODS::SUPPORT &s : program.supportsOf(i)) {
+            if (!a.isTrue(s.literal)) continue;
+            const GRULE &r = rules[s.rule];
+            forwards = true;
+            if (r.hasBody)
+                for (const GLITERAL &l : r.body.positive())
+                    if (a.positionOf(static_cast<MG_VARIABLE>(l.atom)) >= at) {
+                        forwards = false;
+                        break;
+                    }
+            if (forwards) break;
+        }
+        if (!forwards) {
+            chosenFlags[i] = 1;
+            ++marked;
+        }
+    }
+    return marked;
 }
 
 int STABILITY_CHECK::check(TRUTH_ASSIGNMENT &a) {
-    a.trailing = false;
     int stable = a.modelCheck(rules, programHCF, groundGraph, chosenFlags.data(), witness.data(), &witnessFound, checker);
-    a.trailing = true;
+    if (!stable) failedUnresolved = true;
     return stable;
 }
 

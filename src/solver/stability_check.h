@@ -7,8 +7,7 @@
 // may have a head cycle the propagation does not rule out (or an aggregate that depends on its own
 // rule's head); a partial interpretation is checked forwards (under -OPf) at one third of the way
 // from the level of the last passed check to the level of the last leaf. The check looks only at
-// the chosen atoms: those the search chose true and the must-be-true head atoms it confirmed,
-// which this part keeps in the order they came, so that a backjump takes back the newest. A
+// the chosen atoms: the true atoms that no rule derived forwards, marked anew for each check. A
 // failed check may leave an unfounded set (the witness), from which the search learns a loop
 // nogood. The counts and times of the checks are printed with the generator's statistics.
 #ifndef QUARN_SOLVER_STABILITY_CHECK_H
@@ -20,6 +19,8 @@
 #include "grounding/ground_program.h"
 #include "solver/ground_depgraph.h"
 #include "solver/model_checker.h"
+#include "solver/program_nogoods.h"
+#include "solver/search_core.h"
 #include "solver/truth_assignment.h"
 #include "support/timer.h"
 
@@ -40,41 +41,23 @@ public:
     // The dependency graph of the rules, which the checks read (and the generator owns).
     void useGraph(GROUND_DEPGRAPH *graph) { groundGraph = graph; }
     // A run over `atoms` atoms: nothing chosen. A search: no check passed and no leaf reached yet.
-    void startRun(uint32_t atoms) {
-        chosenFlags.assign(atoms, 0);
-        chosenAtoms.clear();
-    }
+    void startRun(uint32_t atoms) { chosenFlags.assign(atoms, 0); }
     void startSearch() {
         lastPassedCheckLevel = 0;
         lastLeafLevel = 0;
     }
-    void release() {
-        chosenFlags.clear();
-        chosenAtoms.clear();
-    }
+    void release() { chosenFlags.clear(); }
     // For rules whose negated body literals changed in place: what the checks kept of them goes.
     void resetEncodings() { checker.reset(); }
 
     // --- The chosen atoms ---
-    void noteChosen(GATOM_ID atom) {
-        chosenFlags[atom] = 1;
-        chosenAtoms.push_back(atom);
-    }
-    // A must-be-true head atom confirmed while other head atoms of its rule may still be open:
-    // the check must look at it (outside a run, with nothing chosen, there is no check to tell).
-    void noteConfirmedHead(GATOM_ID atom) {
-        if (chosenFlags.empty()) return;
-        chosenFlags[atom] = 1;
-        chosenAtoms.push_back(atom);
-    }
-    uint32_t chosenCount() const { return static_cast<uint32_t>(chosenAtoms.size()); }
-    // Forgets the atoms chosen after the first `count`.
-    void takeBackChosen(uint32_t count) {
-        while (chosenAtoms.size() > count) {
-            chosenFlags[chosenAtoms.back()] = 0;
-            chosenAtoms.pop_back();
-        }
-    }
+    // Marks the atoms that the check must look at: every true atom that no rule derived forwards.
+    // An atom is derived forwards when a rule with it in its head supports it (body true, other
+    // head atoms false) and each positive body atom of that rule came before it on the trail. An
+    // unfounded set of true atoms always holds an atom that is not: of its atoms the first on the
+    // trail would otherwise have a supporting rule with no positive body atom in the set. Returns
+    // the number marked.
+    uint32_t markChosen(const SEARCH_CORE &core, const PROGRAM_NOGOODS &program);
 
     // --- The checks ---
     // A leaf was reached at the level; a check passed there, or failed there.
@@ -82,17 +65,30 @@ public:
         lastLeafLevel = level;
         witnessFound = 0;
     }
-    void passedAt(uint32_t level) { lastPassedCheckLevel = level; }
+    // The search resolved what a failed check left and goes on at the level: the forward checks
+    // start from there.
+    void resolvedAt(uint32_t level) {
+        if (!failedUnresolved) return;
+        lastPassedCheckLevel = level;
+        failedUnresolved = false;
+    }
     // Whether partial interpretations are ever checked (forwards, in a program with a head cycle).
     bool checksPartialInterpretations() { return modelChecks && forwardChecks && !isHCFGraph(); }
-    // Whether the partial interpretation at the level, just entered, is to be checked forwards.
-    bool forwardCheckDue(uint32_t level);
+    // Whether the partial interpretation at the level, just entered, is to be checked forwards
+    // (with the chosen atoms marked when it is).
+    bool forwardCheckDue(uint32_t level, const SEARCH_CORE &core, const PROGRAM_NOGOODS &program);
     // The forward check, counted and timed: 1 when stable.
     int checkForward(TRUTH_ASSIGNMENT &a);
     // Whether a candidate needs the model check (`recursiveAggregates`: some positive aggregate
     // literal depends on its own rule's head).
-    bool candidateNeedsCheck(bool recursiveAggregates) const {
-        return modelChecks && (recursiveAggregates || (!chosenAtoms.empty() && !(unfoundedChecks && programHCF)));
+    // The chosen atoms are marked when it does.
+    bool candidateNeedsCheck(bool recursiveAggregates, const SEARCH_CORE &core, const PROGRAM_NOGOODS &program) {
+        if (!modelChecks) return false;
+        if (recursiveAggregates) {
+            markChosen(core, program);
+            return true;
+        }
+        return !(unfoundedChecks && programHCF) && markChosen(core, program) != 0;
     }
     // The check of a candidate, counted and timed: 1 when stable.
     int checkCandidate(TRUTH_ASSIGNMENT &a);
@@ -128,11 +124,11 @@ private:
     int hcfCache = -1;  // whether the graph is head-cycle-free, once asked: -1 before
 
     MODEL_CHECKER checker;  // keeps what the checks learn for the later ones
-    // Per atom 1 when it is chosen, and the chosen atoms in the order they came.
+    // Per atom 1 when it is chosen.
     std::vector<uint8_t> chosenFlags;
-    std::vector<GATOM_ID> chosenAtoms;
     std::vector<uint8_t> witness;
     uint8_t witnessFound = 0;
+    bool failedUnresolved = false;
     uint32_t lastPassedCheckLevel = 0;
     uint32_t lastLeafLevel = 0;
 };

@@ -1,12 +1,9 @@
-// The model generator's partial interpretation, its undo trails and the costs of weak
-// constraints.
+// The values of the ground atoms as the search hands them on, and the costs of weak constraints.
 //
-// A TRUTH_ASSIGNMENT holds one TRUTH_VALUE per ground atom, the number of must-be-true atoms and
-// the cost per weak-constraint level. While `trailing` is set every change of a value or a cost
-// is recorded, so that the search takes a choice back exactly by undoing to the last choice
-// marker. The counters that the model generator keeps for ground rules, constraints and
-// aggregates, in arrays of its own, are protected the same way by UNDO_TRAILs, which stamp their
-// entries with the search level so that one pass undoes everything done since a level.
+// A TRUTH_ASSIGNMENT holds one TRUTH_VALUE per ground atom and the cost per weak-constraint level:
+// the answer set (or, for a partial check, the interpretation) that the model generator shows its
+// callbacks, its candidate filter and its model checker, and the best model of an optimising
+// search. The search itself keeps its assignment in solver/assignment.h.
 //
 // Costs are fixed-point (weights times 1000) and held in 64 bits, so that many violations never
 // wrap into a cheaper-looking cost; they are printed in the system's usual form.
@@ -70,23 +67,9 @@ int compareCosts(const COST_VECTOR &a, const COST_VECTOR &b);
 // a remainder, "." and the remainder as three digits, then ":" and the level number.
 FILE *printCost(FILE *out, const COST_VECTOR &cost);
 
-struct VALUE_TRAIL_ENTRY {
-    int32_t atom;  // -1 marks a choice
-    TRUTH_VALUE old;
-};
-
-struct COST_TRAIL_ENTRY {
-    int32_t level;  // the index into the cost vector; -1 marks a choice
-    uint64_t old;
-};
-
 class TRUTH_ASSIGNMENT {
 public:
     std::vector<TRUTH_VALUE> values;
-    uint32_t mustBeTrueCount = 0;
-    bool trailing = false;
-    std::vector<VALUE_TRAIL_ENTRY> valueTrail;
-    std::vector<COST_TRAIL_ENTRY> costTrail;
     COST_VECTOR levelCosts;
 
     TRUTH_ASSIGNMENT() = default;
@@ -98,23 +81,7 @@ public:
     TRUTH_VALUE operator[](int32_t atom) const { return values[atom]; }
     bool isTrue(int32_t atom) const { return values[atom] > 3; }
     uint32_t levels() const { return levelCosts.levels; }
-
-    void setValue(int32_t atom, TRUTH_VALUE value) {
-        if (trailing) valueTrail.push_back({atom, values[atom]});
-        values[atom] = value;
-    }
-    // Adds a weight to the cost at a level index (wrapping is out of reach in 64 bits).
-    void addCost(uint32_t levelIndex, uint64_t weight) {
-        if (trailing) costTrail.push_back({static_cast<int32_t>(levelIndex), levelCosts.values[levelIndex]});
-        levelCosts.values[levelIndex] += weight;
-    }
-    // Opens a choice on both trails.
-    void markChoice() {
-        valueTrail.push_back({-1, 0});
-        costTrail.push_back({-1, 0});
-    }
-    // Takes back every change since the last choice marker, repairing `mustBeTrueCount`.
-    void undoChoice();
+    void setValue(int32_t atom, TRUTH_VALUE value) { values[atom] = value; }
 
     // The model check of the atoms this assignment holds true, by the caller's model checker
     // (which keeps what it learns for the caller's later checks): 1 when they are stable, 0 when
@@ -132,76 +99,5 @@ int checkWitnessUnfounded(const uint8_t *witness, const TRUTH_ASSIGNMENT &assign
                           std::vector<GRULE> &rules, std::vector<GRULE *> *recorded);
 int recheckWitnessUnfounded(const uint8_t *witness, const TRUTH_ASSIGNMENT &assignment,
                             const std::vector<GRULE *> &recorded);
-
-struct UNDO_ENTRY {
-    uint32_t *address;  // null marks the start of the level held in `old`
-    uint32_t old;
-};
-
-// A level-stamped trail of counter changes. `push` is called before a counter changes.
-class UNDO_TRAIL {
-public:
-    std::vector<UNDO_ENTRY> entries;
-    int32_t level = -1;
-
-    void push(uint32_t currentLevel, uint32_t *address) {
-        if (level < static_cast<int32_t>(currentLevel)) [[unlikely]] markLevels(currentLevel);
-        entries.push_back({address, *address});
-    }
-    // Restores every counter changed at levels above `target`.
-    void undoTo(uint32_t target);
-    // The markers of the levels up to `currentLevel` that have none yet. Out of line: a push is
-    // inlined at every change of a counter, and the loop of a first push on a level, which runs
-    // once per level, would weigh on all of them.
-    void markLevels(uint32_t currentLevel);
-    // Restores every counter on the trail, level 0 included, and empties it.
-    void undoAll();
-    void clear() {
-        entries.clear();
-        level = -1;
-    }
-};
-
-// The same for 64-bit values (the model generator's aggregate values, which must not wrap).
-class WIDE_UNDO_TRAIL {
-public:
-    struct ENTRY {
-        int64_t *address;  // null marks the start of the level held in `old`
-        int64_t old;
-    };
-    std::vector<ENTRY> entries;
-    int32_t level = -1;
-
-    void push(uint32_t currentLevel, int64_t *address) {
-        if (level < static_cast<int32_t>(currentLevel)) [[unlikely]] markLevels(currentLevel);
-        entries.push_back({address, *address});
-    }
-    // As UNDO_TRAIL::markLevels.
-    void markLevels(uint32_t currentLevel);
-    void undoTo(uint32_t target) {
-        if (static_cast<int32_t>(target) >= level) return;
-        while (!entries.empty()) {
-            ENTRY e = entries.back();
-            entries.pop_back();
-            if (e.address)
-                *e.address = e.old;
-            else if (e.old == static_cast<int64_t>(target) + 1)
-                break;
-        }
-        level = static_cast<int32_t>(target);
-    }
-    void undoAll() {
-        while (!entries.empty()) {
-            ENTRY e = entries.back();
-            entries.pop_back();
-            if (e.address) *e.address = e.old;
-        }
-        level = -1;
-    }
-    void clear() {
-        entries.clear();
-        level = -1;
-    }
-};
 
 #endif

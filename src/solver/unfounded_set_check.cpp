@@ -1,241 +1,222 @@
-// The unfounded-set check: founding the atoms of a cyclic head-cycle-free component through
-// source rules, completely or where a source was lost, and the atoms left unfounded made false.
 #include "solver/unfounded_set_check.h"
 
-#include "solver/model_generator.h"
+#include <algorithm>
 
-void UNFOUNDED_SET_CHECK::activate(GROUND_DEPGRAPH &g, uint32_t atoms) {
-    graph = &g;
-    for (uint32_t c = 0; c < g.componentCount(); ++c) {
-        if (!g.cyclic(c) || g.isDisjunctive(c)) continue;
-        if (!isActive) {
-            componentQueue.allocate(g.componentCount());
-            supportMarks.assign(atoms, TRUTH_UNDEFINED);
-            isActive = true;
+#include "solver/program_nogoods.h"
+#include "solver/search_core.h"
+
+void UNFOUNDED_SET_CHECK::startRun(SEARCH_CORE &core, const PROGRAM_NOGOODS &program, const std::vector<GRULE> &rules,
+                                   const GROUND_COMPONENTS &components, const GROUND_DEPGRAPH &,
+                                   const std::vector<uint8_t> &aggregateAtom) {
+    release();
+    uint32_t n = static_cast<uint32_t>(components.ofAtom.size());
+    slot.assign(n, NONE);
+    for (uint32_t a = 0; a < n; ++a) {
+        int32_t c = components.ofAtom[a];
+        if (c < 0 || components.kind[c] != GROUND_COMPONENTS::CYCLIC_HCF || aggregateAtom[a]) continue;
+        slot[a] = static_cast<uint32_t>(atom.size());
+        atom.push_back(a);
+        component.push_back(c);
+    }
+    if (atom.empty()) {
+        slot = {};
+        return;
+    }
+    isActive = true;
+    id = core.addPropagator(this);
+    uint32_t count = static_cast<uint32_t>(atom.size());
+    supportStart.assign(1, 0);
+    insideStart.assign(1, 0);
+    std::vector<uint32_t> dependentCount(count + 1, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        for (const PROGRAM_NOGOODS::SUPPORT &s : program.supportsOf(atom[i])) {
+            uint32_t k = static_cast<uint32_t>(supportLiteral.size());
+            supportLiteral.push_back(s.literal);
+            supportOwner.push_back(i);
+            const GRULE &r = rules[s.rule];
+            if (r.hasBody)
+                for (const GLITERAL &l : r.body.positive()) {
+                    uint32_t j = slot[l.atom];
+                    if (j == NONE || component[j] != component[i]) continue;
+                    inside.push_back(j);
+                    ++dependentCount[j + 1];
+                }
+            insideStart.push_back(static_cast<uint32_t>(inside.size()));
+            core.watch(complementOf(s.literal), id, k);
         }
-        componentQueue.push(c);
+        supportStart.push_back(static_cast<uint32_t>(supportLiteral.size()));
+    }
+    for (uint32_t j = 0; j < count; ++j) dependentCount[j + 1] += dependentCount[j];
+    dependentStart = dependentCount;
+    dependents.resize(inside.size());
+    std::vector<uint32_t> fill(dependentStart.begin(), dependentStart.end() - 1);
+    for (uint32_t k = 0; k < supportLiteral.size(); ++k)
+        for (uint32_t p = insideStart[k]; p < insideStart[k + 1]; ++p) dependents[fill[inside[p]]++] = k;
+    missing.assign(supportLiteral.size(), 0);
+    source.assign(count, NONE);
+    mark.assign(count, 0);
+    inTodo.assign(count, 1);
+    todo.resize(count);
+    for (uint32_t i = 0; i < count; ++i) todo[i] = i;
+    recordStart.assign(1, 0);
+}
+
+void UNFOUNDED_SET_CHECK::release() {
+    isActive = false;
+    slot = {};
+    atom = {};
+    component = {};
+    supportStart = {};
+    source = {};
+    supportLiteral = {};
+    insideStart = {};
+    inside = {};
+    missing = {};
+    dependentStart = {};
+    dependents = {};
+    supportOwner = {};
+    todo = {};
+    inTodo = {};
+    losses = {};
+    recordLiterals = {};
+    recordStart = {};
+    recordLevel = {};
+    gained = {};
+    unfounded = {};
+    mark = {};
+}
+
+void UNFOUNDED_SET_CHECK::loseSource(uint32_t i, uint32_t) {
+    source[i] = NONE;
+    if (!inTodo[i]) {
+        inTodo[i] = 1;
+        todo.push_back(i);
     }
 }
 
-void UNFOUNDED_SET_CHECK::startRun(uint32_t atoms, uint32_t rules) {
-    if (!isActive) return;
-    sourceRule.assign(atoms, 0);
-    sourceFlags.assign(atoms, 0);
-    suspectSources.clear();
-    sourcesKnown.assign(components.count(), 0);
-    waitingRule.assign(rules, WAITING_RULE{0, 0});
-    for (uint32_t c = 0; c < components.count(); ++c) queueComponent(static_cast<int32_t>(c));
+void UNFOUNDED_SET_CHECK::takeSource(uint32_t i, uint32_t support) {
+    source[i] = support;
+    gained.push_back(i);
 }
 
-void UNFOUNDED_SET_CHECK::setSource(GATOM_ID atom, uint32_t r) {
-    uint32_t s = r == NO_RULE ? 0 : r + 1;
-    if (sourceRule[atom] == s) return;
-    mg.trailSupport(&sourceRule[atom]);
-    sourceRule[atom] = s;
+bool UNFOUNDED_SET_CHECK::propagate(SEARCH_CORE &core, MG_LITERAL, uint32_t k) {
+    uint32_t i = supportOwner[k];
+    if (source[i] == k) loseSource(i, core.decisionLevel());
+    return true;
 }
 
-inline bool UNFOUNDED_SET_CHECK::hasTrueHeadOutside(const TRUTH_ASSIGNMENT &a, uint32_t r, uint32_t component) const {
-    const RULE_STATE &s = mg.stateOfRule(r);
-    if (!(s.satisfied & SATISFIED_BY_HEAD) && s.mustBeTrueHead == 0) return false;
-    for (GATOM_ID h : mg.ruleAt(r).head) {
-        if (components.ofAtom[h] == static_cast<int32_t>(component)) continue;
-        TRUTH_VALUE v = a[h];
-        if (v == TRUTH_MUST_BE_TRUE || isTrueValue(v)) return true;
+bool UNFOUNDED_SET_CHECK::propagateFixpoint(SEARCH_CORE &core) {
+    if (todo.empty()) return true;
+    const ASSIGNMENT &a = core.assignment();
+    const uint32_t level = core.decisionLevel();
+    // The atoms whose sources rely on an atom without one lose theirs too.
+    for (size_t t = 0; t < todo.size(); ++t) {
+        uint32_t j = todo[t];
+        for (uint32_t p = dependentStart[j]; p < dependentStart[j + 1]; ++p) {
+            uint32_t k = dependents[p];
+            uint32_t i = supportOwner[k];
+            if (source[i] == k) loseSource(i, level);
+        }
     }
-    return false;
-}
-
-bool UNFOUNDED_SET_CHECK::sourceUsable(const TRUTH_ASSIGNMENT &a, uint32_t r, uint32_t component) const {
-    if (r == NO_RULE || (mg.stateOfRule(r).satisfied & SATISFIED_BY_BODY) || hasTrueHeadOutside(a, r, component))
-        return false;
-    if (mg.ruleAt(r).hasBody) {
-        const int32_t c = static_cast<int32_t>(component);
-        for (const GLITERAL &l : mg.ruleAt(r).body.positive())
-            if (components.ofAtom[l.atom] == c && a[l.atom] == TRUTH_FALSE) return false;
+    // Per support of an atom without a source: its inside atoms still without one; a support
+    // that is not false and has none becomes the source, which may complete others.
+    gained.clear();
+    for (uint32_t i : todo) {
+        if (a.isFalse(positiveLiteral(atom[i]))) continue;
+        for (uint32_t k = supportStart[i]; k < supportStart[i + 1]; ++k) {
+            uint32_t m = 0;
+            for (uint32_t p = insideStart[k]; p < insideStart[k + 1]; ++p)
+                if (source[inside[p]] == NONE) ++m;
+            missing[k] = m;
+        }
+    }
+    for (uint32_t i : todo) {
+        if (a.isFalse(positiveLiteral(atom[i]))) continue;
+        for (uint32_t k = supportStart[i]; k < supportStart[i + 1]; ++k)
+            if (missing[k] == 0 && !a.isFalse(supportLiteral[k])) {
+                takeSource(i, k);
+                break;
+            }
+    }
+    for (size_t g = 0; g < gained.size(); ++g) {
+        uint32_t j = gained[g];
+        for (uint32_t p = dependentStart[j]; p < dependentStart[j + 1]; ++p) {
+            uint32_t k = dependents[p];
+            uint32_t i = supportOwner[k];
+            if (source[i] != NONE || !inTodo[i] || a.isFalse(positiveLiteral(atom[i]))) continue;
+            if (--missing[k] == 0 && !a.isFalse(supportLiteral[k])) takeSource(i, k);
+        }
+    }
+    // What is left without a source and not false is unfounded, component by component.
+    unfounded.clear();
+    for (uint32_t i : todo) {
+        inTodo[i] = 0;
+        if (source[i] != NONE) continue;
+        losses.push_back({level, i});
+        if (!a.isFalse(positiveLiteral(atom[i]))) unfounded.push_back(i);
+    }
+    todo.clear();
+    if (unfounded.empty()) return true;
+    std::sort(unfounded.begin(), unfounded.end(),
+              [&](uint32_t x, uint32_t y) { return component[x] < component[y]; });
+    size_t begin = 0;
+    while (begin < unfounded.size()) {
+        size_t end = begin + 1;
+        while (end < unfounded.size() && component[unfounded[end]] == component[unfounded[begin]]) ++end;
+        if (!falsifyComponentSet(core, begin, end)) return false;
+        begin = end;
     }
     return true;
 }
 
-void UNFOUNDED_SET_CHECK::dropPendingChecks() {
-    componentQueue.clear();
-    for (GATOM_ID atom : suspectSources) sourceFlags[atom] = 0;
-    suspectSources.clear();
-}
-
-int UNFOUNDED_SET_CHECK::recheckLostSources(TRUTH_ASSIGNMENT &a, uint32_t component) {
-    const int32_t c = static_cast<int32_t>(component);
-    // The suspects of this component whose source rule is no longer usable; the others wait for
-    // the checks of their own components.
-    lostSources.clear();
-    size_t kept = 0;
-    for (GATOM_ID atom : suspectSources) {
-        if (components.ofAtom[atom] != c) {
-            suspectSources[kept++] = atom;
-            continue;
-        }
-        sourceFlags[atom] &= static_cast<uint8_t>(~SOURCE_SUSPECT);
-        if (a[atom] == TRUTH_FALSE || (sourceFlags[atom] & SOURCE_LOST) ||
-            sourceUsable(a, sourceOf(atom), component))
-            continue;
-        sourceFlags[atom] |= SOURCE_LOST;
-        lostSources.push_back(atom);
-    }
-    suspectSources.resize(kept);
-    if (lostSources.empty()) return 1;
-    // Then the atoms founded through a lost one.
-    for (size_t i = 0; i < lostSources.size(); ++i) {
-        GATOM_ID atom = lostSources[i];
-        for (uint32_t r : mg.positiveBodyLists().insideComponent(atom)) {
-            for (GATOM_ID h : mg.ruleAt(r).head) {
-                if (components.ofAtom[h] != c) continue;
-                if (a[h] != TRUTH_FALSE && !(sourceFlags[h] & SOURCE_LOST) && sourceOf(h) == r) {
-                    sourceFlags[h] |= SOURCE_LOST;
-                    lostSources.push_back(h);
+// The unfounded atoms unfounded[begin .. end) of one component become false: the reason of each
+// is the literals of the supports from outside the set, all false now.
+bool UNFOUNDED_SET_CHECK::falsifyComponentSet(SEARCH_CORE &core, size_t begin, size_t end) {
+    const ASSIGNMENT &a = core.assignment();
+    for (size_t u = begin; u < end; ++u) mark[unfounded[u]] = 1;
+    uint32_t record = static_cast<uint32_t>(recordStart.size() - 1);
+    for (size_t u = begin; u < end; ++u) {
+        uint32_t i = unfounded[u];
+        for (uint32_t k = supportStart[i]; k < supportStart[i + 1]; ++k) {
+            bool fromOutside = true;
+            for (uint32_t p = insideStart[k]; p < insideStart[k + 1]; ++p)
+                if (mark[inside[p]]) {
+                    fromOutside = false;
+                    break;
                 }
-                break;
-            }
+            if (!fromOutside) continue;
+            MG_LITERAL blocked = complementOf(supportLiteral[k]);
+            if (a.levelOf(variableOf(blocked)) != 0) recordLiterals.push_back(blocked);
         }
     }
-    // Every other atom that is not false is still founded: look for new sources of the lost
-    // ones, as the complete check does.
-    for (GATOM_ID atom : lostSources) {
-        setSource(atom, NO_RULE);
-        bool found = false;
-        for (uint32_t r : mg.headLists().of(atom)) {
-            if (found || (mg.stateOfRule(r).satisfied & SATISFIED_BY_BODY) || hasTrueHeadOutside(a, r, component)) {
-                waitingRule[r].waits = 0;
-                continue;
-            }
-            int32_t inside = 0;
-            if (mg.ruleAt(r).hasBody)
-                for (const GLITERAL &l : mg.ruleAt(r).body.positive())
-                    if (components.ofAtom[l.atom] == c && (a[l.atom] == TRUTH_FALSE || (sourceFlags[l.atom] & SOURCE_LOST)))
-                        ++inside;
-            waitingRule[r].unfoundedInside = inside;
-            if (inside) {
-                waitingRule[r].waits = 1;
-            } else {
-                sourceFlags[atom] &= static_cast<uint8_t>(~SOURCE_LOST);
-                supportQueue.push(TRUTH_TRUE, atom);
-                setSource(atom, r);
-                found = true;
-                waitingRule[r].waits = 0;
-            }
-        }
-    }
-    // Support spreads from the newly founded atoms to the lost ones, as in the complete check;
-    // rules left waiting by earlier checks only reach atoms that are founded already.
-    spreadSupport(component, true);
-    // What is still lost is unfounded: the component's marks name the set, as after a complete
-    // check, for the loop nogood that makes its atoms false.
-    bool unfounded = false;
-    for (GATOM_ID atom : lostSources) {
-        if (sourceFlags[atom] & SOURCE_LOST) unfounded = true;
-    }
-    if (unfounded)
-        for (uint32_t atomNumber : graph->components[component]) {
-            GATOM_ID atom = static_cast<GATOM_ID>(atomNumber);
-            supportMarks[atom] = a[atom] == TRUTH_FALSE            ? TRUTH_FALSE
-                                        : sourceFlags[atom] & SOURCE_LOST ? TRUTH_UNDEFINED
-                                                                          : TRUTH_TRUE;
-        }
-    for (GATOM_ID atom : lostSources) sourceFlags[atom] &= static_cast<uint8_t>(~SOURCE_LOST);
-    return unfounded ? falsifyUnfounded(a, component) : 1;
+    for (size_t u = begin; u < end; ++u) mark[unfounded[u]] = 0;
+    std::sort(recordLiterals.begin() + recordStart.back(), recordLiterals.end());
+    recordLiterals.erase(std::unique(recordLiterals.begin() + recordStart.back(), recordLiterals.end()),
+                         recordLiterals.end());
+    recordStart.push_back(static_cast<uint32_t>(recordLiterals.size()));
+    recordLevel.push_back(core.decisionLevel());
+    for (size_t u = begin; u < end; ++u)
+        if (!core.force(negativeLiteral(atom[unfounded[u]]), id, record)) return false;
+    return true;
 }
 
-int UNFOUNDED_SET_CHECK::checkComponent(TRUTH_ASSIGNMENT &a, uint32_t component) {
-    if (!components.hasAggregate[component] && sourcesKnown[component]) return recheckLostSources(a, component);
-    // The complete check founds every atom anew: the suspects of the component are settled.
-    size_t kept = 0;
-    for (GATOM_ID atom : suspectSources) {
-        if (components.ofAtom[atom] == static_cast<int32_t>(component))
-            sourceFlags[atom] = 0;
-        else
-            suspectSources[kept++] = atom;
-    }
-    suspectSources.resize(kept);
-    // Sources set at the root are never undone; above it a backtrack could leave atoms without
-    // the sources that later rechecks rely on.
-    if (mg.currentLevel() == 0) sourcesKnown[component] = 1;
-    const std::vector<uint32_t> &atoms = graph->components[component];
-    const int32_t c = static_cast<int32_t>(component);
-    bool allFalse = true;
-    for (uint32_t atomNumber : atoms) {
-        GATOM_ID atom = static_cast<GATOM_ID>(atomNumber);
-        setSource(atom, NO_RULE);
-        bool isFalse = a[atom] == TRUTH_FALSE;
-        supportMarks[atom] = isFalse ? TRUTH_FALSE : TRUTH_UNDEFINED;
-        if (!isFalse) allFalse = false;
-        bool found = false;
-        for (uint32_t r : mg.headLists().of(atom)) {
-            if (isFalse || found || (mg.stateOfRule(r).satisfied & SATISFIED_BY_BODY) ||
-                hasTrueHeadOutside(a, r, component)) {
-                waitingRule[r].waits = 0;
-                continue;
-            }
-            int32_t inside = 0;
-            if (mg.ruleAt(r).hasBody)
-                for (const GLITERAL &l : mg.ruleAt(r).body.positive())
-                    if (components.ofAtom[l.atom] == c && !aggregateAtom[l.atom]) ++inside;
-            waitingRule[r].unfoundedInside = inside;
-            if (inside) {
-                waitingRule[r].waits = 1;
-            } else {
-                supportMarks[atom] = TRUTH_TRUE;
-                supportQueue.push(TRUTH_TRUE, atom);
-                setSource(atom, r);
-                found = true;
-                waitingRule[r].waits = 0;
-            }
-        }
-    }
-    if (allFalse) return 1;
-    spreadSupport(component, false);
-    return falsifyUnfounded(a, component);
+void UNFOUNDED_SET_CHECK::reason(const SEARCH_CORE &, MG_LITERAL, uint32_t record, std::vector<MG_LITERAL> &out) {
+    out.insert(out.end(), recordLiterals.begin() + recordStart[record],
+               recordLiterals.begin() + recordStart[record + 1]);
 }
 
-// Support spreads from the founded atoms in the queue along the inside positive bodies: a waiting
-// rule whose last unfounded inside atom is founded founds its head atom in the component, unless
-// that one is founded already (its mark, or under `lostOnly` its lost flag, tells).
-void UNFOUNDED_SET_CHECK::spreadSupport(uint32_t component, bool lostOnly) {
-    const int32_t c = static_cast<int32_t>(component);
-    while (!supportQueue.empty()) {
-        GATOM_ID atom = supportQueue.pop().atom;
-        for (uint32_t r : mg.positiveBodyLists().insideComponent(atom)) {
-            if (!waitingRule[r].waits) continue;
-            if (waitingRule[r].unfoundedInside-- != 1) continue;
-            for (GATOM_ID h : mg.ruleAt(r).head) {
-                if (components.ofAtom[h] != c) continue;
-                bool unfounded = lostOnly ? (sourceFlags[h] & SOURCE_LOST) != 0 : supportMarks[h] == TRUTH_UNDEFINED;
-                if (unfounded) {
-                    if (lostOnly)
-                        sourceFlags[h] &= static_cast<uint8_t>(~SOURCE_LOST);
-                    else
-                        supportMarks[h] = TRUTH_TRUE;
-                    setSource(h, r);
-                    supportQueue.push(TRUTH_TRUE, h);
-                }
-                break;
-            }
+void UNFOUNDED_SET_CHECK::undo(SEARCH_CORE &, uint32_t level) {
+    while (!recordLevel.empty() && recordLevel.back() > level) {
+        recordLevel.pop_back();
+        recordStart.pop_back();
+        recordLiterals.resize(recordStart.back());
+    }
+    while (!losses.empty() && losses.back().level > level) {
+        uint32_t i = losses.back().atom;
+        losses.pop_back();
+        if (source[i] == NONE && !inTodo[i]) {
+            inTodo[i] = 1;
+            todo.push_back(i);
         }
     }
-}
-
-// The atoms left unfounded become false, each by the loop nogood of the set; one that is true is
-// a contradiction. The nogood is built once, when the set asks for something.
-int UNFOUNDED_SET_CHECK::falsifyUnfounded(TRUTH_ASSIGNMENT &a, uint32_t component) {
-    uint32_t loop = MODEL_GENERATOR::NO_RECORD;
-    bool built = false;
-    for (uint32_t atomNumber : graph->components[component]) {
-        GATOM_ID atom = static_cast<GATOM_ID>(atomNumber);
-        if (supportMarks[atom] != TRUTH_UNDEFINED || aggregateAtom[atom]) continue;
-        TRUTH_VALUE v = a[atom];
-        if (v == TRUTH_FALSE) continue;
-        if (!built && mg.currentLevel() > 0) loop = mg.addComponentLoop(a, component);
-        built = true;
-        bool recorded = loop != MODEL_GENERATOR::NO_RECORD;
-        if (v != TRUTH_UNDEFINED) return recorded ? mg.fail(CONFLICT_RECORD, loop, atom) : mg.fail(CONFLICT_CHOICES, 0, 0);
-        mg.setFalse(a, atom, recorded ? MG_WHY{REASON_RECORD, loop} : MG_WHY{REASON_CHOICES, 0});
-    }
-    return 1;
 }

@@ -1,0 +1,130 @@
+// The assignment of the search: one value byte, a level, a place on the trail and a reason per
+// variable, and the trail itself, which is also the propagation queue.
+//
+// A variable is free, true or false. Assigning a literal makes it true (its variable true for a
+// positive literal, false for a negative one) and appends it to the trail; the literals of level
+// d are trail[levelBegin(d) .. levelBegin(d + 1)). Propagation walks the trail from `head`, so
+// every literal on the trail before `head` has had its consequences drawn. Undoing to a level pops
+// the trail back to where the level above it began and frees those variables; nothing else is
+// recorded per assignment.
+//
+// A reason says why a literal holds: a decision (none: the search chose it, or flipped a choice
+// whose branch is done), a binary nogood {other, complement} whose other literal is `data`, a
+// long nogood of the nogood store (`data` its reference), or a propagator (`kind` minus
+// REASON_PROPAGATOR its number, `data` its own), which is asked for the literals when conflict
+// analysis needs them.
+#ifndef QUARN_SOLVER_ASSIGNMENT_H
+#define QUARN_SOLVER_ASSIGNMENT_H
+
+#include <cstdint>
+#include <vector>
+
+#include "solver/literal.h"
+
+enum : uint8_t { VALUE_FREE = 0, VALUE_TRUE = 1, VALUE_FALSE = 2 };
+
+enum : uint32_t {
+    REASON_DECISION = 0,
+    REASON_BINARY = 1,
+    REASON_NOGOOD = 2,
+    REASON_PROPAGATOR = 3,  // and up: the propagator numbered kind - REASON_PROPAGATOR
+};
+
+struct REASON {
+    uint32_t kind = REASON_DECISION;
+    uint32_t data = 0;
+};
+
+class ASSIGNMENT {
+public:
+    // `variables` free variables, level 0, an empty trail.
+    void reset(uint32_t variables);
+    // One more free variable, numbered after the others.
+    MG_VARIABLE addVariable();
+    uint32_t variableCount() const { return static_cast<uint32_t>(value.size()); }
+
+    uint8_t valueOf(MG_VARIABLE v) const { return value[v]; }
+    bool isFree(MG_VARIABLE v) const { return value[v] == VALUE_FREE; }
+    bool isTrue(MG_LITERAL l) const { return value[variableOf(l)] == VALUE_TRUE + (l & 1); }
+    bool isFalse(MG_LITERAL l) const { return value[variableOf(l)] == VALUE_FALSE - (l & 1); }
+    // The literal of the variable that holds; the variable must not be free.
+    MG_LITERAL holdingLiteral(MG_VARIABLE v) const { return literalOf(v, value[v] == VALUE_FALSE); }
+    uint32_t levelOf(MG_VARIABLE v) const { return level[v]; }
+    uint32_t positionOf(MG_VARIABLE v) const { return position[v]; }
+    const REASON &reasonOf(MG_VARIABLE v) const { return reason[v]; }
+    // Whether the literal holds and came before the trail position `before`.
+    bool trueBefore(MG_LITERAL l, uint32_t before) const {
+        return isTrue(l) && position[variableOf(l)] < before;
+    }
+
+    uint32_t decisionLevel() const { return static_cast<uint32_t>(levelStart.size()); }
+    // Where a level begins on the trail (level 0 at 0); one past the last level: the trail's end.
+    uint32_t levelBegin(uint32_t d) const {
+        return d == 0 ? 0 : d <= levelStart.size() ? levelStart[d - 1] : static_cast<uint32_t>(trail.size());
+    }
+    const std::vector<MG_LITERAL> &literals() const { return trail; }
+    uint32_t trailSize() const { return static_cast<uint32_t>(trail.size()); }
+    MG_LITERAL trailAt(uint32_t i) const { return trail[i]; }
+    bool complete() const { return trail.size() == value.size(); }
+
+    // The literal becomes true at the current level; its variable must be free.
+    void assign(MG_LITERAL l, REASON why) {
+        MG_VARIABLE v = variableOf(l);
+        value[v] = VALUE_TRUE + (l & 1);
+        level[v] = decisionLevel();
+        position[v] = static_cast<uint32_t>(trail.size());
+        reason[v] = why;
+        trail.push_back(l);
+    }
+    // The reference of a reason moved (the nogood store compacted its arena).
+    void moveReason(MG_VARIABLE v, uint32_t data) { reason[v].data = data; }
+    // A new level begins at the end of the trail.
+    void newLevel() { levelStart.push_back(static_cast<uint32_t>(trail.size())); }
+    // Frees every variable assigned above level `d`, newest first, handing each literal to
+    // `freed` before it goes; `head` is moved back to the trail's new end when it was beyond it.
+    template <class FREED>
+    void undoTo(uint32_t d, FREED freed) {
+        if (d >= decisionLevel()) return;
+        uint32_t end = levelStart[d];
+        for (uint32_t i = static_cast<uint32_t>(trail.size()); i-- > end;) {
+            MG_LITERAL l = trail[i];
+            freed(l);
+            value[variableOf(l)] = VALUE_FREE;
+        }
+        trail.resize(end);
+        levelStart.resize(d);
+        if (head > end) head = end;
+    }
+
+    // The next trail entry whose consequences propagation has not drawn yet.
+    uint32_t head = 0;
+
+private:
+    std::vector<uint8_t> value;
+    std::vector<uint32_t> level;
+    std::vector<uint32_t> position;
+    std::vector<REASON> reason;
+    std::vector<MG_LITERAL> trail;
+    std::vector<uint32_t> levelStart;  // levelStart[d - 1]: where level d begins
+};
+
+inline void ASSIGNMENT::reset(uint32_t variables) {
+    value.assign(variables, VALUE_FREE);
+    level.assign(variables, 0);
+    position.assign(variables, 0);
+    reason.assign(variables, REASON());
+    trail.clear();
+    trail.reserve(variables);
+    levelStart.clear();
+    head = 0;
+}
+
+inline MG_VARIABLE ASSIGNMENT::addVariable() {
+    value.push_back(VALUE_FREE);
+    level.push_back(0);
+    position.push_back(0);
+    reason.push_back(REASON());
+    return static_cast<MG_VARIABLE>(value.size() - 1);
+}
+
+#endif

@@ -1,0 +1,155 @@
+#include "solver/program_nogoods.h"
+
+#include <algorithm>
+
+namespace {
+
+MG_LITERAL literalOfGround(const GLITERAL &l) { return literalOf(static_cast<MG_VARIABLE>(l.atom), l.negated != 0); }
+
+uint64_t hashOf(const MG_LITERAL *begin, const MG_LITERAL *end) {
+    uint64_t h = 1469598103934665603ull;
+    for (const MG_LITERAL *p = begin; p != end; ++p) {
+        h ^= *p;
+        h *= 1099511628211ull;
+    }
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
+void PROGRAM_NOGOODS::release() {
+    ruleBody = {};
+    weakBody = {};
+    supportStart = {};
+    supportItems = {};
+    bodyStart = {};
+    bodyLiterals = {};
+    table = {};
+    bodyHash = {};
+}
+
+void PROGRAM_NOGOODS::growTable() {
+    std::vector<uint32_t> old;
+    old.swap(table);
+    table.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    size_t mask = table.size() - 1;
+    for (uint32_t entry : old) {
+        if (!entry) continue;
+        size_t i = bodyHash[entry - 1] & mask;
+        while (table[i]) i = (i + 1) & mask;
+        table[i] = entry;
+    }
+}
+
+// The literal that stands for the conjunction of `literals` (which it sorts): the true literal
+// for none, the literal itself for one, the false literal for a literal with its complement, and
+// otherwise the body variable of those literals, made with its nogoods the first time.
+MG_LITERAL PROGRAM_NOGOODS::bodyFor(SEARCH_CORE &core, std::vector<MG_LITERAL> &literals, bool &ok) {
+    std::sort(literals.begin(), literals.end());
+    literals.erase(std::unique(literals.begin(), literals.end()), literals.end());
+    for (size_t i = 0; i + 1 < literals.size(); ++i)
+        if (literals[i + 1] == complementOf(literals[i])) return complementOf(truth());
+    if (literals.empty()) return truth();
+    if (literals.size() == 1) return literals[0];
+    uint64_t h = hashOf(literals.data(), literals.data() + literals.size());
+    if ((bodyHash.size() + 1) * 2 > table.size()) growTable();
+    size_t mask = table.size() - 1;
+    size_t i = h & mask;
+    for (; table[i]; i = (i + 1) & mask) {
+        uint32_t b = table[i] - 1;
+        if (bodyHash[b] != h) continue;
+        uint32_t from = bodyStart[b + 1], to = bodyStart[b + 2];
+        if (to - from == literals.size() && std::equal(literals.begin(), literals.end(), bodyLiterals.begin() + from))
+            return positiveLiteral(trueVariable + b + 1);
+    }
+    MG_VARIABLE body = core.addVariable();
+    uint32_t b = body - trueVariable - 1;
+    table[i] = b + 1;
+    bodyHash.push_back(h);
+    bodyLiterals.insert(bodyLiterals.end(), literals.begin(), literals.end());
+    bodyStart.push_back(static_cast<uint32_t>(bodyLiterals.size()));
+    MG_LITERAL bl = positiveLiteral(body);
+    for (MG_LITERAL l : literals) ok = core.addNogood({bl, complementOf(l)}) && ok;
+    nogood.clear();
+    nogood.push_back(complementOf(bl));
+    nogood.insert(nogood.end(), literals.begin(), literals.end());
+    ok = core.addNogood(nogood) && ok;
+    return bl;
+}
+
+bool PROGRAM_NOGOODS::build(SEARCH_CORE &core, const std::vector<GRULE> &rules,
+                            const std::vector<GCONSTRAINT> &constraints,
+                            const std::vector<GWEAKCONSTRAINT> &weakConstraints, uint32_t atoms,
+                            const std::vector<uint8_t> &aggregateAtom) {
+    bool ok = true;
+    trueVariable = core.addVariable();
+    bodyStart.assign(2, 0);  // the true body has no literals
+    bodyLiterals.clear();
+    bodyHash.clear();
+    table.clear();
+    ok = core.addNogood({negativeLiteral(trueVariable)}) && ok;
+
+    // Per head occurrence: the atom, the rule and the literal of the support; sorted by atom below.
+    struct OCCURRENCE {
+        MG_VARIABLE atom;
+        SUPPORT support;
+    };
+    std::vector<OCCURRENCE> occurrences;
+    std::vector<MG_LITERAL> literals;
+    ruleBody.resize(rules.size());
+    for (uint32_t r = 0; r < rules.size(); ++r) {
+        const GRULE &rule = rules[r];
+        literals.clear();
+        if (rule.hasBody)
+            for (const GLITERAL &l : rule.body.literals) literals.push_back(literalOfGround(l));
+        MG_LITERAL body = bodyFor(core, literals, ok);
+        ruleBody[r] = body;
+        nogood.clear();
+        nogood.push_back(body);
+        for (GATOM_ID h : rule.head) nogood.push_back(negativeLiteral(static_cast<MG_VARIABLE>(h)));
+        ok = core.addNogood(nogood) && ok;
+        if (rule.head.size() == 1) {
+            occurrences.push_back({static_cast<MG_VARIABLE>(rule.head[0]), {r, body}});
+            continue;
+        }
+        for (GATOM_ID h : rule.head) {
+            literals.clear();
+            if (body != truth()) literals.push_back(body);
+            for (GATOM_ID other : rule.head)
+                if (other != h) literals.push_back(negativeLiteral(static_cast<MG_VARIABLE>(other)));
+            occurrences.push_back({static_cast<MG_VARIABLE>(h), {r, bodyFor(core, literals, ok)}});
+        }
+    }
+    weakBody.resize(weakConstraints.size());
+    for (uint32_t w = 0; w < weakConstraints.size(); ++w) {
+        literals.clear();
+        for (const GLITERAL &l : weakConstraints[w].body.literals) literals.push_back(literalOfGround(l));
+        weakBody[w] = bodyFor(core, literals, ok);
+    }
+    for (const GCONSTRAINT &c : constraints) {
+        literals.clear();
+        for (const GLITERAL &l : c.body.literals) literals.push_back(literalOfGround(l));
+        ok = core.addNogood(literals) && ok;
+    }
+
+    // The supports of each atom, in rule order, and the nogood that needs one of them.
+    supportStart.assign(size_t(atoms) + 1, 0);
+    for (const OCCURRENCE &o : occurrences) ++supportStart[o.atom + 1];
+    for (uint32_t i = 0; i < atoms; ++i) supportStart[i + 1] += supportStart[i];
+    supportItems.resize(occurrences.size());
+    {
+        std::vector<uint32_t> fill(supportStart.begin(), supportStart.end() - 1);
+        for (const OCCURRENCE &o : occurrences) supportItems[fill[o.atom]++] = o.support;
+    }
+    occurrences = {};
+    for (MG_VARIABLE atom = 0; atom < atoms; ++atom) {
+        if (aggregateAtom[atom]) continue;
+        nogood.clear();
+        nogood.push_back(positiveLiteral(atom));
+        for (const SUPPORT &s : supportsOf(atom)) nogood.push_back(complementOf(s.literal));
+        ok = core.addNogood(nogood) && ok;
+    }
+    table = {};
+    bodyHash = {};
+    return ok;
+}

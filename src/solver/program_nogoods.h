@@ -1,0 +1,85 @@
+// The ground program as nogoods over atoms and bodies: what the rules and constraints say, in the
+// form the search core propagates.
+//
+// Each distinct body of two or more literals becomes a variable of its own (rules that share a
+// body share it); a body of one literal is that literal, and an empty body is a variable that is
+// true from the start. For a body B = {l1, ..., ln}: B is false when some li is false (binary
+// nogoods {B, not li}) and true when all are true ({not B, l1, ..., ln}). A rule "a :- B" makes
+// `a` true when B is ({B, not a}); a disjunctive head "a1 v ... v ak :- B" needs one of its atoms
+// ({B, not a1, ..., not ak}), and supports its atom ai only when B holds and the other head
+// atoms are false: that condition is a body of its own, {B, not aj (j != i)}. An atom is false
+// when every rule that could support it is blocked ({a, not S1, ..., not Sm} over its supports),
+// and false from the start when it has none. A constraint is the nogood of its body. Weak
+// constraints get a body each, which the cost bound reads.
+//
+// These nogoods say what rule and support counting says: an atom true only when some rule
+// supports it, a body true exactly when its literals are. Positive loops are left to the
+// unfounded-set check, and head cycles to the model check. Aggregate atoms have no rules: the
+// aggregate propagation decides them.
+//
+// Besides the nogoods, a run reads here which literal stands for each rule's body, each weak
+// constraint's body, and each support of an atom.
+#ifndef QUARN_SOLVER_PROGRAM_NOGOODS_H
+#define QUARN_SOLVER_PROGRAM_NOGOODS_H
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "grounding/ground_program.h"
+#include "solver/literal.h"
+#include "solver/search_core.h"
+
+class PROGRAM_NOGOODS {
+public:
+    // A support of an atom: a rule with the atom in its head, and the literal that holds exactly
+    // when the rule supports it.
+    struct SUPPORT {
+        uint32_t rule;
+        MG_LITERAL literal;
+    };
+
+    // The variables and nogoods of the program in the core, which holds `atoms` free variables
+    // (one per atom) and nothing else; `aggregateAtom` marks the atoms the aggregates decide.
+    // False when the program is inconsistent before any choice.
+    bool build(SEARCH_CORE &core, const std::vector<GRULE> &rules, const std::vector<GCONSTRAINT> &constraints,
+               const std::vector<GWEAKCONSTRAINT> &weakConstraints, uint32_t atoms,
+               const std::vector<uint8_t> &aggregateAtom);
+    void release();
+
+    // The literal that holds exactly when the rule's (weak constraint's) body holds.
+    MG_LITERAL bodyOfRule(uint32_t r) const { return ruleBody[r]; }
+    MG_LITERAL bodyOfWeakConstraint(uint32_t w) const { return weakBody[w]; }
+    // The literal that is true from the start.
+    MG_LITERAL truth() const { return positiveLiteral(trueVariable); }
+    // The supports of an atom, in the order of its rules.
+    std::span<const SUPPORT> supportsOf(MG_VARIABLE atom) const {
+        return {supportItems.data() + supportStart[atom], supportItems.data() + supportStart[atom + 1]};
+    }
+    // The variables that stand for bodies (all variables from the first body on are bodies).
+    MG_VARIABLE firstBody() const { return trueVariable; }
+    // The literals of a body variable's body.
+    std::span<const MG_LITERAL> literalsOfBody(MG_VARIABLE body) const {
+        uint32_t i = body - trueVariable;
+        return {bodyLiterals.data() + bodyStart[i], bodyLiterals.data() + bodyStart[i + 1]};
+    }
+
+private:
+    MG_VARIABLE trueVariable = 0;
+    std::vector<MG_LITERAL> ruleBody;
+    std::vector<MG_LITERAL> weakBody;
+    std::vector<uint32_t> supportStart;
+    std::vector<SUPPORT> supportItems;
+    // Per body variable (from trueVariable on) its literals, sorted.
+    std::vector<uint32_t> bodyStart;
+    std::vector<MG_LITERAL> bodyLiterals;
+    // The bodies by their literals: an open-addressed table of body numbers (plus one; 0 empty).
+    std::vector<uint32_t> table;
+    std::vector<uint64_t> bodyHash;
+    std::vector<MG_LITERAL> nogood;
+
+    MG_LITERAL bodyFor(SEARCH_CORE &core, std::vector<MG_LITERAL> &literals, bool &ok);
+    void growTable();
+};
+
+#endif

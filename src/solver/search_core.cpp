@@ -1,0 +1,324 @@
+#include "solver/search_core.h"
+
+#include <algorithm>
+
+void SEARCH_CORE::reset(uint32_t variables, uint64_t limit) {
+    a.reset(variables);
+    nogoods.reset(variables, limit);
+    propagators.clear();
+    pendingWatches.clear();
+    watchStart.assign(size_t(2) * variables + 1, 0);
+    watchItems.clear();
+    isInconsistent = false;
+    units.clear();
+    conflict.clear();
+    conflictRef = NOGOOD_STORE::NO_NOGOOD;
+    activity.reset(variables);
+    phase.assign(variables, VALUE_FREE);
+    seen.assign(variables, 0);
+    seenList.clear();
+    levelMark.assign(variables + 2, 0);
+    levelStamp = 0;
+    conflicts = 0;
+    decisionCount = 0;
+    propagations = 0;
+    reduceAt = 2000;
+    reductions = 0;
+}
+
+MG_VARIABLE SEARCH_CORE::addVariable() {
+    MG_VARIABLE v = a.addVariable();
+    nogoods.addVariable();
+    watchStart.push_back(watchStart.back());
+    watchStart.push_back(watchStart.back());
+    activity.add(true);
+    phase.push_back(VALUE_FREE);
+    seen.push_back(0);
+    levelMark.push_back(0);
+    return v;
+}
+
+bool SEARCH_CORE::addNogood(std::vector<MG_LITERAL> &literals) {
+    if (isInconsistent) return false;
+    std::sort(literals.begin(), literals.end());
+    literals.erase(std::unique(literals.begin(), literals.end()), literals.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < literals.size(); ++i) {
+        MG_LITERAL l = literals[i];
+        if (i + 1 < literals.size() && literals[i + 1] == complementOf(l)) return true;  // never violated
+        if (a.isFalse(l) && a.levelOf(variableOf(l)) == 0) return true;                  // satisfied for good
+        if (a.isTrue(l) && a.levelOf(variableOf(l)) == 0) continue;                      // holds for good
+        literals[kept++] = l;
+    }
+    literals.resize(kept);
+    if (kept == 0) {
+        isInconsistent = true;
+        return false;
+    }
+    if (kept == 1) {
+        if (a.isTrue(literals[0])) {
+            isInconsistent = true;
+            return false;
+        }
+        if (a.isFree(variableOf(literals[0]))) a.assign(complementOf(literals[0]), REASON());
+        return true;
+    }
+    if (kept == 2) {
+        nogoods.addBinary(literals[0], literals[1]);
+    } else {
+        nogoods.addLong(literals.data(), static_cast<uint32_t>(kept), false, 0);
+    }
+    return true;
+}
+
+uint32_t SEARCH_CORE::addPropagator(PROPAGATOR *p) {
+    propagators.push_back(p);
+    return static_cast<uint32_t>(propagators.size() - 1);
+}
+
+void SEARCH_CORE::freezeWatches() {
+    size_t literals = size_t(2) * a.variableCount();
+    // Earlier watches stay: rebuild from them and the new ones.
+    std::vector<PENDING_WATCH> all;
+    all.reserve(watchItems.size() + pendingWatches.size());
+    for (size_t l = 0; l + 1 < watchStart.size(); ++l)
+        for (uint32_t i = watchStart[l]; i < watchStart[l + 1]; ++i)
+            all.push_back({static_cast<MG_LITERAL>(l), watchItems[i].propagator, watchItems[i].data});
+    all.insert(all.end(), pendingWatches.begin(), pendingWatches.end());
+    pendingWatches.clear();
+    std::stable_sort(all.begin(), all.end(),
+                     [](const PENDING_WATCH &x, const PENDING_WATCH &y) { return x.literal < y.literal; });
+    watchStart.assign(literals + 1, 0);
+    watchItems.clear();
+    watchItems.reserve(all.size());
+    for (const PENDING_WATCH &w : all) {
+        ++watchStart[w.literal + 1];
+        watchItems.push_back({w.propagator, w.data});
+    }
+    for (size_t l = 0; l < literals; ++l) watchStart[l + 1] += watchStart[l];
+}
+
+bool SEARCH_CORE::force(MG_LITERAL l, uint32_t propagator, uint32_t data) {
+    if (a.isTrue(l)) return true;
+    if (a.isFalse(l)) {
+        conflict.clear();
+        propagators[propagator]->reason(*this, l, data, conflict);
+        conflict.push_back(complementOf(l));
+        conflictRef = NOGOOD_STORE::NO_NOGOOD;
+        return false;
+    }
+    a.assign(l, REASON{REASON_PROPAGATOR + propagator, data});
+    return true;
+}
+
+bool SEARCH_CORE::propagate() {
+    for (;;) {
+        while (a.head < a.trailSize()) {
+            MG_LITERAL l = a.trailAt(a.head++);
+            ++propagations;
+            if (!nogoods.propagate(a, l, conflict, conflictRef)) return false;
+            for (uint32_t i = watchStart[l], e = watchStart[l + 1]; i < e; ++i) {
+                const PROPAGATOR_WATCH &w = watchItems[i];
+                if (!propagators[w.propagator]->propagate(*this, l, w.data)) return false;
+            }
+        }
+        bool assigned = false;
+        for (PROPAGATOR *p : propagators) {
+            uint32_t before = a.trailSize();
+            if (!p->propagateFixpoint(*this)) return false;
+            if (a.trailSize() != before) {
+                assigned = true;
+                break;
+            }
+        }
+        if (!assigned) return true;
+    }
+}
+
+void SEARCH_CORE::backjumpTo(uint32_t d, bool savePhases) {
+    if (d >= a.decisionLevel()) return;
+    a.undoTo(d, [&](MG_LITERAL l) {
+        MG_VARIABLE v = variableOf(l);
+        if (savePhases) phase[v] = isNegative(l) ? VALUE_FALSE : VALUE_TRUE;
+        activity.insert(v);
+    });
+    for (PROPAGATOR *p : propagators) p->undo(*this, d);
+}
+
+void SEARCH_CORE::reasonOf(MG_LITERAL l, std::vector<MG_LITERAL> &out) {
+    const REASON &r = a.reasonOf(variableOf(l));
+    switch (r.kind) {
+    case REASON_DECISION: return;
+    case REASON_BINARY: out.push_back(r.data); return;
+    case REASON_NOGOOD: {
+        const MG_LITERAL *lits = nogoods.literalsOf(r.data);
+        uint32_t n = nogoods.sizeOf(r.data);
+        for (uint32_t i = 0; i < n; ++i)
+            if (lits[i] != complementOf(l)) out.push_back(lits[i]);
+        return;
+    }
+    default: propagators[r.kind - REASON_PROPAGATOR]->reason(*this, l, r.data, out); return;
+    }
+}
+
+uint32_t SEARCH_CORE::analyze(std::vector<MG_LITERAL> &learned) {
+    learned.clear();
+    learned.push_back(0);
+    const uint32_t current = a.decisionLevel();
+    uint32_t open = 0;
+    uint32_t index = a.trailSize();
+    reasonBuffer.assign(conflict.begin(), conflict.end());
+    if (conflictRef != NOGOOD_STORE::NO_NOGOOD) nogoods.bump(conflictRef);
+    MG_LITERAL uip = 0;
+    for (;;) {
+        for (MG_LITERAL l : reasonBuffer) {
+            MG_VARIABLE v = variableOf(l);
+            if (seen[v]) continue;
+            uint32_t lv = a.levelOf(v);
+            if (lv == 0) continue;
+            seen[v] = 1;
+            seenList.push_back(v);
+            activity.bump(v);
+            if (lv == current)
+                ++open;
+            else
+                learned.push_back(l);
+        }
+        MG_LITERAL next;
+        do {
+            next = a.trailAt(--index);
+        } while (!seen[variableOf(next)]);
+        if (--open == 0) {
+            uip = next;
+            break;
+        }
+        reasonBuffer.clear();
+        const REASON &r = a.reasonOf(variableOf(next));
+        if (r.kind == REASON_NOGOOD) nogoods.bump(r.data);
+        reasonOf(next, reasonBuffer);
+    }
+    learned[0] = uip;
+    // Literals that the others imply are left out.
+    uint32_t levels = 0;
+    for (size_t i = 1; i < learned.size(); ++i) levels |= 1u << (a.levelOf(variableOf(learned[i])) & 31);
+    size_t kept = 1;
+    for (size_t i = 1; i < learned.size(); ++i) {
+        const REASON &r = a.reasonOf(variableOf(learned[i]));
+        if (r.kind == REASON_DECISION || !redundant(learned[i], levels)) learned[kept++] = learned[i];
+    }
+    learned.resize(kept);
+    for (MG_VARIABLE v : seenList) seen[v] = 0;
+    seenList.clear();
+    // The literal of the highest level among the others goes second: it is watched.
+    uint32_t target = 0;
+    for (size_t i = 1; i < learned.size(); ++i) {
+        uint32_t lv = a.levelOf(variableOf(learned[i]));
+        if (lv > target) {
+            target = lv;
+            std::swap(learned[1], learned[i]);
+        }
+    }
+    return target;
+}
+
+// Whether the literal's reasons lead, through literals of the learned nogood's levels, only to
+// literals of the nogood (marked seen) or of level 0. Literals found implied stay marked; a failed
+// search takes its marks back.
+bool SEARCH_CORE::redundant(MG_LITERAL l, uint32_t levels) {
+    size_t marked = seenList.size();
+    minimizeStack.clear();
+    minimizeStack.push_back(l);
+    while (!minimizeStack.empty()) {
+        MG_LITERAL x = minimizeStack.back();
+        minimizeStack.pop_back();
+        size_t from = reasonBuffer.size();
+        reasonOf(x, reasonBuffer);
+        for (size_t i = from; i < reasonBuffer.size(); ++i) {
+            MG_LITERAL p = reasonBuffer[i];
+            MG_VARIABLE v = variableOf(p);
+            if (seen[v] || a.levelOf(v) == 0) continue;
+            if (a.reasonOf(v).kind == REASON_DECISION || !(levels & (1u << (a.levelOf(v) & 31)))) {
+                for (size_t k = marked; k < seenList.size(); ++k) seen[seenList[k]] = 0;
+                seenList.resize(marked);
+                reasonBuffer.resize(from);
+                return false;
+            }
+            seen[v] = 1;
+            seenList.push_back(v);
+            minimizeStack.push_back(p);
+        }
+        reasonBuffer.resize(from);
+    }
+    return true;
+}
+
+uint32_t SEARCH_CORE::distanceOf(const std::vector<MG_LITERAL> &literals) {
+    ++levelStamp;
+    if (levelMark.size() < a.decisionLevel() + 2) levelMark.resize(a.decisionLevel() + 2, 0);
+    uint32_t distance = 0;
+    for (MG_LITERAL l : literals) {
+        uint32_t lv = a.levelOf(variableOf(l));
+        if (levelMark[lv] != levelStamp) {
+            levelMark[lv] = levelStamp;
+            ++distance;
+        }
+    }
+    return distance;
+}
+
+REASON SEARCH_CORE::learn(std::vector<MG_LITERAL> &learned) {
+    if (learned.size() == 1) {
+        uint32_t ref = nogoods.addUnit(learned[0]);
+        units.push_back(ref);
+        return REASON{REASON_NOGOOD, ref};
+    }
+    if (learned.size() == 2) {
+        nogoods.addBinary(learned[0], learned[1]);
+        return REASON{REASON_BINARY, learned[1]};
+    }
+    uint32_t ref = nogoods.addLong(learned.data(), static_cast<uint32_t>(learned.size()), true, distanceOf(learned));
+    return REASON{REASON_NOGOOD, ref};
+}
+
+REASON SEARCH_CORE::addLearnedNogood(std::vector<MG_LITERAL> &literals, bool permanent) {
+    if (literals.size() == 1) {
+        uint32_t ref = nogoods.addUnit(literals[0]);
+        units.push_back(ref);
+        return REASON{REASON_NOGOOD, ref};
+    }
+    if (literals.size() == 2) {
+        nogoods.addBinary(literals[0], literals[1]);
+        return REASON{REASON_BINARY, literals[1]};
+    }
+    uint32_t ref = nogoods.addLong(literals.data(), static_cast<uint32_t>(literals.size()), !permanent,
+                                   permanent ? 0 : distanceOf(literals));
+    return REASON{REASON_NOGOOD, ref};
+}
+
+bool SEARCH_CORE::assertUnits() {
+    for (uint32_t ref : units) {
+        MG_LITERAL l = nogoods.literalsOf(ref)[0];
+        if (a.isTrue(l)) return fail(&l, &l + 1);
+        if (a.isFree(variableOf(l))) a.assign(complementOf(l), REASON{REASON_NOGOOD, ref});
+    }
+    return true;
+}
+
+void SEARCH_CORE::reduceWhenDue() {
+    if (conflicts < reduceAt && !nogoods.overLimit()) return;
+    nogoods.reduce(
+        [&](uint32_t ref) {
+            MG_LITERAL first = nogoods.literalsOf(ref)[0];
+            MG_VARIABLE v = variableOf(first);
+            const REASON &r = a.reasonOf(v);
+            return !a.isFree(v) && r.kind == REASON_NOGOOD && r.data == ref;
+        },
+        [&](auto newRef) {
+            for (MG_LITERAL l : a.literals()) {
+                const REASON &r = a.reasonOf(variableOf(l));
+                if (r.kind == REASON_NOGOOD) a.moveReason(variableOf(l), newRef(r.data));
+            }
+            for (uint32_t &ref : units) ref = newRef(ref);
+        });
+    if (conflicts >= reduceAt) reduceAt = conflicts + 2000 + 300 * ++reductions;
+}
