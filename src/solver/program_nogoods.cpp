@@ -80,7 +80,7 @@ MG_LITERAL PROGRAM_NOGOODS::bodyFor(SEARCH_CORE &core, std::vector<MG_LITERAL> &
 bool PROGRAM_NOGOODS::build(SEARCH_CORE &core, const std::vector<GRULE> &rules,
                             const std::vector<GCONSTRAINT> &constraints,
                             const std::vector<GWEAKCONSTRAINT> &weakConstraints, uint32_t atoms,
-                            const std::vector<uint8_t> &aggregateAtom) {
+                            const std::vector<GATOM_ID> &decidedElsewhere) {
     bool ok = true;
     trueVariable = core.addVariable();
     bodyStart.assign(2, 0);  // the true body has no literals
@@ -142,8 +142,10 @@ bool PROGRAM_NOGOODS::build(SEARCH_CORE &core, const std::vector<GRULE> &rules,
         for (const OCCURRENCE &o : occurrences) supportItems[fill[o.atom]++] = o.support;
     }
     occurrences = {};
+    std::vector<uint8_t> elsewhere(atoms, 0);
+    for (GATOM_ID a : decidedElsewhere) elsewhere[a] = 1;
     for (MG_VARIABLE atom = 0; atom < atoms; ++atom) {
-        if (aggregateAtom[atom]) continue;
+        if (elsewhere[atom]) continue;
         nogood.clear();
         nogood.push_back(positiveLiteral(atom));
         for (const SUPPORT &s : supportsOf(atom)) nogood.push_back(complementOf(s.literal));

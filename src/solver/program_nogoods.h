@@ -40,11 +40,12 @@ public:
     };
 
     // The variables and nogoods of the program in the core, which holds `atoms` free variables
-    // (one per atom) and nothing else; `aggregateAtom` marks the atoms the aggregates decide.
-    // False when the program is inconsistent before any choice.
+    // (one per atom) and nothing else; `decidedElsewhere` lists the atoms that have no rules but
+    // are not false for want of one (the aggregate atoms the program uses, which the aggregates
+    // decide). False when the program is inconsistent before any choice.
     bool build(SEARCH_CORE &core, const std::vector<GRULE> &rules, const std::vector<GCONSTRAINT> &constraints,
                const std::vector<GWEAKCONSTRAINT> &weakConstraints, uint32_t atoms,
-               const std::vector<uint8_t> &aggregateAtom);
+               const std::vector<GATOM_ID> &decidedElsewhere);
     void release();
 
     // The literal that holds exactly when the rule's (weak constraint's) body holds.

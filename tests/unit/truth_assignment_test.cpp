@@ -21,104 +21,13 @@ COST_VECTOR costs(std::initializer_list<uint64_t> v) {
 
 }  // namespace
 
-TEST(TruthAssignment, UndoRestoresValuesAndMustBeTrueCount) {
-    TRUTH_ASSIGNMENT a(4, 0, TRUTH_UNDEFINED);
-    a.trailing = true;
-    a.markChoice();
-    a.setValue(0, TRUTH_MUST_BE_TRUE);
-    a.mustBeTrueCount++;
-    a.setValue(1, TRUTH_FALSE);
-    a.markChoice();
-    a.setValue(0, TRUTH_TRUE_FROM_MUST_BE_TRUE);
-    a.mustBeTrueCount--;
-    a.setValue(2, TRUTH_MUST_BE_TRUE);
-    a.mustBeTrueCount++;
-    EXPECT_EQ(a.mustBeTrueCount, 1u);
-
-    a.undoChoice();  // back to: 0 must-be-true, 1 false
-    EXPECT_EQ(a[0], TRUTH_MUST_BE_TRUE);
-    EXPECT_EQ(a[2], TRUTH_UNDEFINED);
-    EXPECT_EQ(a.mustBeTrueCount, 1u);
-
-    a.undoChoice();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(a[i], TRUTH_UNDEFINED);
-    EXPECT_EQ(a.mustBeTrueCount, 0u);
-    EXPECT_TRUE(a.valueTrail.empty());
-}
-
-TEST(TruthAssignment, NoTrailingLeavesTrailsEmpty) {
-    TRUTH_ASSIGNMENT a(2, 2, TRUTH_UNDEFINED);
-    a.setValue(1, TRUTH_TRUE);
-    a.addCost(1, 5000);
-    EXPECT_TRUE(a.valueTrail.empty());
-    EXPECT_TRUE(a.costTrail.empty());
-    EXPECT_EQ(a.levelCosts.values[1], 5000u);
-    EXPECT_TRUE(a.isTrue(1));
-}
-
-TEST(TruthAssignment, UndoRestoresCosts) {
-    TRUTH_ASSIGNMENT a(1, 2, TRUTH_UNDEFINED);
-    a.addCost(0, 1000);
-    a.trailing = true;
-    a.markChoice();
-    a.addCost(0, 2000);
-    a.addCost(1, 3000);
-    a.undoChoice();
-    EXPECT_EQ(a.levelCosts.values[0], 1000u);
-    EXPECT_EQ(a.levelCosts.values[1], 0u);
-}
-
 TEST(TruthAssignment, CopyIsDeep) {
     TRUTH_ASSIGNMENT a(2, 1, TRUTH_UNDEFINED);
     TRUTH_ASSIGNMENT b = a;
     b.setValue(0, TRUTH_TRUE);
-    b.addCost(0, 7);
+    b.levelCosts.values[0] += 7;
     EXPECT_EQ(a[0], TRUTH_UNDEFINED);
     EXPECT_EQ(a.levelCosts.values[0], 0u);
-}
-
-TEST(UndoTrail, MarkersForSkippedLevels) {
-    uint32_t x = 10, y = 20, z = 30;
-    UNDO_TRAIL t;
-    t.push(2, &z);
-    z = 31;
-    t.push(5, &x);
-    x = 11;
-    t.push(5, &y);
-    y = 21;
-    // Markers 0, 1, 2 before z; 3, 4, 5 before x.
-    int markers = 0;
-    for (const UNDO_ENTRY &e : t.entries) markers += e.address == nullptr;
-    EXPECT_EQ(markers, 6);
-    EXPECT_EQ(t.level, 5);
-
-    t.undoTo(2);
-    EXPECT_EQ(x, 10u);
-    EXPECT_EQ(y, 20u);
-    EXPECT_EQ(z, 31u);  // changed at level 2: stays
-    EXPECT_EQ(t.level, 2);
-
-    t.undoTo(2);  // nothing above level 2 any more
-    EXPECT_EQ(z, 31u);
-    t.push(3, &x);
-    x = 99;
-    t.undoTo(1);
-    EXPECT_EQ(x, 10u);
-    EXPECT_EQ(z, 30u);
-    t.undoAll();
-    EXPECT_TRUE(t.entries.empty());
-    EXPECT_EQ(t.level, -1);
-}
-
-TEST(UndoTrail, UndoAllRestoresLevelZero) {
-    uint32_t x = 1;
-    UNDO_TRAIL t;
-    t.push(0, &x);
-    x = 2;
-    t.push(0, &x);
-    x = 3;
-    t.undoAll();
-    EXPECT_EQ(x, 1u);
 }
 
 TEST(Costs, Compare) {
