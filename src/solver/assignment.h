@@ -10,7 +10,7 @@
 //
 // A reason says why a literal holds: a decision (none: the search chose it, or flipped a choice
 // whose branch is done), a binary nogood {other, complement} whose other literal is `data`, a
-// long nogood of the nogood store (`data` its reference), or a propagator (`kind` minus
+// ternary nogood whose other two literals the reason holds, a long nogood of the nogood store (`data` its reference), or a propagator (`kind` minus
 // REASON_PROPAGATOR its number, `data` its own), which is asked for the literals when conflict
 // analysis needs them.
 #ifndef QUARN_SOLVER_ASSIGNMENT_H
@@ -28,6 +28,9 @@ enum : uint32_t {
     REASON_BINARY = 1,
     REASON_NOGOOD = 2,
     REASON_PROPAGATOR = 3,  // and up: the propagator numbered kind - REASON_PROPAGATOR
+    // With this bit the reason is a ternary nogood: its other two literals are the kind's lower
+    // bits and `data`.
+    REASON_TERNARY = 0x80000000u,
 };
 
 struct REASON {

@@ -60,10 +60,15 @@ bool COST_BOUND::failsWith(uint32_t index, uint64_t extra) const {
 
 void COST_BOUND::heldFrom(const SEARCH_CORE &core, uint32_t fromIndex, uint32_t before,
                           std::vector<MG_LITERAL> &out) const {
+    // The weights added so far are the bodies that hold, in the order they came.
     const ASSIGNMENT &a = core.assignment();
-    for (uint32_t i = fromIndex; i < byLevel.size(); ++i)
-        for (uint32_t w : byLevel[i])
-            if (a.trueBefore(body[w], before)) out.push_back(body[w]);
+    for (const CHANGE &c : changes) {
+        if (c.what & CURSOR) continue;
+        uint32_t w = c.what;
+        if (levelIndex[w] < fromIndex) continue;
+        if (a.positionOf(variableOf(body[w])) >= before) break;
+        out.push_back(body[w]);
+    }
 }
 
 // The contradiction of a cost that fails the best: the bodies that hold from the highest level

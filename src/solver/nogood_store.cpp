@@ -5,6 +5,7 @@
 
 void NOGOOD_STORE::reset(uint32_t variables, uint64_t limit) {
     binary.assign(size_t(2) * variables, {});
+    ternary.assign(size_t(2) * variables, {});
     watches.assign(size_t(2) * variables, {});
     arena.clear();
     learned.clear();
@@ -20,6 +21,7 @@ uint32_t NOGOOD_STORE::addLong(const MG_LITERAL *literals, uint32_t count, bool 
     arena.push_back(count);
     arena.push_back((isLearned ? LEARNED : 0) | (distance << DISTANCE_SHIFT));
     arena.push_back(0);
+    arena.push_back(2);
     uint32_t ref = static_cast<uint32_t>(arena.size());
     arena.insert(arena.end(), literals, literals + count);
     setActivity(ref, isLearned ? activityIncrement : 0.0f);
@@ -37,6 +39,7 @@ uint32_t NOGOOD_STORE::addUnit(MG_LITERAL literal) {
     arena.push_back(1);
     arena.push_back(LEARNED);
     arena.push_back(0);
+    arena.push_back(0);
     uint32_t ref = static_cast<uint32_t>(arena.size());
     arena.push_back(literal);
     return ref;
@@ -44,11 +47,11 @@ uint32_t NOGOOD_STORE::addUnit(MG_LITERAL literal) {
 
 float NOGOOD_STORE::activityOf(uint32_t ref) const {
     float f;
-    std::memcpy(&f, &arena[ref - 1], sizeof f);
+    std::memcpy(&f, &arena[ref - 2], sizeof f);
     return f;
 }
 
-void NOGOOD_STORE::setActivity(uint32_t ref, float value) { std::memcpy(&arena[ref - 1], &value, sizeof value); }
+void NOGOOD_STORE::setActivity(uint32_t ref, float value) { std::memcpy(&arena[ref - 2], &value, sizeof value); }
 
 void NOGOOD_STORE::bump(uint32_t ref) {
     if (!isLearned(ref)) return;

@@ -3,9 +3,11 @@
 // conflict analysis adds one learned nogood per contradiction.
 //
 // A nogood of two literals {a, b} sits in the implication lists of both: when a becomes true, b is
-// made false (its reason is a), and the other way round. Most constraints of colourings, puzzles
-// and pigeon-holes are binary, and so are the definitions of bodies, so most propagation never
-// reads a nogood at all. A nogood of three or more literals lies in one flat arena and is watched
+// made false (its reason is a), and the other way round. A nogood of three literals sits in the
+// ternary lists of all three, each entry holding the other two. Most constraints of colourings,
+// puzzles and pigeon-holes are binary, and so are the definitions of bodies, and bodies of two
+// literals give ternary ones, so most propagation never reads a nogood in the arena at all. A
+// nogood of four or more literals lies in one flat arena and is watched
 // by its first two literals: when a watched literal becomes true, another literal that is not
 // true takes its place; when none is left, the nogood asserts the complement of the other watched
 // literal (which it keeps in its first place while that stands), or is violated. A watch carries
@@ -46,6 +48,8 @@ public:
     void addVariable() {
         binary.emplace_back();
         binary.emplace_back();
+        ternary.emplace_back();
+        ternary.emplace_back();
         watches.emplace_back();
         watches.emplace_back();
     }
@@ -55,7 +59,13 @@ public:
         binary[a].push_back(b);
         binary[b].push_back(a);
     }
-    // A nogood of three or more literals, watched by its first two; returns its reference.
+    // A nogood of three literals, in all three ternary lists.
+    void addTernary(MG_LITERAL a, MG_LITERAL b, MG_LITERAL c) {
+        ternary[a].push_back({b, c});
+        ternary[b].push_back({a, c});
+        ternary[c].push_back({a, b});
+    }
+    // A nogood of four or more literals, watched by its first two; returns its reference.
     uint32_t addLong(const MG_LITERAL *literals, uint32_t count, bool learned, uint32_t distance);
     // A learned nogood of one literal, kept so that its literal has a reason (an empty one) when
     // the search asserts it again above level 0.
@@ -92,11 +102,17 @@ public:
 
 private:
     // A long nogood in the arena: its size, its flags with the distance above them, its activity
-    // (a float's bits), then its literals; its reference is the place of its first literal.
-    static constexpr uint32_t HEADER = 3;
+    // (a float's bits), the place where the last search for a watch stopped, then its literals;
+    // its reference is the place of its first literal.
+    static constexpr uint32_t HEADER = 4;
     enum : uint32_t { LEARNED = 1, DELETED = 2, DISTANCE_SHIFT = 2 };
 
+    struct PAIR {
+        MG_LITERAL first;
+        MG_LITERAL second;
+    };
     std::vector<std::vector<MG_LITERAL>> binary;
+    std::vector<std::vector<PAIR>> ternary;
     std::vector<std::vector<NOGOOD_WATCH>> watches;
     std::vector<uint32_t> arena;
     std::vector<uint32_t> learned;  // references of the learned long nogoods
@@ -126,6 +142,18 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
         }
         a.assign(complementOf(m), REASON{REASON_BINARY, l});
     }
+    for (PAIR p : ternary[l]) {
+        bool firstTrue = a.isTrue(p.first), secondTrue = a.isTrue(p.second);
+        if (firstTrue == secondTrue) {
+            if (!firstTrue) continue;
+            conflict.assign({l, p.first, p.second});
+            conflictRef = NO_NOGOOD;
+            return false;
+        }
+        MG_LITERAL open = firstTrue ? p.second : p.first, held = firstTrue ? p.first : p.second;
+        if (a.isFalse(open)) continue;
+        a.assign(complementOf(open), REASON{REASON_TERNARY | l, held});
+    }
     std::vector<NOGOOD_WATCH> &ws = watches[l];
     NOGOOD_WATCH *i = ws.data(), *j = i, *end = i + ws.size();
     bool ok = true;
@@ -145,16 +173,21 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
             *j++ = {w.ref, other};
             continue;
         }
+        // The search for a replacement goes on from where the last one stopped, around the
+        // nogood: long nogoods are not read from their start again at every visit.
         uint32_t n = arena[w.ref - HEADER];
+        uint32_t &from = arena[w.ref - HEADER + 3];
         bool moved = false;
-        for (uint32_t k = 2; k < n; ++k) {
+        for (uint32_t k = from, seen = 2; seen < n; ++seen) {
             if (!a.isTrue(lits[k])) {
                 lits[1] = lits[k];
                 lits[k] = l;
                 watches[lits[1]].push_back({w.ref, other});
+                from = k;
                 moved = true;
                 break;
             }
+            if (++k == n) k = 2;
         }
         if (moved) continue;
         *j++ = {w.ref, other};

@@ -65,6 +65,8 @@ bool SEARCH_CORE::addNogood(std::vector<MG_LITERAL> &literals) {
     }
     if (kept == 2) {
         nogoods.addBinary(literals[0], literals[1]);
+    } else if (kept == 3) {
+        nogoods.addTernary(literals[0], literals[1], literals[2]);
     } else {
         nogoods.addLong(literals.data(), static_cast<uint32_t>(kept), false, 0);
     }
@@ -147,6 +149,11 @@ void SEARCH_CORE::backjumpTo(uint32_t d, bool savePhases) {
 
 void SEARCH_CORE::reasonOf(MG_LITERAL l, std::vector<MG_LITERAL> &out) {
     const REASON &r = a.reasonOf(variableOf(l));
+    if (r.kind & REASON_TERNARY) {
+        out.push_back(r.kind & ~REASON_TERNARY);
+        out.push_back(r.data);
+        return;
+    }
     switch (r.kind) {
     case REASON_DECISION: return;
     case REASON_BINARY: out.push_back(r.data); return;
