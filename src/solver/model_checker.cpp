@@ -337,7 +337,7 @@ void CHECK_ENCODING::addRule(const GRULE &r, std::vector<int32_t> &slots) {
 // is, with the root a fact. Long flat clauses would cost a scan per assumption.
 void CHECK_ENCODING::addPickTree() {
     constexpr size_t FAN = 8;
-    std::vector<int32_t> layer, next;
+    std::vector<MG_LITERAL> layer, next;
     for (const ATOM_ROLES &e : atoms)
         if (e.picked != NONE) layer.push_back(SAT_SOLVER::positive(e.picked));
     while (layer.size() > 1) {

@@ -107,7 +107,7 @@ private:
     SAT_SOLVER solver;
     std::vector<ATOM_ROLES> atoms;
     std::vector<uint8_t> inScope;  // per entry of `atoms`
-    std::vector<int32_t> clause, blocked, assumptions;
+    std::vector<MG_LITERAL> clause, blocked, assumptions;
 };
 
 // The worst cases of the checks that -stats++ prints: the longest check, the longest inner

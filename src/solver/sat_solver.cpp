@@ -53,14 +53,14 @@ uint32_t SAT_SOLVER::addVariable(bool decision) {
     return v;
 }
 
-void SAT_SOLVER::addClause(const int32_t *clause, size_t count) {
+void SAT_SOLVER::addClause(const MG_LITERAL *clause, size_t count) {
     backtrack(0);
     if (unsatisfiable) return;
     clauseBuffer.assign(clause, clause + count);
     std::sort(clauseBuffer.begin(), clauseBuffer.end());
     size_t kept = 0;
     for (size_t i = 0; i < clauseBuffer.size(); ++i) {
-        int32_t l = clauseBuffer[i];
+        MG_LITERAL l = clauseBuffer[i];
         if (size_t(l) >= value.size()) internalError("model check");
         if (kept > 0 && clauseBuffer[kept - 1] == l) continue;
         // Complements are adjacent once sorted: a tautology constrains nothing.
@@ -82,7 +82,7 @@ void SAT_SOLVER::addClause(const int32_t *clause, size_t count) {
     watchClause(storeClause(clauseBuffer.data(), uint32_t(kept), false, 0));
 }
 
-uint32_t SAT_SOLVER::storeClause(const int32_t *literals, uint32_t count, bool learnedClause, uint32_t glue) {
+uint32_t SAT_SOLVER::storeClause(const MG_LITERAL *literals, uint32_t count, bool learnedClause, uint32_t glue) {
     if (arena.size() + HEADER + count > std::numeric_limits<uint32_t>::max()) internalError("model check");
     uint32_t c = uint32_t(arena.size());
     arena.push_back(count);
@@ -93,12 +93,12 @@ uint32_t SAT_SOLVER::storeClause(const int32_t *literals, uint32_t count, bool l
 }
 
 void SAT_SOLVER::watchClause(uint32_t c) {
-    int32_t *lits = clauseLiterals(c);
+    MG_LITERAL *lits = clauseLiterals(c);
     watches[size_t(lits[0])].push_back({c, lits[1]});
     watches[size_t(lits[1])].push_back({c, lits[0]});
 }
 
-void SAT_SOLVER::assign(int32_t literal, uint32_t reasonClause) {
+void SAT_SOLVER::assign(MG_LITERAL literal, uint32_t reasonClause) {
     uint32_t v = variableOf(literal);
     value[size_t(literal)] = 1;
     value[size_t(literal ^ 1)] = -1;
@@ -111,7 +111,7 @@ void SAT_SOLVER::assign(int32_t literal, uint32_t reasonClause) {
 // Returns the clause that became false, or NO_CLAUSE.
 uint32_t SAT_SOLVER::propagate() {
     while (propagated < trail.size()) {
-        int32_t falseLiteral = trail[propagated++] ^ 1;
+        MG_LITERAL falseLiteral = trail[propagated++] ^ 1;
         std::vector<WATCH> &ws = watches[size_t(falseLiteral)];
         size_t i = 0, j = 0, end = ws.size();
         while (i < end) {
@@ -120,9 +120,9 @@ uint32_t SAT_SOLVER::propagate() {
                 ws[j++] = w;
                 continue;
             }
-            int32_t *lits = clauseLiterals(w.clause);
+            MG_LITERAL *lits = clauseLiterals(w.clause);
             if (lits[0] == falseLiteral) std::swap(lits[0], lits[1]);
-            int32_t first = lits[0];
+            MG_LITERAL first = lits[0];
             if (first != w.blocker && value[size_t(first)] > 0) {
                 ws[j++] = {w.clause, first};
                 continue;
@@ -160,14 +160,15 @@ void SAT_SOLVER::analyze(uint32_t conflict, uint32_t &backjumpLevel, uint32_t &g
     clauseBuffer.push_back(0);
     uint32_t current = decisionLevel();
     uint32_t open = 0;
-    int32_t p = -1;
+    MG_LITERAL p = 0;
+    bool first = true;  // the conflict clause itself, all of whose literals are read
     size_t index = trail.size();
     uint32_t c = conflict;
     for (;;) {
-        int32_t *lits = clauseLiterals(c);
+        MG_LITERAL *lits = clauseLiterals(c);
         uint32_t size = clauseSize(c);
-        for (uint32_t k = p < 0 ? 0 : 1; k < size; ++k) {
-            int32_t q = lits[k];
+        for (uint32_t k = first ? 0 : 1; k < size; ++k) {
+            MG_LITERAL q = lits[k];
             uint32_t v = variableOf(q);
             if (seen[v] || level[v] == 0) continue;
             seen[v] = 1;
@@ -180,6 +181,7 @@ void SAT_SOLVER::analyze(uint32_t conflict, uint32_t &backjumpLevel, uint32_t &g
         while (!seen[variableOf(trail[--index])]) {
         }
         p = trail[index];
+        first = false;
         seen[variableOf(p)] = 0;
         if (--open == 0) break;
         c = reason[variableOf(p)];
@@ -192,11 +194,11 @@ void SAT_SOLVER::analyze(uint32_t conflict, uint32_t &backjumpLevel, uint32_t &g
     analyzeClear.assign(clauseBuffer.begin() + 1, clauseBuffer.end());
     size_t kept = 1;
     for (size_t k = 1; k < clauseBuffer.size(); ++k) {
-        int32_t l = clauseBuffer[k];
+        MG_LITERAL l = clauseBuffer[k];
         if (reason[variableOf(l)] == NO_CLAUSE || !redundant(l, levels)) clauseBuffer[kept++] = l;
     }
     clauseBuffer.resize(kept);
-    for (int32_t l : analyzeClear) seen[variableOf(l)] = 0;
+    for (MG_LITERAL l : analyzeClear) seen[variableOf(l)] = 0;
 
     backjumpLevel = 0;
     if (clauseBuffer.size() > 1) {
@@ -212,7 +214,7 @@ void SAT_SOLVER::analyze(uint32_t conflict, uint32_t &backjumpLevel, uint32_t &g
         levelStamp = 1;
     }
     glue = 0;
-    for (int32_t l : clauseBuffer) {
+    for (MG_LITERAL l : clauseBuffer) {
         uint32_t lv = level[variableOf(l)];
         if (levelMark[lv] != levelStamp) {
             levelMark[lv] = levelStamp;
@@ -223,14 +225,14 @@ void SAT_SOLVER::analyze(uint32_t conflict, uint32_t &backjumpLevel, uint32_t &g
 
 // Whether the literal of the learned clause follows from the clause's other literals through
 // reasons; the walk marks what it proves (in seen, listed in analyzeClear) and uses its own stack.
-bool SAT_SOLVER::redundant(int32_t literal, uint32_t levels) {
+bool SAT_SOLVER::redundant(MG_LITERAL literal, uint32_t levels) {
     analyzeStack.clear();
     analyzeStack.push_back(literal);
     size_t top = analyzeClear.size();
     while (!analyzeStack.empty()) {
         uint32_t c = reason[variableOf(analyzeStack.back())];
         analyzeStack.pop_back();
-        int32_t *lits = clauseLiterals(c);
+        MG_LITERAL *lits = clauseLiterals(c);
         for (uint32_t k = 1; k < clauseSize(c); ++k) {
             uint32_t v = variableOf(lits[k]);
             if (seen[v] || level[v] == 0) continue;
@@ -252,7 +254,7 @@ void SAT_SOLVER::backtrack(uint32_t toLevel) {
     if (decisionLevel() <= toLevel) return;
     size_t start = levelStart[toLevel];
     for (size_t i = trail.size(); i-- > start;) {
-        int32_t l = trail[i];
+        MG_LITERAL l = trail[i];
         uint32_t v = variableOf(l);
         value[size_t(l)] = 0;
         value[size_t(l ^ 1)] = 0;
@@ -268,11 +270,11 @@ void SAT_SOLVER::backtrack(uint32_t toLevel) {
 }
 
 // Opens level 1 with every assumed literal; false when one of them is already false.
-bool SAT_SOLVER::assume(const int32_t *assumptions, size_t count) {
+bool SAT_SOLVER::assume(const MG_LITERAL *assumptions, size_t count) {
     if (count == 0) return true;
     levelStart.push_back(uint32_t(trail.size()));
     for (size_t i = 0; i < count; ++i) {
-        int32_t l = assumptions[i];
+        MG_LITERAL l = assumptions[i];
         if (size_t(l) >= value.size()) internalError("model check");
         if (value[size_t(l)] < 0) return false;
         if (value[size_t(l)] == 0) assign(l, NO_CLAUSE);
@@ -294,7 +296,7 @@ void SAT_SOLVER::bumpVariable(uint32_t v) {
     order.bump(v);
 }
 
-bool SAT_SOLVER::solve(const int32_t *assumptions, size_t count) {
+bool SAT_SOLVER::solve(const MG_LITERAL *assumptions, size_t count) {
     backtrack(0);
     if (unsatisfiable) return false;
     if (propagate() != NO_CLAUSE) {
@@ -368,7 +370,7 @@ void SAT_SOLVER::reduceLearned() {
     });
     size_t target = learned.size() / 2, dropped = 0, kept = 0;
     for (uint32_t c : learned) {
-        int32_t first = clauseLiterals(c)[0];
+        MG_LITERAL first = clauseLiterals(c)[0];
         bool locked = value[size_t(first)] > 0 && reason[variableOf(first)] == c;
         if (dropped < target && glueOf(c) > 2 && !locked) {
             arena[c + 1] |= DELETED;
@@ -402,7 +404,7 @@ void SAT_SOLVER::compactArena() {
     }
     for (std::vector<WATCH> &ws : watches)
         for (WATCH &w : ws) w.clause = arena[w.clause + 1];
-    for (int32_t l : trail) {
+    for (MG_LITERAL l : trail) {
         uint32_t &r = reason[variableOf(l)];
         if (r != NO_CLAUSE) r = arena[r + 1];
     }
@@ -429,7 +431,7 @@ bool SAT_SOLVER::satSolve(const std::vector<GRULE> &rules, const std::vector<GCO
         return uint32_t(variableOfAtom[size_t(atom)]);
     };
     size_t literalCount = 0;
-    std::vector<int32_t> &clause = recordClause;
+    std::vector<MG_LITERAL> &clause = recordClause;
     for (const GRULE &r : rules) {
         clause.clear();
         for (GATOM_ID h : r.head) clause.push_back(positive(variable(h)));

@@ -11,9 +11,10 @@
 // spanning the most decision levels are dropped first. All assumptions sit on decision level 1;
 // a conflict that needs nothing above that level proves the clause set unsatisfiable under them.
 //
-// Literals are coded as variable v true = 2v, v false = 2v + 1. Facts (clauses of one literal,
-// and what they propagate) hold on level 0 for the life of the clause set. A call's model stays
-// readable (`isTrue`) until the next clause, variable or call. All buffers belong to the solver.
+// Literals are the search's (solver/literal.h): variable v true = 2v, v false = 2v + 1. Facts
+// (clauses of one literal, and what they propagate) hold on level 0 for the life of the clause
+// set. A call's model stays readable (`isTrue`) until the next clause, variable or call. All
+// buffers belong to the solver.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@
 
 #include "grounding/ground_program.h"
 #include "solver/activity_heap.h"
+#include "solver/literal.h"
 
 class SAT_SOLVER {
 public:
@@ -35,18 +37,18 @@ public:
     uint32_t addVariable(bool decision = true);
     // Appends one clause (literal codes as above) for the life of the clause set. Repeated
     // literals count once; a clause holding a literal and its complement is dropped.
-    void addClause(const int32_t *literals, size_t count);
-    void addClause(const std::vector<int32_t> &literals) { addClause(literals.data(), literals.size()); }
+    void addClause(const MG_LITERAL *literals, size_t count);
+    void addClause(const std::vector<MG_LITERAL> &literals) { addClause(literals.data(), literals.size()); }
     // Runs the search under the assumed literals; true when the clause set has a model in which
     // they all hold. Afterwards `isTrue` reads the model.
-    bool solve(const int32_t *assumptions, size_t count);
+    bool solve(const MG_LITERAL *assumptions, size_t count);
     bool solve() { return solve(nullptr, 0); }
     // After a satisfiable `solve`: whether the variable is true in the model (assigned and true).
     bool isTrue(uint32_t variable) const { return value[positive(variable)] > 0; }
 
     uint32_t variableCount() const { return uint32_t(level.size()); }
-    static int32_t positive(uint32_t variable) { return int32_t(variable << 1); }
-    static int32_t negative(uint32_t variable) { return int32_t((variable << 1) | 1); }
+    static MG_LITERAL positive(uint32_t variable) { return positiveLiteral(variable); }
+    static MG_LITERAL negative(uint32_t variable) { return negativeLiteral(variable); }
 
     // The work done so far on this clause set.
     uint64_t conflictCount() const { return conflicts; }
@@ -75,22 +77,21 @@ private:
     // satisfied and passed over without being read.
     struct WATCH {
         uint32_t clause;
-        int32_t blocker;
+        MG_LITERAL blocker;
     };
 
-    static uint32_t variableOf(int32_t literal) { return uint32_t(literal) >> 1; }
     uint32_t clauseSize(uint32_t c) const { return arena[c]; }
-    int32_t *clauseLiterals(uint32_t c) { return reinterpret_cast<int32_t *>(arena.data() + c + HEADER); }
+    MG_LITERAL *clauseLiterals(uint32_t c) { return reinterpret_cast<MG_LITERAL *>(arena.data() + c + HEADER); }
     uint32_t decisionLevel() const { return uint32_t(levelStart.size()); }
 
-    uint32_t storeClause(const int32_t *literals, uint32_t count, bool learnedClause, uint32_t glue);
+    uint32_t storeClause(const MG_LITERAL *literals, uint32_t count, bool learnedClause, uint32_t glue);
     void watchClause(uint32_t c);
-    void assign(int32_t literal, uint32_t reasonClause);
+    void assign(MG_LITERAL literal, uint32_t reasonClause);
     uint32_t propagate();
     void analyze(uint32_t conflict, uint32_t &backjumpLevel, uint32_t &glue);
-    bool redundant(int32_t literal, uint32_t levels);
+    bool redundant(MG_LITERAL literal, uint32_t levels);
     void backtrack(uint32_t toLevel);
-    bool assume(const int32_t *assumptions, size_t count);
+    bool assume(const MG_LITERAL *assumptions, size_t count);
     uint32_t chooseVariable();
     void bumpVariable(uint32_t v);
     void reduceLearned();
@@ -115,7 +116,7 @@ private:
     std::vector<uint8_t> seen;
     // The assignment in order, the trail position where each decision level starts, and the
     // first entry not yet propagated.
-    std::vector<int32_t> trail;
+    std::vector<MG_LITERAL> trail;
     std::vector<uint32_t> levelStart;
     size_t propagated = 0;
     // The variable order: the decision variables by activity, ties as the heap meets them.
@@ -125,13 +126,13 @@ private:
     uint64_t restartLimit = 0;
 
     // Scratch of one call: a clause as it is built or learned, the analysis stacks, the level stamps.
-    std::vector<int32_t> clauseBuffer;
-    std::vector<int32_t> analyzeStack, analyzeClear;
+    std::vector<MG_LITERAL> clauseBuffer;
+    std::vector<MG_LITERAL> analyzeStack, analyzeClear;
     std::vector<uint32_t> levelMark;
     uint32_t levelStamp = 0;
 
     // The check program's atoms and variables, kept between calls of `satSolve`.
     std::vector<int32_t> variableOfAtom;
     std::vector<GATOM_ID> atomOfVariable;
-    std::vector<int32_t> recordClause;
+    std::vector<MG_LITERAL> recordClause;
 };

@@ -16,7 +16,7 @@ using CLAUSES = std::vector<std::vector<int>>;
 void load(SAT_SOLVER &solver, uint32_t variables, const CLAUSES &clauses) {
     solver.reset(variables);
     for (const auto &clause : clauses) {
-        std::vector<int32_t> codes;
+        std::vector<MG_LITERAL> codes;
         for (int l : clause)
             codes.push_back(l > 0 ? solver.positive(uint32_t(l - 1)) : solver.negative(uint32_t(-l - 1)));
         solver.addClause(codes);
@@ -196,7 +196,7 @@ TEST(SatSolver, LargeClauseSetsHaveNoCapacityLimit) {
     EXPECT_FALSE(solver.solve());
 }
 
-int32_t codeOf(int l) { return l > 0 ? SAT_SOLVER::positive(uint32_t(l - 1)) : SAT_SOLVER::negative(uint32_t(-l - 1)); }
+MG_LITERAL codeOf(int l) { return l > 0 ? SAT_SOLVER::positive(uint32_t(l - 1)) : SAT_SOLVER::negative(uint32_t(-l - 1)); }
 
 // One solver over a clause set that grows between calls, each call under random assumptions,
 // against exhaustive enumeration of the clauses so far with the assumptions as units. What the
@@ -217,13 +217,13 @@ TEST(SatSolver, IncrementalCallsUnderAssumptionsAgreeWithBruteForce) {
                     int v = int(rng() % variables) + 1;
                     clause.push_back(rng() % 2 ? v : -v);
                 }
-                std::vector<int32_t> codes;
+                std::vector<MG_LITERAL> codes;
                 for (int l : clause) codes.push_back(codeOf(l));
                 solver.addClause(codes);
                 clauses.push_back(clause);
             }
             std::vector<int> assumed;
-            std::vector<int32_t> codes;
+            std::vector<MG_LITERAL> codes;
             for (size_t k = 0, count = rng() % 5; k < count; ++k) {
                 int v = int(rng() % variables) + 1;
                 assumed.push_back(rng() % 2 ? v : -v);
@@ -256,7 +256,7 @@ TEST(SatSolver, LearnedStoreStaysBoundedAcrossCalls) {
     for (auto &clause : clauses) clause.push_back(-guard);
     SAT_SOLVER solver;
     load(solver, uint32_t(guard), clauses);
-    int32_t on = codeOf(guard), off = codeOf(-guard);
+    MG_LITERAL on = codeOf(guard), off = codeOf(-guard);
     EXPECT_FALSE(solver.solve(&on, 1));
     EXPECT_GT(solver.conflictCount(), 2000u);
     EXPECT_LT(solver.learnedCount(), solver.conflictCount() / 2);
@@ -273,13 +273,13 @@ TEST(SatSolver, LearnedStoreStaysBoundedAcrossCalls) {
 TEST(SatSolver, ContradictoryAssumptions) {
     SAT_SOLVER solver;
     load(solver, 3, {{1, 2}, {-3}});
-    int32_t both[] = {codeOf(1), codeOf(-1)};
+    MG_LITERAL both[] = {codeOf(1), codeOf(-1)};
     EXPECT_FALSE(solver.solve(both, 2));
-    int32_t againstFact = codeOf(3);
+    MG_LITERAL againstFact = codeOf(3);
     EXPECT_FALSE(solver.solve(&againstFact, 1));
-    int32_t throughClause[] = {codeOf(-1), codeOf(-2)};
+    MG_LITERAL throughClause[] = {codeOf(-1), codeOf(-2)};
     EXPECT_FALSE(solver.solve(throughClause, 2));
-    int32_t fine[] = {codeOf(-1)};
+    MG_LITERAL fine[] = {codeOf(-1)};
     ASSERT_TRUE(solver.solve(fine, 1));
     EXPECT_EQ(modelOf(solver), (std::vector<bool>{false, true, false}));
 }
