@@ -1,0 +1,229 @@
+// The search core's invariants, checked on random nogood sets small enough to enumerate: unit
+// propagation reaches its fixpoint (no nogood violated, none left with one free literal and the
+// others true), every literal's reason holds and came before it, undoing to a level gives back
+// exactly the assignment that level had, and every learned nogood holds in every total
+// assignment that the given nogoods allow.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "solver/search_core.h"
+
+namespace {
+
+using NOGOODS = std::vector<std::vector<MG_LITERAL>>;
+
+NOGOODS randomNogoods(std::mt19937 &rng, uint32_t variables, uint32_t count) {
+    NOGOODS result;
+    std::uniform_int_distribution<uint32_t> size(2, 5), variable(0, variables - 1), sign(0, 1);
+    for (uint32_t i = 0; i < count; ++i) {
+        std::vector<MG_LITERAL> n;
+        uint32_t k = size(rng);
+        for (uint32_t j = 0; j < k; ++j) n.push_back(literalOf(variable(rng), sign(rng) != 0));
+        result.push_back(n);
+    }
+    return result;
+}
+
+bool holds(const ASSIGNMENT &a, MG_LITERAL l) { return a.isTrue(l); }
+
+// Every nogood is either satisfied (a literal false) or has two literals that are not true: no
+// violated one, and no unit one left behind.
+void expectFixpoint(const SEARCH_CORE &core, const NOGOODS &nogoods) {
+    const ASSIGNMENT &a = core.assignment();
+    for (const std::vector<MG_LITERAL> &n : nogoods) {
+        bool satisfied = false;
+        uint32_t open = 0;
+        for (MG_LITERAL l : n) {
+            if (a.isFalse(l)) satisfied = true;
+            if (!holds(a, l)) ++open;
+        }
+        if (satisfied) continue;
+        // A nogood with a literal and its complement is never violated.
+        bool tautology = false;
+        for (MG_LITERAL l : n)
+            if (std::find(n.begin(), n.end(), complementOf(l)) != n.end()) tautology = true;
+        if (tautology) continue;
+        EXPECT_GE(open, 2u) << "a nogood is violated or unit after propagation";
+    }
+}
+
+// The trail's positions and levels agree with the assignment, and every reason names true
+// literals that came before the literal it explains.
+void expectReasons(SEARCH_CORE &core) {
+    const ASSIGNMENT &a = core.assignment();
+    std::vector<MG_LITERAL> reason;
+    for (uint32_t i = 0; i < a.trailSize(); ++i) {
+        MG_LITERAL l = a.trailAt(i);
+        MG_VARIABLE v = variableOf(l);
+        ASSERT_TRUE(a.isTrue(l));
+        EXPECT_EQ(a.positionOf(v), i);
+        if (i > 0) {
+            EXPECT_GE(a.levelOf(v), a.levelOf(variableOf(a.trailAt(i - 1))));
+        }
+        reason.clear();
+        core.reasonOf(l, reason);
+        for (MG_LITERAL r : reason) {
+            EXPECT_TRUE(a.isTrue(r));
+            EXPECT_LT(a.positionOf(variableOf(r)), i);
+        }
+    }
+    for (uint32_t d = 1; d <= a.decisionLevel(); ++d) {
+        uint32_t begin = a.levelBegin(d);
+        ASSERT_LT(begin, a.trailSize());
+        EXPECT_EQ(a.reasonOf(variableOf(a.trailAt(begin))).kind, uint32_t(REASON_DECISION));
+    }
+}
+
+std::vector<uint8_t> values(const SEARCH_CORE &core) {
+    std::vector<uint8_t> v;
+    for (MG_VARIABLE x = 0; x < core.variableCount(); ++x) v.push_back(core.assignment().valueOf(x));
+    return v;
+}
+
+// Whether the total assignment `bits` (bit v: variable v true) violates no nogood of the set.
+bool allowed(uint32_t bits, const NOGOODS &nogoods) {
+    for (const std::vector<MG_LITERAL> &n : nogoods) {
+        bool violated = true;
+        for (MG_LITERAL l : n) {
+            bool value = (bits >> variableOf(l)) & 1;
+            if (value == isNegative(l)) violated = false;
+        }
+        if (violated) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(SearchCore, PropagationReachesItsFixpointAndUndoRestoresEachLevel) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        const uint32_t n = 10;
+        NOGOODS nogoods = randomNogoods(rng, n, 14);
+        SEARCH_CORE core;
+        core.reset(n);
+        bool consistent = true;
+        for (std::vector<MG_LITERAL> nogood : nogoods) consistent = core.addNogood(nogood) && consistent;
+        core.freezeWatches();
+        if (!consistent || !core.propagate()) continue;
+        expectFixpoint(core, nogoods);
+        std::vector<std::vector<uint8_t>> atLevel{values(core)};
+        std::uniform_int_distribution<uint32_t> variable(0, n - 1), sign(0, 1);
+        while (!core.assignment().complete()) {
+            MG_VARIABLE v = variable(rng);
+            if (!core.isFree(v)) continue;
+            core.decide(literalOf(v, sign(rng) != 0));
+            if (!core.propagate()) {
+                // Undo the failed level: back to exactly the level below.
+                core.backjumpTo(core.decisionLevel() - 1);
+                EXPECT_EQ(values(core), atLevel.back());
+                break;
+            }
+            expectFixpoint(core, nogoods);
+            expectReasons(core);
+            atLevel.push_back(values(core));
+        }
+        // Jump back level by level: each gives back what it had.
+        while (core.decisionLevel() > 0) {
+            uint32_t d = core.decisionLevel() - 1;
+            core.backjumpTo(d);
+            EXPECT_EQ(values(core), atLevel[d]);
+            EXPECT_EQ(core.assignment().head, core.assignment().trailSize());
+        }
+    }
+}
+
+TEST(SearchCore, LearnedNogoodsHoldInEveryAllowedAssignmentAndAssertAtTheirLevel) {
+    std::mt19937 rng(11);
+    uint32_t learnedSeen = 0;
+    for (int round = 0; round < 400; ++round) {
+        const uint32_t n = 12;
+        NOGOODS nogoods = randomNogoods(rng, n, 30);
+        SEARCH_CORE core;
+        core.reset(n);
+        bool consistent = true;
+        for (std::vector<MG_LITERAL> nogood : nogoods) consistent = core.addNogood(nogood) && consistent;
+        core.freezeWatches();
+        if (!consistent || !core.propagate()) continue;
+        std::uniform_int_distribution<uint32_t> variable(0, n - 1), sign(0, 1);
+        std::vector<MG_LITERAL> learned;
+        for (int step = 0; step < 40 && !core.assignment().complete(); ++step) {
+            MG_VARIABLE v = variable(rng);
+            if (!core.isFree(v)) continue;
+            core.decide(literalOf(v, sign(rng) != 0));
+            if (core.propagate()) continue;
+            uint32_t top = 0;
+            for (MG_LITERAL l : core.conflict) top = std::max(top, core.levelOf(variableOf(l)));
+            if (top < core.decisionLevel()) core.backjumpTo(top);
+            if (core.decisionLevel() == 0) break;
+            uint32_t target = core.analyze(learned);
+            ASSERT_FALSE(learned.empty());
+            ++learnedSeen;
+            // The learned nogood: the first literal of the conflict's level, the others below it,
+            // the second of the highest level among them.
+            EXPECT_EQ(core.levelOf(variableOf(learned[0])), core.decisionLevel());
+            for (size_t i = 1; i < learned.size(); ++i) {
+                EXPECT_LT(core.levelOf(variableOf(learned[i])), core.decisionLevel());
+                EXPECT_LE(core.levelOf(variableOf(learned[i])), target);
+            }
+            if (learned.size() > 1) {
+                EXPECT_EQ(core.levelOf(variableOf(learned[1])), target);
+            }
+            for (uint32_t bits = 0; bits < (1u << n); ++bits) {
+                if (allowed(bits, nogoods)) {
+                    EXPECT_TRUE(allowed(bits, {learned})) << "a learned nogood cuts an allowed assignment";
+                }
+            }
+            REASON why = core.learn(learned);
+            core.backjumpTo(target);
+            core.assertLiteral(complementOf(learned[0]), why);
+            std::vector<MG_LITERAL> reason;
+            core.reasonOf(complementOf(learned[0]), reason);
+            for (MG_LITERAL r : reason) EXPECT_TRUE(core.isTrue(r));
+            if (!core.assertUnits() || !core.propagate()) break;
+            expectReasons(core);
+        }
+    }
+    EXPECT_GT(learnedSeen, 100u);
+}
+
+TEST(SearchCore, BinaryTernaryAndLongNogoodsPropagateAlike) {
+    // {a, b}, {a, c, d} and {a, e, f, g}: with a, c, e, f true, b, d and g become false, each with
+    // the reason that its nogood gives.
+    SEARCH_CORE core;
+    core.reset(7);
+    MG_LITERAL a = positiveLiteral(0), b = positiveLiteral(1), c = positiveLiteral(2), d = positiveLiteral(3),
+               e = positiveLiteral(4), f = positiveLiteral(5), g = positiveLiteral(6);
+    ASSERT_TRUE(core.addNogood({a, b}));
+    ASSERT_TRUE(core.addNogood({a, c, d}));
+    ASSERT_TRUE(core.addNogood({a, e, f, g}));
+    core.freezeWatches();
+    ASSERT_TRUE(core.propagate());
+    for (MG_LITERAL l : {c, e, f}) {
+        core.decide(l);
+        ASSERT_TRUE(core.propagate());
+    }
+    core.decide(a);
+    ASSERT_TRUE(core.propagate());
+    struct {
+        MG_LITERAL literal;
+        std::vector<MG_LITERAL> reason;
+    } cases[] = {{complementOf(b), {a}}, {complementOf(d), {a, c}}, {complementOf(g), {a, e, f}}};
+    for (auto &expected : cases) {
+        EXPECT_TRUE(core.isTrue(expected.literal));
+        std::vector<MG_LITERAL> reason;
+        core.reasonOf(expected.literal, reason);
+        std::sort(reason.begin(), reason.end());
+        EXPECT_EQ(reason, expected.reason);
+    }
+    // The same literals once more, with d true before a: now a is the violation of {a, c, d}.
+    core.backjumpTo(0);
+    for (MG_LITERAL l : {c, d}) {
+        core.decide(l);
+        ASSERT_TRUE(core.propagate());
+    }
+    EXPECT_TRUE(core.isFalse(a));
+}
