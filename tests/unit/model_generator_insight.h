@@ -1,0 +1,14 @@
+// What the unit tests read and set of a model generator's state beyond its interface: the counts
+// of the answer sets its callbacks saw, and the base cost of its runs.
+#pragma once
+
+#include "solver/model_generator.h"
+
+struct MODEL_GENERATOR_INSIGHT {
+    static uint32_t &answerSetsComputed(MODEL_GENERATOR &m) { return m.callbacks.computed; }
+    static uint32_t &answerSetsPrinted(MODEL_GENERATOR &m) { return m.callbacks.printed; }
+    static const COST_VECTOR &baseCost(MODEL_GENERATOR &m) { return m.costs.baseCost(); }
+    static MG_STATUS &status(MODEL_GENERATOR &m) { return m.status; }
+};
+
+using MGI = MODEL_GENERATOR_INSIGHT;
