@@ -36,12 +36,12 @@ void COST_BOUND::startRun(SEARCH_CORE &core, const std::vector<GWEAKCONSTRAINT> 
 
 void COST_BOUND::release() {
     isActive = false;
-    body = {};
-    levelIndex = {};
-    weight = {};
-    byLevel = {};
-    cursor = {};
-    changes = {};
+    body.clear();
+    levelIndex.clear();
+    weight.clear();
+    byLevel.clear();
+    cursor.clear();
+    changes.clear();
 }
 
 bool COST_BOUND::failsWith(uint32_t index, uint64_t extra) const {

@@ -1,5 +1,7 @@
 #include "solver/heuristic_choice.h"
 
+#include <cstdlib>
+
 #include "solver/model_generator.h"
 #include "solver/program_nogoods.h"
 #include "solver/search_core.h"
@@ -21,6 +23,9 @@ void CHOOSER::release() {
 }
 
 CHOOSER::CHOICE CHOOSER::choose(SEARCH_CORE &core, MG_LITERAL &out) {
+    // Every variable has a value: the activity order may still hold many that propagation
+    // decided, which need not be taken out one by one.
+    if (core.assignment().complete()) return CHOICE_NONE;
     choiceTimer.start();
     bool found = (ruleOrder && chooseFromRules(core, out)) || chooseByActivity(core, out);
     choiceTimer.stop();
@@ -33,6 +38,8 @@ bool CHOOSER::chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out) {
     while (!core.activity.empty()) {
         MG_VARIABLE v = core.activity.removeTop();
         if (!core.isFree(v)) continue;
+        static bool atomsOnly = getenv("QATOMS") != nullptr;
+        if (atomsOnly && v >= firstBody) continue;
         uint8_t p = core.phase[v];
         bool negative = p == VALUE_FREE ? v < firstBody : p == VALUE_FALSE;
         out = literalOf(v, negative);

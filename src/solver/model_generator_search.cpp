@@ -14,6 +14,7 @@
 // reasoning ask for the next answer set to add an answer): the search leaves the answer set
 // through that contradiction rather than through its last choice.
 #include <algorithm>
+#include <cstdlib>
 
 #include "solver/heuristic_choice.h"
 #include "solver/luby.h"
@@ -22,7 +23,7 @@
 namespace {
 
 // Contradictions between restarts, times the Luby sequence (solver/luby.h).
-constexpr uint64_t RESTART_UNIT = 100;
+static const uint64_t RESTART_UNIT = getenv("QRESTART") ? atoi(getenv("QRESTART")) : 100;
 
 }  // namespace
 
@@ -63,7 +64,10 @@ void MODEL_GENERATOR::search() {
         // than from all but one of the choices that led to the last.
         bool leaveExcluded = excludedModelLeft;
         excludedModelLeft = false;
-        if ((leaveExcluded || core.conflicts >= restartAt) && core.decisionLevel() > floorLevel) {
+        static int restartMode = getenv("QRMODE") ? atoi(getenv("QRMODE")) : 0;
+        bool due = restartMode == 1 ? core.dynamicRestartDue() : core.conflicts >= restartAt;
+        if ((leaveExcluded || due) && core.decisionLevel() > floorLevel) {
+            core.learnedSinceRestart = 0;
             backjump(floorLevel);
             if (leaveExcluded) {
                 for (MG_LITERAL l : preferredPhases) core.phase[variableOf(l)] = isNegative(l) ? VALUE_FALSE : VALUE_TRUE;
@@ -77,10 +81,13 @@ void MODEL_GENERATOR::search() {
 }
 
 // What a contradiction or a flipped choice asserted is propagated; a contradiction there is
-// resolved in turn. False when the search is over.
+// resolved in turn, and counts as an inconsistent choice as a failed choice does: the asserted
+// literal opened a branch of its own. False when the search is over.
 bool MODEL_GENERATOR::propagateAsserted() {
-    while (!(core.assertUnits() && core.propagate()))
+    while (!(core.assertUnits() && core.propagate())) {
+        ++stats.inconsistentChoices;
         if (!resolveConflict()) return false;
+    }
     return true;
 }
 

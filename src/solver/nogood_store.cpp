@@ -4,9 +4,20 @@
 #include <cstring>
 
 void NOGOOD_STORE::reset(uint32_t variables, uint64_t limit) {
-    binary.assign(size_t(2) * variables, {});
-    ternary.assign(size_t(2) * variables, {});
-    watches.assign(size_t(2) * variables, {});
+    // The lists keep what they allocated: a generator that searches many small programs (the
+    // checks of secure planning) does not allocate them again.
+    size_t literals = size_t(2) * variables;
+    if (binary.size() < literals) {
+        binary.resize(literals);
+        ternary.resize(literals);
+        watches.resize(literals);
+    }
+    for (size_t l = 0; l < literals; ++l) {
+        binary[l].clear();
+        ternary[l].clear();
+        watches[l].clear();
+    }
+    literalCount = literals;
     arena.clear();
     learned.clear();
     learnedLive = 0;
@@ -19,7 +30,7 @@ void NOGOOD_STORE::reset(uint32_t variables, uint64_t limit) {
 
 uint32_t NOGOOD_STORE::addLong(const MG_LITERAL *literals, uint32_t count, bool isLearned, uint32_t distance) {
     arena.push_back(count);
-    arena.push_back((isLearned ? LEARNED : 0) | (distance << DISTANCE_SHIFT));
+    arena.push_back((isLearned ? uint32_t(LEARNED) : 0u) | (distance << DISTANCE_SHIFT));
     arena.push_back(0);
     arena.push_back(2);
     uint32_t ref = static_cast<uint32_t>(arena.size());
@@ -65,7 +76,8 @@ void NOGOOD_STORE::bump(uint32_t ref) {
 
 // Drops the watches of deleted nogoods from every list.
 void NOGOOD_STORE::dropWatches() {
-    for (std::vector<NOGOOD_WATCH> &ws : watches) {
+    for (size_t l = 0; l < literalCount; ++l) {
+        std::vector<NOGOOD_WATCH> &ws = watches[l];
         size_t kept = 0;
         for (NOGOOD_WATCH w : ws)
             if (!(arena[w.ref - HEADER + 1] & DELETED)) ws[kept++] = w;

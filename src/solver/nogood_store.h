@@ -46,12 +46,17 @@ public:
     void reset(uint32_t variables, uint64_t limit = MEMORY_LIMIT);
     // Room for one more variable's lists.
     void addVariable() {
-        binary.emplace_back();
-        binary.emplace_back();
-        ternary.emplace_back();
-        ternary.emplace_back();
-        watches.emplace_back();
-        watches.emplace_back();
+        literalCount += 2;
+        if (binary.size() < literalCount) {
+            binary.resize(literalCount);
+            ternary.resize(literalCount);
+            watches.resize(literalCount);
+        }
+        for (size_t l = literalCount - 2; l < literalCount; ++l) {
+            binary[l].clear();
+            ternary[l].clear();
+            watches[l].clear();
+        }
     }
 
     // A nogood of two literals, in both implication lists.
@@ -77,6 +82,7 @@ public:
     bool isLearned(uint32_t ref) const { return (arena[ref - HEADER + 1] & LEARNED) != 0; }
     const std::vector<MG_LITERAL> &implications(MG_LITERAL l) const { return binary[l]; }
     const std::vector<NOGOOD_WATCH> &watchesOf(MG_LITERAL l) const { return watches[l]; }
+    size_t ternaryCount(MG_LITERAL l) const { return ternary[l].size(); }
 
     // The literal became true: the binary nogoods make their other literal false, the watched long
     // ones move their watch or assert; false at a violated nogood, whose literals `conflict` gets.
@@ -114,6 +120,8 @@ private:
     std::vector<std::vector<MG_LITERAL>> binary;
     std::vector<std::vector<PAIR>> ternary;
     std::vector<std::vector<NOGOOD_WATCH>> watches;
+    // The lists in use; those beyond, kept from an earlier run, wait empty for the next.
+    size_t literalCount = 0;
     std::vector<uint32_t> arena;
     std::vector<uint32_t> learned;  // references of the learned long nogoods
     uint32_t learnedLive = 0;
@@ -258,8 +266,8 @@ void NOGOOD_STORE::compact(MOVED moved) {
         auto it = std::lower_bound(map.begin(), map.end(), std::make_pair(ref, uint32_t(0)));
         return it->second;
     };
-    for (std::vector<NOGOOD_WATCH> &ws : watches)
-        for (NOGOOD_WATCH &w : ws) w.ref = newRef(w.ref);
+    for (size_t l = 0; l < literalCount; ++l)
+        for (NOGOOD_WATCH &w : watches[l]) w.ref = newRef(w.ref);
     for (uint32_t &ref : learned) ref = newRef(ref);
     moved(newRef);
     arena.swap(fresh);

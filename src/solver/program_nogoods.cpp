@@ -18,14 +18,13 @@ uint64_t hashOf(const MG_LITERAL *begin, const MG_LITERAL *end) {
 }  // namespace
 
 void PROGRAM_NOGOODS::release() {
-    ruleBody = {};
-    weakBody = {};
-    supportStart = {};
-    supportItems = {};
-    bodyStart = {};
-    bodyLiterals = {};
-    table = {};
-    bodyHash = {};
+    ruleBody.clear();
+    weakBody.clear();
+    supportStart.clear();
+    supportItems.clear();
+    bodyStart.clear();
+    bodyLiterals.clear();
+    bodyHash.clear();
 }
 
 void PROGRAM_NOGOODS::growTable() {
@@ -86,7 +85,7 @@ bool PROGRAM_NOGOODS::build(SEARCH_CORE &core, const std::vector<GRULE> &rules,
     bodyStart.assign(2, 0);  // the true body has no literals
     bodyLiterals.clear();
     bodyHash.clear();
-    table.clear();
+    std::fill(table.begin(), table.end(), 0);
     ok = core.addNogood({negativeLiteral(trueVariable)}) && ok;
 
     // Per head occurrence: the atom, the rule and the literal of the support; sorted by atom below.
@@ -141,7 +140,7 @@ bool PROGRAM_NOGOODS::build(SEARCH_CORE &core, const std::vector<GRULE> &rules,
         std::vector<uint32_t> fill(supportStart.begin(), supportStart.end() - 1);
         for (const OCCURRENCE &o : occurrences) supportItems[fill[o.atom]++] = o.support;
     }
-    occurrences = {};
+    occurrences.clear();
     std::vector<uint8_t> elsewhere(atoms, 0);
     for (GATOM_ID a : decidedElsewhere) elsewhere[a] = 1;
     for (MG_VARIABLE atom = 0; atom < atoms; ++atom) {
@@ -151,7 +150,5 @@ bool PROGRAM_NOGOODS::build(SEARCH_CORE &core, const std::vector<GRULE> &rules,
         for (const SUPPORT &s : supportsOf(atom)) nogood.push_back(complementOf(s.literal));
         ok = core.addNogood(nogood) && ok;
     }
-    table = {};
-    bodyHash = {};
     return ok;
 }

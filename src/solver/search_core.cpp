@@ -1,6 +1,7 @@
 #include "solver/search_core.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 void SEARCH_CORE::reset(uint32_t variables, uint64_t limit) {
     a.reset(variables);
@@ -22,7 +23,7 @@ void SEARCH_CORE::reset(uint32_t variables, uint64_t limit) {
     conflicts = 0;
     decisionCount = 0;
     propagations = 0;
-    reduceAt = 2000;
+    reduceAt = getenv("QRED_FIRST") ? atoi(getenv("QRED_FIRST")) : 2000;
     reductions = 0;
 }
 
@@ -40,17 +41,24 @@ MG_VARIABLE SEARCH_CORE::addVariable() {
 
 bool SEARCH_CORE::addNogood(std::vector<MG_LITERAL> &literals) {
     if (isInconsistent) return false;
-    std::sort(literals.begin(), literals.end());
-    literals.erase(std::unique(literals.begin(), literals.end()), literals.end());
+    if (literals.size() > 2) {
+        std::sort(literals.begin(), literals.end());
+        literals.erase(std::unique(literals.begin(), literals.end()), literals.end());
+    } else if (literals.size() == 2 && literals[0] == literals[1]) {
+        literals.pop_back();
+    }
     size_t kept = 0;
     for (size_t i = 0; i < literals.size(); ++i) {
         MG_LITERAL l = literals[i];
-        if (i + 1 < literals.size() && literals[i + 1] == complementOf(l)) return true;  // never violated
-        if (a.isFalse(l) && a.levelOf(variableOf(l)) == 0) return true;                  // satisfied for good
-        if (a.isTrue(l) && a.levelOf(variableOf(l)) == 0) continue;                      // holds for good
+        if (a.isFalse(l) && a.levelOf(variableOf(l)) == 0) return true;  // satisfied for good
+        if (a.isTrue(l) && a.levelOf(variableOf(l)) == 0) continue;      // holds for good
         literals[kept++] = l;
     }
     literals.resize(kept);
+    // A literal beside its complement: never violated (sorted, complements are neighbours).
+    if (kept == 2 ? literals[0] == complementOf(literals[1]) : false) return true;
+    for (size_t i = 0; kept > 2 && i + 1 < kept; ++i)
+        if (literals[i + 1] == complementOf(literals[i])) return true;
     if (kept == 0) {
         isInconsistent = true;
         return false;
@@ -76,6 +84,22 @@ bool SEARCH_CORE::addNogood(std::vector<MG_LITERAL> &literals) {
 uint32_t SEARCH_CORE::addPropagator(PROPAGATOR *p) {
     propagators.push_back(p);
     return static_cast<uint32_t>(propagators.size() - 1);
+}
+
+void SEARCH_CORE::initActivities() {
+    static int moms = getenv("QMOMS") ? atoi(getenv("QMOMS")) : 0;
+    if (!moms) return;
+    uint32_t n = a.variableCount();
+    std::vector<double> score(n, 0.0);
+    double top = 0;
+    for (MG_VARIABLE v = 0; v < n; ++v) {
+        double p = nogoods.implications(positiveLiteral(v)).size() + nogoods.ternaryCount(positiveLiteral(v));
+        double q = nogoods.implications(negativeLiteral(v)).size() + nogoods.ternaryCount(negativeLiteral(v));
+        score[v] = moms == 1 ? p * q * 1024 + p + q : p + q;
+        top = std::max(top, score[v]);
+    }
+    if (top == 0) return;
+    for (MG_VARIABLE v = 0; v < n; ++v) activity.setInitial(v, score[v] / top);
 }
 
 void SEARCH_CORE::freezeWatches() {
@@ -139,6 +163,8 @@ bool SEARCH_CORE::propagate() {
 
 void SEARCH_CORE::backjumpTo(uint32_t d, bool savePhases) {
     if (d >= a.decisionLevel()) return;
+    static uint32_t saveFrom = getenv("QSAVE") ? atoi(getenv("QSAVE")) : 0;
+    if (a.decisionLevel() - d <= saveFrom) savePhases = false;
     a.undoTo(d, [&](MG_LITERAL l) {
         MG_VARIABLE v = variableOf(l);
         if (savePhases) phase[v] = isNegative(l) ? VALUE_FALSE : VALUE_TRUE;
@@ -274,6 +300,7 @@ uint32_t SEARCH_CORE::distanceOf(const std::vector<MG_LITERAL> &literals) {
 }
 
 REASON SEARCH_CORE::learn(std::vector<MG_LITERAL> &learned) {
+    if (learned.size() <= 2) noteDistance(static_cast<uint32_t>(learned.size()));
     if (learned.size() == 1) {
         uint32_t ref = nogoods.addUnit(learned[0]);
         units.push_back(ref);
@@ -283,8 +310,17 @@ REASON SEARCH_CORE::learn(std::vector<MG_LITERAL> &learned) {
         nogoods.addBinary(learned[0], learned[1]);
         return REASON{REASON_BINARY, learned[1]};
     }
-    uint32_t ref = nogoods.addLong(learned.data(), static_cast<uint32_t>(learned.size()), true, distanceOf(learned));
+    uint32_t distance = distanceOf(learned);
+    noteDistance(distance);
+    uint32_t ref = nogoods.addLong(learned.data(), static_cast<uint32_t>(learned.size()), true, distance);
     return REASON{REASON_NOGOOD, ref};
+}
+
+void SEARCH_CORE::noteDistance(uint32_t distance) {
+    ++learnedSinceRestart;
+    ++learnedTotal;
+    overallDistance += (distance - overallDistance) / static_cast<double>(std::min<uint64_t>(learnedTotal, 100000));
+    recentDistance += (distance - recentDistance) / static_cast<double>(std::min<uint64_t>(learnedSinceRestart, 50));
 }
 
 REASON SEARCH_CORE::addLearnedNogood(std::vector<MG_LITERAL> &literals, bool permanent) {
@@ -327,5 +363,6 @@ void SEARCH_CORE::reduceWhenDue() {
             }
             for (uint32_t &ref : units) ref = newRef(ref);
         });
-    if (conflicts >= reduceAt) reduceAt = conflicts + 2000 + 300 * ++reductions;
+    static uint64_t redBase = getenv("QRED_BASE") ? atoi(getenv("QRED_BASE")) : 2000, redInc = getenv("QRED_INC") ? atoi(getenv("QRED_INC")) : 300;
+    if (conflicts >= reduceAt) reduceAt = conflicts + redBase + redInc * ++reductions;
 }

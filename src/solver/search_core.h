@@ -55,6 +55,7 @@ public:
     void watch(MG_LITERAL l, uint32_t propagator, uint32_t data) { pendingWatches.push_back({l, propagator, data}); }
     // The watches registered so far take effect.
     void freezeWatches();
+    void initActivities();
     bool inconsistent() const { return isInconsistent; }
 
     // --- The assignment, as the propagators and the search read it ---
@@ -124,6 +125,12 @@ public:
         nogoods.decayActivity();
     }
 
+    // Dynamic restarts: the averages of the learned nogoods' distances, recent and overall.
+    double recentDistance = 0, overallDistance = 0;
+    uint64_t learnedSinceRestart = 0;
+    bool dynamicRestartDue() const {
+        return learnedSinceRestart >= 50 && recentDistance * 0.8 > overallDistance;
+    }
     // --- Statistics ---
     uint64_t conflicts = 0;
     uint64_t decisionCount = 0;
@@ -169,6 +176,8 @@ private:
     uint32_t levelStamp = 0;
 
     bool redundant(MG_LITERAL l, uint32_t levels);
+    void noteDistance(uint32_t distance);
+    uint64_t learnedTotal = 0;
     uint32_t distanceOf(const std::vector<MG_LITERAL> &literals);
 };
 

@@ -19,7 +19,7 @@ void UNFOUNDED_SET_CHECK::startRun(SEARCH_CORE &core, const PROGRAM_NOGOODS &pro
         component.push_back(c);
     }
     if (atom.empty()) {
-        slot = {};
+        slot.clear();
         return;
     }
     isActive = true;
@@ -63,27 +63,27 @@ void UNFOUNDED_SET_CHECK::startRun(SEARCH_CORE &core, const PROGRAM_NOGOODS &pro
 
 void UNFOUNDED_SET_CHECK::release() {
     isActive = false;
-    slot = {};
-    atom = {};
-    component = {};
-    supportStart = {};
-    source = {};
-    supportLiteral = {};
-    insideStart = {};
-    inside = {};
-    missing = {};
-    dependentStart = {};
-    dependents = {};
-    supportOwner = {};
-    todo = {};
-    inTodo = {};
-    losses = {};
-    recordLiterals = {};
-    recordStart = {};
-    recordLevel = {};
-    gained = {};
-    unfounded = {};
-    mark = {};
+    slot.clear();
+    atom.clear();
+    component.clear();
+    supportStart.clear();
+    source.clear();
+    supportLiteral.clear();
+    insideStart.clear();
+    inside.clear();
+    missing.clear();
+    dependentStart.clear();
+    dependents.clear();
+    supportOwner.clear();
+    todo.clear();
+    inTodo.clear();
+    losses.clear();
+    recordLiterals.clear();
+    recordStart.clear();
+    recordLevel.clear();
+    gained.clear();
+    unfounded.clear();
+    mark.clear();
 }
 
 void UNFOUNDED_SET_CHECK::loseSource(uint32_t i, uint32_t) {
