@@ -214,9 +214,11 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectUnstable() {
 
 // The filter rejected the candidate. When it named the atoms that decided, no candidate with
 // their values is accepted: that nogood is learned and analysed like a contradiction, so that the
-// search leaves every such candidate behind at once. Otherwise the last choice is undone.
+// search leaves every such candidate behind at once; when all of those values hold from level 0,
+// every candidate left has them, and the search is over. Otherwise the last choice is undone.
 MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectByFilter() {
     if (callbacks.rejectedByValuesOf().empty() || !rejectionNogood(learned)) return OUTCOME_REJECTED;
+    if (learned.empty()) return OUTCOME_EXHAUSTED;
     return conflictWith(learned, false);
 }
 
@@ -271,8 +273,8 @@ bool MODEL_GENERATOR::loopOfWitness(std::vector<MG_LITERAL> &out) {
 }
 
 // The values that the candidate filter named for a rejected candidate, as a nogood; values of
-// level 0 hold for the whole search and are left out. False when an atom is undecided or nothing
-// above level 0 is left.
+// level 0 hold for the whole search and are left out, so that the nogood is empty when all of
+// them do. False when an atom is undecided or beyond the ground atoms.
 bool MODEL_GENERATOR::rejectionNogood(std::vector<MG_LITERAL> &out) {
     const ASSIGNMENT &a = core.assignment();
     out.clear();
@@ -285,7 +287,7 @@ bool MODEL_GENERATOR::rejectionNogood(std::vector<MG_LITERAL> &out) {
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
-    return !out.empty();
+    return true;
 }
 
 // A contradiction: analysed into a nogood, after which the search jumps back to the highest other
