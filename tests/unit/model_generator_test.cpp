@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -256,6 +257,167 @@ TEST(ModelGenerator, EnumerationsListEveryAnswerSetOnce) {
         EXPECT_EQ(solved.models, reachable);
         EXPECT_EQ(solved.costs.size(), reachable.size()) << "an answer set reported twice";
     }
+}
+
+namespace {
+
+std::string numbered(uint32_t i) {
+    std::string text("p");
+    text += std::to_string(i);
+    return text;
+}
+
+// A random ground program over p0 .. p{atoms-1}: rules with one or two head atoms and up to three
+// body literals (positive loops, head cycles and default negation among them), now and then a
+// constraint, and `weak` weak constraints of weight 0 to 3 at levels 1 and 2.
+std::string randomProgram(std::mt19937 &rng, uint32_t atoms, uint32_t weak = 0) {
+    std::uniform_int_distribution<uint32_t> atom(0, atoms - 1), coin(0, 5);
+    auto body = [&](uint32_t size) {
+        std::string text;
+        for (uint32_t k = 0; k < size; ++k) {
+            if (k) text += ", ";
+            if (coin(rng) < 2) text += "not ";
+            text += numbered(atom(rng));
+        }
+        return text;
+    };
+    std::string program;
+    for (uint32_t r = 0, rules = 5 + atom(rng); r < rules; ++r) {
+        std::set<uint32_t> head{atom(rng)};
+        if (coin(rng) < 2) head.insert(atom(rng));
+        std::string text;
+        for (uint32_t h : head) text += (text.empty() ? "" : " | ") + numbered(h);
+        if (uint32_t size = coin(rng) % 4) text.append(" :- ").append(body(size));
+        program += text + ".\n";
+    }
+    if (coin(rng) < 2) program.append(":- ").append(body(2)).append(".\n");
+    for (uint32_t w = 0; w < weak; ++w)
+        program.append(":~ ").append(body(1 + coin(rng) % 2)).append(". [").append(std::to_string(coin(rng) % 4))
+            .append(":").append(std::to_string(1 + coin(rng) % 2)).append("]\n");
+    return program;
+}
+
+// The stable models of a program over p0 .. p{atoms-1} (atom i being p<i>), found by trying every
+// set of atoms against the reduct: a set that violates no constraint, satisfies the reduct of the
+// rules by itself, and has no proper subset that does.
+std::vector<uint32_t> stableModels(const GROUND_PROGRAM &ground, uint32_t atoms) {
+    auto holds = [](uint32_t set, const GLITERAL &l) { return (((set >> l.atom) & 1) != 0) != (l.negated != 0); };
+    auto modelOfReduct = [&](uint32_t model, uint32_t reference) {
+        for (const GRULE &r : ground.groundRules) {
+            bool applies = true;
+            for (const GLITERAL &l : r.body.literals)
+                if (l.negated ? ((reference >> l.atom) & 1) != 0 : !holds(model, l)) applies = false;
+            auto inModel = [&](GATOM_ID h) { return ((model >> h) & 1) != 0; };
+            if (applies && std::none_of(r.head.begin(), r.head.end(), inModel)) return false;
+        }
+        return true;
+    };
+    std::vector<uint32_t> stable;
+    for (uint32_t m = 0; m < (1u << atoms); ++m) {
+        bool violated = false;
+        for (const GCONSTRAINT &c : ground.groundConstraints)
+            if (std::all_of(c.body.literals.begin(), c.body.literals.end(),
+                            [&](const GLITERAL &l) { return holds(m, l); }))
+                violated = true;
+        if (violated || !modelOfReduct(m, m)) continue;
+        bool minimal = true;
+        for (uint32_t smaller = (m - 1) & m; minimal && smaller != m; smaller = (smaller - 1) & m) {
+            if (modelOfReduct(smaller, m)) minimal = false;
+            if (smaller == 0) break;
+        }
+        if (minimal) stable.push_back(m);
+    }
+    return stable;
+}
+
+MODEL namesOf(uint32_t set, uint32_t atoms) {
+    MODEL names;
+    for (uint32_t i = 0; i < atoms; ++i)
+        if ((set >> i) & 1) names.insert(numbered(i));
+    return names;
+}
+
+}  // namespace
+
+// The answer sets of small random programs are their stable models, under every way the driver
+// runs a search.
+TEST(ModelGenerator, AnswerSetsOfRandomProgramsAreTheirStableModels) {
+    const uint32_t n = 6;
+    // Atom p<i> is atom i: the test starts with an empty atom table.
+    for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(atomNumber(numbered(i)), static_cast<GATOM_ID>(i));
+    std::mt19937 rng(23);
+    uint32_t answerSets = 0;
+    for (int round = 0; round < 120; ++round) {
+        std::string program = randomProgram(rng, n);
+        SCOPED_TRACE(program);
+        GROUND_PROGRAM ground;
+        loadGroundProgram(ground, program);
+        MODELS stable;
+        for (uint32_t m : stableModels(ground, n)) stable.insert(namesOf(m, n));
+        answerSets += static_cast<uint32_t>(stable.size());
+        for (auto &[way, options] : everyWay(program)) {
+            SCOPED_TRACE(way);
+            SOLVED solved = solve(program, options);
+            EXPECT_EQ(solved.models, stable);
+            EXPECT_EQ(solved.costs.size(), solved.models.size()) << "an answer set reported twice";
+        }
+    }
+    EXPECT_GT(answerSets, 100u);
+}
+
+// The optimal answer sets of small random programs with weak constraints are their cheapest
+// stable models, compared from the higher level down, each reported once with its cost; the
+// models traced before the optimum was known cost less each time.
+TEST(ModelGenerator, OptimalAnswerSetsOfRandomProgramsAreTheCheapestStableModels) {
+    const uint32_t n = 6;
+    for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(atomNumber(numbered(i)), static_cast<GATOM_ID>(i));
+    std::mt19937 rng(31);
+    uint32_t optimised = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::string program = randomProgram(rng, n, 4);
+        SCOPED_TRACE(program);
+        GROUND_PROGRAM ground;
+        loadGroundProgram(ground, program);
+        // Per stable model its cost at levels 1 and 2, weights times 1000.
+        std::vector<std::pair<std::vector<uint64_t>, uint32_t>> costed;
+        for (uint32_t m : stableModels(ground, n)) {
+            std::vector<uint64_t> cost(ground.maxLevel, 0);
+            for (const GWEAKCONSTRAINT &w : ground.groundWeakConstraints) {
+                bool violated = std::all_of(w.body.literals.begin(), w.body.literals.end(), [&](const GLITERAL &l) {
+                    return (((m >> l.atom) & 1) != 0) != (l.negated != 0);
+                });
+                if (violated) cost[integerValue(w.level) - 1] += static_cast<uint64_t>(integerValue(w.weight));
+            }
+            costed.push_back({cost, m});
+        }
+        auto cheaper = [](const std::vector<uint64_t> &x, const std::vector<uint64_t> &y) {
+            return std::lexicographical_compare(x.rbegin(), x.rend(), y.rbegin(), y.rend());
+        };
+        MODELS expected;
+        std::vector<uint64_t> best;
+        for (auto &[cost, m] : costed)
+            if (expected.empty() || cheaper(cost, best)) {
+                best = cost;
+                expected = {namesOf(m, n)};
+            } else if (cost == best) {
+                expected.insert(namesOf(m, n));
+            }
+        optimised += !expected.empty() && costed.size() > expected.size();
+        for (bool ruleOrder : {false, true})
+            for (bool trace : {false, true}) {
+                SCOPED_TRACE(std::string(ruleOrder ? "rule order" : "activity") + (trace ? ", -wctrace" : ""));
+                RUN_OPTIONS options;
+                options.ruleOrderChoice = ruleOrder;
+                options.wcTrace = trace;
+                SOLVED solved = solve(program, options);
+                EXPECT_EQ(solved.models, expected);
+                ASSERT_EQ(solved.costs.size(), solved.models.size()) << "an answer set reported twice";
+                for (const COST_VECTOR &cost : solved.costs) EXPECT_EQ(cost.values, best);
+                for (size_t i = 1; i < solved.traced.size(); ++i)
+                    EXPECT_LT(compareCosts(solved.traced[i], solved.traced[i - 1]), 0) << "model " << i;
+            }
+    }
+    EXPECT_GT(optimised, 20u);
 }
 
 // A callback that answers without MODEL_GO_ON stops the search; the same generator then runs
