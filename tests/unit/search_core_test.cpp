@@ -227,3 +227,28 @@ TEST(SearchCore, BinaryTernaryAndLongNogoodsPropagateAlike) {
     }
     EXPECT_TRUE(core.isFalse(a));
 }
+
+TEST(SearchCore, ALearnedNogoodLeavesOutWhatItsOtherLiteralsImply) {
+    // Level 1 decides a, which makes c true ({a, not c}); level 2 decides b, which makes d and e
+    // true, and {a, c, d, e} is violated. The contradiction rests on c, but c holds only because a
+    // does: the learned nogood keeps b (where d and e meet) and a, not c, and asserts not b at
+    // level 1.
+    SEARCH_CORE core;
+    core.reset(5);
+    MG_LITERAL a = positiveLiteral(0), c = positiveLiteral(1), b = positiveLiteral(2), d = positiveLiteral(3),
+               e = positiveLiteral(4);
+    ASSERT_TRUE(core.addNogood({a, complementOf(c)}));
+    ASSERT_TRUE(core.addNogood({b, complementOf(d)}));
+    ASSERT_TRUE(core.addNogood({b, complementOf(e)}));
+    ASSERT_TRUE(core.addNogood({a, c, d, e}));
+    core.freezeWatches();
+    ASSERT_TRUE(core.propagate());
+    core.decide(a);
+    ASSERT_TRUE(core.propagate());
+    ASSERT_TRUE(core.isTrue(c));
+    core.decide(b);
+    ASSERT_FALSE(core.propagate());
+    std::vector<MG_LITERAL> learned;
+    EXPECT_EQ(core.analyze(learned), 1u);
+    EXPECT_EQ(learned, (std::vector<MG_LITERAL>{b, a}));
+}
