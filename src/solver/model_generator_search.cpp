@@ -64,8 +64,22 @@ void MODEL_GENERATOR::search() {
         // than from all but one of the choices that led to the last.
         bool leaveExcluded = excludedModelLeft;
         excludedModelLeft = false;
-        static int restartMode = getenv("QRMODE") ? atoi(getenv("QRMODE")) : 0;
-        bool due = restartMode == 1 ? core.dynamicRestartDue() : core.conflicts >= restartAt;
+        static int restartMode = getenv("QRMODE") ? atoi(getenv("QRMODE")) : 2;
+        static uint64_t modeBase = getenv("QMODEBASE") ? atoi(getenv("QMODEBASE")) : 1000;
+        bool focused = restartMode == 1;
+        if (restartMode == 2) {
+            // Alternate: focused for modeBase, stable for modeBase, focused for 2 modeBase, ...
+            uint64_t c = core.conflicts / modeBase, span = 1, at = 0;
+            bool f = true;
+            for (;;) {
+                if (c < at + span) break;
+                at += span;
+                if (!f) span *= 2;
+                f = !f;
+            }
+            focused = f;
+        }
+        bool due = focused ? core.dynamicRestartDue() : core.conflicts >= restartAt;
         if ((leaveExcluded || due) && core.decisionLevel() > floorLevel) {
             core.learnedSinceRestart = 0;
             backjump(floorLevel);
@@ -340,7 +354,8 @@ void MODEL_GENERATOR::preferExcludedChange() {
 // except when the search weighs models: there the direction of the last model would lead the
 // search back to models of the cost it has already beaten.
 void MODEL_GENERATOR::backjump(uint32_t target) {
-    core.backjumpTo(target, !costs.weighsGroundModels());
+    static bool phaseOpt = getenv("QPHASEOPT") != nullptr;
+    core.backjumpTo(target, phaseOpt || !costs.weighsGroundModels());
     if (floorLevel > target) floorLevel = target;
     chooser->backjumped(target);
 }
