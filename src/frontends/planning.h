@@ -105,15 +105,15 @@ struct PLAN_CACHE {
 // every rule and constraint that the check of some plan keeps, in the order the check of one plan
 // lists them. A plan keeps an item when its conditions hold: an action atom of the plan (for
 // "not doing it fails", and for the action's own rules), or action literals of the body that the
-// plan does not make false. An item that a plan leaves out is switched off by a negated body
-// literal over `switchAtom`, an atom that no item mentions and that a fact of the program makes
-// true; a negated literal adds no edge, so the dependency graph is built once for all plans.
-// Without such an atom (`switchAtom` is -1) every check copies the items its plan keeps.
+// plan does not make false. Each item has a switch of its own: an atom beyond the ground atom
+// table, chosen by a pair of rules "s :- not t. t :- not s." over a second such atom, and "not s"
+// in the item's body, so a plan's check is one search of the same program under given literals
+// (s for the items the plan leaves out, t for the others). Negated literals add no edge, so the
+// dependency graph is built once for all plans, and one model generator searches for every plan,
+// keeping what it learned from one check to the next.
 struct PLAN_CHECK_PROGRAM {
     struct ITEM {
-        bool constraint;      // an index into `constraints`, else into `rules`
-        bool off;             // the switch literal is the body's last literal
-        bool hadBody;         // the rule's body before any switch literal (rules only)
+        bool constraint;  // an index into `constraints`, else into `rules`
         uint32_t index;
         uint32_t firstCondition, endCondition;  // in `conditions`
     };
@@ -127,15 +127,12 @@ struct PLAN_CHECK_PROGRAM {
     std::vector<GCONSTRAINT> constraints;
     std::vector<ITEM> items;  // the items with conditions; the others every plan keeps
     std::vector<CONDITION> conditions;
-    GATOM_ID switchAtom = -1;
+    // The switch atom of item i is firstSwitch + 2 i, its partner the atom after it.
+    GATOM_ID firstSwitch = -1;
     std::unique_ptr<GROUND_DEPGRAPH> graph;
     std::vector<GWEAKCONSTRAINT> noWeakConstraints;
-    // With a switch atom: one model generator over the rules searches for every plan, and keeps
-    // its tables from one check to the next.
     std::unique_ptr<MODEL_GENERATOR> generator;
-    // The program of one plan, when there is no switch atom.
-    std::vector<GRULE> planRules;
-    std::vector<GCONSTRAINT> planConstraints;
+    std::vector<MG_LITERAL> assumptions;  // the switches of the plan under check
 };
 
 // What a planning run keeps from grounding on, for the secure checks and the plan output: which

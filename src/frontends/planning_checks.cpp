@@ -214,9 +214,8 @@ void buildCheckProgram(const PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &p, int32_t k
     GATOM_ID absurdity = findPropositional("$abs");
     auto addItem = [&](bool constraint) {
         uint32_t index = static_cast<uint32_t>(constraint ? p.constraints.size() - 1 : p.rules.size() - 1);
-        bool hadBody = !constraint && p.rules.back().hasBody;
         uint32_t first = static_cast<uint32_t>(p.conditions.size());
-        p.items.push_back({constraint, false, hadBody, index, first, first});
+        p.items.push_back({constraint, index, first, first});
     };
     auto addCondition = [&](GLITERAL literal, bool inPlan) {
         p.conditions.push_back({literal, inPlan});
@@ -293,37 +292,29 @@ void buildCheckProgram(const PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &p, int32_t k
     last.append(GLITERAL(absurdity, true));
     p.constraints.emplace_back(std::move(last));
 
-    // The switch atom: the first one that the program does not mention, neither in a rule nor in
-    // the ground set of an aggregate (made true, it would count there), and no aggregate atom.
-    std::vector<uint8_t> mentioned(ground.groundAtomCount, 0);
-    auto mention = [&](GATOM_ID atom) {
-        if (atom < 0 || static_cast<uint32_t>(atom) >= ground.groundAtomCount) return;
-        mentioned[static_cast<size_t>(atom)] = 1;
-        ATOM_REF a = groundAtomTable[atom];
-        if (a.isAggregate())
-            for (GATOM_ID element : groundSetAtoms(*a.general))
-                if (element >= 0 && static_cast<uint32_t>(element) < ground.groundAtomCount)
-                    mentioned[static_cast<size_t>(element)] = 1;
-    };
-    for (const GRULE &rule : p.rules) {
-        for (GATOM_ID h : rule.head) mention(h);
-        for (const GLITERAL &literal : rule.body.literals) mention(literal.atom);
+    // The switches, numbered after the ground atoms: "not s" closes each item's body, and the
+    // pair of rules over s and its partner leaves both values open to the check's given literals.
+    p.firstSwitch = static_cast<GATOM_ID>(ground.groundAtomCount);
+    for (uint32_t i = 0; i < p.items.size(); ++i) {
+        GATOM_ID s = p.firstSwitch + static_cast<GATOM_ID>(2 * i);
+        const PLAN_CHECK_PROGRAM::ITEM &item = p.items[i];
+        if (item.constraint) {
+            p.constraints[item.index].body.append(GLITERAL(s, true));
+        } else {
+            p.rules[item.index].body.append(GLITERAL(s, true));
+            p.rules[item.index].hasBody = true;
+        }
     }
-    for (const GCONSTRAINT &constraint : p.constraints)
-        for (const GLITERAL &literal : constraint.body.literals) mention(literal.atom);
-    p.switchAtom = -1;
-    for (uint32_t i = 0; i < ground.groundAtomCount && p.switchAtom < 0; ++i)
-        if (!mentioned[i] && !groundAtomTable[static_cast<GATOM_ID>(i)].isAggregate())
-            p.switchAtom = static_cast<GATOM_ID>(i);
-    p.built = true;
-    if (p.switchAtom < 0) return;
-    GBODY none;
-    p.rules.emplace_back(std::vector<GATOM_ID>{p.switchAtom}, std::move(none), false);
+    for (uint32_t i = 0; i < p.items.size(); ++i) {
+        GATOM_ID s = p.firstSwitch + static_cast<GATOM_ID>(2 * i), t = s + 1;
+        GBODY notT, notS;
+        notT.append(GLITERAL(t, true));
+        notS.append(GLITERAL(s, true));
+        p.rules.emplace_back(std::vector<GATOM_ID>{s}, std::move(notT), true);
+        p.rules.emplace_back(std::vector<GATOM_ID>{t}, std::move(notS), true);
+    }
     p.graph = std::make_unique<GROUND_DEPGRAPH>(p.rules, std::vector<GCONSTRAINT>(), 0);
-}
-
-GBODY &itemBody(PLAN_CHECK_PROGRAM &p, const PLAN_CHECK_PROGRAM::ITEM &item) {
-    return item.constraint ? p.constraints[item.index].body : p.rules[item.index].body;
+    p.built = true;
 }
 
 // Whether the plan of the assignment keeps the item.
@@ -337,33 +328,14 @@ bool planKeeps(const PLAN_CHECK_PROGRAM &p, const PLAN_CHECK_PROGRAM::ITEM &item
     return true;
 }
 
-// Switches the items of the check program on and off for the plan of the assignment.
-void switchForPlan(PLAN_CHECK_PROGRAM &p, const TRUTH_ASSIGNMENT &assignment) {
-    for (PLAN_CHECK_PROGRAM::ITEM &item : p.items) {
-        bool off = !planKeeps(p, item, assignment);
-        if (off == item.off) continue;
-        item.off = off;
-        // The switch literal is negated and goes last, so the positive literals keep their places.
-        GBODY &body = itemBody(p, item);
-        if (off)
-            body.literals.push_back(GLITERAL(p.switchAtom, true));
-        else
-            body.literals.pop_back();
-        if (!item.constraint) p.rules[item.index].hasBody = off || item.hadBody;
+// The switches of the items for the plan of the assignment: on (s false) where the plan keeps
+// the item, off (s true) where it does not.
+void switchesForPlan(PLAN_CHECK_PROGRAM &p, const TRUTH_ASSIGNMENT &assignment) {
+    p.assumptions.clear();
+    for (uint32_t i = 0; i < p.items.size(); ++i) {
+        auto s = static_cast<MG_VARIABLE>(p.firstSwitch + static_cast<GATOM_ID>(2 * i));
+        p.assumptions.push_back(literalOf(s, planKeeps(p, p.items[i], assignment)));
     }
-}
-
-// Without a switch atom: the rules and constraints that the plan keeps, copied.
-void copyForPlan(PLAN_CHECK_PROGRAM &p, const TRUTH_ASSIGNMENT &assignment) {
-    std::vector<uint8_t> ruleKept(p.rules.size(), 1), constraintKept(p.constraints.size(), 1);
-    for (const PLAN_CHECK_PROGRAM::ITEM &item : p.items)
-        if (!planKeeps(p, item, assignment)) (item.constraint ? constraintKept : ruleKept)[item.index] = 0;
-    p.planRules.clear();
-    p.planConstraints.clear();
-    for (size_t i = 0; i < p.rules.size(); ++i)
-        if (ruleKept[i]) p.planRules.push_back(p.rules[i]);
-    for (size_t i = 0; i < p.constraints.size(); ++i)
-        if (constraintKept[i]) p.planConstraints.push_back(p.constraints[i]);
 }
 
 }  // namespace
@@ -381,48 +353,34 @@ int checkPlanSecurity(PLANNING_PROBLEM &planning, const TRUTH_ASSIGNMENT &assign
 
     PLAN_CHECK_PROGRAM &program = planRun.checkPrograms[kind == 1 ? 1 : 0];
     if (!program.built) buildCheckProgram(planRun, program, kind == 1 ? 1 : 0);
-    bool switching = program.switchAtom >= 0;
-    if (switching)
-        switchForPlan(program, assignment);
-    else
-        copyForPlan(program, assignment);
+    switchesForPlan(program, assignment);
 
     // One run of the check program is a failed execution of the plan: the first one settles it.
     // Whether one exists does not depend on the order of choices, and the rule order finds it
     // faster than the look-ahead in programs this small that are searched once each.
-    MG_FLAGS flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS;
-    auto config = [&](GROUND_DEPGRAPH *graph) {
-        return MG_CONFIG{.maxModels = 1,
-                         .flags = flags,
-                         .modelCallback = stopAtFirstModel,
-                         .ruleOrderChoice = true,
-                         .groundGraph = graph,
-                         .aggregateCount = static_cast<uint32_t>(aggregateFunctionTable.size()),
-                         .heuristic = planRun.heuristic,
-                         .combineOperators = planRun.combineOperators,
-                         .search = planRun.search,
-                         .checkStatistics = planRun.checkStatistics};
-    };
-    uint8_t secure;
-    if (switching) {
-        if (!program.generator) {
-            // Without head cycles the unfounded-set checks leave only stable candidates, and no
-            // candidate needs a model check.
-            if (program.graph->isHCF()) flags |= MG_PROGRAM_HCF;
-            program.generator = std::make_unique<MODEL_GENERATOR>(program.rules, program.constraints,
-                                                                  program.noWeakConstraints,
-                                                                  config(program.graph.get()));
-        }
-        MODEL_GENERATOR &inner = *program.generator;
-        uint32_t before = inner.computedAnswerSets();
-        inner.negativeBodiesChanged();
-        inner.computeModels();
-        secure = inner.computedAnswerSets() == before ? 1 : 0;
-    } else {
-        MODEL_GENERATOR inner(program.planRules, program.planConstraints, program.noWeakConstraints, config(nullptr));
-        inner.computeModels();
-        secure = inner.computedAnswerSets() == 0 ? 1 : 0;
+    if (!program.generator) {
+        MG_FLAGS flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS;
+        // Without head cycles the unfounded-set checks leave only stable candidates, and no
+        // candidate needs a model check.
+        if (program.graph->isHCF()) flags |= MG_PROGRAM_HCF;
+        program.generator = std::make_unique<MODEL_GENERATOR>(
+            program.rules, program.constraints, program.noWeakConstraints,
+            MG_CONFIG{.maxModels = 1,
+                      .flags = flags,
+                      .modelCallback = stopAtFirstModel,
+                      .ruleOrderChoice = true,
+                      .groundGraph = program.graph.get(),
+                      .aggregateCount = static_cast<uint32_t>(aggregateFunctionTable.size()),
+                      .heuristic = planRun.heuristic,
+                      .combineOperators = planRun.combineOperators,
+                      .search = planRun.search,
+                      .checkStatistics = planRun.checkStatistics,
+                      .auxiliaryAtoms = static_cast<uint32_t>(2 * program.items.size())});
     }
+    MODEL_GENERATOR &inner = *program.generator;
+    uint32_t before = inner.computedAnswerSets();
+    inner.computeModelsAssuming(program.assumptions);
+    uint8_t secure = inner.computedAnswerSets() == before ? 1 : 0;
     cache.insert(state, secure, planning.settings.optPlanCache);
     return secure;
 }

@@ -101,6 +101,36 @@ void MODEL_GENERATOR::computeModels() {
     release();
 }
 
+void MODEL_GENERATOR::computeModelsAssuming(const std::vector<MG_LITERAL> &assumptions) {
+    checks.startSearch();
+    stats.totalTimer.start();
+    bool timingFirstModel = callbacks.printedAnswerSets() == 0;
+    if (timingFirstModel) stats.firstModelTimer.start();
+    status = MG_CONTINUE;
+    if (!kept) {
+        startRun(true);
+        costs.takeBaseCost(costBound.active() ? costBound.cost() : costs.baseCost());
+        kept = true;
+    } else {
+        backjump(0);
+    }
+    bool given = !initiallyInconsistent;
+    for (size_t i = 0; given && i < assumptions.size(); ++i) {
+        MG_LITERAL l = assumptions[i];
+        if (core.isFalse(l)) given = false;
+        if (!given || core.isTrue(l)) continue;
+        core.decide(l);
+        given = core.propagate();
+    }
+    if (given) {
+        assumptionLevel = core.decisionLevel();
+        search();
+    }
+    assumptionLevel = 0;
+    if (timingFirstModel && callbacks.printedAnswerSets() == 0) stats.firstModelTimer.stop();
+    stats.totalTimer.stop();
+}
+
 TRUTH_ASSIGNMENT &MODEL_GENERATOR::snapshot() {
     if (model.values.size() != groundAtomCount) model.values.assign(groundAtomCount, TRUTH_UNDEFINED);
     const ASSIGNMENT &a = core.assignment();

@@ -154,10 +154,12 @@ public:
     // The search then learns a nogood over these values instead of only taking back its last
     // choice, and never reaches such a candidate again.
     void rejectByValuesOf(const std::vector<GATOM_ID> &atoms) { callbacks.rejectByValuesOf(atoms); }
-    // A caller that runs the search again after changing negated body literals of its rules in
-    // place (heads, positive bodies and the rules' places unchanged, so the dependency graph still
-    // holds) calls this first: what the model checks kept of the rules is dropped.
-    void negativeBodiesChanged() { checks.resetEncodings(); }
+    // A caller that searches the same program many times, each time with some literals given (the
+    // check programs of secure planning, whose switch atoms say which rules a plan keeps), runs
+    // this instead of computeModels: the first run builds the search, the later ones keep it with
+    // what it learned, since a learned nogood names the given literals it rests on. The given
+    // literals open the first levels of each run, which no backjump goes below.
+    void computeModelsAssuming(const std::vector<MG_LITERAL> &assumptions);
     // A model callback that lets the search go on may narrow what is left of it: no later answer
     // set of this run gives every one of `atoms` the value `value`. Brave reasoning asks that the
     // next answer set make true a query instance that none before made true, cautious reasoning
@@ -252,6 +254,10 @@ private:
     // Backjumps stop at the floor: the levels up to it hold the opposites of choices whose
     // branches the enumeration has listed, which no nogood accounts for.
     uint32_t floorLevel = 0;
+    // The levels of the literals a run was given (computeModelsAssuming): a contradiction below
+    // them ends the run. A search kept from run to run has `kept` set.
+    uint32_t assumptionLevel = 0;
+    bool kept = false;
     uint64_t restartAt = 0;
     // What the model callback asked to exclude after the answer set it was given
     // (excludeAnswerSetsWhere): the literals of the nogood, learned once the callback returns.

@@ -28,7 +28,7 @@ static const uint64_t RESTART_UNIT = getenv("QRESTART") ? atoi(getenv("QRESTART"
 }  // namespace
 
 void MODEL_GENERATOR::search() {
-    floorLevel = 0;
+    floorLevel = assumptionLevel;
     stats.restarts = 0;
     restartAt = RESTART_UNIT;
     enterLevel();
@@ -307,7 +307,8 @@ bool MODEL_GENERATOR::rejectionNogood(std::vector<MG_LITERAL> &out) {
 // A contradiction: analysed into a nogood, after which the search jumps back to the highest other
 // level of the nogood (not below the floor), where the nogood asserts the complement of its
 // literal of the contradiction's level. At the floor the last choice is undone instead. False
-// when the contradiction holds at the root: the search is over.
+// when the contradiction holds at the root, or at the levels of the literals the run was given:
+// the search is over.
 bool MODEL_GENERATOR::resolveConflict() {
     ++core.conflicts;
     core.decayActivities();
@@ -315,7 +316,7 @@ bool MODEL_GENERATOR::resolveConflict() {
     uint32_t top = 0;
     for (MG_LITERAL l : core.conflict) top = std::max(top, a.levelOf(variableOf(l)));
     if (top < core.decisionLevel()) backjump(top);
-    if (core.decisionLevel() == 0) return false;
+    if (core.decisionLevel() <= assumptionLevel) return false;
     if (core.decisionLevel() <= floorLevel) return flipChoice();
     uint32_t target = std::max(core.analyze(learned), floorLevel);
     REASON why = core.learn(learned);
@@ -328,7 +329,7 @@ bool MODEL_GENERATOR::resolveConflict() {
 // the floor. False at the root: the search is over.
 bool MODEL_GENERATOR::flipChoice() {
     uint32_t level = core.decisionLevel();
-    if (level == 0) return false;
+    if (level <= assumptionLevel) return false;
     MG_LITERAL choice = core.assignment().trailAt(core.assignment().levelBegin(level));
     backjump(level - 1);
     floorLevel = level - 1;

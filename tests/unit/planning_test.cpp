@@ -379,25 +379,19 @@ TEST_F(SecureCheckTest, APlanWithoutTheActionIsNotSecureAndTheFilterRejectsIt) {
     EXPECT_EQ(planning.run.secureCheckCount, checks);
 }
 
-TEST_F(SecureCheckTest, EachPlanIsCheckedOnItsOwnWhetherTheCheckProgramIsSwitchedOrCopied) {
+TEST_F(SecureCheckTest, EachPlanIsCheckedOnItsOwnByOneSearchKeptFromCheckToCheck) {
     planning.settings.optPlanCache = 0;  // no answer from the cache: every check runs
     TRUTH_ASSIGNMENT done = assignment(true, true), idle = assignment(false, false);
-    for (bool spareAtom : {false, true}) {
-        GATOM_ID spare = -1;
-        if (spareAtom) {
-            // An atom that no check program mentions switches the rules of one program built for
-            // all plans; without one each check copies the rules of its plan.
-            spare = propositional("ct_spare");
-            ground.groundAtomCount = groundAtomTable.size();
-            preparePlanChecks(planning, program, ground);
+    for (int32_t kind : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        // The same search answers both plans, in either order and again.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(checkPlanSecurity(planning, done, kind), 1);
+            EXPECT_EQ(checkPlanSecurity(planning, idle, kind), 0);
+            EXPECT_EQ(checkPlanSecurity(planning, done, kind), 1);
         }
-        for (int32_t kind : {0, 1}) {
-            SCOPED_TRACE(testing::Message() << "spare atom " << spareAtom << ", kind " << kind);
-            for (int round = 0; round < 2; ++round) {
-                EXPECT_EQ(checkPlanSecurity(planning, done, kind), 1);
-                EXPECT_EQ(checkPlanSecurity(planning, idle, kind), 0);
-            }
-            EXPECT_EQ(planning.run.checkPrograms[kind].switchAtom, spare);
-        }
+        const PLAN_CHECK_PROGRAM &p = planning.run.checkPrograms[kind];
+        EXPECT_EQ(p.firstSwitch, static_cast<GATOM_ID>(groundAtomTable.size()));
+        EXPECT_EQ(p.assumptions.size(), p.items.size());
     }
 }
