@@ -27,7 +27,8 @@ def load_cases():
             word, _, arg = line[3:].rstrip("\n").partition(" ")
             target = None
             if word == "case":
-                cases.append({"name": arg, "args": "", "files": {}, "stdin": "", "stdout": "", "stderr": ""})
+                cases.append({"name": arg, "args": "", "files": {}, "stdin": "", "stdout": "", "stderr": "",
+                              "unordered": False})
             elif not cases:
                 continue
             elif word == "args":
@@ -36,8 +37,9 @@ def load_cases():
                 cases[-1]["files"][arg] = ""
                 target = ("files", arg)
             elif word in ("stdin", "stdout", "stderr"):
-                if arg:
+                if arg and not (word == "stdout" and arg == "unordered"):
                     sys.exit("readme.cases: '%s' takes no modifier here" % line.strip())
+                cases[-1]["unordered"] = cases[-1]["unordered"] or bool(arg)
                 target = (word, None)
         elif target and cases:
             key, name = target
@@ -105,6 +107,11 @@ def main():
         case = matching[0]
         used.add(case["name"])
         out, err = trimmed(case["stdout"]), trimmed(case["stderr"])
+        if case["unordered"]:
+            # Answer sets in an order the search chooses: the README shows them in one such order.
+            if sorted(out) + sorted(err) != sorted(shown):
+                faults.append("%s: the output shown differs from case '%s'" % (where, case["name"]))
+            continue
         if not (lines_match(out + err, shown) or lines_match(err + out, shown)):
             faults.append("%s: the output shown differs from case '%s'" % (where, case["name"]))
     for case in cases:
