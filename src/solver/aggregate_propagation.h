@@ -10,6 +10,16 @@
 // 64-bit copy of each function's values, restored level by level when the search takes levels
 // back, leaving the function objects as grounding made them. Its inferences go through the core
 // with lazy reasons: the fewest decided elements, in the order of the trail, that force them.
+//
+// The running values count the elements whose literals the core has handed over (the trail up to
+// its head); the inferences and the reasons read the assignment itself, which may be ahead of
+// them. Every used aggregate atom gets its value from propagation once its elements decide it, at
+// the latest when the last of them is assigned, so a total assignment satisfies every aggregate.
+//
+// A #times keeps no running values: a product saturated at the 64-bit limit cannot be divided
+// back when an element leaves the undecided ones, and negative elements make its extremes depend
+// on which of them are taken. Its range over all completions is recomputed from the assignment by
+// one scan of its elements whenever one of them is decided.
 #ifndef QUARN_SOLVER_AGGREGATE_PROPAGATION_H
 #define QUARN_SOLVER_AGGREGATE_PROPAGATION_H
 
@@ -17,6 +27,8 @@
 #include <vector>
 
 #include "grounding/ground_program.h"
+#include "solver/aggregate_value.h"
+#include "solver/assignment.h"
 #include "solver/ground_depgraph.h"
 #include "solver/propagator.h"
 
@@ -53,13 +65,160 @@ public:
     void undo(SEARCH_CORE &core, uint32_t level) override;
 
 private:
+    friend struct AGGREGATE_PROPAGATION_INSIGHT;
+
     const std::vector<GRULE> &rules;
     const std::vector<GCONSTRAINT> &constraints;
     const std::vector<GWEAKCONSTRAINT> &weakConstraints;
-    const GROUND_COMPONENTS &components;
+    const GROUND_COMPONENTS &components;  // the generator's, built after prepareRun
     std::vector<uint8_t> aggregateAtom;
     std::vector<GATOM_ID> aggregateAtomList;
     bool recursiveAggregates = false;
+
+    uint32_t id = 0;
+    bool isActive = false;
+    // The first fixpoint of a run looks at every function once: a function whose elements never
+    // change (none, or all decided before the run) decides its atoms there.
+    bool initialPending = false;
+
+    // The values of the aggregate functions during the search, per function, in 64 bits, each
+    // function's in one record so that an element's update reads one cache line per function: for
+    // #count and #sum the sum of the true elements with grounding's true part, and the sums of the
+    // positive and of the negative undecided element values; for #max and #min the extreme true
+    // and undecided values (INT64_MIN or INT64_MAX for none); for #times, in trueSum, only the
+    // product of the elements grounding found true, the rest being recomputed from the assignment.
+    //
+    // openPosition: for #max the position (into the flat element arrays) of the largest undecided
+    // element, one before the function's first element for none; for #min that of the smallest,
+    // its end for none. Every element beyond it (above for #max, below for #min) is decided, so
+    // the scans for the next open extreme and for the undecided elements beyond a guard start
+    // there. type: 0 for a function that is not propagated.
+    //
+    // settled: 1 once every aggregate atom of the function has the value its verdict gives it
+    // (false where the guards fail, true where they hold). Deciding more elements only narrows
+    // the range of the function's value, so the verdicts stay; its element updates are passed
+    // by, and the values above stop following the elements, until a backjump takes back the
+    // level that settled it, which restores the values recorded before it.
+    struct alignas(64) FUNCTION_STATE {
+        int64_t trueSum = 0;
+        int64_t openPositive = 0;
+        int64_t openNegative = 0;
+        int64_t trueExtreme = 0;
+        int64_t openExtreme = 0;
+        int64_t openPosition = 0;
+        int64_t settled = 0;
+        int32_t type = 0;
+    };
+    std::vector<FUNCTION_STATE> functionState;
+    // Per atom its element occurrences in the propagated functions, flat: those of atom e are
+    // occurrenceStart[e] .. occurrenceStart[e + 1], each with its function and value (1 for a
+    // #count); per function its aggregate atoms, flat likewise.
+    std::vector<uint32_t> occurrenceStart;
+    std::vector<uint32_t> occurrenceFunction;
+    std::vector<int64_t> occurrenceValue;
+    std::vector<uint32_t> functionAtomStart;
+    std::vector<GATOM_ID> functionAtoms;
+    // Per function: a #count, or a #sum without negative elements, and its least and greatest value
+    // before any element is decided (grounding's true part, and that with every element).
+    std::vector<uint8_t> aggregateMonotone;
+    std::vector<int64_t> aggregateBase;
+    std::vector<int64_t> aggregateTotal;
+    // Per function what grounding decided: for #count and #sum the value of the elements it found
+    // true, for #max and #min their extreme (INT64_MIN or INT64_MAX for none). Reasons start from
+    // it, since every element the search decides may be left out of one.
+    std::vector<int64_t> aggregateGrounded;
+    // Per function its elements in ground-set order (ascending value), flat: those of f are
+    // aggregateElementStart[f] .. aggregateElementStart[f + 1]. A #max keeps only the elements
+    // that reach the lowest lower guard of its atoms, a #min those within the highest upper one:
+    // the others never decide a guard (elementRange).
+    std::vector<uint32_t> aggregateElementStart;
+    std::vector<int64_t> aggregateElementValue;
+    std::vector<GATOM_ID> aggregateElementAtom;
+    // Per ground atom: the guard interval of an aggregate atom and its function.
+    std::vector<int64_t> aggregateLow;
+    std::vector<int64_t> aggregateHigh;
+    std::vector<uint32_t> aggregateFunctionOf;
+    static constexpr uint32_t NO_AGGREGATE_FUNCTION = UINT32_MAX;  // an atom the program does not use
+    bool propagatedAggregate(GATOM_ID atom) const {
+        uint32_t f = aggregateFunctionOf[atom];
+        return f != NO_AGGREGATE_FUNCTION && functionState[f].type != 0;
+    }
+
+    // What a level of the search changed, to be undone: a running value and what it was.
+    struct CHANGE {
+        int64_t *where;
+        int64_t old;
+        uint32_t level;
+    };
+    std::vector<CHANGE> changes;
+    uint32_t changeLevel = 0;  // the search's level during the propagation step under way
+    void record(int64_t &where) {
+        if (changeLevel != 0) changes.push_back({&where, where, changeLevel});
+    }
+
+    // A decided element that a reason may name: its place on the trail, how far it moves the bound
+    // it belongs to (for a #times its element position), and its literal.
+    struct REASON_ITEM {
+        uint32_t position;
+        int64_t weight;
+        MG_LITERAL literal;
+    };
+    std::vector<REASON_ITEM> raising, lowering;
+
+    void buildFunctions(const ASSIGNMENT &a, uint32_t functions);
+    void elementRange(uint32_t f, int32_t type, int64_t &low, int64_t &high) const;
+
+    // --- Propagation ---
+    bool elementDecided(SEARCH_CORE &core, MG_VARIABLE atom, bool elementTrue);
+    bool propagateAll(SEARCH_CORE &core);
+    bool propagateAggregate(SEARCH_CORE &core, uint32_t function);
+    bool checkAggregateAtom(SEARCH_CORE &core, GATOM_ID atom, bool &settled);
+    AGGREGATE_VERDICT aggregateState(const ASSIGNMENT &a, GATOM_ID atom) const;
+    AGGREGATE_VERDICT assignedVerdict(const ASSIGNMENT &a, GATOM_ID atom) const;
+    void timesRange(const ASSIGNMENT &a, uint32_t function, bool hasForced, GATOM_ID forced, bool forcedTrue,
+                    int64_t &minValue, int64_t &maxValue) const;
+    template <class VALUE_OF>
+    void timesRangeOf(uint32_t function, VALUE_OF valueOf, int64_t &minValue, int64_t &maxValue) const;
+    AGGREGATE_VERDICT timesVerdict(const ASSIGNMENT &a, GATOM_ID atom, bool hasForced, GATOM_ID forced,
+                                   bool forcedTrue) const;
+    bool timesInferenceAffordable(const ASSIGNMENT &a, uint32_t function) const;
+    bool propagateTimes(SEARCH_CORE &core, GATOM_ID atom, AGGREGATE_VERDICT refused);
+    void advanceOpenExtreme(const ASSIGNMENT &a, uint32_t function);
+    bool propagateMustHoldByType(SEARCH_CORE &core, GATOM_ID atom);
+    bool propagateFalseByType(SEARCH_CORE &core, GATOM_ID atom);
+    bool setElements(SEARCH_CORE &core, GATOM_ID g, uint32_t function, bool elementTrue, uint32_t side);
+    uint32_t sideOf(uint32_t function, bool readsLeast, bool readsGreatest) const;
+    uint32_t verdictSide(GATOM_ID g, AGGREGATE_VERDICT verdict) const;
+    template <class POSITIVE, class NEGATIVE>
+    bool scanSumFromTheEnds(const ASSIGNMENT &a, uint32_t function, POSITIVE positive, NEGATIVE negative) const;
+    bool propagateTrueSum(SEARCH_CORE &core, GATOM_ID atom);
+    bool propagateTrueExtreme(SEARCH_CORE &core, GATOM_ID atom);
+    bool propagateFalseSum(SEARCH_CORE &core, GATOM_ID atom);
+    bool propagateFalseMax(SEARCH_CORE &core, GATOM_ID atom);
+    bool propagateFalseMin(SEARCH_CORE &core, GATOM_ID atom);
+    // Element positions (into the flat element arrays) for the #max and #min inferences, -1 for
+    // none.
+    bool anyElementWithin(const ASSIGNMENT &a, uint32_t function, int64_t lo, int64_t hi) const;
+    int64_t singleElementWithin(const ASSIGNMENT &a, uint32_t function, int64_t lo, int64_t hi) const;
+    int64_t singleUndecidedBeyond(const ASSIGNMENT &a, uint32_t function, int64_t bound, bool above) const;
+
+    // --- Reasons ---
+    // An inference of aggregate atom g's function is explained by the fewest elements, taken in
+    // the order of the trail, that make g's guards hold (`holds`) or fail, the elements of atom
+    // `supposed` (unless it is NO_ATOM) taken with the value `supposedTrue` and every other
+    // element with its value before trail position `before`. False when those values do not
+    // decide the guards that way.
+    static constexpr GATOM_ID NO_ATOM = -1;
+    uint8_t valueForReason(const ASSIGNMENT &a, GATOM_ID e, GATOM_ID supposed, bool supposedTrue,
+                           uint32_t before) const;
+    // `side`: the kinds of decided elements the inference read (both, unless the function has no
+    // negative elements).
+    bool explainSum(const ASSIGNMENT &a, GATOM_ID g, uint32_t side, GATOM_ID supposed, bool supposedTrue,
+                    uint32_t before, bool holds, std::vector<MG_LITERAL> &out);
+    bool explainExtreme(const ASSIGNMENT &a, GATOM_ID g, GATOM_ID supposed, bool supposedTrue, uint32_t before,
+                        bool holds, std::vector<MG_LITERAL> &out) const;
+    bool explainTimes(const ASSIGNMENT &a, GATOM_ID g, GATOM_ID supposed, bool supposedTrue, uint32_t before,
+                      bool holds, std::vector<MG_LITERAL> &out);
 };
 
 #endif
