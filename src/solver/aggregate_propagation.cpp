@@ -101,6 +101,7 @@ void AGGREGATE_PROPAGATION::release() {
     functionState = {};
     occurrenceStart = {};
     occurrenceFunction = {};
+    occurrenceElement = {};
     occurrenceValue = {};
     functionAtomStart = {};
     functionAtoms = {};
@@ -108,6 +109,9 @@ void AGGREGATE_PROPAGATION::release() {
     aggregateBase = {};
     aggregateTotal = {};
     aggregateGrounded = {};
+    aggregateLeast = {};
+    aggregateGreatest = {};
+    decidedOrder = {};
     aggregateElementStart = {};
     aggregateElementValue = {};
     aggregateElementAtom = {};
@@ -117,6 +121,7 @@ void AGGREGATE_PROPAGATION::release() {
     changes = {};
     raising = {};
     lowering = {};
+    timesItems = {};
 }
 
 // The functions of the used aggregate atoms, numbered in the order of the atoms' first use (an
@@ -159,6 +164,8 @@ void AGGREGATE_PROPAGATION::buildFunctions(const ASSIGNMENT &a, uint32_t functio
     aggregateBase.assign(count, 0);
     aggregateTotal.assign(count, 0);
     aggregateGrounded.assign(count, 0);
+    aggregateLeast.assign(count, 0);
+    aggregateGreatest.assign(count, 0);
     aggregateElementStart.assign(count + 1, 0);
     aggregateElementValue.clear();
     aggregateElementAtom.clear();
@@ -183,6 +190,7 @@ void AGGREGATE_PROPAGATION::buildFunctions(const ASSIGNMENT &a, uint32_t functio
         int64_t low, high;
         elementRange(f, type, low, high);
         int64_t trueSum = function.lower, openPositive = 0, openNegative = 0, total = function.lower;
+        int64_t least = function.lower;
         int64_t trueExtreme = INT64_MIN, openExtreme = INT64_MIN;
         bool negativeElements = false;
         if (type == AGGREGATE_MAX && function.getMaxTrue() != INT32_MIN) trueExtreme = function.getMaxTrue();
@@ -197,7 +205,7 @@ void AGGREGATE_PROPAGATION::buildFunctions(const ASSIGNMENT &a, uint32_t functio
             aggregateElementValue.push_back(v);
             aggregateElementAtom.push_back(e.atom);
             if (v < 0) negativeElements = true;
-            if (v > 0) total += v;
+            (v < 0 ? least : total) += v;
             uint8_t value = counted(e.atom);
             if (value == VALUE_FALSE) continue;
             bool isTrue = value == VALUE_TRUE;
@@ -222,6 +230,8 @@ void AGGREGATE_PROPAGATION::buildFunctions(const ASSIGNMENT &a, uint32_t functio
         aggregateMonotone[f] = (type == AGGREGATE_COUNT || type == AGGREGATE_SUM) && !negativeElements;
         aggregateBase[f] = function.lower;
         aggregateTotal[f] = total;
+        aggregateLeast[f] = least;
+        aggregateGreatest[f] = total;
         if (type == AGGREGATE_MAX || type == AGGREGATE_MIN) {
             bool isMax = type == AGGREGATE_MAX;
             int64_t begin = aggregateElementStart[f], end = static_cast<int64_t>(aggregateElementValue.size());
@@ -233,6 +243,20 @@ void AGGREGATE_PROPAGATION::buildFunctions(const ASSIGNMENT &a, uint32_t functio
     aggregateElementStart[count] = static_cast<uint32_t>(aggregateElementValue.size());
     functionAtomStart[count] = static_cast<uint32_t>(functionAtoms.size());
 
+    // The elements of the #count and #sum functions decided already, in the order of the trail.
+    decidedOrder.assign(aggregateElementValue.size(), 0);
+    for (uint32_t f = 0; f < count; ++f) {
+        FUNCTION_STATE &state = functionState[f];
+        if (state.type != AGGREGATE_COUNT && state.type != AGGREGATE_SUM) continue;
+        uint32_t *order = decidedOrder.data() + aggregateElementStart[f];
+        for (uint32_t i = aggregateElementStart[f]; i < aggregateElementStart[f + 1]; ++i)
+            if (counted(aggregateElementAtom[i]) != VALUE_FREE) order[state.decidedCount++] = i;
+        std::sort(order, order + state.decidedCount, [&](uint32_t x, uint32_t y) {
+            return a.positionOf(static_cast<MG_VARIABLE>(aggregateElementAtom[x])) <
+                   a.positionOf(static_cast<MG_VARIABLE>(aggregateElementAtom[y]));
+        });
+    }
+
     // The occurrences of each element atom, flat, with their values.
     occurrenceStart.assign(n + 1, 0);
     for (uint32_t f = 0; f < count; ++f)
@@ -240,12 +264,14 @@ void AGGREGATE_PROPAGATION::buildFunctions(const ASSIGNMENT &a, uint32_t functio
             ++occurrenceStart[aggregateElementAtom[i] + 1];
     for (uint32_t e = 0; e < n; ++e) occurrenceStart[e + 1] += occurrenceStart[e];
     occurrenceFunction.assign(occurrenceStart[n], 0);
+    occurrenceElement.assign(occurrenceStart[n], 0);
     occurrenceValue.assign(occurrenceStart[n], 0);
     std::vector<uint32_t> next(occurrenceStart.begin(), occurrenceStart.end() - 1);
     for (uint32_t f = 0; f < count; ++f)
         for (uint32_t i = aggregateElementStart[f]; i < aggregateElementStart[f + 1]; ++i) {
             uint32_t k = next[aggregateElementAtom[i]]++;
             occurrenceFunction[k] = f;
+            occurrenceElement[k] = i;
             occurrenceValue[k] = functionState[f].type == AGGREGATE_TIMES ? 1 : aggregateElementValue[i];
         }
 }
@@ -315,6 +341,8 @@ bool AGGREGATE_PROPAGATION::elementDecided(SEARCH_CORE &core, MG_VARIABLE atom, 
                 record(state.trueSum);
                 state.trueSum += v;
             }
+            record(state.decidedCount);
+            decidedOrder[aggregateElementStart[f] + state.decidedCount++] = occurrenceElement[k];
         } else {
             int64_t &t = state.trueExtreme;
             if (elementTrue && (type == AGGREGATE_MAX ? v > t : v < t)) {
@@ -909,80 +937,62 @@ inline uint8_t AGGREGATE_PROPAGATION::valueForReason(const ASSIGNMENT &a, GATOM_
     return a.valueOf(v);
 }
 
-namespace {
-
-// The number of items, first on the trail, whose weights reach `need` (none when it is not
-// positive), the items sorted by their place on the trail; -1 when all of them do not.
-template <class ITEM>
-int64_t prefixReaching(std::vector<ITEM> &items, __int128 need) {
-    if (need <= 0) return 0;
-    std::sort(items.begin(), items.end(), [](const ITEM &x, const ITEM &y) { return x.position < y.position; });
-    __int128 sum = 0;
-    for (size_t k = 0; k < items.size(); ++k) {
-        sum += items[k].weight;
-        if (sum >= need) return static_cast<int64_t>(k + 1);
-    }
-    return -1;
-}
-
-}  // namespace
-
 // A #count or #sum lies between its least value (the true positive elements, the undecided and
 // true negative ones) and its greatest (the undecided and true positive elements, the true
 // negative ones). A true positive or false negative element raises the least value by its
 // magnitude; a false positive or true negative one lowers the greatest. The guards fail when the
 // least value passes the upper guard or the greatest stays below the lower one, and hold when
-// both lie within them: the reason is the first raising elements that reach the one bound, the
-// first lowering elements that reach the other, or both.
+// both lie within them: the reason is the first raising elements on the trail that reach the one
+// bound, the first lowering elements that reach the other, or both. The decided elements are
+// read in the order the core handed them over, which is the trail's, up to `before`.
 bool AGGREGATE_PROPAGATION::explainSum(const ASSIGNMENT &a, GATOM_ID g, uint32_t side, GATOM_ID supposed,
                                        bool supposedTrue, uint32_t before, bool holds, std::vector<MG_LITERAL> &out) {
     uint32_t f = aggregateFunctionOf[g];
     __int128 lo = aggregateLow[g], hi = aggregateHigh[g];
     if (!holds && hi < lo) return true;
-    __int128 least = aggregateGrounded[f], greatest = aggregateGrounded[f];
-    raising.clear();
-    lowering.clear();
+    __int128 least = aggregateLeast[f], greatest = aggregateGreatest[f];
+    if (supposed != NO_ATOM) {
+        uint32_t e = static_cast<uint32_t>(supposed);
+        for (uint32_t k = occurrenceStart[e]; k < occurrenceStart[e + 1]; ++k) {
+            if (occurrenceFunction[k] != f) continue;
+            int64_t v = occurrenceValue[k];
+            if ((v > 0) == supposedTrue)
+                least += v > 0 ? v : -v;
+            else
+                greatest -= v > 0 ? v : -v;
+        }
+    }
+    // What the raising and the lowering elements must reach; nothing when it is not positive.
+    __int128 raise = holds ? lo - least : hi + 1 - least;
+    __int128 lower = holds ? greatest - hi : greatest - lo + 1;
+    if (!holds && (raise <= 0 || lower <= 0)) return true;
     // Without negative elements the true ones raise and the false ones lower: an inference that
     // read one kind is explained by that kind alone, and the other is not even collected.
     bool wantRaising = side & SIDE_TRUE, wantLowering = side & SIDE_FALSE;
-    for (uint32_t i = aggregateElementStart[f]; i < aggregateElementStart[f + 1]; ++i) {
+    raising.clear();
+    lowering.clear();
+    const uint32_t *order = decidedOrder.data() + aggregateElementStart[f];
+    for (int64_t k = 0, n = functionState[f].decidedCount; k < n && (raise > 0 || lower > 0); ++k) {
+        uint32_t i = order[k];
         int64_t v = aggregateElementValue[i];
-        (v < 0 ? least : greatest) += v;
-        if (v == 0) continue;
         GATOM_ID e = aggregateElementAtom[i];
-        int64_t w = v > 0 ? v : -v;
-        if (e == supposed) {
-            bool raises = (v > 0) == supposedTrue;
-            (raises ? least : greatest) += raises ? w : -w;
-            continue;
-        }
-        uint8_t t = valueForReason(a, e, NO_ATOM, false, before);
-        if (t == VALUE_FREE) continue;
-        bool raises = (v > 0) == (t == VALUE_TRUE);
-        if (!(raises ? wantRaising : wantLowering)) continue;
         MG_VARIABLE x = static_cast<MG_VARIABLE>(e);
-        (raises ? raising : lowering).push_back({a.positionOf(x), w, a.holdingLiteral(x)});
+        if (a.positionOf(x) >= before) break;
+        if (v == 0 || e == supposed) continue;
+        bool raises = (v > 0) == (a.valueOf(x) == VALUE_TRUE);
+        __int128 &need = raises ? raise : lower;
+        if (need <= 0 || !(raises ? wantRaising : wantLowering)) continue;
+        (raises ? raising : lowering).push_back(a.holdingLiteral(x));
+        need -= v > 0 ? v : -v;
+        // Once one bound fails the guards, the other is not needed.
+        if (!holds && need <= 0) {
+            out.insert(out.end(), (raises ? raising : lowering).begin(), (raises ? raising : lowering).end());
+            return true;
+        }
     }
-    int64_t r, l;
-    if (holds) {
-        r = prefixReaching(raising, lo - least);
-        l = prefixReaching(lowering, greatest - hi);
-        if (r < 0 || l < 0) return false;
-    } else {
-        r = prefixReaching(raising, hi + 1 - least);
-        l = prefixReaching(lowering, greatest - lo + 1);
-        if (r < 0 && l < 0) return false;
-        // The bound reached first on the trail.
-        auto last = [](const std::vector<REASON_ITEM> &items, int64_t k) {
-            return k == 0 ? -1 : static_cast<int64_t>(items[k - 1].position);
-        };
-        if (r >= 0 && (l < 0 || last(raising, r) <= last(lowering, l)))
-            l = 0;
-        else
-            r = 0;
-    }
-    for (int64_t k = 0; k < r; ++k) out.push_back(raising[k].literal);
-    for (int64_t k = 0; k < l; ++k) out.push_back(lowering[k].literal);
+    if (raise > 0 || lower > 0) return false;
+    out.insert(out.end(), raising.begin(), raising.end());
+    out.insert(out.end(), lowering.begin(), lowering.end());
     return true;
 }
 
@@ -1071,14 +1081,14 @@ bool AGGREGATE_PROPAGATION::explainTimes(const ASSIGNMENT &a, GATOM_ID g, GATOM_
     if (!holds && hi < lo) return true;
     // The value each element position has for the reason; the positions that may be left out.
     uint8_t view[TIMES_REASON_LIMIT];
-    raising.clear();
+    timesItems.clear();
     for (uint32_t i = begin; i < end; ++i) {
         GATOM_ID e = aggregateElementAtom[i];
         uint8_t t = valueForReason(a, e, supposed, supposedTrue, before);
         view[i - begin] = t;
         if (t != VALUE_FREE && e != supposed) {
             MG_VARIABLE x = static_cast<MG_VARIABLE>(e);
-            raising.push_back({a.positionOf(x), i - begin, a.holdingLiteral(x)});
+            timesItems.push_back({a.positionOf(x), i - begin, a.holdingLiteral(x)});
         }
     }
     auto decided = [&]() {
@@ -1088,13 +1098,13 @@ bool AGGREGATE_PROPAGATION::explainTimes(const ASSIGNMENT &a, GATOM_ID g, GATOM_
         return maxValue < lo || hi < minValue;
     };
     if (!decided()) return false;
-    std::sort(raising.begin(), raising.end(), [](const REASON_ITEM &x, const REASON_ITEM &y) {
+    std::sort(timesItems.begin(), timesItems.end(), [](const TIMES_ITEM &x, const TIMES_ITEM &y) {
         return x.position > y.position;
     });
     // An atom with several element positions is left out at all of them at once.
-    for (const REASON_ITEM &item : raising) {
+    for (const TIMES_ITEM &item : timesItems) {
         GATOM_ID e = static_cast<GATOM_ID>(variableOf(item.literal));
-        uint8_t t = view[item.weight];
+        uint8_t t = view[item.element];
         if (t == VALUE_FREE) continue;
         for (uint32_t i = begin; i < end; ++i)
             if (aggregateElementAtom[i] == e) view[i - begin] = VALUE_FREE;

@@ -92,7 +92,8 @@ private:
     // element, one before the function's first element for none; for #min that of the smallest,
     // its end for none. Every element beyond it (above for #max, below for #min) is decided, so
     // the scans for the next open extreme and for the undecided elements beyond a guard start
-    // there. type: 0 for a function that is not propagated.
+    // there. decidedCount: for #count and #sum the number of decided elements in `decidedOrder`.
+    // type: 0 for a function that is not propagated.
     //
     // settled: 1 once every aggregate atom of the function has the value its verdict gives it
     // (false where the guards fail, true where they hold). Deciding more elements only narrows
@@ -105,16 +106,21 @@ private:
         int64_t openNegative = 0;
         int64_t trueExtreme = 0;
         int64_t openExtreme = 0;
-        int64_t openPosition = 0;
+        union {
+            int64_t openPosition = 0;  // #max, #min
+            int64_t decidedCount;      // #count, #sum
+        };
         int64_t settled = 0;
         int32_t type = 0;
     };
     std::vector<FUNCTION_STATE> functionState;
     // Per atom its element occurrences in the propagated functions, flat: those of atom e are
-    // occurrenceStart[e] .. occurrenceStart[e + 1], each with its function and value (1 for a
-    // #count); per function its aggregate atoms, flat likewise.
+    // occurrenceStart[e] .. occurrenceStart[e + 1], each with its function, its position in the
+    // flat element arrays and its value (1 for a #count); per function its aggregate atoms, flat
+    // likewise.
     std::vector<uint32_t> occurrenceStart;
     std::vector<uint32_t> occurrenceFunction;
+    std::vector<uint32_t> occurrenceElement;
     std::vector<int64_t> occurrenceValue;
     std::vector<uint32_t> functionAtomStart;
     std::vector<GATOM_ID> functionAtoms;
@@ -127,6 +133,14 @@ private:
     // true, for #max and #min their extreme (INT64_MIN or INT64_MAX for none). Reasons start from
     // it, since every element the search decides may be left out of one.
     std::vector<int64_t> aggregateGrounded;
+    // Per #count and #sum its least and greatest value while no element is decided: grounding's
+    // true part with its negative, or its positive elements.
+    std::vector<int64_t> aggregateLeast;
+    std::vector<int64_t> aggregateGreatest;
+    // Per #count and #sum the positions of its decided elements in the order the core handed
+    // them over, which is the order of the trail: function f's are decidedOrder[s .. s +
+    // decidedCount) with s = aggregateElementStart[f]. A reason takes its first elements from here.
+    std::vector<uint32_t> decidedOrder;
     // Per function its elements in ground-set order (ascending value), flat: those of f are
     // aggregateElementStart[f] .. aggregateElementStart[f + 1]. A #max keeps only the elements
     // that reach the lowest lower guard of its atoms, a #min those within the highest upper one:
@@ -156,14 +170,16 @@ private:
         if (changeLevel != 0) changes.push_back({&where, where, changeLevel});
     }
 
-    // A decided element that a reason may name: its place on the trail, how far it moves the bound
-    // it belongs to (for a #times its element position), and its literal.
-    struct REASON_ITEM {
+    // Scratch of the reasons: for a #count or #sum the elements that raise its least value and
+    // those that lower its greatest one, in the order of the trail; for a #times the decided
+    // elements with their places on the trail and their element positions.
+    std::vector<MG_LITERAL> raising, lowering;
+    struct TIMES_ITEM {
         uint32_t position;
-        int64_t weight;
+        uint32_t element;
         MG_LITERAL literal;
     };
-    std::vector<REASON_ITEM> raising, lowering;
+    std::vector<TIMES_ITEM> timesItems;
 
     void buildFunctions(const ASSIGNMENT &a, uint32_t functions);
     void elementRange(uint32_t f, int32_t type, int64_t &low, int64_t &high) const;
