@@ -58,17 +58,13 @@ void AGGREGATE_PROPAGATION::startRun(SEARCH_CORE &core, uint32_t functions) {
     changes.clear();
     changeLevel = 0;
     recursiveAggregates = false;
-    isActive = !aggregateAtomList.empty();
     initialPending = false;
-    if (!isActive) {
-        functionState.clear();
-        aggregateFunctionOf.assign(aggregateAtom.size(), NO_AGGREGATE_FUNCTION);
-        occurrenceStart.assign(aggregateAtom.size() + 1, 0);
-        return;
-    }
+    if (aggregateAtomList.empty()) return;
     id = core.addPropagator(this);
     buildFunctions(core.assignment(), functions);
-    changes.reserve(4 * aggregateElementAtom.size() + 64);
+    // Each decided element changes at most four values of each of its functions, and each
+    // function is settled once.
+    changes.reserve(4 * aggregateElementAtom.size() + functionState.size() + 64);
     initialPending = true;
 
     // The watches: both values of every element of a propagated function, and of every used
@@ -96,7 +92,6 @@ void AGGREGATE_PROPAGATION::startRun(SEARCH_CORE &core, uint32_t functions) {
 }
 
 void AGGREGATE_PROPAGATION::release() {
-    isActive = false;
     initialPending = false;
     functionState = {};
     occurrenceStart = {};

@@ -76,7 +76,6 @@ private:
     bool recursiveAggregates = false;
 
     uint32_t id = 0;
-    bool isActive = false;
     // The first fixpoint of a run looks at every function once: a function whose elements never
     // change (none, or all decided before the run) decides its atoms there.
     bool initialPending = false;
