@@ -101,6 +101,9 @@ std::set<std::string> literalNames(const std::vector<MG_LITERAL> &literals, GATO
     return names;
 }
 
+// Whether a literal holds by a propagator's inference (a ternary nogood's reason has the top bit).
+bool byPropagator(const REASON &r) { return !(r.kind & REASON_TERNARY) && r.kind >= REASON_PROPAGATOR; }
+
 // The search core over a ground program as the model generator builds it, with the aggregate
 // propagation registered, for propagating by hand.
 struct PROPAGATION {
@@ -145,7 +148,7 @@ struct PROPAGATION {
         std::vector<MG_LITERAL> reason;
         for (uint32_t i = 0; i < a.trailSize(); ++i) {
             MG_LITERAL l = a.trailAt(i);
-            if (a.reasonOf(variableOf(l)).kind < REASON_PROPAGATOR) continue;
+            if (!byPropagator(a.reasonOf(variableOf(l)))) continue;
             reason.clear();
             core.reasonOf(l, reason);
             for (MG_LITERAL r : reason)
@@ -249,7 +252,7 @@ TEST(AggregatePropagation, InferencesBothWaysNameOnlyTheElementsThatForcedThem) 
             ASSERT_TRUE(propagated);
             MG_LITERAL forced = literalNamed(c.forced, g);
             ASSERT_TRUE(p.core.isTrue(forced));
-            ASSERT_GE(p.core.assignment().reasonOf(variableOf(forced)).kind, REASON_PROPAGATOR);
+            ASSERT_TRUE(byPropagator(p.core.assignment().reasonOf(variableOf(forced))));
             p.core.reasonOf(forced, literals);
             EXPECT_EQ(p.badReason(), "");
         }
