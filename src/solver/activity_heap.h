@@ -9,7 +9,6 @@
 #define QUARN_SOLVER_ACTIVITY_HEAP_H
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 template <bool TIES_BY_NUMBER>
@@ -69,15 +68,8 @@ public:
         }
         if (position[x] >= 0) up(position[x]);
     }
-    void setInitial(uint32_t x, double a) {
-        activity[x] = a;
-        if (position[x] >= 0) {
-            up(position[x]);
-            down(position[x]);
-        }
-    }
     // After each contradiction: later bumps weigh more (the older ones decay).
-    void decay() { static double d = getenv("QDECAY") ? atof(getenv("QDECAY")) : 0.95; increment *= 1.0 / d; }
+    void decay() { increment *= 1.0 / 0.95; }
     double of(uint32_t x) const { return activity[x]; }
 
 private:

@@ -1,7 +1,5 @@
 #include "solver/heuristic_choice.h"
 
-#include <cstdlib>
-
 #include "solver/model_generator.h"
 #include "solver/program_nogoods.h"
 #include "solver/search_core.h"
@@ -38,8 +36,6 @@ bool CHOOSER::chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out) {
     while (!core.activity.empty()) {
         MG_VARIABLE v = core.activity.removeTop();
         if (!core.isFree(v)) continue;
-        static bool atomsOnly = getenv("QATOMS") != nullptr;
-        if (atomsOnly && v >= firstBody) continue;
         uint8_t p = core.phase[v];
         bool negative = p == VALUE_FREE ? v < firstBody : p == VALUE_FALSE;
         out = literalOf(v, negative);

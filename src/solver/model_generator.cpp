@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstdlib>
 
 #include "core/predicate_table.h"
 #include "core/printer.h"
@@ -64,7 +63,6 @@ void MODEL_GENERATOR::startRun(bool search) {
     costs.startRun(base.levelNumbers);
     costBound.startRun(core, weakConstraints, program, base);
     core.freezeWatches();
-    core.initActivities();
     chooser->startRun(core, program, rules, aggregates, search);
     checks.startRun(n);
     floorLevel = 0;
@@ -95,7 +93,6 @@ void MODEL_GENERATOR::computeModels() {
     startRun(true);
     costs.takeBaseCost(costBound.active() ? costBound.cost() : costs.baseCost());
     if (!initiallyInconsistent) search();
-    if (getenv("QSTATS")) fprintf(stderr, "run: rules %zu conflicts %lu decisions %lu props %lu vars %u\n", rules.size(), (unsigned long)core.conflicts, (unsigned long)core.decisionCount, (unsigned long)core.propagations, core.variableCount());
     if (timingFirstModel && callbacks.printedAnswerSets() == 0) stats.firstModelTimer.stop();
     stats.totalTimer.stop();
     release();

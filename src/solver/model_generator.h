@@ -10,7 +10,8 @@
 // The search is the loop of a learning SAT solver: choose a literal (solver/heuristic_choice.h),
 // propagate it, and at a contradiction analyse it into a learned nogood, jump back to the level
 // where that nogood asserts a literal, and assert it; restart after a Luby number of
-// contradictions. When every variable has a value the atoms true form a candidate. Where the
+// contradictions, or sooner while the learned nogoods grow wide (solver/restart_policy.h). When
+// every variable has a value the atoms true form a candidate. Where the
 // program may have a head cycle the model check decides whether the candidate is stable (a failed
 // check gives a loop nogood to learn); then the candidate filter of a front-end may reject it, and
 // otherwise it is an answer set: the model callback is handed it, and the search goes on by
@@ -42,6 +43,7 @@
 #include "solver/model_callbacks.h"
 #include "solver/model_checker.h"
 #include "solver/program_nogoods.h"
+#include "solver/restart_policy.h"
 #include "solver/search_config.h"
 #include "solver/search_core.h"
 #include "solver/stability_check.h"
@@ -115,7 +117,6 @@ struct SEARCH_STATISTICS {
     uint32_t inconsistentChoices = 0;   // choices whose propagation met a contradiction
     uint32_t internalChoicePoints = 0;  // choices whose propagation did not
     uint32_t answerSetCandidates = 0;
-    uint64_t restarts = 0;
     TIMER totalTimer;
     TIMER firstModelTimer;
     TIMER initTimer;
@@ -258,7 +259,7 @@ private:
     // them ends the run. A search kept from run to run has `kept` set.
     uint32_t assumptionLevel = 0;
     bool kept = false;
-    uint64_t restartAt = 0;
+    RESTART_POLICY restarts;
     // What the model callback asked to exclude after the answer set it was given
     // (excludeAnswerSetsWhere): the literals of the nogood, learned once the callback returns.
     std::vector<MG_LITERAL> exclusion;

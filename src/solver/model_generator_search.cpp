@@ -14,23 +14,13 @@
 // reasoning ask for the next answer set to add an answer): the search leaves the answer set
 // through that contradiction rather than through its last choice.
 #include <algorithm>
-#include <cstdlib>
 
 #include "solver/heuristic_choice.h"
-#include "solver/luby.h"
 #include "solver/model_generator.h"
-
-namespace {
-
-// Contradictions between restarts, times the Luby sequence (solver/luby.h).
-static const uint64_t RESTART_UNIT = getenv("QRESTART") ? atoi(getenv("QRESTART")) : 100;
-
-}  // namespace
 
 void MODEL_GENERATOR::search() {
     floorLevel = assumptionLevel;
-    stats.restarts = 0;
-    restartAt = RESTART_UNIT;
+    restarts.start();
     enterLevel();
     for (;;) {
         if (config.interruption && *config.interruption) {
@@ -64,30 +54,12 @@ void MODEL_GENERATOR::search() {
         // than from all but one of the choices that led to the last.
         bool leaveExcluded = excludedModelLeft;
         excludedModelLeft = false;
-        static int restartMode = getenv("QRMODE") ? atoi(getenv("QRMODE")) : 2;
-        static uint64_t modeBase = getenv("QMODEBASE") ? atoi(getenv("QMODEBASE")) : 1000;
-        bool focused = restartMode == 1;
-        if (restartMode == 2) {
-            // Alternate: focused for modeBase, stable for modeBase, focused for 2 modeBase, ...
-            uint64_t c = core.conflicts / modeBase, span = 1, at = 0;
-            bool f = true;
-            for (;;) {
-                if (c < at + span) break;
-                at += span;
-                if (!f) span *= 2;
-                f = !f;
-            }
-            focused = f;
-        }
-        bool due = focused ? core.dynamicRestartDue() : core.conflicts >= restartAt;
-        if ((leaveExcluded || due) && core.decisionLevel() > floorLevel) {
-            core.learnedSinceRestart = 0;
+        if ((leaveExcluded || restarts.due(core)) && core.decisionLevel() > floorLevel) {
             backjump(floorLevel);
+            restarts.restarted(core);
             if (leaveExcluded) {
                 for (MG_LITERAL l : preferredPhases) core.phase[variableOf(l)] = isNegative(l) ? VALUE_FALSE : VALUE_TRUE;
                 preferredPhases.clear();
-            } else {
-                restartAt = core.conflicts + RESTART_UNIT * luby(stats.restarts++);
             }
             if (!propagateAsserted()) return;
         }
@@ -355,8 +327,7 @@ void MODEL_GENERATOR::preferExcludedChange() {
 // except when the search weighs models: there the direction of the last model would lead the
 // search back to models of the cost it has already beaten.
 void MODEL_GENERATOR::backjump(uint32_t target) {
-    static bool phaseOpt = getenv("QPHASEOPT") != nullptr;
-    core.backjumpTo(target, phaseOpt || !costs.weighsGroundModels());
+    core.backjumpTo(target, !costs.weighsGroundModels());
     if (floorLevel > target) floorLevel = target;
     chooser->backjumped(target);
 }

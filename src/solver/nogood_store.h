@@ -82,7 +82,6 @@ public:
     bool isLearned(uint32_t ref) const { return (arena[ref - HEADER + 1] & LEARNED) != 0; }
     const std::vector<MG_LITERAL> &implications(MG_LITERAL l) const { return binary[l]; }
     const std::vector<NOGOOD_WATCH> &watchesOf(MG_LITERAL l) const { return watches[l]; }
-    size_t ternaryCount(MG_LITERAL l) const { return ternary[l].size(); }
 
     // The literal became true: the binary nogoods make their other literal false, the watched long
     // ones move their watch or assert; false at a violated nogood, whose literals `conflict` gets.

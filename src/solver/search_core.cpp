@@ -1,7 +1,6 @@
 #include "solver/search_core.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 void SEARCH_CORE::reset(uint32_t variables, uint64_t limit) {
     a.reset(variables);
@@ -23,7 +22,7 @@ void SEARCH_CORE::reset(uint32_t variables, uint64_t limit) {
     conflicts = 0;
     decisionCount = 0;
     propagations = 0;
-    reduceAt = getenv("QRED_FIRST") ? atoi(getenv("QRED_FIRST")) : 2000;
+    reduceAt = REDUCE_FIRST;
     reductions = 0;
 }
 
@@ -84,22 +83,6 @@ bool SEARCH_CORE::addNogood(std::vector<MG_LITERAL> &literals) {
 uint32_t SEARCH_CORE::addPropagator(PROPAGATOR *p) {
     propagators.push_back(p);
     return static_cast<uint32_t>(propagators.size() - 1);
-}
-
-void SEARCH_CORE::initActivities() {
-    static int moms = getenv("QMOMS") ? atoi(getenv("QMOMS")) : 0;
-    if (!moms) return;
-    uint32_t n = a.variableCount();
-    std::vector<double> score(n, 0.0);
-    double top = 0;
-    for (MG_VARIABLE v = 0; v < n; ++v) {
-        double p = nogoods.implications(positiveLiteral(v)).size() + nogoods.ternaryCount(positiveLiteral(v));
-        double q = nogoods.implications(negativeLiteral(v)).size() + nogoods.ternaryCount(negativeLiteral(v));
-        score[v] = moms == 1 ? p * q * 1024 + p + q : p + q;
-        top = std::max(top, score[v]);
-    }
-    if (top == 0) return;
-    for (MG_VARIABLE v = 0; v < n; ++v) activity.setInitial(v, score[v] / top);
 }
 
 void SEARCH_CORE::freezeWatches() {
@@ -163,8 +146,6 @@ bool SEARCH_CORE::propagate() {
 
 void SEARCH_CORE::backjumpTo(uint32_t d, bool savePhases) {
     if (d >= a.decisionLevel()) return;
-    static uint32_t saveFrom = getenv("QSAVE") ? atoi(getenv("QSAVE")) : 0;
-    if (a.decisionLevel() - d <= saveFrom) savePhases = false;
     a.undoTo(d, [&](MG_LITERAL l) {
         MG_VARIABLE v = variableOf(l);
         if (savePhases) phase[v] = isNegative(l) ? VALUE_FALSE : VALUE_TRUE;
@@ -363,6 +344,5 @@ void SEARCH_CORE::reduceWhenDue() {
             }
             for (uint32_t &ref : units) ref = newRef(ref);
         });
-    static uint64_t redBase = getenv("QRED_BASE") ? atoi(getenv("QRED_BASE")) : 2000, redInc = getenv("QRED_INC") ? atoi(getenv("QRED_INC")) : 300;
-    if (conflicts >= reduceAt) reduceAt = conflicts + redBase + redInc * ++reductions;
+    if (conflicts >= reduceAt) reduceAt = conflicts + REDUCE_FIRST + REDUCE_STEP * ++reductions;
 }

@@ -55,7 +55,6 @@ public:
     void watch(MG_LITERAL l, uint32_t propagator, uint32_t data) { pendingWatches.push_back({l, propagator, data}); }
     // The watches registered so far take effect.
     void freezeWatches();
-    void initActivities();
     bool inconsistent() const { return isInconsistent; }
 
     // --- The assignment, as the propagators and the search read it ---
@@ -125,12 +124,10 @@ public:
         nogoods.decayActivity();
     }
 
-    // Dynamic restarts: the averages of the learned nogoods' distances, recent and overall.
+    // The distances (in levels) of the nogoods learned: their average over the last ones and over
+    // all, and how many were learned since the search last restarted (solver/restart_policy.h).
     double recentDistance = 0, overallDistance = 0;
     uint64_t learnedSinceRestart = 0;
-    bool dynamicRestartDue() const {
-        return learnedSinceRestart >= 50 && recentDistance * 0.8 > overallDistance;
-    }
     // --- Statistics ---
     uint64_t conflicts = 0;
     uint64_t decisionCount = 0;
@@ -163,6 +160,11 @@ private:
     bool isInconsistent = false;
 
     std::vector<uint32_t> units;  // learned nogoods of one literal
+    // The learned nogoods are thinned first after REDUCE_FIRST contradictions, then after
+    // REDUCE_FIRST + REDUCE_STEP * the number of thinnings so far: the nogoods kept grow with the
+    // square root of the contradictions met, until they reach the store's memory limit.
+    static constexpr uint64_t REDUCE_FIRST = 2000;
+    static constexpr uint64_t REDUCE_STEP = 300;
     uint64_t reduceAt = 0;
     uint64_t reductions = 0;
 
