@@ -114,10 +114,31 @@ bool COST_BOUND::propagateFixpoint(SEARCH_CORE &core) {
     return true;
 }
 
+// The reason of a weak constraint's body made false: with the bodies that held before it, its
+// weight would have failed the best cost, decided at the highest level where that cost differs
+// from the best (at every level when they are equal). The bodies that held at that level and
+// above bound the cost from below, so they fail it too.
 void COST_BOUND::reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t w, std::vector<MG_LITERAL> &out) {
     const ASSIGNMENT &a = core.assignment();
     uint32_t before = a.isTrue(literal) ? a.positionOf(variableOf(literal)) : UINT32_MAX;
-    heldFrom(core, levelIndex[w], before, out);
+    // The cost when the literal was forced: what the weights added before it make of the base.
+    scratchCost = current;
+    for (size_t k = changes.size(); k-- > 0;) {
+        const CHANGE &c = changes[k];
+        if (c.what & CURSOR) continue;
+        if (a.positionOf(variableOf(body[c.what])) < before) break;
+        scratchCost.values[levelIndex[c.what]] -= weight[c.what];
+    }
+    const COST_VECTOR &best = *costs.bestCostSoFar();
+    uint32_t from = 0;
+    for (uint32_t l = scratchCost.levels; l-- > 0;) {
+        uint64_t v = scratchCost.values[l] + (l == levelIndex[w] ? weight[w] : 0);
+        if (v != best.values[l]) {
+            from = l;
+            break;
+        }
+    }
+    heldFrom(core, from, before, out);
 }
 
 void COST_BOUND::undo(SEARCH_CORE &, uint32_t level) {

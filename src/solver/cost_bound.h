@@ -8,8 +8,9 @@
 // done it makes false the body of every weak constraint whose violation would fail the best cost:
 // per level the weak constraints are sorted by weight, heaviest first, so a scan stops at the
 // first one that would not, and a cursor per level that the search's levels restore skips those
-// decided already. The reason of either is the bodies that hold at the levels from the weak
-// constraint's level up: with them the cost there is at least what it is now.
+// decided already. The reason of either is the bodies that hold at the levels from the highest
+// one where the cost (with the weight, for a body made false) differs from the best: with them the
+// cost there and above is at least what it was, which fails the best as it did.
 //
 // Weights and costs are fixed-point (times 1000) in 64 bits.
 #ifndef QUARN_SOLVER_COST_BOUND_H
@@ -71,6 +72,7 @@ private:
     static constexpr uint32_t CURSOR = 0x80000000u;
     std::vector<CHANGE> changes;
     std::vector<MG_LITERAL> buffer;
+    COST_VECTOR scratchCost;
 
     // Whether the cost with `extra` added at level index `index` fails the best cost.
     bool failsWith(uint32_t index, uint64_t extra) const;
