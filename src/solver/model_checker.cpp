@@ -507,10 +507,31 @@ int MODEL_CHECKER::checkCandidate(GROUND_DEPGRAPH &graph, const std::vector<GRUL
     if (shrink) {
         shrinkProgram(rules, a);
         if (u.count == 0) return 1;
-        if (graph.isHCF()) return 0;
+        if (graph.isHCF()) {
+            leaveShrunkWitness(rules, a, chosenFlags, witness);
+            return 0;
+        }
     }
     if (u.count != 0 && type != CHECK_SAT) internalError("model check");
     return innerCheck(u.count ? &programEncoding(rules) : nullptr, a, chosenFlags, witness);
+}
+
+// What shrinking leaves of a head-cycle-free program's candidate is its witness when it is an
+// unfounded set with a chosen atom (every rule with a head atom in it blocked): the search learns
+// the loop's nogood from it, as from a set the satisfiability check finds.
+void MODEL_CHECKER::leaveShrunkWitness(const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a,
+                                       const uint8_t *chosenFlags, const CHECK_WITNESS &witness) {
+    const uint8_t *set = u.members.data();
+    bool picked = false;
+    for (size_t i = 0; i < u.members.size() && !picked; ++i)
+        picked = set[i] && (chosenFlags[i] || a[GATOM_ID(i)] == TRUTH_MUST_BE_TRUE);
+    if (!picked) return;
+    for (const GRULE &r : rules)
+        if (touchesWitness(r, set) && !blocksWitness(r, set, a)) return;
+    for (size_t i = 0; i < u.members.size(); ++i)
+        if (set[i]) unfounded.push_back(GATOM_ID(i));
+    if (witness.atoms) std::copy(u.members.begin(), u.members.end(), witness.atoms);
+    if (witness.found) *witness.found = 1;
 }
 
 // Mode 1: each component of the ground graph on its own.
@@ -631,22 +652,6 @@ int TRUTH_ASSIGNMENT::modelCheck(std::vector<GRULE> &rules, bool programHCF, DEP
                                  const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound,
                                  MODEL_CHECKER &checker) const {
     return checker.check(*this, rules, programHCF, *graph, chosenFlags, witness, witnessFound);
-}
-
-int checkWitnessUnfounded(const uint8_t *witness, const TRUTH_ASSIGNMENT &a, std::vector<GRULE> &rules,
-                          std::vector<GRULE *> *recorded) {
-    for (GRULE &r : rules) {
-        if (!touchesWitness(r, witness)) continue;
-        if (!blocksWitness(r, witness, a)) return 0;
-        if (recorded) recorded->push_back(&r);
-    }
-    return 1;
-}
-
-int recheckWitnessUnfounded(const uint8_t *witness, const TRUTH_ASSIGNMENT &a, const std::vector<GRULE *> &recorded) {
-    for (const GRULE *r : recorded)
-        if (!blocksWitness(*r, witness, a)) return 0;
-    return 1;
 }
 
 void MODEL_CHECK_STATISTICS::print(FILE *out) const {

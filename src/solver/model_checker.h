@@ -10,10 +10,9 @@
 // encoded once per scope (the whole program, or one component under -OMm=1) as clauses over
 // variables per atom (in the set, true outside the set, false, picked as the set's chosen atom);
 // each check only assumes the candidate's values, so the clauses the solver learns in one check
-// serve all later ones. A failed satisfiability check leaves the unfounded set found in the
-// caller's witness buffer, which the search re-tests cheaply (`checkWitnessUnfounded`,
-// `recheckWitnessUnfounded`) before it runs another full check, and which is the loop nogood's
-// set for a search that learns one (`MODEL_CHECKER::unfoundedSet` lists its atoms).
+// serve all later ones. A failed check leaves the unfounded set found in the caller's witness
+// buffer (from the satisfiability check, or what shrinking left when that is one), the loop
+// nogood's set for the search that learns one (`MODEL_CHECKER::unfoundedSet` lists its atoms).
 //
 // An atom *counts as true* when its value is must-be-true or true (2, 4 or 8), and is *false*
 // when its value is 1; undefined atoms (partial checks) are neither. The checker never changes
@@ -134,7 +133,7 @@ public:
     int check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, bool programHCF, GROUND_DEPGRAPH &graph,
               const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound);
     // The atoms of the unfounded set that the last check found by satisfiability, ascending; empty
-    // when it found none (a stable candidate, or a verdict of the shrinking step alone).
+    // when it found none (a stable candidate, or a shrinking step that left no unfounded set).
     const std::vector<GATOM_ID> &unfoundedSet() const { return unfounded; }
     // Drops the encodings, for rules that changed in place.
     void reset();
@@ -142,6 +141,8 @@ public:
 private:
     int checkCandidate(GROUND_DEPGRAPH &graph, const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a,
                        const uint8_t *chosenFlags, bool shrink, CHECK_TYPE type, const CHECK_WITNESS &witness);
+    void leaveShrunkWitness(const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags,
+                            const CHECK_WITNESS &witness);
     int checkByComponents(GROUND_DEPGRAPH &graph, const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags,
                           const CHECK_WITNESS &witness);
     int checkByReduct(const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags,

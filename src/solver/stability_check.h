@@ -47,8 +47,6 @@ public:
         lastLeafLevel = 0;
     }
     void release() { chosenFlags.clear(); }
-    // For rules whose negated body literals changed in place: what the checks kept of them goes.
-    void resetEncodings() { checker.reset(); }
 
     // --- The chosen atoms ---
     // Marks the atoms that the check must look at: every true atom that no rule derived forwards.

@@ -91,13 +91,4 @@ public:
                    const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound, MODEL_CHECKER &checker) const;
 };
 
-// The quick re-checks of the unfounded set a failed model check left in `witness`, implemented
-// by the model checker: 1 when the set is still unfounded under the assignment. The first
-// tests every rule and records in `recorded` (when given) the rules that touch the set; the
-// second tests the recorded rules only.
-int checkWitnessUnfounded(const uint8_t *witness, const TRUTH_ASSIGNMENT &assignment,
-                          std::vector<GRULE> &rules, std::vector<GRULE *> *recorded);
-int recheckWitnessUnfounded(const uint8_t *witness, const TRUTH_ASSIGNMENT &assignment,
-                            const std::vector<GRULE *> &recorded);
-
 #endif

@@ -118,12 +118,14 @@ TEST(ModelChecker, HeadCycleFreeProgramDecidesByShrinking) {
     OPTION_GUARD guard;
     checkMode = 0;
     loadGroundProgram(ground, "a :- b.\nb :- a.\nc | d.");
+    // What shrinking leaves is the witness: the search learns the loop's nogood from it.
     CANDIDATE loop({"a", "b", "c"}, {"a"});
     EXPECT_EQ(loop.check(ground), 0);
-    EXPECT_EQ(loop.witnessFound, 0);
+    EXPECT_EQ(loop.witnessFound, 1);
+    EXPECT_EQ(loop.witnessAtoms(), (MODEL{"a", "b"}));
     CANDIDATE flagged({"a", "b", "c"}, {"a"});
     EXPECT_EQ(flagged.check(ground, true), 0);
-    EXPECT_EQ(flagged.witnessFound, 0);
+    EXPECT_EQ(flagged.witnessFound, 1);
     CANDIDATE fine({"c"}, {"c"});
     EXPECT_EQ(fine.check(ground, true), 1);
 }
@@ -220,28 +222,6 @@ TEST(ModelCheckerDeathTest, ShrinkOnlyCheckOfAHeadCycleIsAnInternalError) {
     // Nothing left after shrinking decides without the inner check.
     CANDIDATE empty({}, {});
     EXPECT_EQ(empty.check(ground, true), 1);
-}
-
-TEST(ModelChecker, WitnessTestsRecordTheBlockedRules) {
-    GROUND_PROGRAM ground;
-    loadGroundProgram(ground, "a | b.\nc :- a.\na :- c.\nb :- d.\nd :- not e.");
-    std::vector<uint8_t> w(groundAtomTable.size(), 0);
-    w[atomNumber("a")] = 1;
-    w[atomNumber("c")] = 1;
-    // a | b is blocked by b true outside the set; c :- a and a :- c by a body atom in the set;
-    // b :- d does not touch the set.
-    CANDIDATE candidate({"a", "b", "c", "d"}, {"a"});
-    std::vector<GRULE *> recorded;
-    EXPECT_EQ(checkWitnessUnfounded(w.data(), candidate.a, ground.groundRules, &recorded), 1);
-    EXPECT_EQ(recorded, (std::vector<GRULE *>{&ground.groundRules[0], &ground.groundRules[1], &ground.groundRules[2]}));
-    EXPECT_EQ(recheckWitnessUnfounded(w.data(), candidate.a, recorded), 1);
-    // With b false the disjunctive fact supports a: the set is no longer unfounded.
-    candidate.a.values[atomNumber("b")] = TRUTH_FALSE;
-    EXPECT_EQ(recheckWitnessUnfounded(w.data(), candidate.a, recorded), 0);
-    EXPECT_EQ(checkWitnessUnfounded(w.data(), candidate.a, ground.groundRules, nullptr), 0);
-    // A must-be-true atom outside the set blocks as a true one does.
-    candidate.a.values[atomNumber("b")] = TRUTH_MUST_BE_TRUE;
-    EXPECT_EQ(checkWitnessUnfounded(w.data(), candidate.a, ground.groundRules, nullptr), 1);
 }
 
 TEST(ModelChecker, StatisticsLines) {
