@@ -1,23 +1,67 @@
 #include "solver/heuristic_choice.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "core/term.h"
+#include "solver/cost_bound.h"
+#include "solver/ground_depgraph.h"
 #include "solver/model_generator.h"
 #include "solver/program_nogoods.h"
 #include "solver/search_core.h"
 
-CHOOSER::CHOOSER(const MG_CONFIG &config, const std::vector<uint32_t> &)
-    : settings(config.search), ruleOrder(!config.search.optOH) {}
+namespace {
 
-void CHOOSER::startRun(SEARCH_CORE &, const PROGRAM_NOGOODS &programNogoods, const std::vector<GRULE> &groundRules,
-                       const AGGREGATE_PROPAGATION &, bool) {
-    rules = &groundRules;
-    program = &programNogoods;
+MG_LITERAL literalOfGround(const GLITERAL &l) { return literalOf(static_cast<MG_VARIABLE>(l.atom), l.negated != 0); }
+
+// A record copied into a ranked slot, its cost vectors only when it has them.
+void copyRecord(HEURISTIC_VALUE &to, const HEURISTIC_VALUE &from) {
+    std::copy(std::begin(from.counters), std::end(from.counters), std::begin(to.counters));
+    to.hasCosts = from.hasCosts;
+    if (from.hasCosts) {
+        to.cost = from.cost;
+        to.satisfiedWeight = from.satisfiedWeight;
+    }
+}
+
+}  // namespace
+
+CHOOSER::CHOOSER(const MG_CONFIG &config, const std::vector<uint32_t> &levelNumbers)
+    : settings(config.search),
+      heuristic(config.heuristic),
+      combineOperators(config.combineOperators),
+      ruleOrder(!config.search.optOH || config.ruleOrderChoice) {
+    if (!levelNumbers.empty()) {
+        record.allocateCosts(levelNumbers);
+        oppositeRecord.allocateCosts(levelNumbers);
+    }
+}
+
+void CHOOSER::startRun(SEARCH_CORE &, const CHOICE_PROGRAM &program, bool search) {
+    in = program;
+    firstBody = program.program->firstBody();
     ruleCursor = 0;
-    firstBody = programNogoods.firstBody();
+    rootPending = search && !ruleOrder && settings.optPtCache != 0;
+    rootPrepared = false;
 }
 
 void CHOOSER::release() {
-    rules = nullptr;
-    program = nullptr;
+    dropRootState();
+    in = CHOICE_PROGRAM();
+}
+
+void CHOOSER::dropRootState() {
+    rootPending = false;
+    rootPrepared = false;
+    candidates = {};
+    counts = {};
+    weakStart = {};
+    weakOf = {};
+    weakWeight = {};
+    weakLevel = {};
+    aggregateAtom = {};
+    nonHcfAtom = {};
+    order.clear();
 }
 
 CHOOSER::CHOICE CHOOSER::choose(SEARCH_CORE &core, MG_LITERAL &out) {
@@ -25,11 +69,13 @@ CHOOSER::CHOICE CHOOSER::choose(SEARCH_CORE &core, MG_LITERAL &out) {
     // decided, which need not be taken out one by one.
     if (core.assignment().complete()) return CHOICE_NONE;
     choiceTimer.start();
-    bool found = (ruleOrder && chooseFromRules(core, out)) || chooseByActivity(core, out);
+    CHOICE c = CHOICE_NONE;
+    if (rootPending) c = chooseAtRoot(core, out);
+    if (c == CHOICE_NONE && ((ruleOrder && chooseFromRules(core, out)) || chooseByActivity(core, out)))
+        c = CHOICE_FOUND;
     choiceTimer.stop();
-    if (!found) return CHOICE_NONE;
-    ++choicePoints;
-    return CHOICE_FOUND;
+    if (c == CHOICE_FOUND) ++choicePoints;
+    return c;
 }
 
 bool CHOOSER::chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out) {
@@ -44,21 +90,24 @@ bool CHOOSER::chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out) {
     return false;
 }
 
+bool CHOOSER::openRule(const SEARCH_CORE &core, uint32_t i) const {
+    const GRULE &r = (*in.rules)[i];
+    if (core.isFalse(in.program->bodyOfRule(i))) return false;
+    for (GATOM_ID h : r.head)
+        if (core.isTrue(positiveLiteral(static_cast<MG_VARIABLE>(h)))) return false;
+    if (r.hasBody)
+        for (const GLITERAL &l : r.body.positive())
+            if (!core.isTrue(positiveLiteral(static_cast<MG_VARIABLE>(l.atom)))) return false;
+    return true;
+}
+
 bool CHOOSER::chooseFromRules(const SEARCH_CORE &core, MG_LITERAL &out) {
-    const uint32_t n = static_cast<uint32_t>(rules->size());
+    const uint32_t n = static_cast<uint32_t>(in.rules->size());
     auto freeAtom = [&](GATOM_ID atom) { return core.isFree(static_cast<MG_VARIABLE>(atom)); };
     for (int round = 0; round < 2; ++round) {
         for (uint32_t i = round == 0 ? ruleCursor : 0; i < n; ++i) {
-            const GRULE &r = (*rules)[i];
-            if (core.isFalse(program->bodyOfRule(i))) continue;
-            bool open = true;
-            for (GATOM_ID h : r.head)
-                if (core.isTrue(positiveLiteral(static_cast<MG_VARIABLE>(h)))) open = false;
-            if (!open) continue;
-            if (r.hasBody)
-                for (const GLITERAL &l : r.body.positive())
-                    if (!core.isTrue(positiveLiteral(static_cast<MG_VARIABLE>(l.atom)))) open = false;
-            if (!open) continue;
+            if (!openRule(core, i)) continue;
+            const GRULE &r = (*in.rules)[i];
             auto negative = [&]() {
                 if (!r.hasBody) return false;
                 for (const GLITERAL &l : r.body.negative())
@@ -84,4 +133,255 @@ bool CHOOSER::chooseFromRules(const SEARCH_CORE &core, MG_LITERAL &out) {
         }
     }
     return false;
+}
+
+// --- The root look-ahead ---------------------------------------------------------------------
+
+// The candidates in atom order, and the counts per literal over what is not satisfied yet.
+void CHOOSER::prepareRoot(const SEARCH_CORE &core) {
+    rootPrepared = true;
+    const std::vector<GRULE> &rules = *in.rules;
+    const std::vector<GCONSTRAINT> &constraints = *in.constraints;
+    const PROGRAM_NOGOODS &program = *in.program;
+    const uint32_t atoms = firstBody;
+    const uint32_t variables = core.variableCount();
+
+    std::vector<uint8_t> offered(atoms, 0);  // bit 1: to make true, bit 2: to make false
+    for (uint32_t i = 0; i < rules.size(); ++i) {
+        if (!openRule(core, i)) continue;
+        const GRULE &r = rules[i];
+        for (GATOM_ID h : r.head)
+            if (core.isFree(static_cast<MG_VARIABLE>(h))) offered[h] |= 1;
+        if (settings.optNegPts && r.hasBody)
+            for (const GLITERAL &l : r.body.negative())
+                if (core.isFree(static_cast<MG_VARIABLE>(l.atom))) offered[l.atom] |= 2;
+    }
+    candidates.clear();
+    for (MG_VARIABLE a = 0; a < atoms; ++a) {
+        if (offered[a] & 1) candidates.push_back({a, 0});
+        if (offered[a] & 2) candidates.push_back({a, 1});
+    }
+    nextCandidate = 0;
+    work = 0;
+    uint64_t size = uint64_t(variables) + rules.size() + constraints.size();
+    budget = std::max(LOOKAHEAD_WORK_FLOOR, LOOKAHEAD_WORK_PER_ITEM * size);
+    capacity = std::min<uint32_t>(settings.optPtCache, atoms);
+    rankedCount = 0;
+    order.clear();
+    freeSlots.clear();
+    for (uint32_t s = static_cast<uint32_t>(slots.size()); s-- > 0;) freeSlots.push_back(s);
+    if (candidates.empty()) return;
+
+    aggregateAtom.assign(atoms, 0);
+    for (GATOM_ID a : *in.aggregateAtoms) aggregateAtom[a] = 1;
+    const GROUND_COMPONENTS &components = *in.components;
+    nonHcfAtom.assign(atoms, 0);
+    for (MG_VARIABLE a = 0; a < atoms && a < components.ofAtom.size(); ++a) {
+        int32_t c = components.ofAtom[a];
+        nonHcfAtom[a] = c >= 0 && components.kind[c] == GROUND_COMPONENTS::NOT_HCF;
+    }
+
+    counts.assign(size_t(2) * variables, LITERAL_COUNTS());
+    for (uint32_t i = 0; i < rules.size(); ++i) {
+        const GRULE &r = rules[i];
+        MG_LITERAL body = program.bodyOfRule(i);
+        bool satisfied = core.isFalse(body);
+        bool nonHcf = false;
+        for (GATOM_ID h : r.head) {
+            satisfied = satisfied || core.isTrue(positiveLiteral(static_cast<MG_VARIABLE>(h)));
+            nonHcf = nonHcf || nonHcfAtom[h];
+        }
+        if (nonHcf && core.isFree(variableOf(body))) ++counts[body].nonHcfBodies;
+        if (satisfied) continue;
+        ++counts[complementOf(body)].satisfied;
+        ++counts[complementOf(body)].closed;
+        for (GATOM_ID h : r.head) ++counts[positiveLiteral(static_cast<MG_VARIABLE>(h))].satisfied;
+    }
+    for (const GCONSTRAINT &c : constraints) {
+        bool satisfied = false;
+        for (const GLITERAL &l : c.body.literals) satisfied = satisfied || core.isFalse(literalOfGround(l));
+        if (satisfied) continue;
+        for (const GLITERAL &l : c.body.literals) {
+            MG_LITERAL makesFalse = complementOf(literalOfGround(l));
+            ++counts[makesFalse].satisfied;
+            ++counts[makesFalse].closed;
+        }
+    }
+    // Atoms true already without a true support: a literal that supports one confirms it.
+    for (MG_VARIABLE a = 0; a < atoms; ++a) {
+        if (!core.isTrue(positiveLiteral(a)) || aggregateAtom[a]) continue;
+        bool supported = false;
+        for (const PROGRAM_NOGOODS::SUPPORT &s : program.supportsOf(a)) supported = supported || core.isTrue(s.literal);
+        if (supported) continue;
+        for (const PROGRAM_NOGOODS::SUPPORT &s : program.supportsOf(a))
+            if (core.isFree(variableOf(s.literal))) ++counts[s.literal].confirmed;
+    }
+
+    weakStart.clear();
+    if (!record.hasCosts || !in.costBound || in.weakConstraints->empty()) return;
+    const std::vector<GWEAKCONSTRAINT> &weak = *in.weakConstraints;
+    weakStart.assign(size_t(2) * variables + 1, 0);
+    weakWeight.assign(weak.size(), 0);
+    weakLevel.assign(weak.size(), 0);
+    for (uint32_t w = 0; w < weak.size(); ++w) {
+        int32_t index = record.satisfiedWeight.indexOfLevel(static_cast<uint32_t>(integerValue(weak[w].level)));
+        int32_t weight = integerValue(weak[w].weight);
+        if (index < 0 || weight <= 0) continue;
+        weakLevel[w] = static_cast<uint32_t>(index);
+        weakWeight[w] = static_cast<uint64_t>(weight);
+        ++weakStart[complementOf(program.bodyOfWeakConstraint(w)) + 1];
+    }
+    for (size_t l = 0; l + 1 < weakStart.size(); ++l) weakStart[l + 1] += weakStart[l];
+    weakOf.assign(weakStart.back(), 0);
+    std::vector<uint32_t> fill(weakStart.begin(), weakStart.end() - 1);
+    for (uint32_t w = 0; w < weak.size(); ++w)
+        if (weakWeight[w] != 0) weakOf[fill[complementOf(program.bodyOfWeakConstraint(w))]++] = w;
+}
+
+// The literals that the look-ahead assigned, trail[from ..), read into the record.
+void CHOOSER::measure(const SEARCH_CORE &core, uint32_t from, HEURISTIC_VALUE &into) {
+    int64_t *c = into.counters;
+    std::fill(c, c + HV_COUNTERS, 0);
+    const bool costs = into.hasCosts;
+    if (costs) into.satisfiedWeight.fill(0);
+    const ASSIGNMENT &a = core.assignment();
+    const uint32_t to = a.trailSize();
+    for (uint32_t i = from; i < to; ++i) {
+        MG_LITERAL l = a.trailAt(i);
+        MG_VARIABLE v = variableOf(l);
+        const LITERAL_COUNTS &k = counts[l];
+        c[HV_SATISFIED] += k.satisfied;
+        c[HV_SATISFIED_CLOSED] += k.closed;
+        c[HV_NON_HCF_BODY_TRUE] += k.nonHcfBodies;
+        c[HV_CONFIRMED] += k.confirmed;
+        if (!weakStart.empty())
+            for (uint32_t j = weakStart[l]; j < weakStart[l + 1]; ++j)
+                into.satisfiedWeight.values[weakLevel[weakOf[j]]] += weakWeight[weakOf[j]];
+        if (v >= firstBody) {
+            ++c[HV_BODY_DECIDED];
+            continue;
+        }
+        ++c[HV_ASSIGNED];
+        if (isNegative(l) || aggregateAtom[v]) continue;
+        if (nonHcfAtom[v]) ++c[HV_NON_HCF_TRUE];
+        bool supported = false;
+        uint32_t open = 0;
+        for (const PROGRAM_NOGOODS::SUPPORT &s : in.program->supportsOf(v)) {
+            ++work;
+            if (core.isTrue(s.literal)) supported = true;
+            if (!core.isFalse(s.literal)) ++open;
+        }
+        int base = supported ? HV_CONFIRMED : HV_MUST_BE_TRUE;
+        ++c[base];
+        if (open == 2) ++c[base + 1];
+        if (open == 3) ++c[base + 2];
+    }
+    if (costs && in.costBound) into.cost.assignValues(in.costBound->cost());
+}
+
+bool CHOOSER::lookahead(SEARCH_CORE &core, MG_LITERAL literal, HEURISTIC_VALUE &into) {
+    ++lookaheadsPerformed;
+    const uint32_t level = core.decisionLevel();
+    const uint64_t before = core.propagations;
+    core.decide(literal);
+    const uint32_t from = core.assignment().levelBegin(level + 1);
+    bool ok = core.propagate();
+    work += core.propagations - before;
+    if (!ok) {
+        ++inconsistentLookaheads;
+        return false;
+    }
+    measure(core, from, into);
+    core.backjumpTo(level, false);
+    return true;
+}
+
+bool CHOOSER::worseThan(const RANKED &entry, const RANKED &other) const {
+    HEURISTIC_PAIR e{&entry.result, entry.hasOpposite ? &entry.opposite : nullptr};
+    HEURISTIC_PAIR o{&other.result, other.hasOpposite ? &other.opposite : nullptr};
+    bool combined = settings.optComplPt && e.opposite && o.opposite;
+    for (size_t i = 0; i < heuristic.size(); ++i) {
+        int s = combined ? compareByCombinedCriterion(heuristic[i], i < combineOperators.size() ? combineOperators[i] : 0,
+                                                      e, o, heuristic)
+                         : compareByCriterion(heuristic[i], *e.result, *o.result);
+        if (s != 0) return s < 0;
+    }
+    return false;
+}
+
+// The candidate goes before the first ranked one that it is not worse than (so among equals the
+// newest first); the list keeps `capacity` of them.
+void CHOOSER::rank(const CANDIDATE &c, const HEURISTIC_VALUE &result, const HEURISTIC_VALUE *opposite) {
+    ++rankedCount;
+    if (freeSlots.empty()) {
+        freeSlots.push_back(static_cast<uint32_t>(slots.size()));
+        slots.emplace_back();
+    }
+    uint32_t s = freeSlots.back();
+    RANKED &entry = slots[s];
+    entry.candidate = c;
+    copyRecord(entry.result, result);
+    entry.hasOpposite = opposite != nullptr;
+    if (opposite) copyRecord(entry.opposite, *opposite);
+    const size_t n = order.size();
+    size_t position = n;
+    if (n != 0 && !worseThan(entry, slots[order[n - 1]])) {
+        position = 0;
+        while (worseThan(entry, slots[order[position]])) ++position;
+    }
+    if (position >= capacity) return;
+    freeSlots.pop_back();
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(position), s);
+    if (order.size() > capacity) {
+        freeSlots.push_back(order.back());
+        order.pop_back();
+    }
+}
+
+MG_LITERAL CHOOSER::preferredLiteral(const RANKED &r) const {
+    MG_LITERAL own = literalOf(r.candidate.atom, r.candidate.polarity == 1);
+    if (!settings.optCanChooseComplPt || !r.hasOpposite) return own;
+    for (int32_t criterion : heuristic)
+        if (int s = compareByCriterion(criterion, r.result, r.opposite)) return s > 0 ? own : complementOf(own);
+    return own;
+}
+
+// Looks ahead the candidates not yet looked ahead, within the budget; a failed look-ahead returns
+// its contradiction, and the next call goes on from the next candidate.
+CHOOSER::CHOICE CHOOSER::chooseAtRoot(SEARCH_CORE &core, MG_LITERAL &out) {
+    if (!rootPrepared) prepareRoot(core);
+    while (nextCandidate < candidates.size()) {
+        if (work >= 2 * budget || (work >= budget && rankedCount >= 2)) break;
+        CANDIDATE c = candidates[nextCandidate++];
+        if (!core.isFree(c.atom)) continue;
+        MG_LITERAL literal = literalOf(c.atom, c.polarity == 1);
+        if (!lookahead(core, literal, record) ||
+            (settings.optComplPt && !lookahead(core, complementOf(literal), oppositeRecord))) {
+            ++pruningLookaheads;
+            return CHOICE_CONTRADICTION;
+        }
+        rank(c, record, settings.optComplPt ? &oppositeRecord : nullptr);
+    }
+    bool found = finishRoot(core, out);
+    dropRootState();
+    return found ? CHOICE_FOUND : CHOICE_NONE;
+}
+
+bool CHOOSER::finishRoot(SEARCH_CORE &core, MG_LITERAL &out) {
+    // Contradictions since a candidate was ranked may have decided it.
+    size_t kept = 0;
+    for (uint32_t s : order)
+        if (core.isFree(slots[s].candidate.atom)) order[kept++] = s;
+    order.resize(kept);
+    if (order.empty()) return false;
+    for (uint32_t i = static_cast<uint32_t>(order.size()); i-- > 0;) {
+        const RANKED &r = slots[order[i]];
+        MG_LITERAL preferred = preferredLiteral(r);
+        core.phase[r.candidate.atom] = isNegative(preferred) ? VALUE_FALSE : VALUE_TRUE;
+        // Each bump weighs more than the one before: the best is bumped last.
+        core.activity.bump(r.candidate.atom);
+        core.activity.decay();
+        if (i == 0) out = preferred;
+    }
+    return true;
 }

@@ -1,12 +1,57 @@
 // The chooser, a part of the model generator: the literal that each search level opens with.
 //
-// By default (-OH) the chooser takes the most active free variable of the search core (conflict
-// analysis bumps the variables it meets) with the value it last had, its saved phase; a variable
-// that never had one takes the default sign, false for an atom and true for a body. Under -OH- it
-// takes the first open literal in rule order: of the first rule with no true head atom, a body
-// that is not false and a true positive body, an undecided negated body atom (made false) or,
-// under --pospts or when there is none, an undecided head atom (made true); when no rule offers
-// one, the activity order decides the rest.
+// Under -OH (the default) the chooser takes the most active free variable of the search core
+// (conflict analysis bumps the variables it meets) with the value it last had, its saved phase; a
+// variable that never had one takes the default sign, false for an atom and true for a body. At
+// the root of a run, where the activity order holds no information yet, it first looks ahead:
+// - The candidates are the undecided atoms that an open rule offers. A rule is open when no head
+//   atom is true, its body is not false and its positive body is true; its undecided head atoms
+//   are candidates to make true and, under --negpts (the default), its undecided atoms under `not`
+//   candidates to make false. The candidates are looked ahead in atom order, the true one first.
+// - Each candidate's literal (and under --complpt its opposite) is decided one level up,
+//   propagated, measured from the trail it added (below) and taken back without saving phases.
+//   A look-ahead that fails leaves its contradiction in the core at its level: choose returns
+//   CHOICE_CONTRADICTION, the search analyses it like a failed choice, asserts what it learned,
+//   and asks again; the look-ahead goes on with the next candidate.
+// - Look-aheads stop once their work (the literals propagated and the supports read to measure
+//   them) reaches LOOKAHEAD_WORK_PER_ITEM times the program's size (variables, rules and
+//   constraints; at least LOOKAHEAD_WORK_FLOOR) and two candidates are ranked, and in any case at
+//   twice that: the root of a long disjunction, where each look-ahead decides most of the
+//   program, costs a bounded multiple of its size, not its square.
+// - The best --ptcache= candidates (at most one per atom and polarity) are ranked by the criteria
+//   of --heuristic= (solver/heuristic_value.h), under --complpt with the records of both literals
+//   combined by --combineheuristic=; among equals the one looked ahead last ranks first. The best
+//   is the first choice, in the polarity its records prefer under --canchoosecomplpt (else its
+//   own literal). The ranked candidates then take that polarity as their saved phase and gain
+//   activity in rank order, the best most, so that the next choices follow the ranking until
+//   contradictions outweigh it. With --ptcache=0, or without candidates, nothing is ranked and
+//   the activity decides from the start.
+// Under -OH-, and for a caller that asks for it (MG_CONFIG::ruleOrderChoice: many small programs
+// searched once each), there is no look-ahead: the chooser takes the first open literal in rule
+// order, from the rule of its last choice on: of the first open rule, an undecided atom under
+// `not` (made false) under --negpts, else an undecided head atom (made true), else an undecided
+// atom under `not`; when no rule offers one, the activity order decides the rest.
+//
+// The measurements of a look-ahead (HEURISTIC_VALUE, its counters read by HV_COUNTER) are read
+// off the literals it assigned, with per-literal counts made once when the root look-ahead starts
+// (after the propagation before any choice, over the rules and constraints not yet satisfied):
+// - HV_ASSIGNED: atoms assigned. HV_BODY_DECIDED: body variables assigned.
+// - HV_MUST_BE_TRUE: atoms made true that have no true support (PROGRAM_NOGOODS::supportsOf) at
+//   the end of the look-ahead; HV_MUST_BE_TRUE_SUPPORT2/3: of those, the atoms with exactly two
+//   (three) supports that are not false.
+// - HV_CONFIRMED: atoms made true with a true support, and atoms true before without one that one
+//   of the assigned literals supports; HV_CONFIRMED_SUPPORT2/3: of the first, those with exactly
+//   two (three) supports not false. Aggregate atoms, which have no supports, count in neither.
+// - HV_SATISFIED: per literal assigned, the rules it satisfies (it makes their body false or is a
+//   head atom of theirs) and the constraints it satisfies (it makes one of their literals false);
+//   a rule or constraint satisfied by two of the literals counts twice.
+// - HV_SATISFIED_CLOSED: of those, the constraints and the rules satisfied through a false body,
+//   which have nothing left to infer from.
+// - HV_NON_HCF_TRUE: atoms made true in components that are not head-cycle-free.
+// - HV_NON_HCF_BODY_TRUE: rules with a head atom in such a component whose body became true (the
+//   propagation made a head atom of each true, so they are satisfied by their head).
+// - The cost vectors: the cost of the assignment after the look-ahead (COST_BOUND::cost()) and,
+//   per level, the weight of the weak constraints whose bodies became false.
 #ifndef QUARN_SOLVER_HEURISTIC_CHOICE_H
 #define QUARN_SOLVER_HEURISTIC_CHOICE_H
 
@@ -14,14 +59,27 @@
 #include <vector>
 
 #include "grounding/ground_program.h"
+#include "solver/heuristic_value.h"
 #include "solver/literal.h"
 #include "solver/search_config.h"
 #include "support/timer.h"
 
-class AGGREGATE_PROPAGATION;
+class COST_BOUND;
 class PROGRAM_NOGOODS;
 class SEARCH_CORE;
+struct GROUND_COMPONENTS;
 struct MG_CONFIG;
+
+// What the chooser reads of a run, owned by the model generator and alive until release().
+struct CHOICE_PROGRAM {
+    const PROGRAM_NOGOODS *program = nullptr;
+    const std::vector<GRULE> *rules = nullptr;
+    const std::vector<GCONSTRAINT> *constraints = nullptr;
+    const std::vector<GWEAKCONSTRAINT> *weakConstraints = nullptr;
+    const GROUND_COMPONENTS *components = nullptr;
+    const std::vector<GATOM_ID> *aggregateAtoms = nullptr;  // the aggregate atoms the program uses
+    const COST_BOUND *costBound = nullptr;                  // none when the run weighs no costs
+};
 
 class CHOOSER {
 public:
@@ -29,31 +87,99 @@ public:
 
     // A run over the program's nogoods in the core; `search` is false for a run that draws only
     // the deterministic consequences.
-    void startRun(SEARCH_CORE &core, const PROGRAM_NOGOODS &program, const std::vector<GRULE> &rules,
-                  const AGGREGATE_PROPAGATION &aggregates, bool search);
+    void startRun(SEARCH_CORE &core, const CHOICE_PROGRAM &program, bool search);
     void release();
 
     enum CHOICE { CHOICE_FOUND, CHOICE_NONE, CHOICE_CONTRADICTION };
     // The literal of the next level; CHOICE_NONE when every variable has a value,
-    // CHOICE_CONTRADICTION when a look-ahead found one (left in the core for analysis).
+    // CHOICE_CONTRADICTION when a look-ahead failed (its contradiction left in the core, one level
+    // above the one the search is at).
     CHOICE choose(SEARCH_CORE &core, MG_LITERAL &out);
     // The search jumped back to the level.
     void backjumped(uint32_t) {}
 
+    // Look-ahead work per item of the program's size, and the least a root may spend.
+    static constexpr uint64_t LOOKAHEAD_WORK_PER_ITEM = 4;
+    static constexpr uint64_t LOOKAHEAD_WORK_FLOOR = uint64_t(1) << 16;
+
     // --- Statistics ---
     uint32_t choicePoints = 0;
-    uint32_t pruningLookaheads = 0;
+    uint32_t pruningLookaheads = 0;  // root look-aheads that ended in a contradiction
     uint32_t lookaheadsPerformed = 0;
     uint32_t inconsistentLookaheads = 0;
     TIMER choiceTimer;
 
 private:
+    friend struct CHOOSER_INSIGHT;
+
+    // A candidate: an atom and its polarity (0: the literal makes it true, 1: false).
+    struct CANDIDATE {
+        MG_VARIABLE atom;
+        uint8_t polarity;
+    };
+    // A ranked candidate with the records of its literal and, under --complpt, its opposite.
+    struct RANKED {
+        CANDIDATE candidate;
+        bool hasOpposite = false;
+        HEURISTIC_VALUE result;
+        HEURISTIC_VALUE opposite;
+    };
+    // What each literal that a look-ahead assigns adds to its record (see the header).
+    struct LITERAL_COUNTS {
+        uint32_t satisfied = 0;
+        uint32_t closed = 0;
+        uint32_t nonHcfBodies = 0;
+        uint32_t confirmed = 0;
+    };
+
     SEARCH_CONFIG settings;
-    const bool ruleOrder;  // -OH-: choose in rule order
-    const std::vector<GRULE> *rules = nullptr;
-    const PROGRAM_NOGOODS *program = nullptr;
-    uint32_t ruleCursor = 0;
+    const std::vector<int32_t> heuristic;
+    const std::vector<int32_t> combineOperators;
+    const bool ruleOrder;  // -OH- or MG_CONFIG::ruleOrderChoice: no look-ahead, rule order first
+    CHOICE_PROGRAM in;
     MG_VARIABLE firstBody = 0;
+    uint32_t ruleCursor = 0;
+
+    // --- The root look-ahead of the run ---
+    bool rootPending = false;   // the root look-ahead is still to run or to finish
+    bool rootPrepared = false;  // its candidates and counts are made
+    std::vector<CANDIDATE> candidates;
+    uint32_t nextCandidate = 0;
+    uint64_t work = 0;
+    uint64_t budget = 0;
+    std::vector<LITERAL_COUNTS> counts;  // per literal
+    // The weak constraints whose body each literal makes false: weakOf[weakStart[l] ..
+    // weakStart[l + 1]), with their weights and level indexes; empty without costs.
+    std::vector<uint32_t> weakStart;
+    std::vector<uint32_t> weakOf;
+    std::vector<uint64_t> weakWeight;
+    std::vector<uint32_t> weakLevel;
+    std::vector<uint8_t> aggregateAtom;   // per atom
+    std::vector<uint8_t> nonHcfAtom;      // per atom: in a component that is not head-cycle-free
+    // The ranked candidates, best first: slots reused, `order` their places.
+    std::vector<RANKED> slots;
+    std::vector<uint32_t> order;
+    std::vector<uint32_t> freeSlots;
+    uint32_t capacity = 0;
+    uint32_t rankedCount = 0;  // the candidates looked ahead and compared
+    HEURISTIC_VALUE record;
+    HEURISTIC_VALUE oppositeRecord;
+
+    CHOICE chooseAtRoot(SEARCH_CORE &core, MG_LITERAL &out);
+    void prepareRoot(const SEARCH_CORE &core);
+    // Whether the rule offers candidates: no true head atom, a body not false, a true positive body.
+    bool openRule(const SEARCH_CORE &core, uint32_t r) const;
+    // Decides, propagates, measures into `into` and takes back the literal; false when the
+    // propagation failed (the contradiction stays in the core).
+    bool lookahead(SEARCH_CORE &core, MG_LITERAL literal, HEURISTIC_VALUE &into);
+    void measure(const SEARCH_CORE &core, uint32_t from, HEURISTIC_VALUE &into);
+    void rank(const CANDIDATE &c, const HEURISTIC_VALUE &result, const HEURISTIC_VALUE *opposite);
+    bool worseThan(const RANKED &entry, const RANKED &other) const;
+    // The literal of a ranked candidate that its records put first.
+    MG_LITERAL preferredLiteral(const RANKED &r) const;
+    // The best ranked candidate becomes the choice; the ranked ones take phases and activity.
+    bool finishRoot(SEARCH_CORE &core, MG_LITERAL &out);
+    void dropRootState();
 
     bool chooseFromRules(const SEARCH_CORE &core, MG_LITERAL &out);
     bool chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out);

@@ -63,7 +63,15 @@ void MODEL_GENERATOR::startRun(bool search) {
     costs.startRun(base.levelNumbers);
     costBound.startRun(core, weakConstraints, program, base);
     core.freezeWatches();
-    chooser->startRun(core, program, rules, aggregates, search);
+    chooser->startRun(core,
+                      {.program = &program,
+                       .rules = &rules,
+                       .constraints = &constraints,
+                       .weakConstraints = &weakConstraints,
+                       .components = &components,
+                       .aggregateAtoms = &aggregates.atoms(),
+                       .costBound = costBound.active() ? &costBound : nullptr},
+                      search);
     checks.startRun(n);
     floorLevel = 0;
     stats.initTimer.stop();
