@@ -99,8 +99,8 @@ public:
     void backjumped(uint32_t) {}
 
     // Look-ahead work per item of the program's size, and the least a root may spend.
-    static constexpr uint64_t LOOKAHEAD_WORK_PER_ITEM = 4;
-    static constexpr uint64_t LOOKAHEAD_WORK_FLOOR = uint64_t(1) << 16;
+    static constexpr uint64_t LOOKAHEAD_WORK_PER_ITEM = 1;
+    static constexpr uint64_t LOOKAHEAD_WORK_FLOOR = uint64_t(1) << 12;
 
     // --- Statistics ---
     uint32_t choicePoints = 0;
