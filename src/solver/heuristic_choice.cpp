@@ -347,17 +347,20 @@ MG_LITERAL CHOOSER::preferredLiteral(const RANKED &r) const {
 }
 
 // Looks ahead the candidates not yet looked ahead, within the budget; a failed look-ahead returns
-// its contradiction, and the next call goes on from the next candidate.
+// its contradiction, and the next call goes on from the next candidate unless the look-aheads have
+// spent twice the budget. Past the budget, look-aheads go on until two candidates are ranked.
 CHOOSER::CHOICE CHOOSER::chooseAtRoot(SEARCH_CORE &core, MG_LITERAL &out) {
     if (!rootPrepared) prepareRoot(core);
     while (nextCandidate < candidates.size()) {
-        if (work >= 2 * budget || (work >= budget && rankedCount >= 2)) break;
+        if (work >= budget && rankedCount >= 2) break;
         CANDIDATE c = candidates[nextCandidate++];
         if (!core.isFree(c.atom)) continue;
         MG_LITERAL literal = literalOf(c.atom, c.polarity == 1);
         if (!lookahead(core, literal, record) ||
             (settings.optComplPt && !lookahead(core, complementOf(literal), oppositeRecord))) {
             ++pruningLookaheads;
+            // Failed look-aheads that spent twice the budget end the look-ahead.
+            if (work >= 2 * budget) nextCandidate = static_cast<uint32_t>(candidates.size());
             return CHOICE_CONTRADICTION;
         }
         rank(c, record, settings.optComplPt ? &oppositeRecord : nullptr);

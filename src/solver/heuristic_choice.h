@@ -15,9 +15,11 @@
 //   and asks again; the look-ahead goes on with the next candidate.
 // - Look-aheads stop once their work (the literals propagated and the supports read to measure
 //   them) reaches LOOKAHEAD_WORK_PER_ITEM times the program's size (variables, rules and
-//   constraints; at least LOOKAHEAD_WORK_FLOOR) and two candidates are ranked, and in any case at
-//   twice that: the root of a long disjunction, where each look-ahead decides most of the
-//   program, costs a bounded multiple of its size, not its square.
+//   constraints; at least LOOKAHEAD_WORK_FLOOR) and two candidates are ranked (so that the
+//   criteria are compared whenever there are two candidates), and after a failed one once the
+//   work reaches twice that. The root of a long disjunction, where each look-ahead decides most
+//   of the program, so costs a bounded multiple of its size, not its square: the budget twice,
+//   one failed candidate and two ranked ones at most.
 // - The best --ptcache= candidates (at most one per atom and polarity) are ranked by the criteria
 //   of --heuristic= (solver/heuristic_value.h), under --complpt with the records of both literals
 //   combined by --combineheuristic=; among equals the one looked ahead last ranks first. The best

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "ground_program_text.h"
+#include "solver/ground_depgraph.h"
+#include "solver/heuristic_choice.h"
+#include "solver/model_generator.h"
+#include "solver/program_nogoods.h"
+#include "solver/search_core.h"
+
+using namespace testing_ground;
+
+// What the tests read and set inside the chooser: its root candidates, and its work budget.
+struct CHOOSER_INSIGHT {
+    static std::vector<std::string> candidates(CHOOSER &c, const SEARCH_CORE &core) {
+        c.prepareRoot(core);
+        std::vector<std::string> out;
+        for (const CHOOSER::CANDIDATE &k : c.candidates)
+            out.push_back(std::string(predicateTable.name(groundAtomTable[static_cast<GATOM_ID>(k.atom)].predicate)) +
+                          (k.polarity == 0 ? "+" : "-"));
+        return out;
+    }
+    static void limitWork(CHOOSER &c, const SEARCH_CORE &core, uint64_t budget) {
+        c.prepareRoot(core);
+        c.budget = budget;
+    }
+};
+
+namespace {
+
+// A ground program in the core, propagated before any choice, and a chooser at its root.
+struct ROOT {
+    GROUND_PROGRAM ground;
+    SEARCH_CORE core;
+    PROGRAM_NOGOODS program;
+    GROUND_COMPONENTS components;
+    std::vector<GATOM_ID> noAggregates;
+    std::unique_ptr<CHOOSER> chooser;
+
+    ROOT(const std::string &text, const SEARCH_CONFIG &search, const std::vector<int32_t> &criteria) {
+        loadGroundProgram(ground, text);
+        uint32_t atoms = groundAtomTable.size();
+        core.reset(atoms);
+        components.ofAtom.assign(atoms, -1);
+        bool consistent = program.build(core, ground.groundRules, ground.groundConstraints,
+                                        ground.groundWeakConstraints, atoms, noAggregates);
+        core.freezeWatches();
+        EXPECT_TRUE(consistent && core.propagate());
+        MG_CONFIG config;
+        config.search = search;
+        config.heuristic = criteria;
+        config.combineOperators.assign(criteria.size(), 0);
+        chooser = std::make_unique<CHOOSER>(config, std::vector<uint32_t>());
+        chooser->startRun(core,
+                          {.program = &program,
+                           .rules = &ground.groundRules,
+                           .constraints = &ground.groundConstraints,
+                           .weakConstraints = &ground.groundWeakConstraints,
+                           .components = &components,
+                           .aggregateAtoms = &noAggregates},
+                          true);
+    }
+
+    // The literal as a name, "-" in front when it makes the atom false.
+    static std::string nameOf(MG_LITERAL l) {
+        return std::string(isNegative(l) ? "-" : "") +
+               predicateTable.name(groundAtomTable[static_cast<GATOM_ID>(variableOf(l))].predicate);
+    }
+    // The next choice, decided and propagated as the search would.
+    std::string chooseAndDecide() {
+        MG_LITERAL l = 0;
+        EXPECT_EQ(chooser->choose(core, l), CHOOSER::CHOICE_FOUND);
+        core.decide(l);
+        EXPECT_TRUE(core.propagate());
+        return nameOf(l);
+    }
+};
+
+SEARCH_CONFIG settings(bool negative, bool complement = true, bool chooseComplement = true) {
+    SEARCH_CONFIG s;
+    s.optNegPts = negative;
+    s.optComplPt = complement;
+    s.optCanChooseComplPt = chooseComplement;
+    return s;
+}
+
+const std::vector<int32_t> DEFAULT_CRITERIA = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
+
+// Open rules (no true head atom, a body not false, a true positive body) offer their undecided head
+// atoms and, under --negpts, their undecided atoms under `not`; in atom order, true first.
+TEST(HeuristicChoice, RootCandidatesAreWhatOpenRulesOffer) {
+    struct CASE {
+        const char *program;
+        std::vector<std::string> negative;  // under --negpts
+        std::vector<std::string> positive;  // under --pospts
+    } cases[] = {
+        {"a :- not b.\nb :- not a.", {"a+", "a-", "b+", "b-"}, {"a+", "b+"}},
+        // The positive body atom c is undecided: the first rule offers nothing yet.
+        {"a | b :- c.\nc | d.", {"c+", "d+"}, {"c+", "d+"}},
+        // b is true from the start; c is both a head atom and under `not` in an open rule.
+        {"a :- b, not c.\nb.\nc | d.", {"a+", "c+", "c-", "d+"}, {"a+", "c+", "d+"}},
+        // A true head atom satisfies the second rule: its `not c` is no candidate.
+        {"a.\na | b :- not c.\nc | d.", {"c+", "d+"}, {"c+", "d+"}},
+        // A false body: nothing is left open.
+        {"a :- not b.\nb.", {}, {}},
+    };
+    for (const CASE &c : cases) {
+        for (bool negative : {true, false}) {
+            SCOPED_TRACE(std::string(c.program) + (negative ? " --negpts" : " --pospts"));
+            resetGlobalState();
+            ROOT root(c.program, settings(negative), DEFAULT_CRITERIA);
+            EXPECT_EQ(CHOOSER_INSIGHT::candidates(*root.chooser, root.core), negative ? c.negative : c.positive);
+        }
+    }
+}
+
+// Making a true needs c both true and false: its look-ahead fails. The contradiction stays in the
+// core one level up for the search to analyse; after the opposite is asserted the look-ahead goes
+// on with the next candidate.
+TEST(HeuristicChoice, AFailedLookaheadIsAContradictionForTheSearch) {
+    ROOT root("a | b.\nc | d.\n:- a, not c.\n:- a, c.", settings(true), DEFAULT_CRITERIA);
+    MG_LITERAL l = 0;
+    ASSERT_EQ(root.chooser->choose(root.core, l), CHOOSER::CHOICE_CONTRADICTION);
+    EXPECT_EQ(root.core.decisionLevel(), 1u);
+    EXPECT_EQ(root.chooser->lookaheadsPerformed, 1u);
+    EXPECT_EQ(root.chooser->inconsistentLookaheads, 1u);
+    EXPECT_EQ(root.chooser->pruningLookaheads, 1u);
+    EXPECT_EQ(root.chooser->choicePoints, 0u);
+    for (MG_LITERAL c : root.core.conflictLiterals()) EXPECT_TRUE(root.core.isTrue(c));
+
+    std::vector<MG_LITERAL> learned;
+    uint32_t target = root.core.analyze(learned);
+    REASON why = root.core.learn(learned);
+    root.core.backjumpTo(target);
+    root.core.assertLiteral(complementOf(learned[0]), why);
+    ASSERT_TRUE(root.core.propagate());
+    EXPECT_TRUE(root.core.isFalse(positiveLiteral(static_cast<MG_VARIABLE>(atomNumber("a")))));
+
+    ASSERT_EQ(root.chooser->choose(root.core, l), CHOOSER::CHOICE_FOUND);
+    EXPECT_EQ(root.chooser->choicePoints, 1u);
+    EXPECT_GT(root.chooser->lookaheadsPerformed, 1u);
+    EXPECT_EQ(root.chooser->inconsistentLookaheads, 1u);
+}
+
+// Three disjunctions whose look-aheads decide two, four and five atoms. Ranked by the number of
+// atoms assigned (criterion 21) or its reverse (1021), among equals the candidate looked ahead last
+// first, the best makes the first choice and the others gain activity in rank order: each later
+// choice is the best ranked candidate still free.
+TEST(HeuristicChoice, TheRankingMakesTheFirstChoiceAndOrdersTheNext) {
+    const char *program =
+        "a | b.\n"
+        "c | d.\ne :- d.\nf :- d.\n"
+        "g | h.\ni :- h.\nj :- h.\nk :- h.";
+    struct CASE {
+        int32_t criterion;
+        std::vector<std::string> choices;
+    } cases[] = {
+        {21, {"h", "d", "b"}},
+        {1021, {"b", "d", "h"}},
+    };
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(c.criterion);
+        resetGlobalState();
+        ROOT root(program, settings(false, false), {c.criterion});
+        std::vector<std::string> choices;
+        for (int i = 0; i < 3; ++i) choices.push_back(root.chooseAndDecide());
+        EXPECT_EQ(choices, c.choices);
+        EXPECT_EQ(root.chooser->lookaheadsPerformed, 6u);
+        EXPECT_EQ(root.chooser->choicePoints, 3u);
+    }
+}
+
+// Under --complpt a candidate also carries its opposite's record, and under --canchoosecomplpt
+// the criteria pick the polarity of the first choice. Making a true leaves c | d open (two atoms
+// assigned), making it false decides all four; b the other way round. The combined records tie,
+// so b (looked ahead last) ranks first.
+TEST(HeuristicChoice, TheRecordsOfBothPolaritiesChooseTheFirstLiteral) {
+    struct CASE {
+        int32_t criterion;
+        bool chooseComplement;
+        const char *first;
+    } cases[] = {
+        {21, true, "b"},
+        {1021, true, "-b"},
+        {1021, false, "b"},
+    };
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(std::to_string(c.criterion) + (c.chooseComplement ? "" : " --cannotchoosecomplpt"));
+        resetGlobalState();
+        ROOT root("a | b.\nc | d :- a.", settings(false, true, c.chooseComplement), {c.criterion});
+        EXPECT_EQ(root.chooseAndDecide(), c.first);
+    }
+}
+
+// Each look-ahead of a disjunction of 200 atoms decides all of it: the root spends at most twice its
+// budget, not a look-ahead per atom.
+TEST(HeuristicChoice, TheBudgetBoundsTheLookaheadsOfALongDisjunction) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += (i ? " | a" : "a") + std::to_string(i);
+    ROOT root(text + ".", settings(true), DEFAULT_CRITERIA);
+    uint64_t before = root.core.propagations;
+    root.chooseAndDecide();
+    EXPECT_GE(root.chooser->lookaheadsPerformed, 4u);
+    EXPECT_LT(root.chooser->lookaheadsPerformed, 40u);
+    EXPECT_LE(root.core.propagations - before, 2 * CHOOSER::LOOKAHEAD_WORK_FLOOR);
+}
+
+// Past its budget the look-ahead still ranks two candidates, so that a criterion is compared
+// whenever there are two: an invalid one ends the search there.
+TEST(HeuristicChoice, TwoCandidatesAreComparedWhateverTheBudget) {
+    for (int32_t criterion : {21, 17}) {
+        SCOPED_TRACE(criterion);
+        resetGlobalState();
+        ROOT root("a | b | c | d.", settings(true), {criterion});
+        CHOOSER_INSIGHT::limitWork(*root.chooser, root.core, 0);
+        MG_LITERAL l = 0;
+        if (criterion == 17) {
+            EXPECT_THROW(root.chooser->choose(root.core, l), INVALID_HEURISTIC_CRITERION);
+            continue;
+        }
+        EXPECT_EQ(root.chooser->choose(root.core, l), CHOOSER::CHOICE_FOUND);
+        EXPECT_EQ(root.chooser->lookaheadsPerformed, 4u);
+    }
+}
+
+}  // namespace
