@@ -38,7 +38,7 @@ CHOOSER::CHOOSER(const MG_CONFIG &config, const std::vector<uint32_t> &levelNumb
 }
 
 void CHOOSER::startRun(SEARCH_CORE &, const CHOICE_PROGRAM &program, bool search) {
-    in = program;
+    parts = program;
     firstBody = program.program->firstBody();
     ruleCursor = 0;
     rootPending = search && !ruleOrder && settings.optPtCache != 0;
@@ -47,7 +47,7 @@ void CHOOSER::startRun(SEARCH_CORE &, const CHOICE_PROGRAM &program, bool search
 
 void CHOOSER::release() {
     dropRootState();
-    in = CHOICE_PROGRAM();
+    parts = CHOICE_PROGRAM();
 }
 
 void CHOOSER::dropRootState() {
@@ -91,8 +91,8 @@ bool CHOOSER::chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out) {
 }
 
 bool CHOOSER::openRule(const SEARCH_CORE &core, uint32_t i) const {
-    const GRULE &r = (*in.rules)[i];
-    if (core.isFalse(in.program->bodyOfRule(i))) return false;
+    const GRULE &r = (*parts.rules)[i];
+    if (core.isFalse(parts.program->bodyOfRule(i))) return false;
     for (GATOM_ID h : r.head)
         if (core.isTrue(positiveLiteral(static_cast<MG_VARIABLE>(h)))) return false;
     if (r.hasBody)
@@ -102,12 +102,12 @@ bool CHOOSER::openRule(const SEARCH_CORE &core, uint32_t i) const {
 }
 
 bool CHOOSER::chooseFromRules(const SEARCH_CORE &core, MG_LITERAL &out) {
-    const uint32_t n = static_cast<uint32_t>(in.rules->size());
+    const uint32_t n = static_cast<uint32_t>(parts.rules->size());
     auto freeAtom = [&](GATOM_ID atom) { return core.isFree(static_cast<MG_VARIABLE>(atom)); };
     for (int round = 0; round < 2; ++round) {
         for (uint32_t i = round == 0 ? ruleCursor : 0; i < n; ++i) {
             if (!openRule(core, i)) continue;
-            const GRULE &r = (*in.rules)[i];
+            const GRULE &r = (*parts.rules)[i];
             auto negative = [&]() {
                 if (!r.hasBody) return false;
                 for (const GLITERAL &l : r.body.negative())
@@ -140,9 +140,9 @@ bool CHOOSER::chooseFromRules(const SEARCH_CORE &core, MG_LITERAL &out) {
 // The candidates in atom order, and the counts per literal over what is not satisfied yet.
 void CHOOSER::prepareRoot(const SEARCH_CORE &core) {
     rootPrepared = true;
-    const std::vector<GRULE> &rules = *in.rules;
-    const std::vector<GCONSTRAINT> &constraints = *in.constraints;
-    const PROGRAM_NOGOODS &program = *in.program;
+    const std::vector<GRULE> &rules = *parts.rules;
+    const std::vector<GCONSTRAINT> &constraints = *parts.constraints;
+    const PROGRAM_NOGOODS &program = *parts.program;
     const uint32_t atoms = firstBody;
     const uint32_t variables = core.variableCount();
 
@@ -173,8 +173,8 @@ void CHOOSER::prepareRoot(const SEARCH_CORE &core) {
     if (candidates.empty()) return;
 
     aggregateAtom.assign(atoms, 0);
-    for (GATOM_ID a : *in.aggregateAtoms) aggregateAtom[a] = 1;
-    const GROUND_COMPONENTS &components = *in.components;
+    for (GATOM_ID a : *parts.aggregateAtoms) aggregateAtom[a] = 1;
+    const GROUND_COMPONENTS &components = *parts.components;
     nonHcfAtom.assign(atoms, 0);
     for (MG_VARIABLE a = 0; a < atoms && a < components.ofAtom.size(); ++a) {
         int32_t c = components.ofAtom[a];
@@ -218,8 +218,8 @@ void CHOOSER::prepareRoot(const SEARCH_CORE &core) {
     }
 
     weakStart.clear();
-    if (!record.hasCosts || !in.costBound || in.weakConstraints->empty()) return;
-    const std::vector<GWEAKCONSTRAINT> &weak = *in.weakConstraints;
+    if (!record.hasCosts || !parts.costBound || parts.weakConstraints->empty()) return;
+    const std::vector<GWEAKCONSTRAINT> &weak = *parts.weakConstraints;
     weakStart.assign(size_t(2) * variables + 1, 0);
     weakWeight.assign(weak.size(), 0);
     weakLevel.assign(weak.size(), 0);
@@ -266,7 +266,7 @@ void CHOOSER::measure(const SEARCH_CORE &core, uint32_t from, HEURISTIC_VALUE &i
         if (nonHcfAtom[v]) ++c[HV_NON_HCF_TRUE];
         bool supported = false;
         uint32_t open = 0;
-        for (const PROGRAM_NOGOODS::SUPPORT &s : in.program->supportsOf(v)) {
+        for (const PROGRAM_NOGOODS::SUPPORT &s : parts.program->supportsOf(v)) {
             ++work;
             if (core.isTrue(s.literal)) supported = true;
             if (!core.isFalse(s.literal)) ++open;
@@ -276,7 +276,7 @@ void CHOOSER::measure(const SEARCH_CORE &core, uint32_t from, HEURISTIC_VALUE &i
         if (open == 2) ++c[base + 1];
         if (open == 3) ++c[base + 2];
     }
-    if (costs && in.costBound) into.cost.assignValues(in.costBound->cost());
+    if (costs && parts.costBound) into.cost.assignValues(parts.costBound->cost());
 }
 
 bool CHOOSER::lookahead(SEARCH_CORE &core, MG_LITERAL literal, HEURISTIC_VALUE &into) {

@@ -138,7 +138,7 @@ private:
     const std::vector<int32_t> heuristic;
     const std::vector<int32_t> combineOperators;
     const bool ruleOrder;  // -OH- or MG_CONFIG::ruleOrderChoice: no look-ahead, rule order first
-    CHOICE_PROGRAM in;
+    CHOICE_PROGRAM parts;
     MG_VARIABLE firstBody = 0;
     uint32_t ruleCursor = 0;
 
