@@ -286,7 +286,7 @@ bool CHOOSER::lookahead(SEARCH_CORE &core, MG_LITERAL literal, HEURISTIC_VALUE &
     core.decide(literal);
     const uint32_t from = core.assignment().levelBegin(level + 1);
     bool ok = core.propagate();
-    work += core.propagations - before;
+    work += core.propagations - before + LOOKAHEAD_WORK_PER_PROBE;
     if (!ok) {
         ++inconsistentLookaheads;
         return false;

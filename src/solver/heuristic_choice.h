@@ -13,8 +13,8 @@
 //   A look-ahead that fails leaves its contradiction in the core at its level: choose returns
 //   CHOICE_CONTRADICTION, the search analyses it like a failed choice, asserts what it learned,
 //   and asks again; the look-ahead goes on with the next candidate.
-// - Look-aheads stop once their work (the literals propagated and the supports read to measure
-//   them) reaches LOOKAHEAD_WORK_PER_ITEM times the program's size (variables, rules and
+// - Look-aheads stop once their work (the literals propagated, the supports read to measure
+//   them, and a fixed amount per look-ahead) reaches LOOKAHEAD_WORK_PER_ITEM times the program's size (variables, rules and
 //   constraints; at least LOOKAHEAD_WORK_FLOOR) and two candidates are ranked (so that the
 //   criteria are compared whenever there are two candidates), and after a failed one once the
 //   work reaches twice that. The root of a long disjunction, where each look-ahead decides most
@@ -100,9 +100,12 @@ public:
     // The search jumped back to the level.
     void backjumped(uint32_t) {}
 
-    // Look-ahead work per item of the program's size, and the least a root may spend.
+    // Look-ahead work per item of the program's size, and the least a root may spend. A look-ahead
+    // costs besides its literals about as much as propagating LOOKAHEAD_WORK_PER_PROBE more (the
+    // decision, the propagators' fixpoints and undo, the measure and the ranking).
     static constexpr uint64_t LOOKAHEAD_WORK_PER_ITEM = 1;
     static constexpr uint64_t LOOKAHEAD_WORK_FLOOR = uint64_t(1) << 12;
+    static constexpr uint64_t LOOKAHEAD_WORK_PER_PROBE = 8;
 
     // --- Statistics ---
     uint32_t choicePoints = 0;
