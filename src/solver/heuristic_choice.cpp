@@ -145,32 +145,15 @@ void CHOOSER::prepareRoot(const SEARCH_CORE &core) {
     const PROGRAM_NOGOODS &program = *parts.program;
     const uint32_t atoms = firstBody;
     const uint32_t variables = core.variableCount();
-
-    std::vector<uint8_t> offered(atoms, 0);  // bit 1: to make true, bit 2: to make false
-    for (uint32_t i = 0; i < rules.size(); ++i) {
-        if (!openRule(core, i)) continue;
-        const GRULE &r = rules[i];
-        for (GATOM_ID h : r.head)
-            if (core.isFree(static_cast<MG_VARIABLE>(h))) offered[h] |= 1;
-        if (settings.optNegPts && r.hasBody)
-            for (const GLITERAL &l : r.body.negative())
-                if (core.isFree(static_cast<MG_VARIABLE>(l.atom))) offered[l.atom] |= 2;
-    }
-    candidates.clear();
-    for (MG_VARIABLE a = 0; a < atoms; ++a) {
-        if (offered[a] & 1) candidates.push_back({a, 0});
-        if (offered[a] & 2) candidates.push_back({a, 1});
-    }
     nextCandidate = 0;
     work = 0;
     uint64_t size = uint64_t(variables) + rules.size() + constraints.size();
-    budget = std::max(LOOKAHEAD_WORK_FLOOR, LOOKAHEAD_WORK_PER_ITEM * size);
+    budget = std::max(LOOKAHEAD_WORK_FLOOR, size / LOOKAHEAD_ITEMS_PER_WORK);
     capacity = std::min<uint32_t>(settings.optPtCache, atoms);
     rankedCount = 0;
     order.clear();
     freeSlots.clear();
     for (uint32_t s = static_cast<uint32_t>(slots.size()); s-- > 0;) freeSlots.push_back(s);
-    if (candidates.empty()) return;
 
     aggregateAtom.assign(atoms, 0);
     for (GATOM_ID a : *parts.aggregateAtoms) aggregateAtom[a] = 1;
@@ -181,7 +164,9 @@ void CHOOSER::prepareRoot(const SEARCH_CORE &core) {
         nonHcfAtom[a] = c >= 0 && components.kind[c] == GROUND_COMPONENTS::NOT_HCF;
     }
 
+    // One pass over the rules: what the open ones offer, and what each literal would satisfy.
     counts.assign(size_t(2) * variables, LITERAL_COUNTS());
+    std::vector<uint8_t> offered(atoms, 0);  // bit 1: to make true, bit 2: to make false
     for (uint32_t i = 0; i < rules.size(); ++i) {
         const GRULE &r = rules[i];
         MG_LITERAL body = program.bodyOfRule(i);
@@ -196,7 +181,23 @@ void CHOOSER::prepareRoot(const SEARCH_CORE &core) {
         ++counts[complementOf(body)].satisfied;
         ++counts[complementOf(body)].closed;
         for (GATOM_ID h : r.head) ++counts[positiveLiteral(static_cast<MG_VARIABLE>(h))].satisfied;
+        if (r.hasBody && !std::all_of(r.body.positive().begin(), r.body.positive().end(), [&](const GLITERAL &l) {
+                return core.isTrue(positiveLiteral(static_cast<MG_VARIABLE>(l.atom)));
+            }))
+            continue;
+        for (GATOM_ID h : r.head)
+            if (core.isFree(static_cast<MG_VARIABLE>(h))) offered[h] |= 1;
+        if (settings.optNegPts && r.hasBody)
+            for (const GLITERAL &l : r.body.negative())
+                if (core.isFree(static_cast<MG_VARIABLE>(l.atom))) offered[l.atom] |= 2;
     }
+    candidates.clear();
+    for (MG_VARIABLE a = 0; a < atoms; ++a) {
+        if (offered[a] & 1) candidates.push_back({a, 0});
+        if (offered[a] & 2) candidates.push_back({a, 1});
+    }
+    if (candidates.empty()) return;
+
     for (const GCONSTRAINT &c : constraints) {
         bool satisfied = false;
         for (const GLITERAL &l : c.body.literals) satisfied = satisfied || core.isFalse(literalOfGround(l));
@@ -210,9 +211,10 @@ void CHOOSER::prepareRoot(const SEARCH_CORE &core) {
     // Atoms true already without a true support: a literal that supports one confirms it.
     for (MG_VARIABLE a = 0; a < atoms; ++a) {
         if (!core.isTrue(positiveLiteral(a)) || aggregateAtom[a]) continue;
-        bool supported = false;
-        for (const PROGRAM_NOGOODS::SUPPORT &s : program.supportsOf(a)) supported = supported || core.isTrue(s.literal);
-        if (supported) continue;
+        std::span<const PROGRAM_NOGOODS::SUPPORT> supports = program.supportsOf(a);
+        if (std::any_of(supports.begin(), supports.end(),
+                        [&](const PROGRAM_NOGOODS::SUPPORT &s) { return core.isTrue(s.literal); }))
+            continue;
         for (const PROGRAM_NOGOODS::SUPPORT &s : program.supportsOf(a))
             if (core.isFree(variableOf(s.literal))) ++counts[s.literal].confirmed;
     }

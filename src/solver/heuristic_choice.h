@@ -14,12 +14,12 @@
 //   CHOICE_CONTRADICTION, the search analyses it like a failed choice, asserts what it learned,
 //   and asks again; the look-ahead goes on with the next candidate.
 // - Look-aheads stop once their work (the literals propagated, the supports read to measure
-//   them, and a fixed amount per look-ahead) reaches LOOKAHEAD_WORK_PER_ITEM times the program's size (variables, rules and
-//   constraints; at least LOOKAHEAD_WORK_FLOOR) and two candidates are ranked (so that the
-//   criteria are compared whenever there are two candidates), and after a failed one once the
-//   work reaches twice that. The root of a long disjunction, where each look-ahead decides most
-//   of the program, so costs a bounded multiple of its size, not its square: the budget twice,
-//   one failed candidate and two ranked ones at most.
+//   them, and a fixed amount per look-ahead) reaches half the program's size (variables, rules
+//   and constraints: LOOKAHEAD_ITEMS_PER_WORK; at least LOOKAHEAD_WORK_FLOOR) and two candidates
+//   are ranked, so that the criteria are compared whenever there are two candidates; a failed
+//   look-ahead ends them once the work reaches twice the budget. The root of a long disjunction,
+//   where each look-ahead decides most of the program, so costs a bounded multiple of its size,
+//   not its square: the budget twice, one failed candidate and two ranked ones at most.
 // - The best --ptcache= candidates (at most one per atom and polarity) are ranked by the criteria
 //   of --heuristic= (solver/heuristic_value.h), under --complpt with the records of both literals
 //   combined by --combineheuristic=; among equals the one looked ahead last ranks first. The best
@@ -100,10 +100,10 @@ public:
     // The search jumped back to the level.
     void backjumped(uint32_t) {}
 
-    // Look-ahead work per item of the program's size, and the least a root may spend. A look-ahead
+    // Items of the program's size per unit of look-ahead work, and the least a root may spend. A look-ahead
     // costs besides its literals about as much as propagating LOOKAHEAD_WORK_PER_PROBE more (the
     // decision, the propagators' fixpoints and undo, the measure and the ranking).
-    static constexpr uint64_t LOOKAHEAD_WORK_PER_ITEM = 1;
+    static constexpr uint64_t LOOKAHEAD_ITEMS_PER_WORK = 2;
     static constexpr uint64_t LOOKAHEAD_WORK_FLOOR = uint64_t(1) << 12;
     static constexpr uint64_t LOOKAHEAD_WORK_PER_PROBE = 8;
 
