@@ -303,8 +303,8 @@ bool CHOOSER::worseThan(const RANKED &entry, const RANKED &other) const {
     HEURISTIC_PAIR o{&other.result, other.hasOpposite ? &other.opposite : nullptr};
     bool combined = settings.optComplPt && e.opposite && o.opposite;
     for (size_t i = 0; i < heuristic.size(); ++i) {
-        int s = combined ? compareByCombinedCriterion(heuristic[i], i < combineOperators.size() ? combineOperators[i] : 0,
-                                                      e, o, heuristic)
+        int32_t op = i < combineOperators.size() ? combineOperators[i] : 0;
+        int s = combined ? compareByCombinedCriterion(heuristic[i], op, e, o, heuristic)
                          : compareByCriterion(heuristic[i], *e.result, *o.result);
         if (s != 0) return s < 0;
     }

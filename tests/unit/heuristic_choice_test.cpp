@@ -5,24 +5,26 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "ground_program_text.h"
-#include "solver/ground_depgraph.h"
+#include "program_core.h"
 #include "solver/heuristic_choice.h"
 #include "solver/model_generator.h"
-#include "solver/program_nogoods.h"
-#include "solver/search_core.h"
 
 using namespace testing_ground;
 
-// What the tests read and set inside the chooser: its root candidates, and its work budget.
+// What the tests read and set inside the chooser: its root candidates, the record of one
+// look-ahead, and its work budget.
 struct CHOOSER_INSIGHT {
-    static std::vector<std::string> candidates(CHOOSER &c, const SEARCH_CORE &core) {
-        c.prepareRoot(core);
+    static std::vector<std::string> candidates(CHOOSER &c, const PROGRAM_CORE &p) {
+        c.prepareRoot(p.core);
         std::vector<std::string> out;
         for (const CHOOSER::CANDIDATE &k : c.candidates)
-            out.push_back(std::string(predicateTable.name(groundAtomTable[static_cast<GATOM_ID>(k.atom)].predicate)) +
-                          (k.polarity == 0 ? "+" : "-"));
+            out.push_back(p.name(positiveLiteral(k.atom)) + (k.polarity ? "-" : "+"));
         return out;
+    }
+    static const HEURISTIC_VALUE &lookahead(CHOOSER &c, SEARCH_CORE &core, MG_LITERAL l) {
+        c.prepareRoot(core);
+        EXPECT_TRUE(c.lookahead(core, l, c.record));
+        return c.record;
     }
     static void limitWork(CHOOSER &c, const SEARCH_CORE &core, uint64_t budget) {
         c.prepareRoot(core);
@@ -33,23 +35,13 @@ struct CHOOSER_INSIGHT {
 namespace {
 
 // A ground program in the core, propagated before any choice, and a chooser at its root.
-struct ROOT {
-    GROUND_PROGRAM ground;
-    SEARCH_CORE core;
-    PROGRAM_NOGOODS program;
-    GROUND_COMPONENTS components;
+struct ROOT : PROGRAM_CORE {
     std::vector<GATOM_ID> noAggregates;
     std::unique_ptr<CHOOSER> chooser;
 
-    ROOT(const std::string &text, const SEARCH_CONFIG &search, const std::vector<int32_t> &criteria) {
-        loadGroundProgram(ground, text);
-        uint32_t atoms = groundAtomTable.size();
-        core.reset(atoms);
-        components.ofAtom.assign(atoms, -1);
-        bool consistent = program.build(core, ground.groundRules, ground.groundConstraints,
-                                        ground.groundWeakConstraints, atoms, noAggregates);
-        core.freezeWatches();
-        EXPECT_TRUE(consistent && core.propagate());
+    ROOT(const std::string &text, const SEARCH_CONFIG &search, const std::vector<int32_t> &criteria)
+        : PROGRAM_CORE(text) {
+        EXPECT_TRUE(start());
         MG_CONFIG config;
         config.search = search;
         config.heuristic = criteria;
@@ -65,18 +57,13 @@ struct ROOT {
                           true);
     }
 
-    // The literal as a name, "-" in front when it makes the atom false.
-    static std::string nameOf(MG_LITERAL l) {
-        return std::string(isNegative(l) ? "-" : "") +
-               predicateTable.name(groundAtomTable[static_cast<GATOM_ID>(variableOf(l))].predicate);
-    }
     // The next choice, decided and propagated as the search would.
     std::string chooseAndDecide() {
         MG_LITERAL l = 0;
         EXPECT_EQ(chooser->choose(core, l), CHOOSER::CHOICE_FOUND);
         core.decide(l);
         EXPECT_TRUE(core.propagate());
-        return nameOf(l);
+        return name(l);
     }
 };
 
@@ -113,8 +100,57 @@ TEST(HeuristicChoice, RootCandidatesAreWhatOpenRulesOffer) {
             SCOPED_TRACE(std::string(c.program) + (negative ? " --negpts" : " --pospts"));
             resetGlobalState();
             ROOT root(c.program, settings(negative), DEFAULT_CRITERIA);
-            EXPECT_EQ(CHOOSER_INSIGHT::candidates(*root.chooser, root.core), negative ? c.negative : c.positive);
+            EXPECT_EQ(CHOOSER_INSIGHT::candidates(*root.chooser, root), negative ? c.negative : c.positive);
         }
+    }
+}
+
+// A look-ahead's record, read off the literals it assigned.
+TEST(HeuristicChoice, ALookaheadIsMeasuredFromTheLiteralsItAssigned) {
+    struct CASE {
+        const char *program;
+        const char *literal;
+        std::vector<std::pair<HV_COUNTER, int64_t>> counters;  // the others are 0
+    } cases[] = {
+        // a makes b false and c true, each with its support true. a satisfies its own rule and the
+        // rule of b, whose body it makes false (closed); c satisfies its rule.
+        {"a :- not b.\nb :- not a.\nc :- a.",
+         "a",
+         {{HV_ASSIGNED, 3}, {HV_CONFIRMED, 2}, {HV_SATISFIED, 3}, {HV_SATISFIED_CLOSED, 1}}},
+        // y makes c false, the body {b, c} false (closing the rule of a) and a false (closing the
+        // constraint).
+        {"a :- b, c.\nb | x.\nc | y.\n:- a, y.",
+         "y",
+         {{HV_ASSIGNED, 3}, {HV_BODY_DECIDED, 1}, {HV_CONFIRMED, 1}, {HV_SATISFIED, 3}, {HV_SATISFIED_CLOSED, 2}}},
+        // c makes a true through the constraint while both its supports are still open; a
+        // satisfies its two rules and the constraint (closed).
+        {"a :- x.\na :- y.\nx | x2.\ny | y2.\n:- not a, c.\nc | d.",
+         "c",
+         {{HV_ASSIGNED, 3},
+          {HV_CONFIRMED, 1},
+          {HV_MUST_BE_TRUE, 1},
+          {HV_MUST_BE_TRUE_SUPPORT2, 1},
+          {HV_SATISFIED, 4},
+          {HV_SATISFIED_CLOSED, 1}}},
+        // a is true from the start without a support: x gives it one.
+        {"a :- x.\na :- y.\nx | x2.\ny | y2.\n:- not a.",
+         "x",
+         {{HV_ASSIGNED, 2}, {HV_CONFIRMED, 2}, {HV_SATISFIED, 1}}},
+        // A head cycle: a and b true, each rule's body true.
+        {"a | b.\na :- b.\nb :- a.",
+         "a",
+         {{HV_ASSIGNED, 2}, {HV_CONFIRMED, 2}, {HV_SATISFIED, 4}, {HV_NON_HCF_TRUE, 2}, {HV_NON_HCF_BODY_TRUE, 2}}},
+    };
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " looking ahead " + c.literal);
+        resetGlobalState();
+        ROOT root(c.program, settings(true), DEFAULT_CRITERIA);
+        const HEURISTIC_VALUE &record =
+            CHOOSER_INSIGHT::lookahead(*root.chooser, root.core, PROGRAM_CORE::literal(c.literal));
+        int64_t expected[HV_COUNTERS] = {};
+        for (const auto &[counter, value] : c.counters) expected[counter] = value;
+        for (int i = 0; i < HV_COUNTERS; ++i) EXPECT_EQ(record.counters[i], expected[i]) << "counter " << i;
+        EXPECT_EQ(root.core.decisionLevel(), 0u);
     }
 }
 
@@ -138,7 +174,7 @@ TEST(HeuristicChoice, AFailedLookaheadIsAContradictionForTheSearch) {
     root.core.backjumpTo(target);
     root.core.assertLiteral(complementOf(learned[0]), why);
     ASSERT_TRUE(root.core.propagate());
-    EXPECT_TRUE(root.core.isFalse(positiveLiteral(static_cast<MG_VARIABLE>(atomNumber("a")))));
+    EXPECT_TRUE(root.isTrue("-a"));
 
     ASSERT_EQ(root.chooser->choose(root.core, l), CHOOSER::CHOICE_FOUND);
     EXPECT_EQ(root.chooser->choicePoints, 1u);
