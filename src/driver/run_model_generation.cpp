@@ -169,7 +169,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
     FRONTEND_MODE mode = run.options.frontEndMode;
     bool plainSearch = mode == FRONTEND_NONE || mode == FRONTEND_BRAVE || mode == FRONTEND_CAUTIOUS;
     bool choosesByActivity = aggregateFunctionTable.size() > 1 && !groundWeak;
-    if (hasAggregates && enumerating && plainSearch && choosesByActivity) {
+    if (hasAggregates && enumerating && plainSearch && choosesByActivity && !getenv("QNOTRANS")) {
         translation = translateCountAggregates(ground);
         if (translation.translatedAtoms != 0) hasAggregates = translation.aggregatesLeft;
     }
