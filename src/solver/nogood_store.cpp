@@ -7,17 +7,15 @@ void NOGOOD_STORE::reset(uint32_t variables, uint64_t limit) {
     // The lists keep what they allocated: a generator that searches many small programs (the
     // checks of secure planning) does not allocate them again.
     size_t literals = size_t(2) * variables;
-    if (binary.size() < literals) {
-        binary.resize(literals);
-        ternary.resize(literals);
-        watches.resize(literals);
-    }
-    for (size_t l = 0; l < literals; ++l) {
-        binary[l].clear();
-        ternary[l].clear();
-        watches[l].clear();
-    }
+    if (watches.size() < literals) watches.resize(literals);
+    for (size_t l = 0; l < literals; ++l) watches[l].clear();
     literalCount = literals;
+    pendingBinary.clear();
+    pendingTernary.clear();
+    binaryStart.assign(literals + 1, 0);
+    binaryItems.clear();
+    ternaryStart.assign(literals + 1, 0);
+    ternaryItems.clear();
     arena.clear();
     learned.clear();
     learnedLive = 0;
@@ -26,6 +24,51 @@ void NOGOOD_STORE::reset(uint32_t variables, uint64_t limit) {
     memoryLimit = limit;
     nextCheck = limit;
     activityIncrement = 1.0f;
+}
+
+void NOGOOD_STORE::freeze() {
+    // Counting sorts by literal; the nogoods given before come first in each list.
+    std::vector<PAIR> binaries;
+    binaries.reserve(binaryItems.size() / 2 + pendingBinary.size());
+    for (size_t l = 0; l + 1 < binaryStart.size(); ++l)
+        for (uint32_t i = binaryStart[l]; i < binaryStart[l + 1]; ++i)
+            if (l < binaryItems[i]) binaries.push_back({static_cast<MG_LITERAL>(l), binaryItems[i]});
+    binaries.insert(binaries.end(), pendingBinary.begin(), pendingBinary.end());
+    pendingBinary.clear();
+    binaryStart.assign(literalCount + 1, 0);
+    for (const PAIR &p : binaries) {
+        ++binaryStart[p.first + 1];
+        ++binaryStart[p.second + 1];
+    }
+    for (size_t l = 0; l < literalCount; ++l) binaryStart[l + 1] += binaryStart[l];
+    binaryItems.assign(binaryStart[literalCount], 0);
+    std::vector<uint32_t> fill(binaryStart.begin(), binaryStart.end() - 1);
+    for (const PAIR &p : binaries) {
+        binaryItems[fill[p.first]++] = p.second;
+        binaryItems[fill[p.second]++] = p.first;
+    }
+
+    std::vector<TRIPLE> ternaries;
+    for (size_t l = 0; l + 1 < ternaryStart.size(); ++l)
+        for (uint32_t i = ternaryStart[l]; i < ternaryStart[l + 1]; ++i)
+            if (l < ternaryItems[i].first && l < ternaryItems[i].second)
+                ternaries.push_back({static_cast<MG_LITERAL>(l), ternaryItems[i].first, ternaryItems[i].second});
+    ternaries.insert(ternaries.end(), pendingTernary.begin(), pendingTernary.end());
+    pendingTernary.clear();
+    ternaryStart.assign(literalCount + 1, 0);
+    for (const TRIPLE &t : ternaries) {
+        ++ternaryStart[t.a + 1];
+        ++ternaryStart[t.b + 1];
+        ++ternaryStart[t.c + 1];
+    }
+    for (size_t l = 0; l < literalCount; ++l) ternaryStart[l + 1] += ternaryStart[l];
+    ternaryItems.assign(ternaryStart[literalCount], PAIR{0, 0});
+    fill.assign(ternaryStart.begin(), ternaryStart.end() - 1);
+    for (const TRIPLE &t : ternaries) {
+        ternaryItems[fill[t.a]++] = {t.b, t.c};
+        ternaryItems[fill[t.b]++] = {t.a, t.c};
+        ternaryItems[fill[t.c]++] = {t.a, t.b};
+    }
 }
 
 uint32_t NOGOOD_STORE::addLong(const MG_LITERAL *literals, uint32_t count, bool isLearned, uint32_t distance) {

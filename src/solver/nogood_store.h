@@ -2,9 +2,10 @@
 // program's rules and constraints become nogoods when a run starts (solver/program_nogoods.h), and
 // conflict analysis adds one learned nogood per contradiction.
 //
-// A nogood of two literals {a, b} sits in the implication lists of both: when a becomes true, b is
-// made false (its reason is a), and the other way round. A nogood of three literals sits in the
-// ternary lists of all three, each entry holding the other two. Most constraints of colourings,
+// A nogood of the program of two literals {a, b} sits in the implication lists of both: when a
+// becomes true, b is made false (its reason is a), and the other way round. A nogood of three
+// literals sits in the ternary lists of all three, each entry holding the other two. These lists
+// are made once, when the program's nogoods are in, as flat arrays. Most constraints of colourings,
 // puzzles and pigeon-holes are binary, and so are the definitions of bodies, and bodies of two
 // literals give ternary ones, so most propagation never reads a nogood in the arena at all. A
 // nogood of four or more literals lies in one flat arena and is watched
@@ -47,29 +48,19 @@ public:
     // Room for one more variable's lists.
     void addVariable() {
         literalCount += 2;
-        if (binary.size() < literalCount) {
-            binary.resize(literalCount);
-            ternary.resize(literalCount);
-            watches.resize(literalCount);
-        }
-        for (size_t l = literalCount - 2; l < literalCount; ++l) {
-            binary[l].clear();
-            ternary[l].clear();
-            watches[l].clear();
-        }
+        if (watches.size() < literalCount) watches.resize(literalCount);
+        watches[literalCount - 2].clear();
+        watches[literalCount - 1].clear();
     }
 
-    // A nogood of two literals, in both implication lists.
-    void addBinary(MG_LITERAL a, MG_LITERAL b) {
-        binary[a].push_back(b);
-        binary[b].push_back(a);
-    }
-    // A nogood of three literals, in all three ternary lists.
-    void addTernary(MG_LITERAL a, MG_LITERAL b, MG_LITERAL c) {
-        ternary[a].push_back({b, c});
-        ternary[b].push_back({a, c});
-        ternary[c].push_back({a, b});
-    }
+    // A nogood of the program of two (three) literals: in the implication (ternary) lists of its
+    // literals once the lists are frozen.
+    void addBinary(MG_LITERAL a, MG_LITERAL b) { pendingBinary.push_back({a, b}); }
+    void addTernary(MG_LITERAL a, MG_LITERAL b, MG_LITERAL c) { pendingTernary.push_back({a, b, c}); }
+    // The program's binary and ternary nogoods given so far go into flat lists, one after the
+    // other by literal: they never change during the search, and a literal's list is read with
+    // no indirection.
+    void freeze();
     // A nogood of four or more literals, watched by its first two; returns its reference.
     uint32_t addLong(const MG_LITERAL *literals, uint32_t count, bool learned, uint32_t distance);
     // A learned nogood of one literal, kept so that its literal has a reason (an empty one) when
@@ -80,7 +71,6 @@ public:
     const MG_LITERAL *literalsOf(uint32_t ref) const { return arena.data() + ref; }
     MG_LITERAL *literalsOf(uint32_t ref) { return arena.data() + ref; }
     bool isLearned(uint32_t ref) const { return (arena[ref - HEADER + 1] & LEARNED) != 0; }
-    const std::vector<MG_LITERAL> &implications(MG_LITERAL l) const { return binary[l]; }
     const std::vector<NOGOOD_WATCH> &watchesOf(MG_LITERAL l) const { return watches[l]; }
 
     // The literal became true: the binary nogoods make their other literal false, the watched long
@@ -116,8 +106,17 @@ private:
         MG_LITERAL first;
         MG_LITERAL second;
     };
-    std::vector<std::vector<MG_LITERAL>> binary;
-    std::vector<std::vector<PAIR>> ternary;
+    struct TRIPLE {
+        MG_LITERAL a, b, c;
+    };
+    // The frozen lists: the binary partners of literal l are binaryItems[binaryStart[l] ..
+    // binaryStart[l + 1]), its ternary pairs likewise.
+    std::vector<uint32_t> binaryStart;
+    std::vector<MG_LITERAL> binaryItems;
+    std::vector<uint32_t> ternaryStart;
+    std::vector<PAIR> ternaryItems;
+    std::vector<PAIR> pendingBinary;
+    std::vector<TRIPLE> pendingTernary;
     std::vector<std::vector<NOGOOD_WATCH>> watches;
     // The lists in use; those beyond, kept from an earlier run, wait empty for the next.
     size_t literalCount = 0;
@@ -140,7 +139,8 @@ private:
 
 inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_LITERAL> &conflict,
                                     uint32_t &conflictRef) {
-    for (MG_LITERAL m : binary[l]) {
+    for (uint32_t i = binaryStart[l], e = binaryStart[l + 1]; i < e; ++i) {
+        MG_LITERAL m = binaryItems[i];
         if (a.isFalse(m)) continue;
         if (a.isTrue(m)) {
             conflict.assign({l, m});
@@ -149,7 +149,8 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
         }
         a.assign(complementOf(m), REASON{REASON_BINARY, l});
     }
-    for (PAIR p : ternary[l]) {
+    for (uint32_t i = ternaryStart[l], e = ternaryStart[l + 1]; i < e; ++i) {
+        PAIR p = ternaryItems[i];
         bool firstTrue = a.isTrue(p.first), secondTrue = a.isTrue(p.second);
         if (firstTrue == secondTrue) {
             if (!firstTrue) continue;

@@ -86,6 +86,7 @@ uint32_t SEARCH_CORE::addPropagator(PROPAGATOR *p) {
 }
 
 void SEARCH_CORE::freezeWatches() {
+    nogoods.freeze();
     size_t literals = size_t(2) * a.variableCount();
     // Earlier watches stay: rebuild from them and the new ones.
     std::vector<PENDING_WATCH> all;
@@ -281,15 +282,11 @@ uint32_t SEARCH_CORE::distanceOf(const std::vector<MG_LITERAL> &literals) {
 }
 
 REASON SEARCH_CORE::learn(std::vector<MG_LITERAL> &learned) {
-    if (learned.size() <= 2) noteDistance(static_cast<uint32_t>(learned.size()));
     if (learned.size() == 1) {
+        noteDistance(1);
         uint32_t ref = nogoods.addUnit(learned[0]);
         units.push_back(ref);
         return REASON{REASON_NOGOOD, ref};
-    }
-    if (learned.size() == 2) {
-        nogoods.addBinary(learned[0], learned[1]);
-        return REASON{REASON_BINARY, learned[1]};
     }
     uint32_t distance = distanceOf(learned);
     noteDistance(distance);
@@ -309,10 +306,6 @@ REASON SEARCH_CORE::addLearnedNogood(std::vector<MG_LITERAL> &literals, bool per
         uint32_t ref = nogoods.addUnit(literals[0]);
         units.push_back(ref);
         return REASON{REASON_NOGOOD, ref};
-    }
-    if (literals.size() == 2) {
-        nogoods.addBinary(literals[0], literals[1]);
-        return REASON{REASON_BINARY, literals[1]};
     }
     uint32_t ref = nogoods.addLong(literals.data(), static_cast<uint32_t>(literals.size()), !permanent,
                                    permanent ? 0 : distanceOf(literals));
