@@ -159,17 +159,12 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
     }
     // The answer-set search over the program as read sees its counts in constraints as rules
     // (solver/aggregate_translation.h); the front-ends that read the ground program themselves,
-    // and the consequences of -det and -wf, which list every atom, keep them as they are. So do
-    // the programs that choose by look-ahead throughout (heuristic_choice.cpp): those with weak
-    // constraints, and those whose one aggregate function is the count. There the counter's atoms
-    // lengthen every look-ahead while no choice follows the nogoods they make stronger (the
-    // dominating sets with derived atoms and one global #count: bench/README.md).
+    // and the consequences of -det and -wf, which list every atom, keep them as they are.
     bool hasAggregates = run.hasAggregates;
     AGGREGATE_TRANSLATION translation;
     FRONTEND_MODE mode = run.options.frontEndMode;
     bool plainSearch = mode == FRONTEND_NONE || mode == FRONTEND_BRAVE || mode == FRONTEND_CAUTIOUS;
-    bool choosesByActivity = aggregateFunctionTable.size() > 1 && !groundWeak;
-    if (hasAggregates && enumerating && plainSearch && choosesByActivity && !getenv("QNOTRANS")) {
+    if (hasAggregates && enumerating && plainSearch) {
         translation = translateCountAggregates(ground);
         if (translation.translatedAtoms != 0) hasAggregates = translation.aggregatesLeft;
     }

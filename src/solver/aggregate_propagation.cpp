@@ -567,28 +567,37 @@ bool AGGREGATE_PROPAGATION::setElements(SEARCH_CORE &core, GATOM_ID g, uint32_t 
 // the values are positive, and to `negative` from the bottom up while they are negative (elements
 // run in ascending value); each walk ends at the first element from which its step infers nothing
 // (returns 0), since an element nearer zero would allow both values as well. A step returns -1 at
-// a contradiction, and so does the scan (0 for none).
-template <class POSITIVE, class NEGATIVE>
-bool AGGREGATE_PROPAGATION::scanSumFromTheEnds(const ASSIGNMENT &a, uint32_t f, POSITIVE positive,
+// a contradiction, and so does the scan (0 for none). `infersPositive(v)` and `infersNegative(v)`
+// say whether a step would infer anything of an element worth v: a walk whose extreme value
+// (decided or not) infers nothing is not taken, so that the common case, a decided element that
+// changes nothing, costs no scan over the decided ones (a #count with most of its elements false).
+template <class INFERS_POSITIVE, class POSITIVE, class INFERS_NEGATIVE, class NEGATIVE>
+bool AGGREGATE_PROPAGATION::scanSumFromTheEnds(const ASSIGNMENT &a, uint32_t f, INFERS_POSITIVE infersPositive,
+                                               POSITIVE positive, INFERS_NEGATIVE infersNegative,
                                                NEGATIVE negative) const {
     uint32_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
-    for (uint32_t i = end; i-- > begin;) {
-        int64_t v = aggregateElementValue[i];
-        if (v <= 0) break;
-        GATOM_ID e = aggregateElementAtom[i];
-        if (valueOf(a, e) != VALUE_FREE) continue;
-        int step = positive(e, v);
-        if (step < 0) return false;
-        if (step == 0) break;
+    if (begin == end) return true;
+    if (aggregateElementValue[end - 1] > 0 && infersPositive(aggregateElementValue[end - 1])) {
+        for (uint32_t i = end; i-- > begin;) {
+            int64_t v = aggregateElementValue[i];
+            if (v <= 0) break;
+            GATOM_ID e = aggregateElementAtom[i];
+            if (valueOf(a, e) != VALUE_FREE) continue;
+            int step = positive(e, v);
+            if (step < 0) return false;
+            if (step == 0) break;
+        }
     }
-    for (uint32_t i = begin; i < end; ++i) {
-        int64_t v = aggregateElementValue[i];
-        if (v >= 0) break;
-        GATOM_ID e = aggregateElementAtom[i];
-        if (valueOf(a, e) != VALUE_FREE) continue;
-        int step = negative(e, v);
-        if (step < 0) return false;
-        if (step == 0) break;
+    if (aggregateElementValue[begin] < 0 && infersNegative(aggregateElementValue[begin])) {
+        for (uint32_t i = begin; i < end; ++i) {
+            int64_t v = aggregateElementValue[i];
+            if (v >= 0) break;
+            GATOM_ID e = aggregateElementAtom[i];
+            if (valueOf(a, e) != VALUE_FREE) continue;
+            int step = negative(e, v);
+            if (step < 0) return false;
+            if (step == 0) break;
+        }
     }
     return true;
 }
@@ -608,16 +617,21 @@ bool AGGREGATE_PROPAGATION::propagateTrueSum(SEARCH_CORE &core, GATOM_ID g) {
     int64_t lower = functionState[f].trueSum + functionState[f].openNegative;
     int64_t upper = functionState[f].trueSum + functionState[f].openPositive;
     bool monotone = aggregateMonotone[f];
+    auto makesFalsePositive = [&](int64_t v) { return hi < lower + v; };
+    auto makesTruePositive = [&](int64_t v) { return upper - v < lo; };
+    auto makesFalseNegative = [&](int64_t v) { return upper + v < lo; };
+    auto makesTrueNegative = [&](int64_t v) { return hi < lower - v; };
     return scanSumFromTheEnds(
-        core.assignment(), f,
+        core.assignment(), f, [&](int64_t v) { return makesFalsePositive(v) || makesTruePositive(v); },
         [&](GATOM_ID e, int64_t v) {
-            if (hi < lower + v) return forced(core.force(falseLiteral(e), id, by(g, monotone ? SIDE_TRUE : SIDE_BOTH)));
-            if (upper - v < lo) return forced(core.force(trueLiteral(e), id, by(g, monotone ? SIDE_FALSE : SIDE_BOTH)));
+            if (makesFalsePositive(v)) return forced(core.force(falseLiteral(e), id, by(g, monotone ? SIDE_TRUE : SIDE_BOTH)));
+            if (makesTruePositive(v)) return forced(core.force(trueLiteral(e), id, by(g, monotone ? SIDE_FALSE : SIDE_BOTH)));
             return 0;
         },
+        [&](int64_t v) { return makesFalseNegative(v) || makesTrueNegative(v); },
         [&](GATOM_ID e, int64_t v) {
-            if (upper + v < lo) return forced(core.force(falseLiteral(e), id, by(g)));
-            if (hi < lower - v) return forced(core.force(trueLiteral(e), id, by(g)));
+            if (makesFalseNegative(v)) return forced(core.force(falseLiteral(e), id, by(g)));
+            if (makesTrueNegative(v)) return forced(core.force(trueLiteral(e), id, by(g)));
             return 0;
         });
 }
@@ -683,20 +697,25 @@ bool AGGREGATE_PROPAGATION::propagateFalseSum(SEARCH_CORE &core, GATOM_ID g) {
     int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
     int64_t lower = functionState[f].trueSum + functionState[f].openNegative;
     int64_t upper = functionState[f].trueSum + functionState[f].openPositive;
+    auto makesFalsePositive = [&](int64_t v) { return upper <= hi && lo <= lower + v; };
+    auto makesTruePositive = [&](int64_t v) { return lo <= lower && upper - v <= hi; };
+    auto makesFalseNegative = [&](int64_t v) { return lo <= lower && upper + v <= hi; };
+    auto makesTrueNegative = [&](int64_t v) { return lo <= lower - v && upper <= hi; };
     return scanSumFromTheEnds(
-        core.assignment(), f,
+        core.assignment(), f, [&](int64_t v) { return makesFalsePositive(v) || makesTruePositive(v); },
         [&](GATOM_ID e, int64_t v) {
-            if (upper <= hi && lo <= lower + v)
+            if (makesFalsePositive(v))
                 return forced(
                     core.force(falseLiteral(e), id, by(g, sideOf(f, lo > aggregateBase[f] + v, aggregateTotal[f] > hi))));
-            if (lo <= lower && upper - v <= hi)
+            if (makesTruePositive(v))
                 return forced(
                     core.force(trueLiteral(e), id, by(g, sideOf(f, lo > aggregateBase[f], aggregateTotal[f] - v > hi))));
             return 0;
         },
+        [&](int64_t v) { return makesFalseNegative(v) || makesTrueNegative(v); },
         [&](GATOM_ID e, int64_t v) {
-            if (lo <= lower && upper + v <= hi) return forced(core.force(falseLiteral(e), id, by(g)));
-            if (lo <= lower - v && upper <= hi) return forced(core.force(trueLiteral(e), id, by(g)));
+            if (makesFalseNegative(v)) return forced(core.force(falseLiteral(e), id, by(g)));
+            if (makesTrueNegative(v)) return forced(core.force(trueLiteral(e), id, by(g)));
             return 0;
         });
 }

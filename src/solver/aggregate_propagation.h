@@ -204,8 +204,9 @@ private:
     bool setElements(SEARCH_CORE &core, GATOM_ID g, uint32_t function, bool elementTrue, uint32_t side);
     uint32_t sideOf(uint32_t function, bool readsLeast, bool readsGreatest) const;
     uint32_t verdictSide(GATOM_ID g, AGGREGATE_VERDICT verdict) const;
-    template <class POSITIVE, class NEGATIVE>
-    bool scanSumFromTheEnds(const ASSIGNMENT &a, uint32_t function, POSITIVE positive, NEGATIVE negative) const;
+    template <class INFERS_POSITIVE, class POSITIVE, class INFERS_NEGATIVE, class NEGATIVE>
+    bool scanSumFromTheEnds(const ASSIGNMENT &a, uint32_t function, INFERS_POSITIVE infersPositive, POSITIVE positive,
+                            INFERS_NEGATIVE infersNegative, NEGATIVE negative) const;
     bool propagateTrueSum(SEARCH_CORE &core, GATOM_ID atom);
     bool propagateTrueExtreme(SEARCH_CORE &core, GATOM_ID atom);
     bool propagateFalseSum(SEARCH_CORE &core, GATOM_ID atom);

@@ -25,7 +25,6 @@ private:
     GROUND_PROGRAM &ground;
     const uint32_t tableSize;
     uint32_t next;  // the next auxiliary atom
-    uint64_t budget = TRANSLATION_TOTAL_LIMIT;
     // Per atom of the table: the literal that replaces an aggregate atom (replaced[g] set).
     std::vector<GLITERAL> replacement;
     std::vector<uint8_t> replaced;
@@ -106,16 +105,7 @@ bool COUNT_TRANSLATOR::translate(GATOM_ID g) {
     if ((!needLow && !needHigh) || lo > n || hi < 0) return false;
     const uint32_t least = static_cast<uint32_t>(needLow ? lo : hi + 1);
     const uint32_t height = static_cast<uint32_t>(needHigh ? hi + 1 : lo);
-    if (height < COUNT_TRANSLATION_LEAST_HEIGHT) return false;
-    uint64_t size = 0;
-    for (uint32_t i = 1; i <= n; ++i) {
-        uint32_t rest = static_cast<uint32_t>(n) - i;
-        uint32_t low = least > rest ? std::max<uint32_t>(1, least - rest) : 1;
-        size += std::min(i, height) - low + 1;
-    }
-    size += needLow && needHigh;
-    if (size > COUNT_TRANSLATION_LIMIT || size > budget) return false;
-    budget -= size;
+    if (height < COUNT_TRANSLATION_LEAST_HEIGHT || height > COUNT_TRANSLATION_MOST_HEIGHT) return false;
     std::vector<GATOM_ID> top;
     buildCounter(height, least, top);
     GLITERAL literal;

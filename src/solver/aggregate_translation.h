@@ -21,8 +21,8 @@
 // only the search sees them. Their values follow from the elements' in every answer set, so the
 // answer sets are the same, one to one, and they are never shown. Aggregates in rules (which may
 // be recursive) and weak constraints, counts whose guards need a height below
-// COUNT_TRANSLATION_LEAST_HEIGHT, and counts whose rules would outgrow the limits keep the
-// aggregate propagation.
+// COUNT_TRANSLATION_LEAST_HEIGHT or above COUNT_TRANSLATION_MOST_HEIGHT keep the aggregate
+// propagation.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +35,9 @@ struct AGGREGATE_TRANSLATION {
     bool aggregatesLeft = false;    // some aggregate literal is still in the program
 };
 
-// Limits of the translation in auxiliary atoms: of one aggregate atom's count, and of all.
-inline constexpr uint64_t COUNT_TRANSLATION_LIMIT = 50000;
-inline constexpr uint64_t TRANSLATION_TOTAL_LIMIT = 500000;
-// The least height of a count that is translated.
+// The least and the greatest height of a count that is translated.
 inline constexpr uint32_t COUNT_TRANSLATION_LEAST_HEIGHT = 3;
+inline constexpr uint32_t COUNT_TRANSLATION_MOST_HEIGHT = 64;
 
 // Replaces the #count atoms of the constraints as above: appends the auxiliary rules to
 // ground.groundRules and rewrites the constraints that used them. The ground program must not be
