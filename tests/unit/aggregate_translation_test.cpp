@@ -159,3 +159,37 @@ TEST(AggregateTranslation, AggregatesOfRulesAndWeakConstraintsStay) {
     EXPECT_EQ(ground.groundConstraints[1].body.literals[0].atom, inWeak);
     EXPECT_GE(static_cast<uint32_t>(ground.groundConstraints[2].body.literals[0].atom), groundAtomTable.size());
 }
+
+// The counter grows with the elements times the height the guards need, so a count becomes rules
+// only up to COUNT_TRANSLATION_MOST_HEIGHT: its auxiliary atoms stay within that many per element,
+// and a higher bound (a third of the nodes of a balanced colouring) keeps the aggregate.
+TEST(AggregateTranslation, TheCounterStaysLinearInTheElements) {
+    const int n = 300;
+    struct {
+        int32_t lo, hi;
+        bool translated;
+    } cases[] = {
+        {static_cast<int32_t>(COUNT_TRANSLATION_MOST_HEIGHT), NONE_ABOVE, true},
+        {static_cast<int32_t>(COUNT_TRANSLATION_MOST_HEIGHT) + 1, NONE_ABOVE, false},
+        {NONE_BELOW, static_cast<int32_t>(COUNT_TRANSLATION_MOST_HEIGHT) - 1, true},
+        {NONE_BELOW, static_cast<int32_t>(COUNT_TRANSLATION_MOST_HEIGHT), false},
+        {n / 3, NONE_ABOVE, false},
+    };
+    for (const auto &c : cases) {
+        GROUND_PROGRAM ground;
+        std::string text;
+        std::vector<std::pair<int32_t, std::string>> elements;
+        for (int i = 1; i <= n; ++i) {
+            text += atomName("e", i) + " | " + atomName("n", i) + ".\n";
+            elements.push_back({i, atomName("e", i)});
+        }
+        loadGroundProgram(ground, text);
+        GATOM_ID g = addAggregateAtom(AGGREGATE_COUNT, elements, c.lo, c.hi);
+        GBODY body;
+        body.add(GLITERAL(g, true));
+        ground.groundConstraints.emplace_back(std::move(body));
+        AGGREGATE_TRANSLATION translation = translateCountAggregates(ground);
+        EXPECT_EQ(translation.translatedAtoms, c.translated ? 1u : 0u) << c.lo << " " << c.hi;
+        EXPECT_LE(translation.auxiliaryAtoms, uint64_t(COUNT_TRANSLATION_MOST_HEIGHT) * n + 1) << c.lo << " " << c.hi;
+    }
+}
