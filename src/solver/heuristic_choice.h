@@ -28,6 +28,24 @@
 //   activity in rank order, the best most, so that the next choices follow the ranking until
 //   contradictions outweigh it. With --ptcache=0, or without candidates, nothing is ranked and
 //   the activity decides from the start.
+// The policy is the same for every program: no switch by size, shape, the number of aggregates or
+// weak constraints. Its parts and the measurements behind them (CPU time over clingo's, geometric
+// mean of 60 runs of bench/families_gen.py: Hamiltonian cycles, grid paths, knight's tours,
+// quasigroups, Sudokus, pigeon-holes, colourings, 2QBF, head-cycle programs, covers, dominating
+// sets, travelling salesmen, 3-SAT, counting; bench/README.md has the whole table):
+// - Phases are saved on every backjump and kept (SEARCH_CORE::backjumpTo): 0.80x, worst run
+//   8.5x. Saving them only on backjumps that take back more than 150 or 500 literals, or
+//   forgetting them every 50 restarts, gave 0.85x to 0.93x, worst 8.5x to 15.6x.
+// - Restarts alternate focused and stable phases (solver/restart_policy.h).
+// - The look-ahead runs at the root only, within the budget above: the look-ahead at every level
+//   that the chooser used before cost two to three orders of magnitude where it kept choosing
+//   (closed knight's tours of 12 and 14 rows: no answer in 60 s where clingo takes 0.04 s and
+//   0.12 s; now 0.3x to 0.7x of clingo's time).
+// - The one rewriting the search depends on, counts in constraints as rules, applies to every
+//   count whose guards need a height of 3 to 64 (solver/aggregate_translation.h), so its size
+//   stays linear in the elements: the dominating sets with one global #count of 60 nodes took 30x
+//   to 71x clingo's time with the count propagated as a whole, 0.9x to 2.4x with it as rules; a
+//   higher bound (the balanced colourings, a third of the nodes) keeps the aggregate.
 // Under -OH-, and for a caller that asks for it (MG_CONFIG::ruleOrderChoice: many small programs
 // searched once each), there is no look-ahead: the chooser takes the first open literal in rule
 // order, from the rule of its last choice on: of the first open rule, an undecided atom under

@@ -8,14 +8,9 @@
 // carry it through long stretches of a large satisfiable puzzle. The phases take
 // PHASE_UNIT contradictions, then the same again, then twice as many each, and so on, so that
 // neither kind of program waits long for the phase that suits it.
-//
-// Every REPHASE_RESTARTS restarts the saved phases are forgotten: each variable takes the default
-// sign again until a long backjump saves its value anew, so that a search does not stay for good
-// in the region its early phases chose.
 #ifndef QUARN_SOLVER_RESTART_POLICY_H
 #define QUARN_SOLVER_RESTART_POLICY_H
 
-#include <algorithm>
 #include <cstdint>
 
 #include "solver/luby.h"
@@ -26,7 +21,6 @@ public:
     static constexpr uint64_t LUBY_UNIT = 100;
     static constexpr uint64_t PHASE_UNIT = 1000;
     static constexpr uint64_t MIN_RUN = 50;
-    static constexpr uint64_t REPHASE_RESTARTS = 50;
 
     void start() {
         restarts = 0;
@@ -42,7 +36,6 @@ public:
     void restarted(SEARCH_CORE &core) {
         core.learnedSinceRestart = 0;
         lubyAt = core.conflicts + LUBY_UNIT * luby(restarts++);
-        if (restarts % REPHASE_RESTARTS == 0) std::fill(core.phase.begin(), core.phase.end(), VALUE_FREE);
     }
     uint64_t count() const { return restarts; }
 

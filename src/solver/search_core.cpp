@@ -147,7 +147,6 @@ bool SEARCH_CORE::propagate() {
 
 void SEARCH_CORE::backjumpTo(uint32_t d, bool savePhases) {
     if (d >= a.decisionLevel()) return;
-    if (a.trailSize() - a.levelBegin(d + 1) <= PHASE_SAVING_LEAST_UNDONE) savePhases = false;
     a.undoTo(d, [&](MG_LITERAL l) {
         MG_VARIABLE v = variableOf(l);
         if (savePhases) phase[v] = isNegative(l) ? VALUE_FALSE : VALUE_TRUE;

@@ -89,13 +89,8 @@ public:
     // The literal becomes true at the current level with the given reason (none: it stands like
     // a decision, as the opposite of a choice whose branch is done does).
     void assertLiteral(MG_LITERAL l, REASON why = REASON()) { a.assign(l, why); }
-    // Takes back every level above `d`: the freed variables return to the activity order, the
-    // propagators undo. The freed values are saved as phases (unless `savePhases` is false) when
-    // the backjump takes back more than PHASE_SAVING_LEAST_UNDONE literals: progress saving keeps
-    // what a long stretch of the search built, while the short backjumps of a search that keeps
-    // meeting contradictions near its leaves leave the phases as they were, so that it does not
-    // return again and again to the corner where it failed (dominating sets with a #count bound).
-    static constexpr uint32_t PHASE_SAVING_LEAST_UNDONE = 500;
+    // Takes back every level above `d`: the freed variables return to the activity order with
+    // their values saved as phases (unless `savePhases` is false), the propagators undo.
     void backjumpTo(uint32_t d, bool savePhases = true);
 
     // --- Analysis and learning ---
