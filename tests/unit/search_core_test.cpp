@@ -96,6 +96,16 @@ bool allowed(uint32_t bits, const NOGOODS &nogoods) {
     return true;
 }
 
+// A core over n variables holding the nogoods, their consequences drawn; false when they
+// contradict each other.
+bool loadAndPropagate(SEARCH_CORE &core, uint32_t n, const NOGOODS &nogoods) {
+    core.reset(n);
+    bool consistent = true;
+    for (std::vector<MG_LITERAL> nogood : nogoods) consistent = core.addNogood(nogood) && consistent;
+    core.freezeWatches();
+    return consistent && core.propagate();
+}
+
 }  // namespace
 
 TEST(SearchCore, PropagationReachesItsFixpointAndUndoRestoresEachLevel) {
@@ -104,11 +114,7 @@ TEST(SearchCore, PropagationReachesItsFixpointAndUndoRestoresEachLevel) {
         const uint32_t n = 10;
         NOGOODS nogoods = randomNogoods(rng, n, 14);
         SEARCH_CORE core;
-        core.reset(n);
-        bool consistent = true;
-        for (std::vector<MG_LITERAL> nogood : nogoods) consistent = core.addNogood(nogood) && consistent;
-        core.freezeWatches();
-        if (!consistent || !core.propagate()) continue;
+        if (!loadAndPropagate(core, n, nogoods)) continue;
         expectFixpoint(core, nogoods);
         std::vector<std::vector<uint8_t>> atLevel{values(core)};
         std::uniform_int_distribution<uint32_t> variable(0, n - 1), sign(0, 1);
@@ -143,11 +149,7 @@ TEST(SearchCore, LearnedNogoodsHoldInEveryAllowedAssignmentAndAssertAtTheirLevel
         const uint32_t n = 12;
         NOGOODS nogoods = randomNogoods(rng, n, 30);
         SEARCH_CORE core;
-        core.reset(n);
-        bool consistent = true;
-        for (std::vector<MG_LITERAL> nogood : nogoods) consistent = core.addNogood(nogood) && consistent;
-        core.freezeWatches();
-        if (!consistent || !core.propagate()) continue;
+        if (!loadAndPropagate(core, n, nogoods)) continue;
         std::uniform_int_distribution<uint32_t> variable(0, n - 1), sign(0, 1);
         std::vector<MG_LITERAL> learned;
         for (int step = 0; step < 40 && !core.assignment().complete(); ++step) {
