@@ -648,6 +648,25 @@ int MODEL_CHECKER::check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &ru
     return stable;
 }
 
+int MODEL_CHECKER::checkAmong(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, GROUND_DEPGRAPH &graph,
+                              const std::vector<GATOM_ID> &candidates, const uint8_t *chosenFlags, uint8_t *witness,
+                              uint8_t *witnessFound) {
+    const CHECK_WITNESS out{witness, witnessFound};
+    if (witnessFound) *witnessFound = 0;
+    unfounded.clear();
+    size_t atomCount = a.values.size();
+    follow(rules, graph, atomCount);
+    u.clear(atomCount);
+    for (GATOM_ID x : candidates) u.insert(x);
+    TIMER check;
+    check.start();
+    int stable = innerCheck(u.count ? &programEncoding(rules) : nullptr, a, chosenFlags, out);
+    check.stop();
+    MODEL_CHECK_STATISTICS &statistics = recorded();
+    statistics.worstModelCheckTime = std::max(statistics.worstModelCheckTime, secondsOf(check));
+    return stable;
+}
+
 int TRUTH_ASSIGNMENT::modelCheck(std::vector<GRULE> &rules, bool programHCF, DEPGRAPH<GRULE, GCONSTRAINT> *graph,
                                  const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound,
                                  MODEL_CHECKER &checker) const {

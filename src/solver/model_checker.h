@@ -132,6 +132,12 @@ public:
     // `TRUTH_ASSIGNMENT::modelCheck`.
     int check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, bool programHCF, GROUND_DEPGRAPH &graph,
               const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound);
+    // The satisfiability check of the whole program's encoding (as under mode 0) with the
+    // candidate set given instead of shrunk: true atoms, none an aggregate atom, among which lies
+    // every unfounded set of `a` there is, as the caller knows. 1 when none is unfounded.
+    int checkAmong(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, GROUND_DEPGRAPH &graph,
+                   const std::vector<GATOM_ID> &candidates, const uint8_t *chosenFlags, uint8_t *witness,
+                   uint8_t *witnessFound);
     // The atoms of the unfounded set that the last check found by satisfiability, ascending; empty
     // when it found none (a stable candidate, or a shrinking step that left no unfounded set).
     const std::vector<GATOM_ID> &unfoundedSet() const { return unfounded; }

@@ -72,7 +72,7 @@ void MODEL_GENERATOR::startRun(bool search) {
                        .aggregateAtoms = &aggregates.atoms(),
                        .costBound = costBound.active() ? &costBound : nullptr},
                       search);
-    checks.startRun(n);
+    checks.startRun(n, program, components, !aggregates.atoms().empty());
     floorLevel = 0;
     stats.initTimer.stop();
     stats.wellFoundedTimer.start();

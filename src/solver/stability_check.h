@@ -10,6 +10,15 @@
 // the chosen atoms: the true atoms that no rule derived forwards, marked anew for each check. A
 // failed check may leave an unfounded set (the witness), from which the search learns a loop
 // nogood. The counts and times of the checks are printed with the generator's statistics.
+//
+// Most candidates of a program with head cycles are stable because each of their true atoms has
+// a support that holds and rests only on atoms founded before it. Before a candidate goes to the
+// model checker, that is tested over the atoms that propagation leaves unguarded (the
+// components with a head cycle, and the cyclic head-cycle-free ones when no unfounded-set check
+// covers them): atoms elsewhere count as founded, since an unfounded set, where there is one,
+// lies within one component. A candidate whose guarded true atoms are all founded passes
+// without a check; otherwise the atoms left unfounded hold every unfounded set there is, and
+// the check of the whole program (-OMm=0) looks for one among them alone.
 #ifndef QUARN_SOLVER_STABILITY_CHECK_H
 #define QUARN_SOLVER_STABILITY_CHECK_H
 
@@ -40,13 +49,16 @@ public:
 
     // The dependency graph of the rules, which the checks read (and the generator owns).
     void useGraph(GROUND_DEPGRAPH *graph) { groundGraph = graph; }
-    // A run over `atoms` atoms: nothing chosen. A search: no check passed and no leaf reached yet.
-    void startRun(uint32_t atoms) { chosenFlags.assign(atoms, 0); }
+    // A run over `atoms` atoms: nothing chosen; the atoms the founded test looks at, read from
+    // the components (none in a program with aggregates, whose candidates the checker weighs
+    // again at each check). A search: no check passed and no leaf reached yet.
+    void startRun(uint32_t atoms, const PROGRAM_NOGOODS &program, const GROUND_COMPONENTS &components,
+                  bool aggregatesUsed);
     void startSearch() {
         lastPassedCheckLevel = 0;
         lastLeafLevel = 0;
     }
-    void release() { chosenFlags.clear(); }
+    void release();
 
     // --- The chosen atoms ---
     // Marks the atoms that the check must look at: every true atom that no rule derived forwards.
@@ -78,15 +90,21 @@ public:
     // The forward check, counted and timed: 1 when stable.
     int checkForward(TRUTH_ASSIGNMENT &a);
     // Whether a candidate needs the model check (`recursiveAggregates`: some positive aggregate
-    // literal depends on its own rule's head).
-    // The chosen atoms are marked when it does.
+    // literal depends on its own rule's head): not when the founded test passes. The chosen
+    // atoms are marked when it does, only among the atoms the founded test left when the check
+    // looks among those alone.
     bool candidateNeedsCheck(bool recursiveAggregates, const SEARCH_CORE &core, const PROGRAM_NOGOODS &program) {
+        unfoundedLeft.clear();
         if (!modelChecks) return false;
         if (recursiveAggregates) {
             markChosen(core, program);
             return true;
         }
-        return !(unfoundedChecks && programHCF) && markChosen(core, program) != 0;
+        if (unfoundedChecks && programHCF) return false;
+        if (!foundedTest) return markChosen(core, program) != 0;
+        if (founded(core)) return false;
+        if (mode != 0 || isHCFGraph()) return markChosen(core, program) != 0;
+        return markChosenLeft(core, program) != 0;
     }
     // The check of a candidate, counted and timed: 1 when stable.
     int checkCandidate(TRUTH_ASSIGNMENT &a);
@@ -112,6 +130,15 @@ private:
 
     int check(TRUTH_ASSIGNMENT &a);
     bool isHCFGraph();
+    // Whether a true atom is derived forwards (see markChosen).
+    bool derivedForwards(const ASSIGNMENT &a, const PROGRAM_NOGOODS &program, MG_VARIABLE atom) const;
+    // The founded test of a candidate (see above): true when every true atom in its scope is
+    // founded; otherwise `waiting` marks those left. One pass over the scope's atoms and the
+    // supports of the true ones.
+    bool founded(const SEARCH_CORE &core);
+    // The chosen atoms among those the founded test left, which go to `unfoundedLeft`; the
+    // number marked.
+    uint32_t markChosenLeft(const SEARCH_CORE &core, const PROGRAM_NOGOODS &program);
 
     std::vector<GRULE> &rules;
     GROUND_DEPGRAPH *groundGraph = nullptr;
@@ -119,7 +146,26 @@ private:
     const bool programHCF;
     const bool unfoundedChecks;
     const bool forwardChecks;
+    const uint32_t mode;  // -OMm=
     int hcfCache = -1;  // whether the graph is head-cycle-free, once asked: -1 before
+
+    // The founded test's scope: its atoms, their supports (those of atom i are
+    // supportStart[i] .. supportStart[i + 1]) with each support's literal and owner, the atoms of
+    // the scope in its rule's positive body (`inside`, from insideStart[k]), and for each atom
+    // the supports whose inside atoms include it (`dependents`, from dependentStart[i]).
+    // Scratch per candidate: the true atoms not founded yet, and per support its inside atoms
+    // still waiting (NONE for one whose literal is false).
+    static constexpr uint32_t NONE = UINT32_MAX;
+    bool foundedTest = false;
+    std::vector<MG_VARIABLE> scopeAtoms;
+    std::vector<uint32_t> supportStart, supportOwner, insideStart, inside, dependentStart, dependents;
+    std::vector<MG_LITERAL> supportLiteral;
+    std::vector<uint8_t> waiting;
+    std::vector<uint32_t> missing, foundedQueue;
+    // The true atoms the last founded test left, when the check looks among them alone, and the
+    // atoms markChosenLeft marked, cleared at its next marking.
+    std::vector<GATOM_ID> unfoundedLeft;
+    std::vector<MG_VARIABLE> markedLeft;
 
     MODEL_CHECKER checker;  // keeps what the checks learn for the later ones
     // Per atom 1 when it is chosen.

@@ -2,6 +2,7 @@
 // generator: the atoms it marks as chosen, which candidates and partial interpretations go to the
 // model checker, and what a failed check leaves.
 #include "solver/stability_check.h"
+#include "solver/unfounded_set_check.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,18 @@ using namespace testing_ground;
 
 namespace {
 
-// A stability check over a small program's nogoods, propagated at the root.
+// A stability check over a small program's nogoods, propagated at the root; under unfounded-set
+// checks with the unfounded-set check of the cyclic head-cycle-free components registered, as a
+// run has it.
 struct CHECKING : PROGRAM_CORE {
+    UNFOUNDED_SET_CHECK sources;
     STABILITY_CHECK check;
 
     CHECKING(const std::string &text, const STABILITY_CHECK_CONFIG &config = {.modelChecks = true})
         : PROGRAM_CORE(text), check(ground.groundRules, atoms, config) {
+        if (config.unfoundedChecks) sources.startRun(core, program, ground.groundRules, components, *graph, aggregateFlags);
         check.useGraph(graph.get());
-        check.startRun(atoms);
+        check.startRun(atoms, program, components, false);
         check.startSearch();
         start();
     }
@@ -188,6 +193,8 @@ TEST(StabilityCheck, WhichCandidatesAreChecked) {
     };
     const STATE withChosen{"a | b.\na :- b.\nb :- a.", {"a"}, {"a"}};
     const STATE noneChosen{"a :- not b.\nb :- not a.", {"a"}, {}};
+    // b is chosen before the atom a that founds it through the head cycle; a has d from outside.
+    const STATE foundedChosen{"c | d.\na | b :- c.\na :- b.\nb :- a.\na :- d.", {"b", "d"}, {"b"}};
     struct {
         const char *name;
         STABILITY_CHECK_CONFIG config;
@@ -197,6 +204,9 @@ TEST(StabilityCheck, WhichCandidatesAreChecked) {
     } cases[] = {
         {"chosen atom", {.modelChecks = true}, &withChosen, false, true},
         {"nothing chosen", {.modelChecks = true}, &noneChosen, false, false},
+        {"chosen atom, every true atom of the head cycle founded", {.modelChecks = true}, &foundedChosen, false,
+         false},
+        {"chosen atom founded, recursive aggregate", {.modelChecks = true}, &foundedChosen, true, true},
         {"nothing chosen, recursive aggregate", {.modelChecks = true}, &noneChosen, true, true},
         {"chosen atom, recursive aggregate", {.modelChecks = true}, &withChosen, true, true},
         {"no model checks", {}, &withChosen, true, false},
@@ -299,4 +309,84 @@ TEST(StabilityCheck, ForwardChecksRunAtOneThirdOfTheWayToTheLastLeaf) {
     for (uint32_t level = 1; level < 15; ++level) {
         EXPECT_FALSE(hcf.check.forwardCheckDue(level, hcf.core, hcf.program)) << level;
     }
+}
+
+// The verdict on a candidate, whether or not it goes to the model checker and in every mode of
+// the checker, is the stability of its true atoms: none of their non-empty subsets is unfounded
+// (every rule with a head atom in the set has a false body literal, a positive body atom in the
+// set, or a true head atom outside it). The founded test lets candidates pass unchecked and gives
+// the check of the whole program only the atoms it left; the candidates of small random programs
+// with positive loops and head cycles, reached by random decisions, are tried with and without the
+// unfounded-set check of the head-cycle-free loops beside it.
+TEST(StabilityCheck, EveryCandidateIsJudgedByTheStabilityOfItsTrueAtoms) {
+    std::mt19937 rng(29);
+    const uint32_t n = 6;
+    uint32_t candidates = 0, unstable = 0, passedUnchecked = 0;
+    for (int round = 0; round < 400; ++round) {
+        for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(atomNumber(numberedAtom(i)), static_cast<GATOM_ID>(i));
+        std::string text = randomLoops(rng, n);
+        // Half of them also get a saturated pair, which is stable with both atoms true when its
+        // disjunction's body holds: the founded test leaves it, and the check must pass it.
+        if (round % 2 == 0) {
+            uint32_t x = rng() % n, y = (x + 1 + rng() % (n - 1)) % n, z = rng() % n;
+            text += numberedAtom(x) + " | " + numberedAtom(y) + " :- " + numberedAtom(z) + ".\n" + numberedAtom(x) +
+                    " :- " + numberedAtom(y) + ".\n" + numberedAtom(y) + " :- " + numberedAtom(x) + ".\n";
+        }
+        SCOPED_TRACE(text);
+        uint32_t mode = std::vector<uint32_t>{0, 1, 5, 9}[round % 4];
+        bool sources = (round / 8) % 2 != 0;
+        CHECKING p(text, {.modelChecks = true, .unfoundedChecks = sources, .mode = mode});
+        if (!p.consistent) continue;
+        for (int walk = 0; walk < 4; ++walk) {
+            p.core.backjumpTo(0);
+            ASSERT_TRUE(p.core.propagate());
+            bool reached = true;
+            while (reached && !p.core.assignment().complete()) {
+                std::vector<MG_VARIABLE> open;
+                for (MG_VARIABLE v = 0; v < n; ++v)
+                    if (p.core.isFree(v)) open.push_back(v);
+                if (open.empty()) break;
+                p.core.decide(literalOf(open[rng() % open.size()], rng() % 2 != 0));
+                reached = p.core.propagate();
+            }
+            if (!reached || !p.core.assignment().complete()) continue;
+            auto isTrue = [&](GATOM_ID atom) { return p.core.isTrue(positiveLiteral(atom)); };
+            bool stable = true;
+            for (uint32_t set = 1; set < (1u << n) && stable; ++set) {
+                auto in = [&](GATOM_ID atom) { return ((set >> atom) & 1) != 0; };
+                bool trueSet = true;
+                for (uint32_t a = 0; a < n; ++a)
+                    if (in(a) && !isTrue(a)) trueSet = false;
+                if (!trueSet) continue;
+                bool unfounded = true;
+                for (const GRULE &r : p.ground.groundRules) {
+                    if (std::none_of(r.head.begin(), r.head.end(), in)) continue;
+                    bool blocked = std::any_of(r.head.begin(), r.head.end(),
+                                               [&](GATOM_ID h) { return !in(h) && isTrue(h); });
+                    if (r.hasBody)
+                        for (const GLITERAL &l : r.body.literals)
+                            if (isTrue(l.atom) == (l.negated != 0) || (!l.negated && in(l.atom))) blocked = true;
+                    if (!blocked) unfounded = false;
+                }
+                if (unfounded) stable = false;
+            }
+            ++candidates;
+            unstable += !stable;
+            bool checked = p.check.candidateNeedsCheck(false, p.core, p.program);
+            if (!checked) {
+                ++passedUnchecked;
+                EXPECT_TRUE(stable) << "an unstable candidate passed unchecked, mode " << mode;
+                continue;
+            }
+            TRUTH_ASSIGNMENT candidate = p.snapshot();
+            EXPECT_EQ(p.check.checkCandidate(candidate), stable ? 1 : 0) << "mode " << mode;
+            // The satisfiability check leaves the unfounded set it found.
+            if (!stable && mode == 0 && !p.graph->isHCF()) {
+                EXPECT_TRUE(p.check.hasWitness());
+            }
+        }
+    }
+    EXPECT_GT(unstable, 100u);
+    EXPECT_GT(passedUnchecked, 100u);
+    EXPECT_GT(candidates - unstable - passedUnchecked, 20u) << "stable candidates that were checked";
 }
