@@ -37,6 +37,10 @@ uint32_t hashAtom(const ATOM_REF &atom);
 
 class GATOM_TABLE {
 public:
+    // A ground literal keeps its atom's number in 31 signed bits (grounding/ground_program.h): a
+    // table that would grow past this many atoms ends the run as exhausted memory.
+    static constexpr uint32_t MAX_ATOMS = uint32_t(1) << 30;
+
     bool groundAtomsFrozen = false;
 
     GATOM_TABLE() = default;

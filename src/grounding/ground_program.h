@@ -3,7 +3,7 @@
 // GROUND_PROGRAM and hands it to the grounder, which fills it; the printers, the driver and the
 // model generator are handed it in turn and only read it: the search keeps its counters of each
 // rule and constraint in arrays of its own, indexed by the record's position, so that several
-// searches may run over one ground program. Heads of up to two atoms and bodies of one literal
+// searches may run over one ground program. Heads of up to two atoms and bodies of up to two literals
 // live inside their record, so most ground rules cost their 48 bytes and no heap block.
 #pragma once
 
@@ -15,9 +15,12 @@
 #include "core/term.h"
 #include "support/small_vector.h"
 
+// A ground literal in four bytes: a body of two literals then fits inside its GBODY with no heap
+// block, which is what most ground constraints of puzzles and colourings are. The ground atom
+// table keeps its numbers below 2^30 (GATOM_TABLE::MAX_ATOMS), so the atom fits in 31 signed bits.
 struct GLITERAL {
-    GATOM_ID atom = 0;
-    uint8_t negated = 0;
+    GATOM_ID atom : 31 = 0;
+    uint32_t negated : 1 = 0;
 
     GLITERAL() = default;
     GLITERAL(GATOM_ID a, bool neg) : atom(a), negated(neg) {}
@@ -26,7 +29,8 @@ struct GLITERAL {
 
 // A ground body keeps its positive literals first; `firstNegative` is the index of the first
 // negated one (the size when there is none).
-using GLITERAL_LIST = SMALL_VECTOR<GLITERAL, 1>;
+static_assert(sizeof(GLITERAL) == 4);
+using GLITERAL_LIST = SMALL_VECTOR<GLITERAL, 2>;
 using GATOM_LIST = SMALL_VECTOR<GATOM_ID, 2>;
 
 struct GBODY {
