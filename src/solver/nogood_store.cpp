@@ -27,14 +27,19 @@ void NOGOOD_STORE::reset(uint32_t variables, uint64_t limit) {
 }
 
 void NOGOOD_STORE::freeze() {
-    // Counting sorts by literal; the nogoods given before come first in each list.
+    // Counting sorts by literal; the nogoods given before come first in each list. The pending
+    // lists are taken whole, so that their room is given back once the lists are made.
     std::vector<PAIR> binaries;
-    binaries.reserve(binaryItems.size() / 2 + pendingBinary.size());
-    for (size_t l = 0; l + 1 < binaryStart.size(); ++l)
-        for (uint32_t i = binaryStart[l]; i < binaryStart[l + 1]; ++i)
-            if (l < binaryItems[i]) binaries.push_back({static_cast<MG_LITERAL>(l), binaryItems[i]});
-    binaries.insert(binaries.end(), pendingBinary.begin(), pendingBinary.end());
-    pendingBinary.clear();
+    if (binaryItems.empty()) {
+        binaries.swap(pendingBinary);
+    } else {
+        binaries.reserve(binaryItems.size() / 2 + pendingBinary.size());
+        for (size_t l = 0; l + 1 < binaryStart.size(); ++l)
+            for (uint32_t i = binaryStart[l]; i < binaryStart[l + 1]; ++i)
+                if (l < binaryItems[i]) binaries.push_back({static_cast<MG_LITERAL>(l), binaryItems[i]});
+        binaries.insert(binaries.end(), pendingBinary.begin(), pendingBinary.end());
+        std::vector<PAIR>().swap(pendingBinary);
+    }
     binaryStart.assign(literalCount + 1, 0);
     for (const PAIR &p : binaries) {
         ++binaryStart[p.first + 1];
@@ -48,13 +53,19 @@ void NOGOOD_STORE::freeze() {
         binaryItems[fill[p.second]++] = p.first;
     }
 
+    binaries = std::vector<PAIR>();
+
     std::vector<TRIPLE> ternaries;
-    for (size_t l = 0; l + 1 < ternaryStart.size(); ++l)
-        for (uint32_t i = ternaryStart[l]; i < ternaryStart[l + 1]; ++i)
-            if (l < ternaryItems[i].first && l < ternaryItems[i].second)
-                ternaries.push_back({static_cast<MG_LITERAL>(l), ternaryItems[i].first, ternaryItems[i].second});
-    ternaries.insert(ternaries.end(), pendingTernary.begin(), pendingTernary.end());
-    pendingTernary.clear();
+    if (ternaryItems.empty()) {
+        ternaries.swap(pendingTernary);
+    } else {
+        for (size_t l = 0; l + 1 < ternaryStart.size(); ++l)
+            for (uint32_t i = ternaryStart[l]; i < ternaryStart[l + 1]; ++i)
+                if (l < ternaryItems[i].first && l < ternaryItems[i].second)
+                    ternaries.push_back({static_cast<MG_LITERAL>(l), ternaryItems[i].first, ternaryItems[i].second});
+        ternaries.insert(ternaries.end(), pendingTernary.begin(), pendingTernary.end());
+        std::vector<TRIPLE>().swap(pendingTernary);
+    }
     ternaryStart.assign(literalCount + 1, 0);
     for (const TRIPLE &t : ternaries) {
         ++ternaryStart[t.a + 1];
@@ -117,7 +128,10 @@ void NOGOOD_STORE::bump(uint32_t ref) {
     }
 }
 
-// Drops the watches of deleted nogoods from every list.
+// Drops the watches of deleted nogoods from every list. Watches move from list to list, so each
+// list would otherwise keep the room of the longest it has ever been (over a long search, tens of
+// times the watches there are): a list with more than twice its length to spare gets a block of
+// twice its length.
 void NOGOOD_STORE::dropWatches() {
     for (size_t l = 0; l < literalCount; ++l) {
         std::vector<NOGOOD_WATCH> &ws = watches[l];
@@ -125,5 +139,11 @@ void NOGOOD_STORE::dropWatches() {
         for (NOGOOD_WATCH w : ws)
             if (!(arena[w.ref - HEADER + 1] & DELETED)) ws[kept++] = w;
         ws.resize(kept);
+        if (ws.capacity() > 3 * kept + 4) {
+            std::vector<NOGOOD_WATCH> trimmed;
+            trimmed.reserve(2 * kept + 2);
+            trimmed.assign(ws.begin(), ws.end());
+            ws.swap(trimmed);
+        }
     }
 }

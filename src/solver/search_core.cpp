@@ -88,14 +88,19 @@ uint32_t SEARCH_CORE::addPropagator(PROPAGATOR *p) {
 void SEARCH_CORE::freezeWatches() {
     nogoods.freeze();
     size_t literals = size_t(2) * a.variableCount();
-    // Earlier watches stay: rebuild from them and the new ones.
+    // Earlier watches stay: rebuild from them and the new ones. The pending list is taken whole,
+    // so that its room is given back once the lists are made.
     std::vector<PENDING_WATCH> all;
-    all.reserve(watchItems.size() + pendingWatches.size());
-    for (size_t l = 0; l + 1 < watchStart.size(); ++l)
-        for (uint32_t i = watchStart[l]; i < watchStart[l + 1]; ++i)
-            all.push_back({static_cast<MG_LITERAL>(l), watchItems[i].propagator, watchItems[i].data});
-    all.insert(all.end(), pendingWatches.begin(), pendingWatches.end());
-    pendingWatches.clear();
+    if (watchItems.empty()) {
+        all.swap(pendingWatches);
+    } else {
+        all.reserve(watchItems.size() + pendingWatches.size());
+        for (size_t l = 0; l + 1 < watchStart.size(); ++l)
+            for (uint32_t i = watchStart[l]; i < watchStart[l + 1]; ++i)
+                all.push_back({static_cast<MG_LITERAL>(l), watchItems[i].propagator, watchItems[i].data});
+        all.insert(all.end(), pendingWatches.begin(), pendingWatches.end());
+        std::vector<PENDING_WATCH>().swap(pendingWatches);
+    }
     std::stable_sort(all.begin(), all.end(),
                      [](const PENDING_WATCH &x, const PENDING_WATCH &y) { return x.literal < y.literal; });
     watchStart.assign(literals + 1, 0);
