@@ -247,21 +247,25 @@ void NOGOOD_STORE::reduce(LOCKED locked, MOVED moved) {
 
 template <class MOVED>
 void NOGOOD_STORE::compact(MOVED moved) {
-    std::vector<uint32_t> fresh;
-    fresh.reserve(arena.size() - garbage);
+    // The nogoods kept slide down over the dropped ones in place: a second arena would double
+    // the store's memory at the moment it is largest.
     // The old reference of each nogood, in arena order, and its new one.
     std::vector<std::pair<uint32_t, uint32_t>> map;
-    size_t i = 0;
+    size_t i = 0, kept = 0;
     while (i < arena.size()) {
         uint32_t size = arena[i];
         uint32_t ref = static_cast<uint32_t>(i + HEADER);
         if (!(arena[i + 1] & DELETED)) {
-            fresh.insert(fresh.end(), arena.begin() + static_cast<std::ptrdiff_t>(i),
-                         arena.begin() + static_cast<std::ptrdiff_t>(ref + size));
-            map.push_back({ref, static_cast<uint32_t>(fresh.size() - size)});
+            if (kept != i)
+                std::copy(arena.begin() + static_cast<std::ptrdiff_t>(i),
+                          arena.begin() + static_cast<std::ptrdiff_t>(ref + size),
+                          arena.begin() + static_cast<std::ptrdiff_t>(kept));
+            map.push_back({ref, static_cast<uint32_t>(kept + HEADER)});
+            kept += HEADER + size;
         }
         i = ref + size;
     }
+    arena.resize(kept);
     auto newRef = [&](uint32_t ref) {
         auto it = std::lower_bound(map.begin(), map.end(), std::make_pair(ref, uint32_t(0)));
         return it->second;
@@ -270,7 +274,6 @@ void NOGOOD_STORE::compact(MOVED moved) {
         for (NOGOOD_WATCH &w : watches[l]) w.ref = newRef(w.ref);
     for (uint32_t &ref : learned) ref = newRef(ref);
     moved(newRef);
-    arena.swap(fresh);
     garbage = 0;
 }
 
