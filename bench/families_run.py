@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Times the search benchmark families (families_gen.py): quarn and clingo on the same problems in
 one run, each single-threaded, and prints per family and size the median over the seeds of the
-CPU-time ratio quarn / clingo, of the peak-memory ratio, and of the time per contradiction of
-each.
+CPU-time ratio quarn / clingo, of the peak-memory ratio (of each build with --quarn2), and of the
+time per contradiction of each.
 
 Each instance is solved by quarn (and by a second quarn build with --quarn2) and then by clingo,
 one after the other on the same core; with --jobs N, N instances run side by side, each pinned
@@ -269,8 +269,13 @@ def main():
     if args.quarn2:
         head += " quarn2 / clingo |"
         rule += "---|"
-    head += " memory quarn / clingo | ms per contradiction, quarn / clingo |"
-    rule += "---|---|"
+    head += " memory quarn / clingo |"
+    rule += "---|"
+    if args.quarn2:
+        head += " memory quarn2 / clingo |"
+        rule += "---|"
+    head += " ms per contradiction, quarn / clingo |"
+    rule += "---|"
     print(head)
     print(rule)
     for key in order:
@@ -280,7 +285,8 @@ def main():
         for name, _ in builds:
             cells.append(median_ratio([(r[name].cpu, r[name].stopped, r["clingo"].cpu, r["clingo"].stopped)
                                        for r in runs]))
-        cells.append(ratio_text(median(r["quarn"].rss / max(r["clingo"].rss, 1) for r in runs)))
+        for name, _ in builds:
+            cells.append(ratio_text(median(r[name].rss / max(r["clingo"].rss, 1) for r in runs)))
         q_ms, q_n = per_contradiction([r["quarn"] for r in runs], quarn_contradictions)
         c_ms, c_n = per_contradiction(c, clingo_contradictions)
         if q_ms is not None and c_ms is not None and max(q_n, c_n) >= 100:
