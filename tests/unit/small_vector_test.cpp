@@ -90,4 +90,27 @@ TEST(SmallVector, GroundBodiesKeepPositivesFirstPastTheInlineLiteral) {
     EXPECT_EQ(copy.body.negative().size(), 1u);
 }
 
+// A ground literal packs its atom and its sign into four bytes: each keeps its value at the ends
+// of the range the ground atom table hands out, and bodies of two such literals read them back.
+TEST(SmallVector, GroundLiteralsKeepEveryAtomNumberAndSign) {
+    const GATOM_ID largest = GATOM_ID(GATOM_TABLE::MAX_ATOMS - 1);
+    for (GATOM_ID atom : {GATOM_ID(0), GATOM_ID(1), GATOM_ID(65537), largest}) {
+        for (bool negated : {false, true}) {
+            GLITERAL literal(atom, negated);
+            EXPECT_EQ(literal.atom, atom);
+            EXPECT_EQ(bool(literal.negated), negated);
+            EXPECT_FALSE(literal == GLITERAL(atom, !negated));
+            GBODY body;
+            body.add(GLITERAL(largest - atom, !negated));
+            body.add(literal);
+            ASSERT_EQ(body.size(), 2u);
+            EXPECT_EQ(body.firstNegative, 1u);
+            // Positives first: the literal is second exactly when it is negated.
+            EXPECT_EQ(body.literals[0].atom, negated ? largest - atom : atom);
+            EXPECT_FALSE(body.literals[0].negated);
+            EXPECT_EQ(body.literals[negated ? 1 : 0], literal);
+        }
+    }
+}
+
 } // namespace
