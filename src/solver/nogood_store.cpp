@@ -9,6 +9,7 @@ void NOGOOD_STORE::reset(uint32_t variables, uint64_t limit) {
     size_t literals = size_t(2) * variables;
     if (watches.size() < literals) watches.resize(literals);
     for (size_t l = 0; l < literals; ++l) watches[l].clear();
+    watched.assign(literals, 0);
     literalCount = literals;
     pendingBinary.clear();
     pendingTernary.clear();
@@ -92,6 +93,7 @@ uint32_t NOGOOD_STORE::addLong(const MG_LITERAL *literals, uint32_t count, bool 
     setActivity(ref, isLearned ? activityIncrement : 0.0f);
     watches[literals[0]].push_back({ref, literals[1]});
     watches[literals[1]].push_back({ref, literals[0]});
+    watched[literals[0]] = watched[literals[1]] = 1;
     if (isLearned) {
         learned.push_back(ref);
         ++learnedLive;

@@ -51,6 +51,8 @@ public:
         if (watches.size() < literalCount) watches.resize(literalCount);
         watches[literalCount - 2].clear();
         watches[literalCount - 1].clear();
+        watched.resize(literalCount, 0);
+        watched[literalCount - 2] = watched[literalCount - 1] = 0;
     }
 
     // A nogood of the program of two (three) literals: in the implication (ternary) lists of its
@@ -118,6 +120,10 @@ private:
     std::vector<PAIR> pendingBinary;
     std::vector<TRIPLE> pendingTernary;
     std::vector<std::vector<NOGOOD_WATCH>> watches;
+    // Per literal: set once a long nogood has watched it. The propagation of a literal that none
+    // has watched reads nothing of its watches: most literals of a large program have none, and
+    // the lists' headers lie far apart in memory.
+    std::vector<uint8_t> watched;
     // The lists in use; those beyond, kept from an earlier run, wait empty for the next.
     size_t literalCount = 0;
     std::vector<uint32_t> arena;
@@ -162,6 +168,7 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
         if (a.isFalse(open)) continue;
         a.assign(complementOf(open), REASON{REASON_TERNARY | l, held});
     }
+    if (!watched[l]) return true;
     std::vector<NOGOOD_WATCH> &ws = watches[l];
     NOGOOD_WATCH *i = ws.data(), *j = i, *end = i + ws.size();
     bool ok = true;
@@ -191,6 +198,7 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
                 lits[1] = lits[k];
                 lits[k] = l;
                 watches[lits[1]].push_back({w.ref, other});
+                watched[lits[1]] = 1;
                 from = k;
                 moved = true;
                 break;
