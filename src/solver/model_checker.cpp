@@ -622,8 +622,8 @@ int MODEL_CHECKER::check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &ru
         noneChosen.assign(atomCount, 0);
         chosenFlags = noneChosen.data();
     }
-    TIMER check;
-    check.start();
+    lastCheck = TIMER();
+    lastCheck.start();
     int stable;
     switch (mode) {
     case 0:
@@ -642,9 +642,9 @@ int MODEL_CHECKER::check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &ru
     default:
         internalError("model check");
     }
-    check.stop();
+    lastCheck.stop();
     MODEL_CHECK_STATISTICS &statistics = recorded();
-    statistics.worstModelCheckTime = std::max(statistics.worstModelCheckTime, secondsOf(check));
+    statistics.worstModelCheckTime = std::max(statistics.worstModelCheckTime, secondsOf(lastCheck));
     return stable;
 }
 
@@ -658,12 +658,16 @@ int MODEL_CHECKER::checkAmong(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE
     follow(rules, graph, atomCount);
     u.clear(atomCount);
     for (GATOM_ID x : candidates) u.insert(x);
-    TIMER check;
-    check.start();
-    int stable = innerCheck(u.count ? &programEncoding(rules) : nullptr, a, chosenFlags, out);
-    check.stop();
+    // The check is its inner check: one interval timed serves both worst cases.
     MODEL_CHECK_STATISTICS &statistics = recorded();
-    statistics.worstModelCheckTime = std::max(statistics.worstModelCheckTime, secondsOf(check));
+    statistics.maxInnerCheckAtoms = std::max(statistics.maxInnerCheckAtoms, u.count);
+    lastCheck = TIMER();
+    lastCheck.start();
+    int stable = u.count == 0 ? 1 : programEncoding(rules).decide(a, chosenFlags, u, out, unfounded);
+    lastCheck.stop();
+    double seconds = secondsOf(lastCheck);
+    statistics.worstInnerCheckTime = std::max(statistics.worstInnerCheckTime, seconds);
+    statistics.worstModelCheckTime = std::max(statistics.worstModelCheckTime, seconds);
     return stable;
 }
 

@@ -31,6 +31,7 @@
 #include "solver/ground_depgraph.h"
 #include "solver/sat_solver.h"
 #include "solver/truth_assignment.h"
+#include "support/timer.h"
 
 // How a whole-program check decides once the candidate set is shrunk: the shrunk set alone (the
 // program is head-cycle-free), or the satisfiability check. 1 is not used.
@@ -138,6 +139,8 @@ public:
     int checkAmong(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, GROUND_DEPGRAPH &graph,
                    const std::vector<GATOM_ID> &candidates, const uint8_t *chosenFlags, uint8_t *witness,
                    uint8_t *witnessFound);
+    // How long the last check (`check` or `checkAmong`) took.
+    const TIMER &lastCheckTime() const { return lastCheck; }
     // The atoms of the unfounded set that the last check found by satisfiability, ascending; empty
     // when it found none (a stable candidate, or a shrinking step that left no unfounded set).
     const std::vector<GATOM_ID> &unfoundedSet() const { return unfounded; }
@@ -192,6 +195,7 @@ private:
     std::vector<GATOM_ID> unfounded;
     SAT_SOLVER reductSolver;  // the check programs of the reduct mode, one per candidate
     std::vector<uint8_t> reductModel;
+    TIMER lastCheck;
     MODEL_CHECK_STATISTICS ownStatistics;
     MODEL_CHECK_STATISTICS *sharedStatistics = nullptr;
     MODEL_CHECK_STATISTICS &recorded() { return sharedStatistics ? *sharedStatistics : ownStatistics; }

@@ -181,16 +181,14 @@ int STABILITY_CHECK::check(TRUTH_ASSIGNMENT &a) {
 
 int STABILITY_CHECK::checkForward(TRUTH_ASSIGNMENT &a) {
     ++forwardChecksRun;
-    partialCheckTimer.start();
     int stable = check(a);
-    partialCheckTimer.stop();
+    partialCheckTimer.add(checker.lastCheckTime());
     if (!stable) ++forwardChecksFailed;
     return stable;
 }
 
 int STABILITY_CHECK::checkCandidate(TRUTH_ASSIGNMENT &a) {
     ++modelChecksRun;
-    modelCheckTimer.start();
     int stable;
     if (unfoundedLeft.empty()) {
         stable = check(a);
@@ -199,6 +197,7 @@ int STABILITY_CHECK::checkCandidate(TRUTH_ASSIGNMENT &a) {
                                     &witnessFound);
         if (!stable) failedUnresolved = true;
     }
-    modelCheckTimer.stop();
+    // The checker timed the check: the clock is read once per check.
+    modelCheckTimer.add(checker.lastCheckTime());
     return stable;
 }
