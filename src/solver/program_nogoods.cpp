@@ -76,6 +76,14 @@ MG_LITERAL PROGRAM_NOGOODS::bodyFor(SEARCH_CORE &core, std::vector<MG_LITERAL> &
     return bl;
 }
 
+// The literal of the conjunction of two literals, either of which may be the true one.
+MG_LITERAL PROGRAM_NOGOODS::conjunction(SEARCH_CORE &core, MG_LITERAL a, MG_LITERAL b, bool &ok) {
+    if (a == truth()) return b;
+    if (b == truth()) return a;
+    std::vector<MG_LITERAL> pair = {a, b};
+    return bodyFor(core, pair, ok);
+}
+
 bool PROGRAM_NOGOODS::build(SEARCH_CORE &core, const std::vector<GRULE> &rules,
                             const std::vector<GCONSTRAINT> &constraints,
                             const std::vector<GWEAKCONSTRAINT> &weakConstraints, uint32_t atoms,
@@ -111,12 +119,27 @@ bool PROGRAM_NOGOODS::build(SEARCH_CORE &core, const std::vector<GRULE> &rules,
             occurrences.push_back({static_cast<MG_VARIABLE>(rule.head[0]), {r, body}});
             continue;
         }
-        for (GATOM_ID h : rule.head) {
+        const size_t k = rule.head.size();
+        if (k <= DIRECT_SUPPORT_MOST_HEAD) {
+            for (GATOM_ID h : rule.head) {
+                literals.clear();
+                if (body != truth()) literals.push_back(body);
+                for (GATOM_ID other : rule.head)
+                    if (other != h) literals.push_back(negativeLiteral(static_cast<MG_VARIABLE>(other)));
+                occurrences.push_back({static_cast<MG_VARIABLE>(h), {r, bodyFor(core, literals, ok)}});
+            }
+            continue;
+        }
+        // A long head: "no head atom before the i-th is true" and "none after it" as chains of
+        // bodies of two literals, so that the supports take room linear in the head.
+        std::vector<MG_LITERAL> noneBefore(k + 1, truth()), noneAfter(k + 1, truth());
+        for (size_t i = 0; i < k; ++i) noneBefore[i + 1] = conjunction(core, noneBefore[i], negativeLiteral(static_cast<MG_VARIABLE>(rule.head[i])), ok);
+        for (size_t i = k; i-- > 0;) noneAfter[i] = conjunction(core, noneAfter[i + 1], negativeLiteral(static_cast<MG_VARIABLE>(rule.head[i])), ok);
+        for (size_t i = 0; i < k; ++i) {
             literals.clear();
-            if (body != truth()) literals.push_back(body);
-            for (GATOM_ID other : rule.head)
-                if (other != h) literals.push_back(negativeLiteral(static_cast<MG_VARIABLE>(other)));
-            occurrences.push_back({static_cast<MG_VARIABLE>(h), {r, bodyFor(core, literals, ok)}});
+            for (MG_LITERAL l : {body, noneBefore[i], noneAfter[i + 1]})
+                if (l != truth()) literals.push_back(l);
+            occurrences.push_back({static_cast<MG_VARIABLE>(rule.head[i]), {r, bodyFor(core, literals, ok)}});
         }
     }
     weakBody.resize(weakConstraints.size());

@@ -7,7 +7,12 @@
 // nogoods {B, not li}) and true when all are true ({not B, l1, ..., ln}). A rule "a :- B" makes
 // `a` true when B is ({B, not a}); a disjunctive head "a1 v ... v ak :- B" needs one of its atoms
 // ({B, not a1, ..., not ak}), and supports its atom ai only when B holds and the other head
-// atoms are false: that condition is a body of its own, {B, not aj (j != i)}. An atom is false
+// atoms are false: that condition is a body of its own, {B, not aj (j != i)}. A head of more than
+// DIRECT_SUPPORT_MOST_HEAD atoms, whose supports would take room quadratic in its length (a
+// disjunctive fact of 10000 atoms: 10^8 literals), builds them from two chains of bodies of two
+// literals instead, N_i = {N_(i-1), not ai} (none of a1 .. ai true) and M_i = {M_(i+1), not ai}
+// (none of ai .. ak), the support of ai being {B, N_(i-1), M_(i+1)}: the same condition, which
+// propagation draws in both directions as it does from the flat body. An atom is false
 // when every rule that could support it is blocked ({a, not S1, ..., not Sm} over its supports),
 // and false from the start when it has none. A constraint is the nogood of its body. Weak
 // constraints get a body each, which the cost bound reads.
@@ -65,6 +70,9 @@ public:
         return {bodyLiterals.data() + bodyStart[i], bodyLiterals.data() + bodyStart[i + 1]};
     }
 
+    // The longest head whose supports list the other head atoms themselves.
+    static constexpr size_t DIRECT_SUPPORT_MOST_HEAD = 4;
+
 private:
     MG_VARIABLE trueVariable = 0;
     std::vector<MG_LITERAL> ruleBody;
@@ -80,6 +88,7 @@ private:
     std::vector<MG_LITERAL> nogood;
 
     MG_LITERAL bodyFor(SEARCH_CORE &core, std::vector<MG_LITERAL> &literals, bool &ok);
+    MG_LITERAL conjunction(SEARCH_CORE &core, MG_LITERAL a, MG_LITERAL b, bool &ok);
     void growTable();
 };
 

@@ -51,7 +51,7 @@ class GENERATOR:
         lines = []
         for _ in range(r.randint(1, 10 * self.scale)):
             kind = r.random()
-            head_size = 1 if kind < 0.6 else r.randint(2, 3)
+            head_size = 1 if kind < 0.6 else r.choice([2, 2, 3, 3, 5, 6])
             if kind > 0.9:
                 head_size = 0
             head = [self.strong(a) for a in r.sample(atoms, min(head_size, n))]

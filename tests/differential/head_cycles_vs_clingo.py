@@ -15,7 +15,9 @@ model checker. Five families:
 Each program is solved by `quarn -silent` in one of the model check modes (-OMm=0, 1, 5, 9),
 with or without the model generator's own unfounded-set checks (--noGUS) and forward partial
 checks (-OPf-), now and then choosing only head atoms (--pospts), and by `clingo 0 --outf=2`; the sets of answer sets must be equal, so every
-answer set and every rejected candidate is confirmed by the independent solver.
+answer set and every rejected candidate is confirmed by the independent solver. Where the two
+differ on a propositional program (clingo 5.4.1 misses answer sets of some programs with long
+disjunctions), the answer sets by their definition decide.
 
 Usage: head_cycles_vs_clingo.py QUARN [--seed N] [--count N] [--family NAME]
 Exit status 0 when every program agrees; otherwise the first disagreeing programs are printed.
@@ -55,6 +57,57 @@ def parse_clingo_optimal(text):
     return {clingo_model(w) for w in witnesses if w.get("Costs") == final}
 
 
+def brute_force(lines, weak):
+    """The answer sets of a propositional program of a few atoms by their definition (a model
+    whose reduct has no smaller model), for the random and weak families; under weak constraints
+    the optimal ones. The referee where clingo and quarn disagree: clingo 5.4.1 drops answer sets
+    of some programs with long disjunctions."""
+    rules, weaks = [], []
+    for line in lines:
+        text = line.rstrip(".")
+        level_weight = None
+        if text.startswith(":~"):
+            text, _, tail = text[2:].partition(". [")
+            weight, level = tail.rstrip("]").split(":")
+            level_weight = (int(level), int(weight))
+            head_text, body_text = "", text
+        else:
+            head_text, _, body_text = text.partition(":-")
+        head = [a.strip() for a in head_text.split("|") if a.strip()]
+        positive, negative = [], []
+        for literal in (b.strip() for b in body_text.split(",") if b.strip()):
+            (negative if literal.startswith("not ") else positive).append(literal.replace("not ", "").strip())
+        if level_weight:
+            weaks.append((level_weight, positive, negative))
+        else:
+            rules.append((head, positive, negative))
+    atoms = sorted({a for h, p, n in rules for a in h + p + n} | {a for _, p, n in weaks for a in p + n})
+
+    def satisfies(m, program):
+        return all(set(h) & m or not set(p) <= m or set(n) & m for h, p, n in program)
+
+    found = []
+    for bits in range(1 << len(atoms)):
+        m = {a for i, a in enumerate(atoms) if bits >> i & 1}
+        if not satisfies(m, rules):
+            continue
+        reduct = [(h, p, []) for h, p, n in rules if not set(n) & m]
+        smaller = sorted(m)
+        if any(satisfies({a for i, a in enumerate(smaller) if sub >> i & 1}, reduct)
+               for sub in range((1 << len(smaller)) - 1)):
+            continue
+        found.append(frozenset(m))
+    if not weak or not found:
+        return set(found)
+    levels = sorted({lw[0] for lw, _, _ in weaks}, reverse=True)
+
+    def cost(m):
+        return [sum(w for (l, w), p, n in weaks if l == level and set(p) <= m and not set(n) & m) for level in levels]
+
+    best = min(cost(m) for m in found)
+    return {m for m in found if cost(m) == best}
+
+
 def rule(head, body):
     text = " | ".join(head)
     if body:
@@ -66,9 +119,10 @@ def random_program(r):
     n = r.randint(3, 8)
     atoms = ["a%d" % i for i in range(n)]
     lines = []
-    # Planted head cycles: a disjunction whose atoms reach each other positively.
+    # Planted head cycles: a disjunction whose atoms reach each other positively. Heads of five
+    # atoms or more have their supports built as chains.
     for _ in range(r.randint(1, 2)):
-        size = r.randint(2, min(3, n))
+        size = min(n, r.choice([2, 2, 3, 3, 5, 7]))
         ring = r.sample(atoms, size)
         lines.append(rule(ring, [("not " if r.random() < 0.2 else "") + r.choice(atoms)] if r.random() < 0.3 else []))
         for i in range(size):
@@ -78,7 +132,7 @@ def random_program(r):
             lines.append(rule([ring[(i + 1) % size]], body))
     for _ in range(r.randint(1, 8)):
         kind = r.random()
-        head_size = 0 if kind > 0.9 else (1 if kind < 0.5 else r.randint(2, 3))
+        head_size = 0 if kind > 0.9 else (1 if kind < 0.5 else min(n, r.choice([2, 2, 3, 3, 5, 6])))
         head = r.sample(atoms, head_size)
         body = []
         for _ in range(r.randint(0, 3)):
@@ -194,6 +248,7 @@ def main():
     rng = random.Random(args.seed)
     families = [args.family] if args.family else sorted(FAMILIES)
     failures = 0
+    referee = 0  # programs where clingo erred and the definition confirmed quarn's answer sets
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "program.lp")
         clingo_path = os.path.join(tmp, "clingo.lp")
@@ -219,7 +274,9 @@ def main():
                     ours, theirs = parse_quarn_best(q.stdout), parse_clingo_optimal(c.stdout)
                 else:
                     ours, theirs = quarn_models(q.stdout), clingo_models(c.stdout)
-                if ours != theirs:
+                if ours != theirs and family in ("random", "weak") and ours == brute_force(lines, weak):
+                    referee += 1
+                elif ours != theirs:
                     failures += 1
                     print("answer sets differ (%s) on %s program %d:\n%s" % (" ".join(options), family, i,
                                                                             "\n".join(lines)))
@@ -227,6 +284,8 @@ def main():
                     print("  clingo: %s" % sorted(sorted(m) for m in theirs))
             if failures >= 5:
                 break
+    if referee:
+        print("%d programs where clingo's answer sets differ and the definition confirms quarn's" % referee)
     print("%d programs, %d disagreements (seed %d)" % (i + 1 if args.count else 0, failures, args.seed))
     return 1 if failures else 0
 

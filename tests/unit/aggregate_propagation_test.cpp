@@ -33,20 +33,23 @@ struct AGGREGATE_PROPAGATION_INSIGHT {
             const auto &s = p.functionState[f];
             if (s.settled || s.type == AGGREGATE_TIMES) continue;
             bool isMax = s.type == AGGREGATE_MAX, isMin = s.type == AGGREGATE_MIN;
+            // A #max or #min starts from its extreme (INT64_MIN or INT64_MAX without a true
+            // element), a #count or #sum from its sum: each adds up only what it keeps.
+            const bool extreme = isMax || isMin;
             int64_t trueSum = p.aggregateGrounded[f], positive = 0, negative = 0;
             int64_t trueExtreme = p.aggregateGrounded[f], openExtreme = isMin ? INT64_MAX : INT64_MIN;
             for (uint32_t i = p.aggregateElementStart[f]; i < p.aggregateElementStart[f + 1]; ++i) {
                 int64_t v = p.aggregateElementValue[i];
                 uint8_t value = a.valueOf(static_cast<MG_VARIABLE>(p.aggregateElementAtom[i]));
                 if (value == VALUE_TRUE) {
-                    trueSum += v;
+                    if (!extreme) trueSum += v;
                     if (isMax ? v > trueExtreme : v < trueExtreme) trueExtreme = v;
                 } else if (value == VALUE_FREE) {
-                    (v < 0 ? negative : positive) += v;
+                    if (!extreme) (v < 0 ? negative : positive) += v;
                     if (isMax ? v > openExtreme : v < openExtreme) openExtreme = v;
                 }
             }
-            bool same = isMax || isMin ? trueExtreme == s.trueExtreme && openExtreme == s.openExtreme
+            bool same = extreme ? trueExtreme == s.trueExtreme && openExtreme == s.openExtreme
                                        : trueSum == s.trueSum && positive == s.openPositive && negative == s.openNegative;
             if (!same) differing.append(" ").append(std::to_string(f));
         }
