@@ -150,12 +150,19 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
     // are not reported as they are found.
     setInterruptStopsSearch(run.options.optStats || (groundWeak && run.options.frontEndMode == FRONTEND_NONE && !run.options.optWctrace &&
                                          !run.options.optCostBound));
+    uint32_t auxiliaryAtoms = 0;
     if (planning) {
         PLAN_RUN &planRun = run.planning.run;
         planRun.search = run.options.search;
         planRun.heuristic = heuristic;
         planRun.combineOperators = combineOperators;
         planRun.checkStatistics = &run.checkStatistics;
+        planRun.interruption = &interruptSignal;
+        // Secure planning first learns from the checks of candidates which initial states every
+        // plan must succeed from, and adds to the program what requires it; under -FP the user
+        // decides after each plan whether to go on.
+        uint32_t plansWanted = interactive ? 1 : run.options.optMaxModels;
+        if (enumerating) auxiliaryAtoms = addCounterexampleCopies(run.planning, run.ground, plansWanted);
     }
     // The answer-set search over the program as read sees its counts in constraints as rules
     // (solver/aggregate_translation.h); the front-ends that read the ground program themselves,
@@ -167,6 +174,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
     if (hasAggregates && enumerating && plainSearch) {
         translation = translateCountAggregates(ground);
         if (translation.translatedAtoms != 0) hasAggregates = translation.aggregatesLeft;
+        auxiliaryAtoms = translation.auxiliaryAtoms;
     }
     // A look-ahead list holds each literal at most once, so it never needs more entries than the
     // program has literals, two per ground atom; the chooser keeps --ptcache= entries per level
@@ -198,7 +206,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
                         .checkStatistics = &run.checkStatistics,
                         .objectsUsed = run.program.objectsUsed,
                         .interruption = &interruptSignal,
-                        .auxiliaryAtoms = translation.auxiliaryAtoms});
+                        .auxiliaryAtoms = auxiliaryAtoms});
 
     if (run.options.optDeterministic || run.options.optWellFounded) {
         mg.computeDeterministic(run.options.optWellFounded ? 1 : 0);

@@ -15,6 +15,7 @@
 // output and the secure checks rely on that.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -127,12 +128,41 @@ struct PLAN_CHECK_PROGRAM {
     std::vector<GCONSTRAINT> constraints;
     std::vector<ITEM> items;  // the items with conditions; the others every plan keeps
     std::vector<CONDITION> conditions;
-    // The switch atom of item i is firstSwitch + 2 i, its partner the atom after it.
+    // The switch atom of item i is firstSwitch + 2 i, its partner the atom after it. The rules of
+    // the switches come last, from `firstSwitchRule` on; before them, the constraints that end
+    // the program (the goal and the absurdity) come last, from `firstClosingConstraint` on.
     GATOM_ID firstSwitch = -1;
+    uint32_t firstSwitchRule = 0;
+    uint32_t firstClosingConstraint = 0;
     std::unique_ptr<GROUND_DEPGRAPH> graph;
     std::vector<GWEAKCONSTRAINT> noWeakConstraints;
     std::unique_ptr<MODEL_GENERATOR> generator;
     std::vector<MG_LITERAL> assumptions;  // the switches of the plan under check
+    // The initial state of the last run found (a failed execution, for a check): one value per
+    // atom of PLAN_COUNTEREXAMPLES::initialFluents, 1 where it holds; `found` tells whether the
+    // last search found one.
+    std::vector<uint8_t> initialState;
+    bool found = false;
+};
+
+// What the search of secure plans learns from failed checks before it starts: the initial states
+// from which a candidate plan failed in every execution, and for each a copy of the plan's
+// executions (the rules of the check program over atoms of their own, the plan's actions read from
+// the search's action atoms) that must reach the goal from that state. A secure plan has a
+// successful execution from every legal initial state, so the copies remove only plans that are
+// not secure, provided every plan has some execution from each legal initial state: the rules
+// above the initial state are head-cycle-free and no atom of theirs depends on itself through an
+// odd number of negations (then they have an answer set from every state), and the constraints
+// that do not become absurdities speak of the initial state alone.
+struct PLAN_COUNTEREXAMPLES {
+    // The fluent atoms of time 0 that the check program holds, ascending.
+    std::vector<GATOM_ID> initialFluents;
+    std::set<std::vector<uint8_t>, PLAN_STATE_LESS> states;
+    // The copies, over atoms numbered from the ground atom table's size on (`atoms` of them), to
+    // be added to the program the search runs over.
+    std::vector<GRULE> rules;
+    std::vector<GCONSTRAINT> constraints;
+    uint32_t atoms = 0;
 };
 
 // What a planning run keeps from grounding on, for the secure checks and the plan output: which
@@ -149,6 +179,10 @@ struct PLAN_RUN {
     std::vector<std::vector<std::vector<uint32_t>>> muxConflicts; // by time step minus 1 and rule
     PLAN_CACHE planCaches[2];
     PLAN_CHECK_PROGRAM checkPrograms[2];  // by check kind
+    // The successful executions of a plan from a given initial state: the check program of kind 0
+    // that requires the goal and no absurdity.
+    PLAN_CHECK_PROGRAM successProgram;
+    PLAN_COUNTEREXAMPLES counterexamples;
     std::set<PLAN_STATE, PLAN_STATE_LESS> printedPlans;
     uint32_t secureCheckCount = 0;
     uint32_t planCacheHits = 0;
@@ -162,13 +196,25 @@ struct PLAN_RUN {
     std::vector<int32_t> combineOperators;
     // Where the secure checks' model checks record their worst cases: the run's.
     MODEL_CHECK_STATISTICS *checkStatistics = nullptr;
-    // The run's ground program, which the check programs are built from; set by
-    // `preparePlanChecks`.
+    // Where the search looks whether it was interrupted; none: nothing interrupts it.
+    const volatile sig_atomic_t *interruption = nullptr;
+    // The run's ground program, which the check programs are built from (its first
+    // `programRules` rules and `programConstraints` constraints: the copies of
+    // PLAN_COUNTEREXAMPLES follow them); set by `preparePlanChecks`.
     const GROUND_PROGRAM *ground = nullptr;
+    size_t programRules = 0;
+    size_t programConstraints = 0;
 };
 
 // The plan of the assignment over the run's action atoms.
 PLAN_STATE planStateOf(const PLAN_RUN &run, const TRUTH_ASSIGNMENT *assignment);
+// The time of an action or fluent atom: the value of its last argument; -1 when that is no
+// integer.
+int64_t planAtomTime(GATOM_ID atom);
+// Whether the mask (by ground atom) marks the atom.
+inline bool planMaskMarks(const std::vector<uint8_t> &mask, GATOM_ID atom) {
+    return atom >= 0 && static_cast<size_t>(atom) < mask.size() && mask[static_cast<size_t>(atom)];
+}
 
 // Everything the planning front-end keeps for one run: its settings, what the parser recorded,
 // the translation's findings and, from grounding on, the PLAN_RUN.
@@ -246,6 +292,28 @@ void constrainNumberOfActions(const PLANNING_PROBLEM &planning);
 void preparePlanChecks(PLANNING_PROBLEM &planning, const PROGRAM &program, GROUND_PROGRAM &ground);
 // 1 when the plan (the true action atoms) of the assignment is secure under the check kind.
 int checkPlanSecurity(PLANNING_PROBLEM &planning, const TRUTH_ASSIGNMENT &assignment, int32_t kind);
+// The check program of a kind for every plan (PLAN_CHECK_PROGRAM); with `successes` the program
+// of kind 0 whose runs are the executions that carry out the plan and reach the goal instead.
+void buildCheckProgram(const PLAN_RUN &run, PLAN_CHECK_PROGRAM &program, int32_t kind, bool successes = false);
+// The switches of the items for the plan of the assignment, as the program's assumptions.
+void switchesForPlan(PLAN_CHECK_PROGRAM &program, const TRUTH_ASSIGNMENT &assignment);
+// Runs the program's kept search under its assumptions and `more` literals given besides; true
+// when it found a run.
+bool runCheckProgram(PLAN_RUN &run, PLAN_CHECK_PROGRAM &program, const std::vector<MG_LITERAL> &more = {});
+// Before the search of secure plans: finds candidate plans over the program and its copies so
+// far, checks them, and for each that fails in every execution from the initial state its check
+// found adds a copy for that state (PLAN_COUNTEREXAMPLES), until `plansWanted` secure plans were
+// met (0: until every candidate was met, each plan once); when no plan is secure, the program is
+// given an empty constraint. The copies join the ground program; returns the number of atoms they
+// add beyond the ground atom table. Nothing happens (0) outside secure planning, under the second
+// check method, with a single initial state, or where the copies would not be sound.
+uint32_t addCounterexampleCopies(PLANNING_PROBLEM &planning, GROUND_PROGRAM &ground, uint32_t plansWanted);
+// Whether copies for failed initial states are sound for the check program of kind 0 (see
+// PLAN_COUNTEREXAMPLES); fills the initial fluents.
+bool counterexampleCopiesSound(PLANNING_PROBLEM &planning, const PLAN_CHECK_PROGRAM &program);
+// The copy of the executions that must succeed from the initial state (one value per initial
+// fluent), appended to the run's PLAN_COUNTEREXAMPLES.
+void addCounterexampleCopy(PLAN_RUN &run, const PLAN_CHECK_PROGRAM &program, const std::vector<uint8_t> &state);
 // 1 when every admissible selection of the rules of group `step` from `position` on, added to the
 // rules selected so far (positions in the group), is stratified; `excluded` holds the positions
 // that a selected rule excludes.

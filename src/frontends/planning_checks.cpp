@@ -5,6 +5,7 @@
 // that program has no answer set. Results are cached per plan and check kind.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "core/aggregate_function.h"
@@ -14,19 +15,6 @@
 #include "support/diagnostics.h"
 
 namespace {
-
-// The time of an action or fluent atom: the value of its last argument; -1 when that is no
-// integer.
-int64_t timeOf(GATOM_ID atom) {
-    ATOM_REF a = groundAtomTable[atom];
-    if (a.argCount() == 0) return -1;
-    TERM time = a.arg(a.argCount() - 1);
-    return time.isInteger() ? integerValue(time) : -1;
-}
-
-bool marked(const std::vector<uint8_t> &mask, GATOM_ID atom) {
-    return atom >= 0 && static_cast<size_t>(atom) < mask.size() && mask[static_cast<size_t>(atom)];
-}
 
 // Whether a literal is false in the assignment: a positive one whose atom is not true or
 // must-be-true, a negated one whose atom is.
@@ -68,7 +56,8 @@ void findConflicts(PLAN_RUN &planRun, uint32_t step) {
     for (uint32_t i = 0; i < group.size(); ++i)
         for (uint32_t j = i + 1; j < group.size(); ++j)
             for (const GLITERAL &l : group[i].body.literals) {
-                if (!marked(planRun.fluentAtomMask, l.atom) || timeOf(l.atom) != static_cast<int64_t>(step)) continue;
+                if (!planMaskMarks(planRun.fluentAtomMask, l.atom) || planAtomTime(l.atom) != static_cast<int64_t>(step))
+                    continue;
                 for (const GLITERAL &m : group[j].body.literals)
                     if (excludes(l, m)) {
                         planRun.muxConflicts[step][i].push_back(j);
@@ -77,9 +66,14 @@ void findConflicts(PLAN_RUN &planRun, uint32_t step) {
             }
 }
 
-int stopAtFirstModel(MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *) { return 0; }
-
 }  // namespace
+
+int64_t planAtomTime(GATOM_ID atom) {
+    ATOM_REF a = groundAtomTable[atom];
+    if (a.argCount() == 0) return -1;
+    TERM time = a.arg(a.argCount() - 1);
+    return time.isInteger() ? integerValue(time) : -1;
+}
 
 bool comparePlanStates(const PLAN_STATE &a, const PLAN_STATE &b) {
     size_t n = std::min(a.size(), b.size());
@@ -140,6 +134,8 @@ void preparePlanChecks(PLANNING_PROBLEM &planning, const PROGRAM &program, GROUN
     uint32_t count = ground.groundAtomCount;
     // The check programs are built from this ground program at the first check.
     for (PLAN_CHECK_PROGRAM &program : planRun.checkPrograms) program = PLAN_CHECK_PROGRAM();
+    planRun.successProgram = PLAN_CHECK_PROGRAM();
+    planRun.counterexamples = PLAN_COUNTEREXAMPLES();
     planRun.actionAtomMask.assign(count, 0);
     planRun.actionAtoms.clear();
     planRun.fluentAtomMask.assign(count, 0);
@@ -165,6 +161,8 @@ void preparePlanChecks(PLANNING_PROBLEM &planning, const PROGRAM &program, GROUN
         if (!program.I.positive.contains(groundAtomTable[absurdity])) body.append(GLITERAL(absurdity, false));
         ground.groundConstraints.emplace_back(std::move(body));
     }
+    planRun.programRules = ground.groundRules.size();
+    planRun.programConstraints = ground.groundConstraints.size();
 
     GROUND_DEPGRAPH graph(ground.groundRules, std::vector<GCONSTRAINT>(), DEPGRAPH_ALL_EDGES);
     bool stratified = true;
@@ -177,8 +175,8 @@ void preparePlanChecks(PLANNING_PROBLEM &planning, const PROGRAM &program, GROUN
     planRun.muxConflicts.resize(planRun.muxConflicts.size() + n);
     if (planning.settings.mode & PLANNING_OPTIMISTIC) return;
     for (const GRULE &rule : ground.groundRules) {
-        if (rule.head.empty() || !rule.hasBody || !marked(planRun.fluentAtomMask, rule.head[0])) continue;
-        int64_t t = timeOf(rule.head[0]);
+        if (rule.head.empty() || !rule.hasBody || !planMaskMarks(planRun.fluentAtomMask, rule.head[0])) continue;
+        int64_t t = planAtomTime(rule.head[0]);
         if (t < 1 || t > static_cast<int64_t>(n)) continue;
         planRun.fluentRuleGroups[static_cast<size_t>(t - 1)].push_back(rule);
         planRun.muxConflicts[static_cast<size_t>(t - 1)].emplace_back();
@@ -201,15 +199,21 @@ bool isPlanAction(const TRUTH_ASSIGNMENT &assignment, GATOM_ID atom) {
     return v == TRUTH_TRUE_FROM_MUST_BE_TRUE || v == TRUTH_TRUE;
 }
 
-// The check program of a kind for every plan (PLAN_CHECK_PROGRAM). A plan's check keeps the
-// plan's actions and the rules of those actions, derives the absurdity when an action of the plan
-// is not done, drops the rules and constraints that an action literal the plan makes false
-// refutes, turns the constraints over later states or actions into laws whose violation is a
-// failed execution (kind 0: "$abs" is derived; kind 1: the constraint holds only while the
-// execution has not failed), and forbids the executions that carry out the plan and reach the
-// goal.
-void buildCheckProgram(const PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &p, int32_t kind) {
+}  // namespace
+
+// A plan's check keeps the plan's actions and the rules of those actions, derives the absurdity
+// when an action of the plan is not done, drops the rules and constraints that an action literal
+// the plan makes false refutes, turns the constraints over later states or actions into laws
+// whose violation is a failed execution (kind 0: "$abs" is derived; kind 1: the constraint holds
+// only while the execution has not failed), and forbids the executions that carry out the plan
+// and reach the goal (with `successes`: forbids the others).
+void buildCheckProgram(const PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &p, int32_t kind, bool successes) {
     const GROUND_PROGRAM &ground = *planRun.ground;
+    // The copies that secure planning adds for failed initial states are no part of any check.
+    std::span<const GRULE> groundRules(ground.groundRules.data(),
+                                       std::min(planRun.programRules, ground.groundRules.size()));
+    std::span<const GCONSTRAINT> groundConstraints(
+        ground.groundConstraints.data(), std::min(planRun.programConstraints, ground.groundConstraints.size()));
     GATOM_ID goal = findPropositional("$goal");
     GATOM_ID absurdity = findPropositional("$abs");
     auto addItem = [&](bool constraint) {
@@ -230,10 +234,10 @@ void buildCheckProgram(const PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &p, int32_t k
         addItem(false);
         addCondition(GLITERAL(action, false), true);
     }
-    for (const GRULE &rule : ground.groundRules) {
+    for (const GRULE &rule : groundRules) {
         if (rule.head.empty()) continue;
         GATOM_ID h = rule.head[0];
-        if (marked(planRun.actionAtomMask, h)) {
+        if (planMaskMarks(planRun.actionAtomMask, h)) {
             GBODY body = rule.body;
             p.rules.emplace_back(std::vector<GATOM_ID>{h}, std::move(body), rule.hasBody);
             addItem(false);
@@ -243,14 +247,14 @@ void buildCheckProgram(const PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &p, int32_t k
         p.rules.push_back(rule);
         bool conditional = false;
         for (const GLITERAL &literal : rule.body.literals) {
-            if (!marked(planRun.actionAtomMask, literal.atom)) continue;
+            if (!planMaskMarks(planRun.actionAtomMask, literal.atom)) continue;
             if (!conditional) addItem(false);
             conditional = true;
             addCondition(literal, false);
         }
     }
     bool goalConstraint = false;
-    for (const GCONSTRAINT &constraint : ground.groundConstraints) {
+    for (const GCONSTRAINT &constraint : groundConstraints) {
         if (constraint.body.empty()) {
             p.constraints.push_back(constraint);
             continue;
@@ -264,8 +268,8 @@ void buildCheckProgram(const PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &p, int32_t k
             continue;
         const GLITERAL *qualifying = nullptr;
         for (const GLITERAL &literal : constraint.body.literals)
-            if ((marked(planRun.fluentAtomMask, literal.atom) && timeOf(literal.atom) != 0) ||
-                marked(planRun.actionAtomMask, literal.atom)) {
+            if ((planMaskMarks(planRun.fluentAtomMask, literal.atom) && planAtomTime(literal.atom) != 0) ||
+                planMaskMarks(planRun.actionAtomMask, literal.atom)) {
                 qualifying = &literal;
                 break;
             }
@@ -282,15 +286,27 @@ void buildCheckProgram(const PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &p, int32_t k
             body.append(GLITERAL(absurdity, true));
             p.constraints.emplace_back(std::move(body));
         }
-        if (marked(planRun.actionAtomMask, qualifying->atom)) {
+        if (planMaskMarks(planRun.actionAtomMask, qualifying->atom)) {
             addItem(!isRule);
             addCondition(*qualifying, false);
         }
     }
-    GBODY last;
-    if (goalConstraint) last.append(GLITERAL(goal, false));
-    last.append(GLITERAL(absurdity, true));
-    p.constraints.emplace_back(std::move(last));
+    p.firstClosingConstraint = static_cast<uint32_t>(p.constraints.size());
+    if (!successes) {
+        GBODY last;
+        if (goalConstraint) last.append(GLITERAL(goal, false));
+        last.append(GLITERAL(absurdity, true));
+        p.constraints.emplace_back(std::move(last));
+    } else {
+        GBODY failed;
+        failed.append(GLITERAL(absurdity, false));
+        p.constraints.emplace_back(std::move(failed));
+        if (goalConstraint) {
+            GBODY missed;
+            missed.append(GLITERAL(goal, true));
+            p.constraints.emplace_back(std::move(missed));
+        }
+    }
 
     // The switches, numbered after the ground atoms: "not s" closes each item's body, and the
     // pair of rules over s and its partner leaves both values open to the check's given literals.
@@ -305,6 +321,7 @@ void buildCheckProgram(const PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &p, int32_t k
             p.rules[item.index].hasBody = true;
         }
     }
+    p.firstSwitchRule = static_cast<uint32_t>(p.rules.size());
     for (uint32_t i = 0; i < p.items.size(); ++i) {
         GATOM_ID s = p.firstSwitch + static_cast<GATOM_ID>(2 * i), t = s + 1;
         GBODY notT, notS;
@@ -317,6 +334,8 @@ void buildCheckProgram(const PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &p, int32_t k
     p.built = true;
 }
 
+namespace {
+
 // Whether the plan of the assignment keeps the item.
 bool planKeeps(const PLAN_CHECK_PROGRAM &p, const PLAN_CHECK_PROGRAM::ITEM &item, const TRUTH_ASSIGNMENT &assignment) {
     for (uint32_t c = item.firstCondition; c < item.endCondition; ++c) {
@@ -328,8 +347,8 @@ bool planKeeps(const PLAN_CHECK_PROGRAM &p, const PLAN_CHECK_PROGRAM::ITEM &item
     return true;
 }
 
-// The switches of the items for the plan of the assignment: on (s false) where the plan keeps
-// the item, off (s true) where it does not.
+}  // namespace
+
 void switchesForPlan(PLAN_CHECK_PROGRAM &p, const TRUTH_ASSIGNMENT &assignment) {
     p.assumptions.clear();
     for (uint32_t i = 0; i < p.items.size(); ++i) {
@@ -338,7 +357,50 @@ void switchesForPlan(PLAN_CHECK_PROGRAM &p, const TRUTH_ASSIGNMENT &assignment) 
     }
 }
 
-}  // namespace
+bool runCheckProgram(PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &program, const std::vector<MG_LITERAL> &more) {
+    // The first run settles the question. Whether one exists does not depend on the order of
+    // choices, and the rule order finds it faster than the look-ahead in programs this small that
+    // are searched once each. The run found records its initial state, which secure planning reads
+    // of a failed execution.
+    if (!program.generator) {
+        MG_FLAGS flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS;
+        // Without head cycles the unfounded-set checks leave only stable candidates, and no
+        // candidate needs a model check.
+        if (program.graph->isHCF()) flags |= MG_PROGRAM_HCF;
+        const std::vector<GATOM_ID> &initial = planRun.counterexamples.initialFluents;
+        MODEL_CALLBACK recordInitialState = [&program, &initial](MODEL_GENERATOR *, INTERPRETATION *,
+                                                                  TRUTH_ASSIGNMENT *model) {
+            program.initialState.resize(initial.size());
+            for (size_t i = 0; i < initial.size(); ++i) program.initialState[i] = model->isTrue(initial[i]) ? 1 : 0;
+            program.found = true;
+            return static_cast<int>(MODEL_STOP);
+        };
+        program.generator = std::make_unique<MODEL_GENERATOR>(
+            program.rules, program.constraints, program.noWeakConstraints,
+            MG_CONFIG{.maxModels = 1,
+                      .flags = flags,
+                      .modelCallback = recordInitialState,
+                      .ruleOrderChoice = true,
+                      .groundGraph = program.graph.get(),
+                      .aggregateCount = static_cast<uint32_t>(aggregateFunctionTable.size()),
+                      .heuristic = planRun.heuristic,
+                      .combineOperators = planRun.combineOperators,
+                      .search = planRun.search,
+                      .checkStatistics = planRun.checkStatistics,
+                      .auxiliaryAtoms = static_cast<uint32_t>(2 * program.items.size())});
+    }
+    MODEL_GENERATOR &inner = *program.generator;
+    uint32_t before = inner.computedAnswerSets();
+    program.found = false;
+    if (more.empty()) {
+        inner.computeModelsAssuming(program.assumptions);
+    } else {
+        std::vector<MG_LITERAL> given = program.assumptions;
+        given.insert(given.end(), more.begin(), more.end());
+        inner.computeModelsAssuming(given);
+    }
+    return inner.computedAnswerSets() != before;
+}
 
 int checkPlanSecurity(PLANNING_PROBLEM &planning, const TRUTH_ASSIGNMENT &assignment, int32_t kind) {
     PLAN_RUN &planRun = planning.run;
@@ -354,33 +416,8 @@ int checkPlanSecurity(PLANNING_PROBLEM &planning, const TRUTH_ASSIGNMENT &assign
     PLAN_CHECK_PROGRAM &program = planRun.checkPrograms[kind == 1 ? 1 : 0];
     if (!program.built) buildCheckProgram(planRun, program, kind == 1 ? 1 : 0);
     switchesForPlan(program, assignment);
-
-    // One run of the check program is a failed execution of the plan: the first one settles it.
-    // Whether one exists does not depend on the order of choices, and the rule order finds it
-    // faster than the look-ahead in programs this small that are searched once each.
-    if (!program.generator) {
-        MG_FLAGS flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS;
-        // Without head cycles the unfounded-set checks leave only stable candidates, and no
-        // candidate needs a model check.
-        if (program.graph->isHCF()) flags |= MG_PROGRAM_HCF;
-        program.generator = std::make_unique<MODEL_GENERATOR>(
-            program.rules, program.constraints, program.noWeakConstraints,
-            MG_CONFIG{.maxModels = 1,
-                      .flags = flags,
-                      .modelCallback = stopAtFirstModel,
-                      .ruleOrderChoice = true,
-                      .groundGraph = program.graph.get(),
-                      .aggregateCount = static_cast<uint32_t>(aggregateFunctionTable.size()),
-                      .heuristic = planRun.heuristic,
-                      .combineOperators = planRun.combineOperators,
-                      .search = planRun.search,
-                      .checkStatistics = planRun.checkStatistics,
-                      .auxiliaryAtoms = static_cast<uint32_t>(2 * program.items.size())});
-    }
-    MODEL_GENERATOR &inner = *program.generator;
-    uint32_t before = inner.computedAnswerSets();
-    inner.computeModelsAssuming(program.assumptions);
-    uint8_t secure = inner.computedAnswerSets() == before ? 1 : 0;
+    // A run of the check program is a failed execution of the plan.
+    uint8_t secure = runCheckProgram(planRun, program) ? 0 : 1;
     cache.insert(state, secure, planning.settings.optPlanCache);
     return secure;
 }

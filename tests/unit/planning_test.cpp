@@ -5,11 +5,19 @@
 // Every test reads into a planning problem of its own.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/options.h"
+#include "driver/run.h"
+#include "driver/run_grounding.h"
+#include "driver/run_model_generation.h"
 #include "frontends/planning.h"
 #include "grounding/ground_program.h"
 #include "input/parser.h"
@@ -393,5 +401,166 @@ TEST_F(SecureCheckTest, EachPlanIsCheckedOnItsOwnByOneSearchKeptFromCheckToCheck
         const PLAN_CHECK_PROGRAM &p = planning.run.checkPrograms[kind];
         EXPECT_EQ(p.firstSwitch, static_cast<GATOM_ID>(groundAtomTable.size()));
         EXPECT_EQ(p.assumptions.size(), p.items.size());
+    }
+}
+
+namespace {
+
+// A planning problem run through the steps of a run up to the planning hook before the search
+// (the RUN that the caller keeps holds it):
+// read from a ".plan" file and a background file, translated, ground and prepared for the secure
+// checks, with the search settings that the run hands the checks.
+std::unique_ptr<RUN> preparedPlanning(const std::string &plan, const std::string &background,
+                                      std::vector<std::string> options) {
+    // A run of its own: the names of the last one are no background predicates of this one.
+    resetGlobalState();
+    // A directory of its own: the tests run side by side in processes of their own.
+    std::string pattern = testing::TempDir() + "counterexample_testXXXXXX";
+    std::string directory = mkdtemp(pattern.data());
+    std::string planFile = directory + "/p.plan", backgroundFile = directory + "/p.dl";
+    for (const auto &[path, text] : {std::pair{planFile, plan}, std::pair{backgroundFile, background}}) {
+        FILE *file = fopen(path.c_str(), "w");
+        fputs(text.c_str(), file);
+        fclose(file);
+    }
+    std::vector<std::string> args = {"quarn", "-silent"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(planFile);
+    args.push_back(backgroundFile);
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(args.size());
+    auto run = std::make_unique<RUN>();
+    // The warnings of the translation and of the domain test are no part of what is tested.
+    testing::internal::CaptureStderr();
+    parseOptions(argc, argv.data(), run->options);
+    readProgram(*run, argc, argv.data());
+    rewriteProgram(*run);
+    groundProgram(*run);
+    computeBaseCost(*run);
+    freezeGroundAtoms(*run);
+    stopOnFailedGrounding(*run);
+    runBeforeModelGenerationHook(*run);
+    testing::internal::GetCapturedStderr();
+    PLAN_RUN &planRun = run->planning.run;
+    planRun.search = run->options.search;
+    parseHeuristicList("0,2,4,15,37,7,8,9,10,11", planRun.heuristic);
+    planRun.checkStatistics = &run->checkStatistics;
+    remove(planFile.c_str());
+    remove(backgroundFile.c_str());
+    rmdir(directory.c_str());
+    return run;
+}
+
+// The bomb in the toilet: any of n packages may be armed, dunking one disarms it and clogs the
+// toilet, which must be flushed before the next dunk.
+std::string bombPlan(int packages, int length) {
+    std::string goal;
+    for (int p = 1; p <= packages; ++p) goal += (p > 1 ? ", -armed(p" : "-armed(p") + std::to_string(p) + ")";
+    return "fluents: armed(P) requires package(P). clogged.\n"
+           "actions: dunk(P) requires package(P). flush.\n"
+           "always: executable dunk(P) if not clogged. executable flush.\n"
+           "  caused -armed(P) after dunk(P). caused clogged after dunk(P). caused -clogged after flush.\n"
+           "  inertial armed(P). inertial -armed(P). inertial clogged. inertial -clogged.\n"
+           "  noConcurrency.\n"
+           "initially: total armed(P). -clogged.\n"
+           "goal: " + goal + " ? (" + std::to_string(length) + ")\n";
+}
+
+std::string packages(int n) {
+    std::string facts;
+    for (int p = 1; p <= n; ++p) facts += "package(p" + std::to_string(p) + ").\n";
+    return facts;
+}
+
+}  // namespace
+
+// Every candidate that leaves a package undunked works from the state where that package is
+// harmless, which made the search check nearly every plan. A failed check gives a state where an
+// undunked package is armed, and its copy asks every later candidate to dunk it: at most one
+// state per package, then a candidate that dunks them all is secure.
+TEST(CounterexampleTest, TheBombLearnsAStateForAtMostEachPackage) {
+    std::unique_ptr<RUN> run = preparedPlanning(bombPlan(3, 5), packages(3), {"-FPsec"});
+    GROUND_PROGRAM &ground = run->ground;
+    size_t rules = ground.groundRules.size(), constraints = ground.groundConstraints.size();
+    uint32_t atoms = addCounterexampleCopies(run->planning, ground, 1);
+    const PLAN_COUNTEREXAMPLES &w = run->planning.run.counterexamples;
+    EXPECT_GE(w.states.size(), 1u);
+    EXPECT_LE(w.states.size(), 3u);
+    EXPECT_LE(run->planning.run.secureCheckCount, 4u);
+    EXPECT_EQ(atoms, w.atoms);
+    EXPECT_EQ(ground.groundRules.size(), rules + w.rules.size());
+    EXPECT_EQ(ground.groundConstraints.size(), constraints + w.constraints.size());
+    for (const GRULE &rule : w.rules)
+        for (GATOM_ID h : rule.head) EXPECT_GE(h, static_cast<GATOM_ID>(ground.groundAtomCount));
+    // Each state is one from which a plan failed: some package is armed in it.
+    for (const std::vector<uint8_t> &state : w.states) {
+        bool armed = false;
+        for (size_t i = 0; i < state.size(); ++i)
+            armed |= state[i] && predicateTable.nameView(groundAtomTable[w.initialFluents[i]].predicate) == "armed";
+        EXPECT_TRUE(armed);
+    }
+}
+
+// Four steps leave no time to flush between three dunks: no plan is secure. The learning finds
+// that out and leaves the search an empty constraint; under the second check method (named as any
+// of the checks) and in optimistic planning it learns nothing.
+TEST(CounterexampleTest, WithoutASecurePlanTheSearchIsLeftNothing) {
+    struct CASE {
+        std::vector<std::string> options;
+        bool learns;
+    } cases[] = {
+        {{"-FPsec"}, true},
+        {{"-FPcheck=1"}, true},
+        {{"-FPsoundcheck=1"}, true},
+        {{"-FPcheck=2"}, false},
+        {{"-FPsoundcheck=1", "-FPcompletecheck=2"}, false},
+        {{"-FPcompletecheck=2", "-FPcheck=1"}, false},
+        {{"-FPopt"}, false},
+    };
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(c.options.back());
+        std::unique_ptr<RUN> run = preparedPlanning(bombPlan(3, 4), packages(3), c.options);
+        GROUND_PROGRAM &ground = run->ground;
+        size_t constraints = ground.groundConstraints.size();
+        addCounterexampleCopies(run->planning, ground, 1);
+        size_t copied = run->planning.run.counterexamples.constraints.size();
+        EXPECT_EQ(ground.groundConstraints.size() > constraints, c.learns);
+        if (c.learns) {
+            EXPECT_TRUE(ground.groundConstraints[constraints].body.empty());
+        }
+        EXPECT_EQ(copied == 0, !c.learns);
+    }
+}
+
+// Copies need every plan to have some execution from each legal initial state. An odd loop above
+// the initial state can leave a plan without any (b where f holds): such a plan passes the check
+// there, and a copy for that state would remove it. Two defaults that guess an effect, a total
+// effect and an odd loop within the initial state leave every plan an execution.
+TEST(CounterexampleTest, CopiesAreSoundOnlyWhereEveryPlanHasAnExecution) {
+    struct CASE {
+        const char *laws;
+        bool sound;
+    } cases[] = {
+        {"always: caused d if not e after b, f. caused e if d.", false},
+        {"always: caused d if not d after b, f. caused e if d.", true},
+        {"always: caused d if not -d after b, f. caused -d if not d after b, f.", true},
+        {"always: total d after b, f.", true},
+        {"always: caused d if e, f. caused e if d.", true},
+        {"initially: caused d if not e. caused e if not d.", true},
+        {"initially: caused d if not e, f. caused e if d. caused d if -f.", true},
+    };
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(c.laws);
+        std::unique_ptr<RUN> run = preparedPlanning(
+            std::string("fluents: f. g. d. e.\nactions: a. b.\n"
+                        "always: executable a. executable b. inertial f. inertial -f. inertial g.\n"
+                        "  caused g after a, -f. caused g after b. noConcurrency.\n") +
+                c.laws + "\ninitially: total f.\ngoal: g ? (1)\n",
+            "", {"-FPsec"});
+        PLAN_RUN &planRun = run->planning.run;
+        buildCheckProgram(planRun, planRun.checkPrograms[0], 0);
+        EXPECT_EQ(counterexampleCopiesSound(run->planning, planRun.checkPrograms[0]), c.sound);
     }
 }
