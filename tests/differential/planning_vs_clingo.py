@@ -6,19 +6,24 @@ executability laws with an optional fluent condition, dynamic laws "caused l aft
 "nonexecutable a if l", "caused false after l" (which grounding may already decide), state
 constraints "forbidden l1, l2", defaults "default l", static laws "caused l if c", fluents
 made total (free to change), an initial state with known and unknown fluents, a goal, optionally
-noConcurrency and action costs, now and then bounds on the actions per time by -planmaxactions=
+noConcurrency and action costs, nondeterministic effects ("total f after a" and a pair of
+defaults "caused f if not -f after a", "caused -f if not f after a"), now and then laws that no
+execution of an action may meet in some states ("caused o if not q after a, c" with "caused q if
+o", an odd loop: where c holds a plan that does a has no execution at all, which secure planning
+must not take for a failure), now and then bounds on the actions per time by -planmaxactions=
 and -planminactions= and a plan length by -planlength= instead of the goal's) is written as a
 ".plan" file and solved by quarn under -FPopt (also with -wctrace or -n=1) and under secure
 planning by the first check method (-FPsec, -FPcheck=1, -FPsoundcheck=1 or -FPcompletecheck=1,
 with plan caches of any size, now and then under -wctrace, and now and then once more under -n=1),
 and now and then by the second check method, complete but not sound (-FPcheck=2, or named as the
 sound or the complete check): its plans hold every secure plan and only plans, and beside the
-first method as the sound check exactly the secure ones are labelled "(secure)"; with costs only
-the plans of least cost are expected, among all plans and among the secure ones; noConcurrency holds beside the bounds, and a minimum above one
-beside it is refused. The fluents are propositional, or now and then instances of one fluent declared with
-arguments and a requires-list with a local variable, over arguments whose texts collide when
-joined ("ab","c" and "a","bc") and a quoted one; a static law "caused d if not l1, not l2" then
-names two of them at once.
+first method as the sound check exactly the secure ones are labelled "(secure)" (the one plan of
+a problem that grounding decides is printed without a label); with costs only the plans of least
+cost are expected, among all plans and among the secure ones; noConcurrency holds beside the
+bounds, and a minimum above one beside it is refused. The fluents are propositional, or now and
+then instances of one fluent declared with arguments and a requires-list with a local variable,
+over arguments whose texts collide when joined ("ab","c" and "a","bc") and a quoted one; a static
+law "caused d if not l1, not l2" then names two of them at once.
 
 Clingo solves the same dynamics written directly (choice of each executable action per step,
 dynamic effects, inertia, consistency of every state, the goal at the last state); its answer
@@ -26,7 +31,7 @@ sets are the expected optimistic plans, each with its states and actions. A plan
 step) is secure when no execution of it fails; clingo decides that per plan: with the plan's
 actions fixed and the unknown initial fluents guessed, a failure is an execution in which an
 action of the plan is not executable or forbidden, a later state is inconsistent, or the goal does
-not hold.
+not hold. An action has its effects only where it is executable.
 
 Now and then a problem in the action language "C" follows (-FPc: every fluent free at time 0 and
 every action at every step; dynamic laws with and without an if-part, static laws, defaults,
@@ -81,6 +86,14 @@ def make_problem(rng):
     nonexecutable = [(rng.choice(actions), (rng.choice(fluents), rng.random() < 0.5))
                      for _ in range(rng.randint(0, 1))]
     total = [f for f in fluents if rng.random() < 0.15]
+    # Nondeterministic effects: "total f after a, c", or the pair "caused f if not -f after a, c"
+    # and "caused -f if not f after a, c"; and now and then laws that no execution of an action may
+    # meet where c holds, "caused o if not q after a, c" with "caused q if o" (an odd loop), which
+    # leave some plans without any execution from some states.
+    uncertain = [(rng.choice(actions), rng.choice(fluents), (rng.choice(fluents), rng.random() < 0.5)
+                  if rng.random() < 0.4 else None, rng.choice(["total", "defaults"]))
+                 for _ in range(rng.randint(1, 2))] if rng.random() < 0.35 else []
+    impossible = (rng.choice(actions), (rng.choice(fluents), rng.random() < 0.5)) if rng.random() < 0.3 else None
     costs = {a: rng.randint(0, 3) for a in actions} if rng.random() < 0.4 else None
     initial = {}
     for f in fluents:
@@ -140,7 +153,7 @@ def make_problem(rng):
                                 ["-FPcheck=2", "-plancache=0"]])
     return dict(fluents=fluents, actions=actions, length=length, executable=executable, effects=effects,
                 initial=initial, goal=goal, noConcurrency=not concurrency,
-                nonexecutable=nonexecutable, total=total, costs=costs, absurd=absurd, derived=derived,
+                nonexecutable=nonexecutable, total=total, uncertain=uncertain, impossible=impossible, costs=costs, absurd=absurd, derived=derived,
                 minActions=low, maxActions=high, written=written, options=options, secure=secure_mode,
                 forbidden=forbidden, defaults=defaults, static=static, optimistic=optimistic_options,
                 secureFirst=secure_first, complete=complete_mode)
@@ -159,6 +172,8 @@ def plan_file(p):
         declared.append("g(X,Y) requires dom(X,Y,Z)")
     if p["derived"] is not None:
         declared.append("d")
+    if p["impossible"] is not None:
+        declared += ["o", "q"]
     lines = ["fluents: " + " ".join(f + "." for f in declared),
              "actions: " + " ".join(a + ("" if p["costs"] is None else " costs %d" % p["costs"][a]) + "."
                                     for a in p["actions"]),
@@ -174,6 +189,17 @@ def plan_file(p):
         lines.append("  nonexecutable %s if %s." % (a, literal_text(*c)))
     for f in p["total"]:
         lines.append("  total %s." % f)
+    for a, f, c, style in p["uncertain"]:
+        after = a if c is None else "%s, %s" % (a, literal_text(*c))
+        if style == "total":
+            lines.append("  total %s after %s." % (f, after))
+        else:
+            lines.append("  caused %s if not -%s after %s." % (f, f, after))
+            lines.append("  caused -%s if not %s after %s." % (f, f, after))
+    if p["impossible"] is not None:
+        a, c = p["impossible"]
+        lines.append("  caused o if not q after %s, %s." % (a, literal_text(*c)))
+        lines.append("  caused q if o.")
     for c in p["absurd"]:
         lines.append("  caused false after %s." % literal_text(*c))
     if p["derived"] is not None:
@@ -215,8 +241,10 @@ def dynamics(p):
     for f in map(name, p["fluents"]):
         out.append("%s(T+1) :- step(T), %s(T), not n_%s(T+1)." % (f, f, f))
         out.append("n_%s(T+1) :- step(T), n_%s(T), not %s(T+1)." % (f, f, f))
+    # An action has its effects where it is executable: a plan that does it elsewhere fails there,
+    # and its states after that matter only to laws that leave no execution (the odd loop below).
     for a, t, c in p["effects"]:
-        body = "step(T), %s(T)" % a + ("" if c is None else ", " + holds(c[0], c[1], "T"))
+        body = "step(T), %s(T), executable(%s,T)" % (a, a) + ("" if c is None else ", " + holds(c[0], c[1], "T"))
         out.append("%s :- %s." % (holds(t[0], t[1], "T+1"), body))
     for f, v in p["initial"].items():
         out.append("%s(0) ; n_%s(0)." % (name(f), name(f)) if v is None else holds(f, v, 0) + ".")
@@ -229,6 +257,17 @@ def dynamics(p):
         out.append("executable(%s,T) :- %s." % (a, cond))
     for f in map(name, p["total"]):
         out.append("%s(T) ; n_%s(T) :- time(T)." % (f, f))
+    for a, f, c, style in p["uncertain"]:
+        body = "step(T), %s(T), executable(%s,T)" % (a, a) + ("" if c is None else ", " + holds(c[0], c[1], "T"))
+        if style == "total":
+            out.append("%s(T+1) ; n_%s(T+1) :- %s." % (name(f), name(f), body))
+        else:
+            out.append("%s(T+1) :- %s, not n_%s(T+1)." % (name(f), body, name(f)))
+            out.append("n_%s(T+1) :- %s, not %s(T+1)." % (name(f), body, name(f)))
+    if p["impossible"] is not None:
+        a, c = p["impossible"]
+        out.append("o(T+1) :- step(T), %s(T), executable(%s,T), %s, not q(T+1)." % (a, a, holds(c[0], c[1], "T")))
+        out.append("q(T) :- time(T), o(T).")
     # A forbidden action in the state it is done from: an inconsistency of the step.
     for a, c in p["nonexecutable"]:
         out.append("forbidden(T) :- step(T), %s(T), %s." % (a, holds(c[0], c[1], "T")))
@@ -251,11 +290,16 @@ def clingo(program, models="0"):
     result = subprocess.run(CLINGO + ["--outf=0", "-V0", models], input=program, capture_output=True, text=True)
     if result.returncode not in (10, 20, 30):
         raise RuntimeError("clingo failed: " + result.stderr)
-    answers = []
+    # Under --eq=0 clingo 5.4.1 may list one answer set twice (seen with a disjunctive effect beside
+    # a #count): each is kept once.
+    answers, seen = [], set()
     for line in result.stdout.splitlines():
         if line.startswith("SATISFIABLE") or line.startswith("UNSATISFIABLE") or line.startswith("OPTIMUM"):
             continue
-        answers.append(frozenset(line.split()))
+        answer = frozenset(line.split())
+        if answer not in seen:
+            seen.add(answer)
+            answers.append(answer)
     return answers
 
 
@@ -283,6 +327,9 @@ def expected_optimistic(p):
         program.append("#show (%s,T) : n_%s(T)." % (shown("-" + f), name(f)))
     if p["derived"] is not None:
         program.append("#show (d,T) : d(T).")
+    if p["impossible"] is not None:
+        program.append("#show (o,T) : o(T).")
+        program.append("#show (q,T) : q(T).")
     for a in p["actions"]:
         program.append("#show (%s,T) : %s(T)." % (a, a))
     plans = []
@@ -358,6 +405,22 @@ def parse_quarn(output, p):
                 plans.append((frozenset(current), steps, cost))
             current, marked = set(), False
     return plans
+
+
+def decided_by_grounding(quarn, p, text):
+    """Whether grounding leaves no rule of the problem (-stats: the residual rules)."""
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "p.plan")
+        with open(path, "w") as f:
+            f.write(text)
+        files = [path]
+        if background(p):
+            files.append(os.path.join(d, "background.dl"))
+            with open(files[-1], "w") as f:
+                f.write(background(p))
+        result = subprocess.run([quarn, "-silent", "-FPopt", "-stats"] + p["options"] + files, capture_output=True,
+                                text=True)
+    return re.search(r"^ Rules +: 0$", result.stderr, re.M) is not None
 
 
 def run_quarn(quarn, mode, options, text, facts):
@@ -441,7 +504,8 @@ def check_complete(quarn, p, text, candidates, expected_secure):
     if mode[0] == "-FPsoundcheck=1":
         labelled = [line.startswith("PLAN (secure): ") for line in output.splitlines() if line.startswith("PLAN")]
         known = {s for s in candidates if secure(p, s)}
-        if labelled != [g in known for g in got]:
+        # The plan of a program that grounding decides is printed from the facts alone, unlabelled.
+        if labelled != [g in known for g in got] and not (labelled == [False] and decided_by_grounding(quarn, p, text)):
             return "%s labels the plans %s" % (shown, labelled)
     return None
 
