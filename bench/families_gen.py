@@ -773,11 +773,12 @@ def instances(directory, seeds):
         b = write(directory, "blocks_12_%d.dl" % s, background)
         rules_file = os.path.join(directory, "blocks_12_%d.lp" % s)
         out.append(("blocksplan", 12, s, "first", p + " " + b, "-FPopt -n=1", rules_file, "1"))
-    plan, background, clingo = bomb_plan(5)
-    p = write(directory, "bomb_5.plan", plan)
-    write(directory, "bomb_5.dl", background)
-    c = write(directory, "bomb_5_clingo.lp", clingo)
-    out.append(("bomb", 5, 0, "first", p + " " + os.path.join(directory, "bomb_5.dl"), "-FPsec -n=1", c, "1"))
+    for n in (4, 5, 6):
+        plan, background, clingo = bomb_plan(n)
+        p = write(directory, "bomb_%d.plan" % n, plan)
+        write(directory, "bomb_%d.dl" % n, background)
+        c = write(directory, "bomb_%d_clingo.lp" % n, clingo)
+        out.append(("bomb", n, 0, "first", p + " " + os.path.join(directory, "bomb_%d.dl" % n), "-FPsec -n=1", c, "1"))
     for name, lines in (("qbf_8_14_10_40", qbf(8, 14, 10, 40)), ("qbf_9_18_8_30", qbf(9, 18, 8, 30)),
                         ("companies_2_60_90_30", companies(2, 60, 90, 30)),
                         ("disj_3_40_4", disjunctive_closure(3, 40, 0.04))):
