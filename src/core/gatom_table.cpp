@@ -46,7 +46,7 @@ GATOM_ID &GATOM_TABLE::slotOf(uint32_t predicate, uint32_t row) {
 
 GATOM_ID GATOM_TABLE::added() {
     if (groundAtomsFrozen) internalError("freeze violation");
-    if (entries.size() >= MAX_ATOMS) throw std::bad_alloc();
+    if (entries.size() > MAX_ATOMS) throw std::bad_alloc();
     return GATOM_ID(entries.size() - 1);
 }
 

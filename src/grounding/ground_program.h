@@ -3,8 +3,8 @@
 // GROUND_PROGRAM and hands it to the grounder, which fills it; the printers, the driver and the
 // model generator are handed it in turn and only read it: the search keeps its counters of each
 // rule and constraint in arrays of its own, indexed by the record's position, so that several
-// searches may run over one ground program. Heads of up to two atoms and bodies of up to two literals
-// live inside their record, so most ground rules cost their 48 bytes and no heap block.
+// searches may run over one ground program. Heads of up to two atoms and bodies of up to two
+// literals live inside their record, so most ground rules cost their 48 bytes and no heap block.
 #pragma once
 
 #include <cstdint>
