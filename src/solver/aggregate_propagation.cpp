@@ -240,16 +240,19 @@ void AGGREGATE_PROPAGATION::buildFunctions(const ASSIGNMENT &a, uint32_t functio
 
     // The elements of the #count and #sum functions decided already, in the order of the trail.
     decidedOrder.assign(aggregateElementValue.size(), 0);
+    std::vector<uint32_t> decided;
     for (uint32_t f = 0; f < count; ++f) {
         FUNCTION_STATE &state = functionState[f];
         if (state.type != AGGREGATE_COUNT && state.type != AGGREGATE_SUM) continue;
-        uint32_t *order = decidedOrder.data() + aggregateElementStart[f];
+        decided.clear();
         for (uint32_t i = aggregateElementStart[f]; i < aggregateElementStart[f + 1]; ++i)
-            if (counted(aggregateElementAtom[i]) != VALUE_FREE) order[state.decidedCount++] = i;
-        std::sort(order, order + state.decidedCount, [&](uint32_t x, uint32_t y) {
+            if (aggregateElementValue[i] != 0 && counted(aggregateElementAtom[i]) != VALUE_FREE) decided.push_back(i);
+        std::sort(decided.begin(), decided.end(), [&](uint32_t x, uint32_t y) {
             return a.positionOf(static_cast<MG_VARIABLE>(aggregateElementAtom[x])) <
                    a.positionOf(static_cast<MG_VARIABLE>(aggregateElementAtom[y]));
         });
+        for (uint32_t i : decided)
+            noteDecided(f, i, (aggregateElementValue[i] > 0) == (counted(aggregateElementAtom[i]) == VALUE_TRUE));
     }
 
     // The occurrences of each element atom, flat, with their values.
@@ -336,8 +339,10 @@ bool AGGREGATE_PROPAGATION::elementDecided(SEARCH_CORE &core, MG_VARIABLE atom, 
                 record(state.trueSum);
                 state.trueSum += v;
             }
-            record(state.decidedCount);
-            decidedOrder[aggregateElementStart[f] + state.decidedCount++] = occurrenceElement[k];
+            if (v != 0) {
+                record(state.decidedCount);
+                noteDecided(f, occurrenceElement[k], (v > 0) == elementTrue);
+            }
         } else {
             int64_t &t = state.trueExtreme;
             if (elementTrue && (type == AGGREGATE_MAX ? v > t : v < t)) {
@@ -981,32 +986,42 @@ bool AGGREGATE_PROPAGATION::explainSum(const ASSIGNMENT &a, GATOM_ID g, uint32_t
     __int128 lower = holds ? greatest - hi : greatest - lo + 1;
     if (!holds && (raise <= 0 || lower <= 0)) return true;
     // Without negative elements the true ones raise and the false ones lower: an inference that
-    // read one kind is explained by that kind alone, and the other is not even collected.
+    // read one kind is explained by that kind alone, and the other is not even collected. Each
+    // kind is read from its own list, in the order of the trail, until it has enough.
     bool wantRaising = side & SIDE_TRUE, wantLowering = side & SIDE_FALSE;
-    raising.clear();
-    lowering.clear();
-    const uint32_t *order = decidedOrder.data() + aggregateElementStart[f];
-    for (int64_t k = 0, n = functionState[f].decidedCount; k < n && (raise > 0 || lower > 0); ++k) {
-        uint32_t i = order[k];
-        int64_t v = aggregateElementValue[i];
-        GATOM_ID e = aggregateElementAtom[i];
-        MG_VARIABLE x = static_cast<MG_VARIABLE>(e);
-        if (a.positionOf(x) >= before) break;
-        if (v == 0 || e == supposed) continue;
-        bool raises = (v > 0) == (a.valueOf(x) == VALUE_TRUE);
-        __int128 &need = raises ? raise : lower;
-        if (need <= 0 || !(raises ? wantRaising : wantLowering)) continue;
-        (raises ? raising : lowering).push_back(a.holdingLiteral(x));
-        need -= v > 0 ? v : -v;
-        // Once one bound fails the guards, the other is not needed.
-        if (!holds && need <= 0) {
-            out.insert(out.end(), (raises ? raising : lowering).begin(), (raises ? raising : lowering).end());
-            return true;
+    const uint32_t first = aggregateElementStart[f], last = aggregateElementStart[f + 1] - 1;
+    const uint64_t counts = static_cast<uint64_t>(functionState[f].decidedCount);
+    // Collects the first elements of one kind until `need` is met; the place on the trail of the
+    // one that met it, or UINT32_MAX when those before `before` do not.
+    auto collect = [&](bool raisingKind, __int128 need, std::vector<MG_LITERAL> &into) {
+        into.clear();
+        uint32_t n = raisingKind ? static_cast<uint32_t>(counts) : static_cast<uint32_t>(counts >> 32);
+        for (uint32_t k = 0; k < n; ++k) {
+            uint32_t i = decidedOrder[raisingKind ? first + k : last - k];
+            GATOM_ID e = aggregateElementAtom[i];
+            MG_VARIABLE x = static_cast<MG_VARIABLE>(e);
+            uint32_t position = a.positionOf(x);
+            if (position >= before) break;
+            if (e == supposed) continue;
+            into.push_back(a.holdingLiteral(x));
+            int64_t v = aggregateElementValue[i];
+            need -= v > 0 ? v : -v;
+            if (need <= 0) return position;
         }
+        return UINT32_MAX;
+    };
+    uint32_t raisedAt = raise > 0 && wantRaising ? collect(true, raise, raising) : UINT32_MAX;
+    uint32_t loweredAt = lower > 0 && wantLowering ? collect(false, lower, lowering) : UINT32_MAX;
+    if (!holds) {
+        // Either bound failing the guards is enough: the one met first on the trail.
+        if (raisedAt == UINT32_MAX && loweredAt == UINT32_MAX) return false;
+        const std::vector<MG_LITERAL> &kind = raisedAt < loweredAt ? raising : lowering;
+        out.insert(out.end(), kind.begin(), kind.end());
+        return true;
     }
-    if (raise > 0 || lower > 0) return false;
-    out.insert(out.end(), raising.begin(), raising.end());
-    out.insert(out.end(), lowering.begin(), lowering.end());
+    if ((raise > 0 && raisedAt == UINT32_MAX) || (lower > 0 && loweredAt == UINT32_MAX)) return false;
+    if (raise > 0) out.insert(out.end(), raising.begin(), raising.end());
+    if (lower > 0) out.insert(out.end(), lowering.begin(), lowering.end());
     return true;
 }
 

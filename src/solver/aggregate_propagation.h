@@ -91,7 +91,9 @@ private:
     // element, one before the function's first element for none; for #min that of the smallest,
     // its end for none. Every element beyond it (above for #max, below for #min) is decided, so
     // the scans for the next open extreme and for the undecided elements beyond a guard start
-    // there. decidedCount: for #count and #sum the number of decided elements in `decidedOrder`.
+    // there. decidedCount: for #count and #sum the numbers of decided elements in `decidedOrder`
+    // that raise the function's least value (the low 32 bits) and that lower its greatest value
+    // (the high 32 bits).
     // type: 0 for a function that is not propagated.
     //
     // settled: 1 once every aggregate atom of the function has the value its verdict gives it
@@ -136,10 +138,22 @@ private:
     // true part with its negative, or its positive elements.
     std::vector<int64_t> aggregateLeast;
     std::vector<int64_t> aggregateGreatest;
-    // Per #count and #sum the positions of its decided elements in the order the core handed
-    // them over, which is the order of the trail: function f's are decidedOrder[s .. s +
-    // decidedCount) with s = aggregateElementStart[f]. A reason takes its first elements from here.
+    // Per #count and #sum the positions of its decided elements (but those worth 0) in the order
+    // the core handed them over, which is the order of the trail, in two lists that share the
+    // function's segment [s, t) of the flat element arrays: those that raise its least value (true
+    // and positive, or false and negative) from s upwards, those that lower its greatest value
+    // from t - 1 downwards. A reason takes its first elements of the kind it needs from here, and
+    // reads no element of the other kind (the many false elements of a capacity bound).
     std::vector<uint32_t> decidedOrder;
+    void noteDecided(uint32_t f, uint32_t element, bool raises) {
+        int64_t &counts = functionState[f].decidedCount;
+        uint32_t raisingCount = static_cast<uint32_t>(counts), loweringCount = static_cast<uint32_t>(counts >> 32);
+        if (raises)
+            decidedOrder[aggregateElementStart[f] + raisingCount] = element;
+        else
+            decidedOrder[aggregateElementStart[f + 1] - 1 - loweringCount] = element;
+        counts += raises ? int64_t(1) : int64_t(1) << 32;
+    }
     // Per function its elements in ground-set order (ascending value), flat: those of f are
     // aggregateElementStart[f] .. aggregateElementStart[f + 1]. A #max keeps only the elements
     // that reach the lowest lower guard of its atoms, a #min those within the highest upper one:
