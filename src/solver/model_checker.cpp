@@ -609,14 +609,22 @@ int MODEL_CHECKER::checkByReduct(const std::vector<GRULE> &rules, const TRUTH_AS
     return u.count <= total ? 1 : 0;
 }
 
-int MODEL_CHECKER::check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, bool programHCF,
-                         GROUND_DEPGRAPH &graph, const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound) {
-    const CHECK_WITNESS out{witness, witnessFound};
+// What every check starts with: no witness yet, no unfounded atoms, the rules' followers of the
+// candidate's atoms, and an empty set of atoms under test.
+CHECK_WITNESS MODEL_CHECKER::beginCheck(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules,
+                                        GROUND_DEPGRAPH &graph, uint8_t *witness, uint8_t *witnessFound) {
     if (witnessFound) *witnessFound = 0;
     unfounded.clear();
     size_t atomCount = a.values.size();
     follow(rules, graph, atomCount);
     u.clear(atomCount);
+    return CHECK_WITNESS{witness, witnessFound};
+}
+
+int MODEL_CHECKER::check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, bool programHCF,
+                         GROUND_DEPGRAPH &graph, const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound) {
+    const CHECK_WITNESS out = beginCheck(a, rules, graph, witness, witnessFound);
+    size_t atomCount = a.values.size();
     // A check that looks at the chosen atoms needs their flags; without them nothing was chosen.
     if (!chosenFlags) {
         noneChosen.assign(atomCount, 0);
@@ -651,12 +659,7 @@ int MODEL_CHECKER::check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &ru
 int MODEL_CHECKER::checkAmong(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, GROUND_DEPGRAPH &graph,
                               const std::vector<GATOM_ID> &candidates, const uint8_t *chosenFlags, uint8_t *witness,
                               uint8_t *witnessFound) {
-    const CHECK_WITNESS out{witness, witnessFound};
-    if (witnessFound) *witnessFound = 0;
-    unfounded.clear();
-    size_t atomCount = a.values.size();
-    follow(rules, graph, atomCount);
-    u.clear(atomCount);
+    const CHECK_WITNESS out = beginCheck(a, rules, graph, witness, witnessFound);
     for (GATOM_ID x : candidates) u.insert(x);
     // The check is its inner check: one interval timed serves both worst cases.
     MODEL_CHECK_STATISTICS &statistics = recorded();

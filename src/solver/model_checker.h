@@ -163,6 +163,8 @@ private:
     CHECK_ENCODING &programEncoding(const std::vector<GRULE> &rules);
     CHECK_ENCODING &componentEncoding(GROUND_DEPGRAPH &graph, uint32_t c);
     void follow(const std::vector<GRULE> &rules, const GROUND_DEPGRAPH &graph, size_t atomCount);
+    CHECK_WITNESS beginCheck(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, GROUND_DEPGRAPH &graph,
+                             uint8_t *witness, uint8_t *witnessFound);
     // U := the atoms that count as true, aggregate atoms excepted.
     void collectTrueAtoms(const TRUTH_ASSIGNMENT &a);
     // The shrinking fixpoint over all rules (`shrinkToFixpoint`), in one sweep over the rules.
