@@ -37,7 +37,6 @@ public:
         core.learnedSinceRestart = 0;
         lubyAt = core.conflicts + LUBY_UNIT * luby(restarts++);
     }
-    uint64_t count() const { return restarts; }
 
 private:
     uint64_t restarts = 0;
