@@ -159,10 +159,11 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
         planRun.checkStatistics = &run.checkStatistics;
         planRun.interruption = &interruptSignal;
         // Secure planning first learns from the checks of candidates which initial states every
-        // plan must succeed from, and adds to the program what requires it; under -FP the user
-        // decides after each plan whether to go on.
-        uint32_t plansWanted = interactive ? 1 : run.options.optMaxModels;
-        if (enumerating) auxiliaryAtoms = addCounterexampleCopies(run.planning, run.ground, plansWanted);
+        // plan must succeed from, and adds to the program what requires it. It learns until the
+        // first secure plan, whatever -n= asks: the states learned by then remove the candidates
+        // that made the search slow, and the plans after it are printed as the search finds them
+        // rather than after a pass over every plan.
+        if (enumerating) auxiliaryAtoms = addCounterexampleCopies(run.planning, run.ground, 1);
     }
     // The answer-set search over the program as read sees its counts in constraints as rules
     // (solver/aggregate_translation.h); the front-ends that read the ground program themselves,
