@@ -121,6 +121,39 @@ std::string randomLoops(std::mt19937 &rng, uint32_t atoms) {
     return program;
 }
 
+// Decides random atoms among the first n with random values, propagating after each, until
+// every variable has a value or no atom is left undecided; false at a contradiction.
+bool decideAtRandom(SEARCH_CORE &core, uint32_t n, std::mt19937 &rng) {
+    while (!core.assignment().complete()) {
+        std::vector<MG_VARIABLE> open;
+        for (MG_VARIABLE v = 0; v < n; ++v)
+            if (core.isFree(v)) open.push_back(v);
+        if (open.empty()) return true;
+        core.decide(literalOf(open[rng() % open.size()], rng() % 2 != 0));
+        if (!core.propagate()) return false;
+    }
+    return true;
+}
+
+// Whether the atoms of `set` (bit a: atom a), all true, are unfounded under the total
+// assignment: every rule with a head atom in the set has a false body literal, a positive body
+// atom in the set, or a head atom true outside it.
+template <class IS_TRUE>
+bool unfoundedTrueSet(const std::vector<GRULE> &rules, uint32_t n, uint32_t set, IS_TRUE isTrue) {
+    auto in = [&](GATOM_ID atom) { return ((set >> atom) & 1) != 0; };
+    for (uint32_t a = 0; a < n; ++a)
+        if (in(a) && !isTrue(a)) return false;
+    for (const GRULE &r : rules) {
+        if (std::none_of(r.head.begin(), r.head.end(), in)) continue;
+        bool blocked = std::any_of(r.head.begin(), r.head.end(), [&](GATOM_ID h) { return !in(h) && isTrue(h); });
+        if (r.hasBody)
+            for (const GLITERAL &l : r.body.literals)
+                if (isTrue(l.atom) == (l.negated != 0) || (!l.negated && in(l.atom))) blocked = true;
+        if (!blocked) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // The model check looks only at the chosen atoms, so every unfounded set of true atoms must hold
@@ -140,15 +173,7 @@ TEST(StabilityCheck, EveryUnfoundedSetOfTrueAtomsHoldsAChosenAtom) {
         for (int walk = 0; walk < 4; ++walk) {
             p.core.backjumpTo(0);
             ASSERT_TRUE(p.core.propagate());
-            bool reached = true;
-            while (reached && !p.core.assignment().complete()) {
-                std::vector<MG_VARIABLE> open;
-                for (MG_VARIABLE v = 0; v < n; ++v)
-                    if (p.core.isFree(v)) open.push_back(v);
-                if (open.empty()) break;
-                p.core.decide(literalOf(open[rng() % open.size()], rng() % 2 != 0));
-                reached = p.core.propagate();
-            }
+            bool reached = decideAtRandom(p.core, n, rng);
             if (!reached) continue;
             ASSERT_TRUE(p.core.assignment().complete());
             p.check.markChosen(p.core, p.program);
@@ -156,21 +181,7 @@ TEST(StabilityCheck, EveryUnfoundedSetOfTrueAtomsHoldsAChosenAtom) {
             auto isTrue = [&](GATOM_ID atom) { return p.core.isTrue(positiveLiteral(atom)); };
             for (uint32_t set = 1; set < (1u << n); ++set) {
                 auto in = [&](GATOM_ID atom) { return ((set >> atom) & 1) != 0; };
-                bool trueSet = true;
-                for (uint32_t a = 0; a < n; ++a)
-                    if (in(a) && !isTrue(a)) trueSet = false;
-                if (!trueSet) continue;
-                bool unfounded = true;
-                for (const GRULE &r : p.ground.groundRules) {
-                    if (std::none_of(r.head.begin(), r.head.end(), in)) continue;
-                    bool blocked = std::any_of(r.head.begin(), r.head.end(),
-                                               [&](GATOM_ID h) { return !in(h) && isTrue(h); });
-                    if (r.hasBody)
-                        for (const GLITERAL &l : r.body.literals)
-                            if (isTrue(l.atom) == (l.negated != 0) || (!l.negated && in(l.atom))) blocked = true;
-                    if (!blocked) unfounded = false;
-                }
-                if (!unfounded) continue;
+                if (!unfoundedTrueSet(p.ground.groundRules, n, set, isTrue)) continue;
                 ++unfoundedSets;
                 bool holdsChosen = false;
                 for (uint32_t a = 0; a < n; ++a)
@@ -340,36 +351,11 @@ TEST(StabilityCheck, EveryCandidateIsJudgedByTheStabilityOfItsTrueAtoms) {
         for (int walk = 0; walk < 4; ++walk) {
             p.core.backjumpTo(0);
             ASSERT_TRUE(p.core.propagate());
-            bool reached = true;
-            while (reached && !p.core.assignment().complete()) {
-                std::vector<MG_VARIABLE> open;
-                for (MG_VARIABLE v = 0; v < n; ++v)
-                    if (p.core.isFree(v)) open.push_back(v);
-                if (open.empty()) break;
-                p.core.decide(literalOf(open[rng() % open.size()], rng() % 2 != 0));
-                reached = p.core.propagate();
-            }
-            if (!reached || !p.core.assignment().complete()) continue;
+            if (!decideAtRandom(p.core, n, rng) || !p.core.assignment().complete()) continue;
             auto isTrue = [&](GATOM_ID atom) { return p.core.isTrue(positiveLiteral(atom)); };
             bool stable = true;
-            for (uint32_t set = 1; set < (1u << n) && stable; ++set) {
-                auto in = [&](GATOM_ID atom) { return ((set >> atom) & 1) != 0; };
-                bool trueSet = true;
-                for (uint32_t a = 0; a < n; ++a)
-                    if (in(a) && !isTrue(a)) trueSet = false;
-                if (!trueSet) continue;
-                bool unfounded = true;
-                for (const GRULE &r : p.ground.groundRules) {
-                    if (std::none_of(r.head.begin(), r.head.end(), in)) continue;
-                    bool blocked = std::any_of(r.head.begin(), r.head.end(),
-                                               [&](GATOM_ID h) { return !in(h) && isTrue(h); });
-                    if (r.hasBody)
-                        for (const GLITERAL &l : r.body.literals)
-                            if (isTrue(l.atom) == (l.negated != 0) || (!l.negated && in(l.atom))) blocked = true;
-                    if (!blocked) unfounded = false;
-                }
-                if (unfounded) stable = false;
-            }
+            for (uint32_t set = 1; set < (1u << n) && stable; ++set)
+                if (unfoundedTrueSet(p.ground.groundRules, n, set, isTrue)) stable = false;
             ++candidates;
             unstable += !stable;
             bool checked = p.check.candidateNeedsCheck(false, p.core, p.program);
