@@ -252,7 +252,10 @@ uint32_t CHECK_ENCODING::roleVariable(uint32_t ATOM_ROLES::*role, GATOM_ID atom,
         inScope.push_back(0);
     }
     uint32_t &v = atoms[size_t(slot)].*role;
-    if (v == NONE) v = solver.addVariable(role == &ATOM_ROLES::inSet);
+    if (v == NONE) {
+        bool inSet = role == &ATOM_ROLES::inSet;
+        v = solver.addVariable(inSet, inSet);
+    }
     return v;
 }
 

@@ -80,10 +80,14 @@ struct CHECK_WITNESS {
 // false, a negative body atom that is true, or another head atom true outside X. A tree of
 // clauses over the `picked` variables demands one picked atom, and a picked atom is in X.
 //
-// The search decides only the `inSet` variables. Whether an atom is false, and whether an atom
-// outside the scope is true, is assumed in every check; every other variable occurs so that, once
-// the `inSet` variables are assigned without conflict, any of them left open completes to a
-// model whatever the rest: true outside X, picked, a tree node true, a rule's "blocked" false.
+// The search decides only the `inSet` variables, each tried in X first: of the unfounded sets
+// there are it finds a large one, whose loop nogood is short (a rule with a positive body atom in
+// X does not support X from outside, and needs no literal there) and so excludes many candidates
+// at once. In a 2QBF by saturation, X is then a whole counter-example rather than part of one.
+// Whether an atom is false, and whether an atom outside the scope is true, is assumed in every
+// check; every other variable occurs so that, once the `inSet` variables are assigned without
+// conflict, any of them left open completes to a model whatever the rest: true outside X,
+// picked, a tree node true, a rule's "blocked" false.
 class CHECK_ENCODING {
 public:
     // The clauses of the rules over the scope's atoms (aggregate atoms never enter X).

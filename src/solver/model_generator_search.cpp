@@ -209,9 +209,16 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectByFilter() {
 }
 
 // The loop nogood of the unfounded set that a failed model check left in the witness: an atom of
-// the set and, for each rule that could support the set from outside, a literal that blocks it
-// (a false positive body atom, a true negated one, or a true head atom outside the set). It
-// holds in every answer set. False when the witness is no unfounded set this reading can tell.
+// the set and, for each rule that could support the set from outside, a literal that blocks it.
+// Where the rule has one head atom in the set, that is its support of the atom being false (its
+// body false or another head atom true, all of them outside the set); otherwise its body being
+// false, or a head atom outside the set being true. Of these the one assigned at the lowest
+// level is taken. Body and support literals, rather than the body literal that made them false,
+// keep the nogood about the rule: it then excludes every candidate whose rules are blocked the
+// same way, not only those that block them with the same literals (a saturation encoding has
+// one rule per clause of its matrix, and a candidate of its guessed part is rejected only once
+// for each counter-example, not once per way of falsifying it). It holds in every answer set.
+// False when the witness is no unfounded set this reading can tell.
 bool MODEL_GENERATOR::loopOfWitness(std::vector<MG_LITERAL> &out) {
     const std::vector<uint8_t> &witness = checks.witnessAtoms();
     const uint8_t *w = witness.data();
@@ -236,19 +243,20 @@ bool MODEL_GENERATOR::loopOfWitness(std::vector<MG_LITERAL> &out) {
                     b = l;
                 }
             };
-            if (r.hasBody) {
+            if (r.hasBody)
                 for (const GLITERAL &l : r.body.positive()) {
                     if (w[l.atom]) inside = true;
                     if (aggregates.isAggregateAtom(l.atom)) return false;
-                    consider(negativeLiteral(static_cast<MG_VARIABLE>(l.atom)));
                 }
-                for (const GLITERAL &l : r.body.negative()) consider(positiveLiteral(static_cast<MG_VARIABLE>(l.atom)));
-            }
             if (inside) continue;
+            uint32_t headsInside = 0;
+            for (GATOM_ID h : r.head) headsInside += w[h] != 0;
+            if (headsInside == 1) consider(complementOf(s.literal));
+            consider(complementOf(program.bodyOfRule(s.rule)));
             for (GATOM_ID h : r.head)
                 if (!w[h]) consider(positiveLiteral(static_cast<MG_VARIABLE>(h)));
             if (!blocked) return false;
-            if (a.levelOf(variableOf(b)) != 0) out.push_back(b);
+            if (best != 0) out.push_back(b);
         }
     }
     if (last == UINT32_MAX) return false;

@@ -30,6 +30,7 @@ void SAT_SOLVER::reset(uint32_t variableCount) {
     reason.assign(variableCount, NO_CLAUSE);
     seen.assign(variableCount, 0);
     decides.assign(variableCount, 1);
+    decidedTrueFirst.assign(variableCount, 0);
     openDecisions = variableCount;
     order.reset(variableCount);
     trail.clear();
@@ -38,7 +39,7 @@ void SAT_SOLVER::reset(uint32_t variableCount) {
     conflicts = 0;
 }
 
-uint32_t SAT_SOLVER::addVariable(bool decision) {
+uint32_t SAT_SOLVER::addVariable(bool decision, bool trueFirst) {
     backtrack(0);
     uint32_t v = variableCount();
     if (v >= uint32_t(std::numeric_limits<int32_t>::max() / 2)) internalError("model check");
@@ -48,6 +49,7 @@ uint32_t SAT_SOLVER::addVariable(bool decision) {
     reason.push_back(NO_CLAUSE);
     seen.push_back(0);
     decides.push_back(decision);
+    decidedTrueFirst.push_back(trueFirst);
     order.add(decision);
     if (decision) ++openDecisions;
     return v;
@@ -316,7 +318,7 @@ bool SAT_SOLVER::solve(const MG_LITERAL *assumptions, size_t count) {
             uint32_t v = chooseVariable();
             if (v == NO_VARIABLE) return true;
             levelStart.push_back(uint32_t(trail.size()));
-            assign(negative(v), NO_CLAUSE);
+            assign(decidedTrueFirst[v] ? positive(v) : negative(v), NO_CLAUSE);
             continue;
         }
         ++conflicts;

@@ -5,10 +5,10 @@
 // `SAT_SOLVER::satSolve` turns the records of a check program into a fresh clause set.
 //
 // The search is conflict-driven clause learning: unit propagation over two watched literals per
-// clause, decisions on the most active free variable (false first), analysis of each conflict to
-// its first unique implication point with the learned clause minimised, backjumping, restarts
-// after a Luby sequence of conflicts, and a bounded store of learned clauses from which those
-// spanning the most decision levels are dropped first. All assumptions sit on decision level 1;
+// clause, decisions on the most active free variable (false first, unless it was made to be tried
+// true first), analysis of each conflict to its first unique implication point with the learned
+// clause minimised, backjumping, restarts after a Luby sequence of conflicts, and a bounded store
+// of learned clauses from which those spanning the most decision levels are dropped first. All assumptions sit on decision level 1;
 // a conflict that needs nothing above that level proves the clause set unsatisfiable under them.
 //
 // Literals are the search's (solver/literal.h): variable v true = 2v, v false = 2v + 1. Facts
@@ -33,8 +33,9 @@ public:
     // call reports a model once they are all assigned without conflict, and leaves open any other
     // variable that propagation did not assign. The caller uses others only where such an
     // assignment always extends to a model (variables assumed in every call, or ones whose every
-    // clause a fixed value of theirs satisfies once the decision variables hold).
-    uint32_t addVariable(bool decision = true);
+    // clause a fixed value of theirs satisfies once the decision variables hold). A decision
+    // variable is tried false first, or true first with `trueFirst`.
+    uint32_t addVariable(bool decision = true, bool trueFirst = false);
     // Appends one clause (literal codes as above) for the life of the clause set. Repeated
     // literals count once; a clause holding a literal and its complement is dropped.
     void addClause(const MG_LITERAL *literals, size_t count);
@@ -112,6 +113,7 @@ private:
     // Per variable.
     std::vector<uint32_t> level, reason;
     std::vector<uint8_t> decides;
+    std::vector<uint8_t> decidedTrueFirst;
     uint32_t openDecisions = 0;  // decision variables not assigned
     std::vector<uint8_t> seen;
     // The assignment in order, the trail position where each decision level starts, and the

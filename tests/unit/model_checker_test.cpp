@@ -161,18 +161,41 @@ TEST(ModelChecker, WitnessIsTheUnfoundedSetFound) {
     EXPECT_EQ(reduct.witnessFound, 0);
 }
 
-TEST(ModelChecker, NoRelevantRuleLeavesTheLowestChosenAtom) {
+TEST(ModelChecker, WitnessIsAnUnfoundedSetNoAtomCanJoin) {
+    GROUND_PROGRAM ground;
+    OPTION_GUARD guard;
+    // A saturation: w with y1 alone is unfounded (w :- y1, y2 needs y1 or y2 in the set, and
+    // w :- z, n1, n2 is blocked by z false), but so is w with y1 and either atom of the other
+    // pair, and the larger set leaves fewer rules that support it from outside (none blocked by
+    // z once n2 is in), so its loop nogood is the shorter: the check finds a set that no true
+    // atom can join.
+    const char *program = "y1 | n1.\ny2 | n2.\ny1 :- w.\nn1 :- w.\ny2 :- w.\nn2 :- w.\nw :- y1, y2.\nw :- z, n1, n2.\nx | z.";
+    for (uint32_t mode : {0u, 1u, 9u}) {
+        SCOPED_TRACE(mode);
+        checkMode = mode;
+        loadGroundProgram(ground, program);
+        CANDIDATE candidate({"x", "y1", "n1", "y2", "n2", "w"}, {"w"});
+        ASSERT_EQ(candidate.check(ground), 0);
+        ASSERT_EQ(candidate.witnessFound, 1);
+        MODEL found = candidate.witnessAtoms();
+        EXPECT_EQ(found.size(), 3u);
+        EXPECT_TRUE(found.count("w"));
+        EXPECT_TRUE(found.count("y1") + found.count("n1") == 1 && found.count("y2") + found.count("n2") == 1);
+    }
+}
+
+TEST(ModelChecker, WithNoRelevantRuleEveryTrueAtomIsUnfounded) {
     GROUND_PROGRAM ground;
     OPTION_GUARD guard;
     checkMode = 9;
     // Every rule with a true head has a false body atom: nothing is relevant, yet U keeps the
-    // chosen and the must-be-true atoms; the witness is the lowest-numbered of them (b, not the
-    // lower a, which is true but neither chosen nor must-be-true).
+    // chosen and the must-be-true atoms; the witness is the largest unfounded set, every atom
+    // true (a as well, which is neither chosen nor must-be-true: one such atom is enough).
     loadGroundProgram(ground, "a | b :- z.\nc :- b, z.");
     CANDIDATE candidate({"c", "a"}, {"c"}, {"b"});
     ASSERT_EQ(candidate.check(ground), 0);
     EXPECT_EQ(candidate.witnessFound, 1);
-    EXPECT_EQ(candidate.witnessAtoms(), (MODEL{"b"}));
+    EXPECT_EQ(candidate.witnessAtoms(), (MODEL{"a", "b", "c"}));
 }
 
 TEST(ModelChecker, AggregateAtomsNeverEnterTheCandidateSet) {
