@@ -263,6 +263,7 @@ void CHOOSER::measure(const SEARCH_CORE &core, uint32_t from, HEURISTIC_VALUE &i
             ++c[HV_BODY_DECIDED];
             continue;
         }
+        if (parts.program->standsForBody(v)) ++c[HV_BODY_DECIDED];
         ++c[HV_ASSIGNED];
         if (isNegative(l) || aggregateAtom[v]) continue;
         if (nonHcfAtom[v]) ++c[HV_NON_HCF_TRUE];

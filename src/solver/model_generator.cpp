@@ -55,7 +55,7 @@ void MODEL_GENERATOR::startRun(bool search) {
     core.reset(n, config.nogoodMemoryLimit);
     aggregates.prepareRun(n);
     components.build(*groundGraph, n, aggregates.atomFlags());
-    bool consistent = program.build(core, rules, constraints, weakConstraints, n, aggregates.atoms());
+    bool consistent = program.build(core, rules, constraints, weakConstraints, n, aggregates.atoms(), &components);
     aggregates.startRun(core, config.aggregateCount);
     if ((config.flags & MG_UNFOUNDED_CHECKS) && groundGraph->isCyclic())
         unfounded.startRun(core, program, rules, components, *groundGraph, aggregates.atomFlags());

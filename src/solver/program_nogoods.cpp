@@ -24,6 +24,9 @@ void PROGRAM_NOGOODS::release() {
     supportItems.clear();
     bodyStart.clear();
     bodyLiterals.clear();
+    bodyLiteral.clear();
+    entryOfBody.clear();
+    bodyOwner.clear();
     bodyHash.clear();
 }
 
@@ -42,8 +45,10 @@ void PROGRAM_NOGOODS::growTable() {
 
 // The literal that stands for the conjunction of `literals` (which it sorts): the true literal
 // for none, the literal itself for one, the false literal for a literal with its complement, and
-// otherwise the body variable of those literals, made with its nogoods the first time.
-MG_LITERAL PROGRAM_NOGOODS::bodyFor(SEARCH_CORE &core, std::vector<MG_LITERAL> &literals, bool &ok) {
+// otherwise the body variable of those literals, made with its nogoods the first time. A body met
+// for the first time may be given an `owner`: an atom that holds exactly when the body does,
+// whose variable then stands for the body.
+MG_LITERAL PROGRAM_NOGOODS::bodyFor(SEARCH_CORE &core, std::vector<MG_LITERAL> &literals, bool &ok, MG_LITERAL owner) {
     std::sort(literals.begin(), literals.end());
     literals.erase(std::unique(literals.begin(), literals.end()), literals.end());
     for (size_t i = 0; i + 1 < literals.size(); ++i)
@@ -59,15 +64,20 @@ MG_LITERAL PROGRAM_NOGOODS::bodyFor(SEARCH_CORE &core, std::vector<MG_LITERAL> &
         if (bodyHash[b] != h) continue;
         uint32_t from = bodyStart[b + 1], to = bodyStart[b + 2];
         if (to - from == literals.size() && std::equal(literals.begin(), literals.end(), bodyLiterals.begin() + from))
-            return positiveLiteral(trueVariable + b + 1);
+            return bodyLiteral[b + 1];
     }
-    MG_VARIABLE body = core.addVariable();
-    uint32_t b = body - trueVariable - 1;
-    table[i] = b + 1;
+    MG_LITERAL bl = owner;
+    if (owner == NO_OWNER) {
+        bl = positiveLiteral(core.addVariable());
+        entryOfBody.push_back(static_cast<uint32_t>(bodyLiteral.size()));
+    } else {
+        bodyOwner[variableOf(owner)] = 1;
+    }
+    table[i] = static_cast<uint32_t>(bodyHash.size() + 1);
     bodyHash.push_back(h);
+    bodyLiteral.push_back(bl);
     bodyLiterals.insert(bodyLiterals.end(), literals.begin(), literals.end());
     bodyStart.push_back(static_cast<uint32_t>(bodyLiterals.size()));
-    MG_LITERAL bl = positiveLiteral(body);
     for (MG_LITERAL l : literals) ok = core.addNogood({bl, complementOf(l)}) && ok;
     nogood.clear();
     nogood.push_back(complementOf(bl));
@@ -87,11 +97,13 @@ MG_LITERAL PROGRAM_NOGOODS::conjunction(SEARCH_CORE &core, MG_LITERAL a, MG_LITE
 bool PROGRAM_NOGOODS::build(SEARCH_CORE &core, const std::vector<GRULE> &rules,
                             const std::vector<GCONSTRAINT> &constraints,
                             const std::vector<GWEAKCONSTRAINT> &weakConstraints, uint32_t atoms,
-                            const std::vector<GATOM_ID> &decidedElsewhere) {
+                            const std::vector<GATOM_ID> &decidedElsewhere, const GROUND_COMPONENTS *components) {
     bool ok = true;
     trueVariable = core.addVariable();
     bodyStart.assign(2, 0);  // the true body has no literals
     bodyLiterals.clear();
+    bodyLiteral.assign(1, truth());
+    entryOfBody.assign(1, 0);
     bodyHash.clear();
     std::fill(table.begin(), table.end(), 0);
     ok = core.addNogood({negativeLiteral(trueVariable)}) && ok;
@@ -103,13 +115,32 @@ bool PROGRAM_NOGOODS::build(SEARCH_CORE &core, const std::vector<GRULE> &rules,
     };
     std::vector<OCCURRENCE> occurrences;
     std::vector<MG_LITERAL> literals;
+    // An atom with one rule, of one head atom, and no positive loop through it holds exactly when
+    // that rule's body does: its variable stands for the body.
+    std::vector<uint8_t> ownsBody(atoms, 0);
+    bodyOwner.assign(atoms, 0);
+    if (components) {
+        std::vector<uint32_t> heads(atoms, 0);
+        for (const GRULE &rule : rules)
+            for (GATOM_ID h : rule.head) ++heads[h];
+        for (const GRULE &rule : rules) {
+            if (rule.head.size() != 1) continue;
+            GATOM_ID h = rule.head[0];
+            int32_t c = size_t(h) < components->ofAtom.size() ? components->ofAtom[size_t(h)] : -1;
+            ownsBody[h] = heads[h] == 1 && (c < 0 || components->kind[c] == GROUND_COMPONENTS::ACYCLIC);
+        }
+        for (GATOM_ID a : decidedElsewhere) ownsBody[a] = 0;
+    }
     ruleBody.resize(rules.size());
     for (uint32_t r = 0; r < rules.size(); ++r) {
         const GRULE &rule = rules[r];
         literals.clear();
         if (rule.hasBody)
             for (const GLITERAL &l : rule.body.literals) literals.push_back(literalOfGround(l));
-        MG_LITERAL body = bodyFor(core, literals, ok);
+        MG_LITERAL owner = NO_OWNER;
+        if (rule.head.size() == 1 && ownsBody[rule.head[0]])
+            owner = positiveLiteral(static_cast<MG_VARIABLE>(rule.head[0]));
+        MG_LITERAL body = bodyFor(core, literals, ok, owner);
         ruleBody[r] = body;
         nogood.clear();
         nogood.push_back(body);

@@ -3,7 +3,10 @@
 //
 // Each distinct body of two or more literals becomes a variable of its own (rules that share a
 // body share it); a body of one literal is that literal, and an empty body is a variable that is
-// true from the start. For a body B = {l1, ..., ln}: B is false when some li is false (binary
+// true from the start. An atom whose only rule has it as its one head atom, and that no positive
+// loop goes through, holds exactly when that body holds: its own variable stands for the body,
+// which halves the variables of programs that define many atoms by one rule each (the pairs a
+// query names, say). For a body B = {l1, ..., ln}: B is false when some li is false (binary
 // nogoods {B, not li}) and true when all are true ({not B, l1, ..., ln}). A rule "a :- B" makes
 // `a` true when B is ({B, not a}); a disjunctive head "a1 v ... v ak :- B" needs one of its atoms
 // ({B, not a1, ..., not ak}), and supports its atom ai only when B holds and the other head
@@ -32,6 +35,7 @@
 #include <vector>
 
 #include "grounding/ground_program.h"
+#include "solver/ground_depgraph.h"
 #include "solver/literal.h"
 #include "solver/search_core.h"
 
@@ -50,7 +54,7 @@ public:
     // decide). False when the program is inconsistent before any choice.
     bool build(SEARCH_CORE &core, const std::vector<GRULE> &rules, const std::vector<GCONSTRAINT> &constraints,
                const std::vector<GWEAKCONSTRAINT> &weakConstraints, uint32_t atoms,
-               const std::vector<GATOM_ID> &decidedElsewhere);
+               const std::vector<GATOM_ID> &decidedElsewhere, const GROUND_COMPONENTS *components = nullptr);
     void release();
 
     // The literal that holds exactly when the rule's (weak constraint's) body holds.
@@ -62,11 +66,14 @@ public:
     std::span<const SUPPORT> supportsOf(MG_VARIABLE atom) const {
         return {supportItems.data() + supportStart[atom], supportItems.data() + supportStart[atom + 1]};
     }
-    // The variables that stand for bodies (all variables from the first body on are bodies).
+    // Whether the atom's variable stands for the body of its only rule as well.
+    bool standsForBody(MG_VARIABLE atom) const { return atom < bodyOwner.size() && bodyOwner[atom]; }
+    // The variables that stand for bodies (all variables from the first body on are bodies, and
+    // the atoms that stand for theirs).
     MG_VARIABLE firstBody() const { return trueVariable; }
     // The literals of a body variable's body.
     std::span<const MG_LITERAL> literalsOfBody(MG_VARIABLE body) const {
-        uint32_t i = body - trueVariable;
+        uint32_t i = entryOfBody[body - trueVariable];
         return {bodyLiterals.data() + bodyStart[i], bodyLiterals.data() + bodyStart[i + 1]};
     }
 
@@ -74,20 +81,27 @@ public:
     static constexpr size_t DIRECT_SUPPORT_MOST_HEAD = 4;
 
 private:
+    static constexpr MG_LITERAL NO_OWNER = UINT32_MAX;
     MG_VARIABLE trueVariable = 0;
     std::vector<MG_LITERAL> ruleBody;
     std::vector<MG_LITERAL> weakBody;
     std::vector<uint32_t> supportStart;
     std::vector<SUPPORT> supportItems;
-    // Per body variable (from trueVariable on) its literals, sorted.
+    // Per body (the true one first) its literals, sorted, and the literal that stands for it: a
+    // body variable of its own, or the atom whose only rule it is the body of.
     std::vector<uint32_t> bodyStart;
     std::vector<MG_LITERAL> bodyLiterals;
+    std::vector<MG_LITERAL> bodyLiteral;
+    // Per atom: its variable stands for a body.
+    std::vector<uint8_t> bodyOwner;
+    // Per body variable (from trueVariable on) its body.
+    std::vector<uint32_t> entryOfBody;
     // The bodies by their literals: an open-addressed table of body numbers (plus one; 0 empty).
     std::vector<uint32_t> table;
     std::vector<uint64_t> bodyHash;
     std::vector<MG_LITERAL> nogood;
 
-    MG_LITERAL bodyFor(SEARCH_CORE &core, std::vector<MG_LITERAL> &literals, bool &ok);
+    MG_LITERAL bodyFor(SEARCH_CORE &core, std::vector<MG_LITERAL> &literals, bool &ok, MG_LITERAL owner = NO_OWNER);
     MG_LITERAL conjunction(SEARCH_CORE &core, MG_LITERAL a, MG_LITERAL b, bool &ok);
     void growTable();
 };

@@ -63,7 +63,7 @@ struct PROGRAM_CORE {
         components.build(*graph, atoms, aggregateFlags);
         core.reset(atoms);
         consistent = program.build(core, ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
-                                   atoms, elsewhere);
+                                   atoms, elsewhere, &components);
     }
     // The propagators are registered: the watches take effect, and the root is propagated.
     bool start() {

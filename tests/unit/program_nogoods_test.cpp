@@ -28,10 +28,11 @@ struct BUILT : PROGRAM_CORE {
 
 // A body of two or more literals is a variable, the same for every rule and weak constraint with
 // those literals in any order; a body of one literal is that literal, an empty one the literal
-// that is true from the start, and one with a literal and its complement the false one.
+// that is true from the start, and one with a literal and its complement the false one. (h1 and
+// h8 have a second rule, so that their bodies are not theirs alone: see the next test.)
 TEST(ProgramNogoods, BodiesAreSharedVariablesOrLiterals) {
     BUILT p("h1 :- a, not b.\nh2 :- not b, a.\nh3 :- a, not b, a.\nh4 :- a.\nh5 :- not a.\nh6.\nh7 :- a, not a.\n"
-            "h8 :- a, b.\n:~ not b, a. [1:1]\na | b.");
+            "h8 :- a, b.\n:~ not b, a. [1:1]\na | b.\nh1 :- c.\nh8 :- c.");
     ASSERT_TRUE(p.consistent);
     MG_LITERAL shared = p.program.bodyOfRule(0);
     EXPECT_GE(variableOf(shared), p.program.firstBody());
@@ -58,6 +59,35 @@ TEST(ProgramNogoods, BodiesAreSharedVariablesOrLiterals) {
     EXPECT_TRUE(p.isTrue("h1"));
     EXPECT_EQ(p.reasonOf("h1"), std::set<std::string>{"[-b,a]"});
     EXPECT_TRUE(p.core.isFalse(p.program.bodyOfRule(7)));
+}
+
+// An atom whose only rule has it as its one head atom, and that no positive loop goes through,
+// holds exactly when that rule's body holds: its own variable stands for the body, for every rule,
+// weak constraint and support with those literals. An atom of two rules, of a disjunctive head or
+// on a positive loop keeps apart from its bodies.
+TEST(ProgramNogoods, AnAtomOfOneRuleStandsForItsBody) {
+    BUILT p("h :- a, not b.\ng :- not b, a.\n:~ a, not b. [1:1]\nd :- a, b.\nd :- a, c.\ne | f :- b, c.\n"
+            "l :- a, m.\nm :- l.\nm :- c, b.\nn :- a, not h.\na | b.\nc | x.");
+    ASSERT_TRUE(p.consistent);
+    const MG_LITERAL h = BUILT::literal("h");
+    EXPECT_EQ(p.program.bodyOfRule(0), h);
+    EXPECT_EQ(p.program.bodyOfRule(1), h);
+    EXPECT_EQ(p.program.bodyOfWeakConstraint(0), h);
+    for (uint32_t r : {2, 3, 4, 5}) EXPECT_GE(variableOf(p.program.bodyOfRule(r)), p.program.firstBody()) << r;
+    EXPECT_EQ(p.program.bodyOfRule(8), BUILT::literal("n"));
+    // The atom is its own support; g's support is h.
+    ASSERT_EQ(p.program.supportsOf(variableOf(h)).size(), 1u);
+    EXPECT_EQ(p.program.supportsOf(variableOf(h))[0].literal, h);
+    EXPECT_EQ(p.program.supportsOf(atomNumber("g"))[0].literal, h);
+    // The atom holds exactly when its body does, both ways, and so does n, whose body reads h.
+    ASSERT_TRUE(p.decide({"a", "-b"}));
+    EXPECT_TRUE(p.isTrue("h"));
+    EXPECT_TRUE(p.isTrue("g"));
+    EXPECT_TRUE(p.isTrue("-n"));
+    BUILT q("h :- a, not b.\nn :- a, not h.\na | a2.\nb | b2.");
+    ASSERT_TRUE(q.decide({"-h", "a"}));
+    EXPECT_TRUE(q.isTrue("b"));
+    EXPECT_TRUE(q.isTrue("n"));
 }
 
 // A disjunctive head supports each of its atoms when the body holds and the other head atoms are
