@@ -126,7 +126,11 @@ bool STABILITY_CHECK::isHCFGraph() {
 bool STABILITY_CHECK::forwardCheckDue(uint32_t level, const SEARCH_CORE &core, const PROGRAM_NOGOODS &program) {
     if (!modelChecks || !forwardChecks || lastPassedCheckLevel == 0 || isHCFGraph()) return false;
     uint32_t t = lastPassedCheckLevel + (lastLeafLevel - lastPassedCheckLevel) / 3;
-    return t > lastPassedCheckLevel && level == t && markChosen(core, program) != 0;
+    if (t <= lastPassedCheckLevel || level < t) return false;
+    // While most forward checks find an unfounded set, each level deeper is worth one as well:
+    // a check that fails early learns a loop nogood over the few values decided so far.
+    if (level > t && forwardChecksFailed * 2 <= forwardChecksRun) return false;
+    return markChosen(core, program) != 0;
 }
 
 bool STABILITY_CHECK::derivedForwards(const ASSIGNMENT &a, const PROGRAM_NOGOODS &program, MG_VARIABLE atom) const {

@@ -6,7 +6,10 @@
 // when the search asks it and keeps what the asking needs. A candidate is checked when the program
 // may have a head cycle the propagation does not rule out (or an aggregate that depends on its own
 // rule's head); a partial interpretation is checked forwards (under -OPf) at one third of the way
-// from the level of the last passed check to the level of the last leaf. The check looks only at
+// from the level of the last passed check to the level of the last leaf, and at every level past
+// that while more than half of the forward checks so far have failed (where they fail, they
+// learn loop nogoods over fewer values than a check of the whole candidate; where they pass,
+// they are work lost, as when every answer set is listed). The check looks only at
 // the chosen atoms: the true atoms that no rule derived forwards, marked anew for each check. A
 // failed check may leave an unfounded set (the witness), from which the search learns a loop
 // nogood. The counts and times of the checks are printed with the generator's statistics.

@@ -272,8 +272,8 @@ TEST(StabilityCheck, AFailedCheckLeavesItsUnfoundedSet) {
 
 // Partial interpretations are checked forwards (under -OPf, in a program with a head cycle) at
 // one third of the way from the level where the search resolved the last failed check to the
-// level of the last leaf, and only with something chosen. A resolution without a failed check
-// before it moves nothing.
+// level of the last leaf (and deeper while forward checks mostly fail), and only with something
+// chosen. A resolution without a failed check before it moves nothing.
 TEST(StabilityCheck, ForwardChecksRunAtOneThirdOfTheWayToTheLastLeaf) {
     CHECKING p(SATURATED, {.modelChecks = true, .forwardChecks = true});
     ASSERT_TRUE(p.consistent);
@@ -306,6 +306,19 @@ TEST(StabilityCheck, ForwardChecksRunAtOneThirdOfTheWayToTheLastLeaf) {
     p.check.leafAt(12);
     p.reach({"y"});  // nothing chosen
     EXPECT_TRUE(dueLevels().empty());
+
+    // While more than half of the forward checks have failed, every level past the third is
+    // checked as well; once half of them pass, only the third again.
+    p.reach({"y", "a"});
+    p.check.markChosen(p.core, p.program);
+    EXPECT_EQ(p.check.checkForward(loop), 0);
+    p.check.resolvedAt(3);
+    EXPECT_EQ(dueLevels(), (std::vector<uint32_t>{6, 7, 8, 9, 10, 11, 12, 13, 14}));
+    p.reach({"x", "a"});
+    p.check.markChosen(p.core, p.program);
+    TRUTH_ASSIGNMENT saturated = p.snapshot();
+    EXPECT_EQ(p.check.checkForward(saturated), 1);
+    EXPECT_EQ(dueLevels(), std::vector<uint32_t>{6});
 
     // A program without a head cycle has its loops to the unfounded-set check or to the model
     // check of candidates: no forward checks, even after a failed check.
