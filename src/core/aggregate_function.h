@@ -21,6 +21,7 @@
 // behaviour; the search follows the values in 64 bits (solver/aggregate_value.h).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -90,6 +91,20 @@ public:
     const_iterator end() const {
         putInOrder();
         return elements.end();
+    }
+    // Gives every element the atom `renamed(atom)`, unless two elements would then be equal (the
+    // set would count them once): false then, and the set stays as it was.
+    template <class RENAMED>
+    bool renameAtoms(RENAMED renamed) {
+        putInOrder();
+        std::vector<GROUND_SET_ELEMENT> next(elements);
+        for (GROUND_SET_ELEMENT &e : next) e.atom = renamed(e.atom);
+        GROUND_SET_ELEMENT_LESS less;
+        std::sort(next.begin(), next.end(), less);
+        for (size_t i = 1; i < next.size(); ++i)
+            if (!less(next[i - 1], next[i])) return false;
+        elements = std::move(next);
+        return true;
     }
 
 private:
@@ -227,6 +242,9 @@ public:
     // The number of an equal set, or of a new entry holding a copy.
     uint32_t intern(const GROUND_SET &set);
     const GROUND_SET &operator[](uint32_t number) const { return sets[number]; }
+    // For renaming atoms in place once grounding is done: the hash index keeps the entry under
+    // its old hash, so an equal set interned later gets an entry of its own.
+    GROUND_SET &mutableEntry(uint32_t number) { return sets[number]; }
     uint32_t size() const { return uint32_t(sets.size()); }
     void clear() {
         sets.clear();

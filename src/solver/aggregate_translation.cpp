@@ -2,10 +2,14 @@
 #include "solver/aggregate_translation.h"
 
 #include <algorithm>
+#include <climits>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/aggregate_atom.h"
 #include "core/aggregate_function.h"
+#include "core/program.h"
 #include "solver/aggregate_value.h"
 
 namespace {
@@ -186,8 +190,126 @@ AGGREGATE_TRANSLATION COUNT_TRANSLATOR::run() {
     return result;
 }
 
+// Element atoms as their bodies (see the header). Returns the number of element atoms replaced.
+uint32_t followElementAtoms(GROUND_PROGRAM &ground) {
+    const uint32_t n = groundAtomTable.size();
+    // The functions of the program's aggregate atoms, each once, with the lowest lower and the
+    // highest upper guard of their atoms: a #max reads no element below the one, a #min none
+    // above the other.
+    std::vector<AGGREGATEFUNCTION *> functions;
+    std::unordered_map<const AGGREGATEFUNCTION *, uint32_t> numberOf;
+    std::vector<int64_t> reachLow, reachHigh;
+    std::vector<uint8_t> listed(n, 0), usedInBody(n, 0);
+    auto note = [&](const GBODY &body) {
+        for (const GLITERAL &l : body.literals) {
+            usedInBody[l.atom] = 1;
+            if (listed[l.atom] || !groundAtomTable[l.atom].isAggregate()) continue;
+            listed[l.atom] = 1;
+            const AGGREGATE_ATOM *part = groundAtomTable[l.atom].aggregate();
+            AGGREGATEFUNCTION *f = part ? part->getFunction() : nullptr;
+            if (!f) continue;
+            auto [it, added] = numberOf.emplace(f, static_cast<uint32_t>(functions.size()));
+            if (added) {
+                functions.push_back(f);
+                reachLow.push_back(INT64_MAX);
+                reachHigh.push_back(INT64_MIN);
+            }
+            int64_t lo, hi;
+            aggregateGuardInterval(*part, lo, hi);
+            if (hi < lo) continue;
+            reachLow[it->second] = std::min(reachLow[it->second], lo);
+            reachHigh[it->second] = std::max(reachHigh[it->second], hi);
+        }
+    };
+    for (const GRULE &r : ground.groundRules)
+        if (r.hasBody) note(r.body);
+    for (const GCONSTRAINT &k : ground.groundConstraints) note(k.body);
+    for (const GWEAKCONSTRAINT &w : ground.groundWeakConstraints) note(w.body);
+    if (functions.empty()) return 0;
+    auto setOf = [](AGGREGATEFUNCTION *f) -> GROUND_SET * {
+        if (f->ownSet) return f->ownSet.get();
+        return f->setIndex < groundSetTable.size() ? &groundSetTable.mutableEntry(f->setIndex) : nullptr;
+    };
+    // Per atom: 1 when it is an element of a set, 2 when some guard reads it as one.
+    std::vector<uint8_t> element(n, 0);
+    for (uint32_t k = 0; k < functions.size(); ++k) {
+        const AGGREGATEFUNCTION *f = functions[k];
+        const GROUND_SET *set = setOf(functions[k]);
+        if (!set) continue;
+        for (const GROUND_SET_ELEMENT &e : *set) {
+            if (e.atom < 0 || static_cast<uint32_t>(e.atom) >= n) continue;
+            bool read = true;
+            if (f->type == AGGREGATE_MAX) read = f->elementValue(e.term) >= reachLow[k];
+            if (f->type == AGGREGATE_MIN) read = f->elementValue(e.term) <= reachHigh[k];
+            element[e.atom] = std::max<uint8_t>(element[e.atom], read ? 2 : 1);
+        }
+    }
+
+    // The candidates: hidden element atoms that no guard reads, with one rule "e :- b.", b
+    // positive and no aggregate, e in no body.
+    std::vector<uint32_t> definingRule(n, NO_RULE);
+    for (uint32_t r = 0; r < ground.groundRules.size(); ++r)
+        for (GATOM_ID h : ground.groundRules[r].head)
+            if (element[h]) definingRule[h] = definingRule[h] == NO_RULE ? r : SEVERAL_RULES;
+    std::vector<GATOM_ID> target(n, -1);
+    bool any = false;
+    for (uint32_t e = 0; e < n; ++e) {
+        uint32_t r = definingRule[e];
+        if (element[e] != 1 || usedInBody[e] || r == NO_RULE || r == SEVERAL_RULES) continue;
+        const GRULE &rule = ground.groundRules[r];
+        if (rule.head.size() != 1 || !rule.hasBody || rule.body.size() != 1 || rule.body.firstNegative != 1) continue;
+        GATOM_ID b = rule.body.literals[0].atom;
+        if (b == static_cast<GATOM_ID>(e) || groundAtomTable[b].isAggregate()) continue;
+        if (!predicateTable.isInternal(groundAtomTable[static_cast<GATOM_ID>(e)].predicate)) continue;
+        target[e] = b;
+        any = true;
+    }
+    if (!any) return 0;
+
+    // A set in which two elements would become equal keeps its atoms, and they keep their rules;
+    // leaving out atoms only removes such coincidences, so the other sets can still be renamed.
+    auto renamedTo = [&](GATOM_ID a) {
+        return a >= 0 && static_cast<uint32_t>(a) < n && target[a] >= 0 ? target[a] : a;
+    };
+    std::vector<GROUND_SET *> renamable;
+    std::unordered_set<const GROUND_SET *> tried;
+    for (AGGREGATEFUNCTION *f : functions) {
+        GROUND_SET *set = setOf(f);
+        if (!set || !tried.insert(set).second) continue;
+        GROUND_SET trial = *set;
+        if (trial.renameAtoms(renamedTo)) {
+            renamable.push_back(set);
+            continue;
+        }
+        for (const GROUND_SET_ELEMENT &e : *set)
+            if (e.atom >= 0 && static_cast<uint32_t>(e.atom) < n) target[e.atom] = -1;
+    }
+    for (GROUND_SET *set : renamable) set->renameAtoms(renamedTo);
+
+    // The replaced atoms lose their rules: nothing reads them any more, and without a rule they
+    // are false.
+    std::vector<uint8_t> dropped(ground.groundRules.size(), 0);
+    uint32_t followed = 0;
+    for (uint32_t e = 0; e < n; ++e)
+        if (target[e] >= 0) {
+            dropped[definingRule[e]] = 1;
+            ++followed;
+        }
+    size_t kept = 0;
+    for (size_t r = 0; r < ground.groundRules.size(); ++r)
+        if (!dropped[r]) {
+            if (kept != r) ground.groundRules[kept] = std::move(ground.groundRules[r]);
+            ++kept;
+        }
+    ground.groundRules.resize(kept);
+    return followed;
+}
+
 }  // namespace
 
 AGGREGATE_TRANSLATION translateCountAggregates(GROUND_PROGRAM &ground) {
-    return COUNT_TRANSLATOR(ground).run();
+    uint32_t followed = followElementAtoms(ground);
+    AGGREGATE_TRANSLATION result = COUNT_TRANSLATOR(ground).run();
+    result.followedAtoms = followed;
+    return result;
 }

@@ -23,6 +23,23 @@
 // be recursive) and weak constraints, counts whose guards need a height below
 // COUNT_TRANSLATION_LEAST_HEIGHT or above COUNT_TRANSLATION_MOST_HEIGHT keep the aggregate
 // propagation.
+//
+// Elements no guard reads, as their bodies: the parser gives a set whose conjunction is more than
+// one literal an atom x of a hidden predicate per element, with the rule "x :- conjunction."; once
+// grounding has dropped the facts, x often has one rule "x :- b." over a single atom. Such an x,
+// used in no body, stands for b in every answer set. A #max element below every lower guard of its
+// atoms (a #min element above every upper one) never changes a verdict, so the aggregate
+// propagation leaves it out; its x is still a variable of the search, set by b through the rule's
+// nogoods on every assignment of b (in a 3-colouring whose #min over the neighbours' colours reads
+// colour 1 only, four such atoms per node and neighbour, most of the search's variables). Before
+// the counts are translated, every set names b in place of such an x, and x loses its rule (it is
+// false, and never shown). A set in which two elements would become equal (the same value through
+// the same atom) is left as it is.
+//
+// The elements that a guard reads keep their atoms: following them as well takes the same variables
+// out of the search, but then the nogoods and the activities name b where they named x, and the
+// search went both ways (colourings with a #min and set covers faster, dominating sets with a
+// #count per node slower).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +49,7 @@
 struct AGGREGATE_TRANSLATION {
     uint32_t auxiliaryAtoms = 0;    // numbered from the ground atom table's size on
     uint32_t translatedAtoms = 0;   // aggregate atoms replaced
+    uint32_t followedAtoms = 0;     // element atoms that no guard reads, replaced by their bodies
     bool aggregatesLeft = false;    // some aggregate literal is still in the program
 };
 
@@ -39,7 +57,8 @@ struct AGGREGATE_TRANSLATION {
 inline constexpr uint32_t COUNT_TRANSLATION_LEAST_HEIGHT = 3;
 inline constexpr uint32_t COUNT_TRANSLATION_MOST_HEIGHT = 64;
 
-// Replaces the #count atoms of the constraints as above: appends the auxiliary rules to
-// ground.groundRules and rewrites the constraints that used them. The ground program must not be
-// printed or counted afterwards.
+// Follows the elements no guard reads of every aggregate of the program and replaces the #count
+// atoms of the constraints as above: removes the rules of the followed elements, appends the
+// auxiliary rules to ground.groundRules and rewrites the constraints that used them. The ground
+// program must not be printed or counted afterwards.
 AGGREGATE_TRANSLATION translateCountAggregates(GROUND_PROGRAM &ground);

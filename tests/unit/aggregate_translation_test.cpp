@@ -193,3 +193,91 @@ TEST(AggregateTranslation, TheCounterStaysLinearInTheElements) {
         EXPECT_LE(translation.auxiliaryAtoms, uint64_t(COUNT_TRANSLATION_MOST_HEIGHT) * n + 1) << c.lo << " " << c.hi;
     }
 }
+
+// An element atom of a hidden predicate (the atom the parser makes for a set's conjunction) whose
+// one rule is "x :- e." and which no guard reads (a #max element below every lower guard, a #min
+// element above every upper one) counts as e: the set names e, the rule goes, and the answer sets
+// on the shown atoms stay. An element that a guard reads, an atom that a body uses or that has a
+// second rule, and the atoms of a set in which two elements would become equal (the same value
+// through the same body atom) keep their rules and their places in the set.
+TEST(AggregateTranslation, ElementAtomsThatNoGuardReadsAreFollowed) {
+    const int n = 4;
+    struct {
+        const char *name;
+        int32_t type;
+        int32_t lo, hi;
+        const char *extra;       // further rules
+        int bodyOf[n];           // the guessed atom each x_i's rule reads (1-based)
+        int32_t value[n];
+        uint32_t followed;
+    } cases[] = {
+        {"a #max, two elements below its lower guard", AGGREGATE_MAX, 3, NONE_ABOVE, "", {1, 2, 3, 4}, {1, 2, 3, 4}, 2},
+        {"a #max within guards, two elements below", AGGREGATE_MAX, 2, 3, "", {1, 2, 3, 4}, {1, 1, 2, 3}, 2},
+        {"a #min, one element above its upper guard", AGGREGATE_MIN, 2, 3, "", {1, 2, 3, 4}, {1, 2, 3, 4}, 1},
+        {"a #max read by every guard", AGGREGATE_MAX, NONE_BELOW, 2, "", {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+        {"a #sum is read whole", AGGREGATE_SUM, 3, 5, "", {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+        {"a #max, one atom read by a body", AGGREGATE_MAX, 3, NONE_ABOVE, "y :- aux#x1.\n", {1, 2, 3, 4},
+         {1, 2, 3, 4}, 1},
+        {"a #max, one atom with a second rule", AGGREGATE_MAX, 3, NONE_ABOVE, "aux#x2 :- e4.\n", {1, 2, 3, 4},
+         {1, 2, 3, 4}, 1},
+        {"a #max whose elements would coincide", AGGREGATE_MAX, 3, NONE_ABOVE, "", {1, 1, 2, 3}, {1, 1, 3, 4}, 0},
+    };
+    for (const auto &c : cases) {
+        GROUND_PROGRAM ground;
+        std::string text;
+        for (int i = 1; i <= n; ++i) text += atomName("e", i) + " | " + atomName("n", i) + ".\n";
+        for (int i = 1; i <= n; ++i) text += atomName("aux#x", i) + " :- " + atomName("e", c.bodyOf[i - 1]) + ".\n";
+        text += c.extra;
+        loadGroundProgram(ground, text);
+        std::vector<std::pair<int32_t, std::string>> elements;
+        for (int i = 1; i <= n; ++i) elements.push_back({c.value[i - 1], atomName("aux#x", i)});
+        GATOM_ID g = addAggregateAtom(c.type, elements, c.lo, c.hi);
+        GBODY body;
+        body.add(GLITERAL(g, true));
+        ground.groundConstraints.emplace_back(std::move(body));
+
+        size_t rulesBefore = ground.groundRules.size();
+        AGGREGATE_TRANSLATION translation = translateCountAggregates(ground);
+        EXPECT_EQ(translation.followedAtoms, c.followed) << c.name;
+        EXPECT_EQ(ground.groundRules.size(), rulesBefore - c.followed) << c.name;
+        uint32_t named = 0;
+        for (const GROUND_SET_ELEMENT &e : groundAtomTable[g].aggregate()->getFunction()->groundSet())
+            named += predicateTable.isInternal(groundAtomTable[e.atom].predicate) ? 0 : 1;
+        EXPECT_EQ(named, c.followed) << c.name;
+
+        // The answer sets on the shown atoms, from the elements whose guessed atom is true and,
+        // for the atom with a second rule, e4.
+        MODELS expected;
+        for (uint32_t subset = 0; subset < (1u << n); ++subset) {
+            auto in = [&](int i) { return (subset & (1u << (i - 1))) != 0; };
+            std::vector<int32_t> values;
+            bool x1 = false;
+            for (int i = 1; i <= n; ++i) {
+                bool x = in(c.bodyOf[i - 1]) || (i == 2 && std::string(c.extra).find("aux#x2") == 0 && in(4));
+                if (x) values.push_back(c.value[i - 1]);
+                if (i == 1) x1 = x;
+            }
+            int64_t v = 0;
+            bool hasValue = !values.empty() || c.type == AGGREGATE_COUNT || c.type == AGGREGATE_SUM;
+            if (c.type == AGGREGATE_COUNT) v = static_cast<int64_t>(values.size());
+            if (c.type == AGGREGATE_SUM)
+                for (int32_t x : values) v += x;
+            if (c.type == AGGREGATE_MAX && hasValue) v = *std::max_element(values.begin(), values.end());
+            if (c.type == AGGREGATE_MIN && hasValue) v = *std::min_element(values.begin(), values.end());
+            bool holds = hasValue && (c.lo == NONE_BELOW || v >= c.lo) && (c.hi == NONE_ABOVE || v <= c.hi);
+            if (!holds) continue;
+            MODEL m;
+            for (int i = 1; i <= n; ++i) m.insert(atomName(in(i) ? "e" : "n", i));
+            if (x1 && std::string(c.extra).find("y :-") == 0) m.insert("y");
+            expected.insert(m);
+        }
+        MODELS shown;
+        for (const MODEL &m : solveTranslated(ground, translation)) {
+            MODEL visible;
+            for (const std::string &name : m)
+                if (name.rfind("aux#", 0) != 0) visible.insert(name);
+            shown.insert(visible);
+        }
+        EXPECT_EQ(shown, expected) << c.name;
+    }
+}
