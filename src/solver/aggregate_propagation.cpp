@@ -233,13 +233,20 @@ void AGGREGATE_PROPAGATION::buildFunctions(const ASSIGNMENT &a, uint32_t functio
             int64_t i = isMax ? end - 1 : begin;
             while (i >= begin && i < end && counted(aggregateElementAtom[i]) != VALUE_FREE) i += isMax ? -1 : 1;
             state.openPosition = i;
+        } else {
+            int64_t begin = aggregateElementStart[f], end = static_cast<int64_t>(aggregateElementValue.size());
+            int64_t top = end - 1, bottom = begin;
+            while (top >= begin && counted(aggregateElementAtom[top]) != VALUE_FREE) --top;
+            while (bottom < end && counted(aggregateElementAtom[bottom]) != VALUE_FREE) ++bottom;
+            state.openTop = top;
+            state.openBottom = bottom;
         }
     }
     aggregateElementStart[count] = static_cast<uint32_t>(aggregateElementValue.size());
     functionAtomStart[count] = static_cast<uint32_t>(functionAtoms.size());
 
     // The elements of the #count and #sum functions decided already, in the order of the trail.
-    decidedOrder.assign(aggregateElementValue.size(), 0);
+    decidedOrder.assign(aggregateElementValue.size(), DECIDED_ELEMENT{});
     std::vector<uint32_t> decided;
     for (uint32_t f = 0; f < count; ++f) {
         FUNCTION_STATE &state = functionState[f];
@@ -251,8 +258,12 @@ void AGGREGATE_PROPAGATION::buildFunctions(const ASSIGNMENT &a, uint32_t functio
             return a.positionOf(static_cast<MG_VARIABLE>(aggregateElementAtom[x])) <
                    a.positionOf(static_cast<MG_VARIABLE>(aggregateElementAtom[y]));
         });
-        for (uint32_t i : decided)
-            noteDecided(f, i, (aggregateElementValue[i] > 0) == (counted(aggregateElementAtom[i]) == VALUE_TRUE));
+        for (uint32_t i : decided) {
+            MG_VARIABLE x = static_cast<MG_VARIABLE>(aggregateElementAtom[i]);
+            int64_t v = aggregateElementValue[i];
+            noteDecided(f, {a.positionOf(x), a.holdingLiteral(x), v > 0 ? v : -v},
+                        (v > 0) == a.isTrue(positiveLiteral(x)));
+        }
     }
 
     // The occurrences of each element atom, flat, with their values.
@@ -341,8 +352,12 @@ bool AGGREGATE_PROPAGATION::elementDecided(SEARCH_CORE &core, MG_VARIABLE atom, 
             }
             if (v != 0) {
                 record(state.decidedCount);
-                noteDecided(f, occurrenceElement[k], (v > 0) == elementTrue);
+                const ASSIGNMENT &a = core.assignment();
+                noteDecided(f, {a.positionOf(atom), literalOf(atom, !elementTrue), v > 0 ? v : -v},
+                            (v > 0) == elementTrue);
             }
+            if (occurrenceElement[k] == state.openTop || occurrenceElement[k] == state.openBottom)
+                narrowOpenEnds(core.assignment(), f, occurrenceElement[k]);
         } else {
             int64_t &t = state.trueExtreme;
             if (elementTrue && (type == AGGREGATE_MAX ? v > t : v < t)) {
@@ -392,6 +407,26 @@ void AGGREGATE_PROPAGATION::advanceOpenExtreme(const ASSIGNMENT &a, uint32_t f) 
         state.openExtreme = aggregateElementValue[i];
     else
         state.openExtreme = isMax ? INT64_MIN : INT64_MAX;
+}
+
+// The highest (lowest) undecided element of a #count or #sum, after the element at `element`, its
+// last one, was decided: the next one down (up) that the assignment leaves undecided. Elements
+// decided but not handed over yet are passed as well; their own updates move nothing.
+void AGGREGATE_PROPAGATION::narrowOpenEnds(const ASSIGNMENT &a, uint32_t f, uint32_t element) {
+    FUNCTION_STATE &state = functionState[f];
+    const int64_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
+    if (element == state.openTop) {
+        int64_t i = state.openTop;
+        while (i >= begin && valueOf(a, aggregateElementAtom[i]) != VALUE_FREE) --i;
+        record(state.openTop);
+        state.openTop = i;
+    }
+    if (element == state.openBottom) {
+        int64_t i = state.openBottom;
+        while (i < end && valueOf(a, aggregateElementAtom[i]) != VALUE_FREE) ++i;
+        record(state.openBottom);
+        state.openBottom = i;
+    }
 }
 
 // Checks every aggregate atom of function f; when each of them is decided as its verdict says, the
@@ -560,7 +595,7 @@ bool AGGREGATE_PROPAGATION::propagateFalseByType(SEARCH_CORE &core, GATOM_ID g) 
 // Every undecided element of function f takes the value `elementTrue`, forced by g.
 bool AGGREGATE_PROPAGATION::setElements(SEARCH_CORE &core, GATOM_ID g, uint32_t f, bool elementTrue, uint32_t side) {
     const ASSIGNMENT &a = core.assignment();
-    for (uint32_t i = aggregateElementStart[f]; i < aggregateElementStart[f + 1]; ++i) {
+    for (int64_t i = functionState[f].openBottom; i <= functionState[f].openTop; ++i) {
         GATOM_ID e = aggregateElementAtom[i];
         if (valueOf(a, e) != VALUE_FREE) continue;
         if (!core.force(elementTrue ? trueLiteral(e) : falseLiteral(e), id, by(g, side))) return false;
@@ -570,20 +605,20 @@ bool AGGREGATE_PROPAGATION::setElements(SEARCH_CORE &core, GATOM_ID g, uint32_t 
 
 // Hands the undecided elements of a #sum with their values to `positive` from the top down while
 // the values are positive, and to `negative` from the bottom up while they are negative (elements
-// run in ascending value); each walk ends at the first element from which its step infers nothing
-// (returns 0), since an element nearer zero would allow both values as well. A step returns -1 at
-// a contradiction, and so does the scan (0 for none). `infersPositive(v)` and `infersNegative(v)`
-// say whether a step would infer anything of an element worth v: a walk whose extreme value
-// (decided or not) infers nothing is not taken, so that the common case, a decided element that
-// changes nothing, costs no scan over the decided ones (a #count with most of its elements false).
+// run in ascending value); each walk starts at the open end (openTop, openBottom) and ends at the
+// first element from which its step infers nothing (returns 0), since an element nearer zero would
+// allow both values as well. A step returns -1 at a contradiction, and so does the scan (0 for
+// none). `infersPositive(v)` and `infersNegative(v)` say whether a step would infer anything of an
+// element worth v: a walk whose first value infers nothing is not taken, so that the common case,
+// a decided element that changes nothing, costs a comparison.
 template <class INFERS_POSITIVE, class POSITIVE, class INFERS_NEGATIVE, class NEGATIVE>
 bool AGGREGATE_PROPAGATION::scanSumFromTheEnds(const ASSIGNMENT &a, uint32_t f, INFERS_POSITIVE infersPositive,
                                                POSITIVE positive, INFERS_NEGATIVE infersNegative,
                                                NEGATIVE negative) const {
-    uint32_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
-    if (begin == end) return true;
-    if (aggregateElementValue[end - 1] > 0 && infersPositive(aggregateElementValue[end - 1])) {
-        for (uint32_t i = end; i-- > begin;) {
+    const int64_t top = functionState[f].openTop, bottom = functionState[f].openBottom;
+    if (top < bottom) return true;
+    if (aggregateElementValue[top] > 0 && infersPositive(aggregateElementValue[top])) {
+        for (int64_t i = top; i >= bottom; --i) {
             int64_t v = aggregateElementValue[i];
             if (v <= 0) break;
             GATOM_ID e = aggregateElementAtom[i];
@@ -593,8 +628,8 @@ bool AGGREGATE_PROPAGATION::scanSumFromTheEnds(const ASSIGNMENT &a, uint32_t f, 
             if (step == 0) break;
         }
     }
-    if (aggregateElementValue[begin] < 0 && infersNegative(aggregateElementValue[begin])) {
-        for (uint32_t i = begin; i < end; ++i) {
+    if (aggregateElementValue[bottom] < 0 && infersNegative(aggregateElementValue[bottom])) {
+        for (int64_t i = bottom; i <= top; ++i) {
             int64_t v = aggregateElementValue[i];
             if (v >= 0) break;
             GATOM_ID e = aggregateElementAtom[i];
@@ -928,7 +963,7 @@ void AGGREGATE_PROPAGATION::reason(const SEARCH_CORE &core, MG_LITERAL literal, 
     bool found = false;
     switch (functionState[f].type) {
     case AGGREGATE_COUNT:
-    case AGGREGATE_SUM: found = explainSum(a, g, side, supposed, supposedTrue, before, holds, out); break;
+    case AGGREGATE_SUM: found = explainSum(g, side, supposed, supposedTrue, before, holds, out); break;
     case AGGREGATE_MAX:
     case AGGREGATE_MIN: found = explainExtreme(a, g, supposed, supposedTrue, before, holds, out); break;
     case AGGREGATE_TIMES: found = explainTimes(a, g, supposed, supposedTrue, before, holds, out); break;
@@ -964,8 +999,8 @@ inline uint8_t AGGREGATE_PROPAGATION::valueForReason(const ASSIGNMENT &a, GATOM_
 // both lie within them: the reason is the first raising elements on the trail that reach the one
 // bound, the first lowering elements that reach the other, or both. The decided elements are
 // read in the order the core handed them over, which is the trail's, up to `before`.
-bool AGGREGATE_PROPAGATION::explainSum(const ASSIGNMENT &a, GATOM_ID g, uint32_t side, GATOM_ID supposed,
-                                       bool supposedTrue, uint32_t before, bool holds, std::vector<MG_LITERAL> &out) {
+bool AGGREGATE_PROPAGATION::explainSum(GATOM_ID g, uint32_t side, GATOM_ID supposed, bool supposedTrue,
+                                       uint32_t before, bool holds, std::vector<MG_LITERAL> &out) {
     uint32_t f = aggregateFunctionOf[g];
     __int128 lo = aggregateLow[g], hi = aggregateHigh[g];
     if (!holds && hi < lo) return true;
@@ -997,16 +1032,12 @@ bool AGGREGATE_PROPAGATION::explainSum(const ASSIGNMENT &a, GATOM_ID g, uint32_t
         into.clear();
         uint32_t n = raisingKind ? static_cast<uint32_t>(counts) : static_cast<uint32_t>(counts >> 32);
         for (uint32_t k = 0; k < n; ++k) {
-            uint32_t i = decidedOrder[raisingKind ? first + k : last - k];
-            GATOM_ID e = aggregateElementAtom[i];
-            MG_VARIABLE x = static_cast<MG_VARIABLE>(e);
-            uint32_t position = a.positionOf(x);
-            if (position >= before) break;
-            if (e == supposed) continue;
-            into.push_back(a.holdingLiteral(x));
-            int64_t v = aggregateElementValue[i];
-            need -= v > 0 ? v : -v;
-            if (need <= 0) return position;
+            const DECIDED_ELEMENT &d = decidedOrder[raisingKind ? first + k : last - k];
+            if (d.position >= before) break;
+            if (static_cast<GATOM_ID>(variableOf(d.literal)) == supposed) continue;
+            into.push_back(d.literal);
+            need -= d.magnitude;
+            if (need <= 0) return d.position;
         }
         return UINT32_MAX;
     };

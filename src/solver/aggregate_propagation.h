@@ -94,6 +94,14 @@ private:
     // there. decidedCount: for #count and #sum the numbers of decided elements in `decidedOrder`
     // that raise the function's least value (the low 32 bits) and that lower its greatest value
     // (the high 32 bits).
+    //
+    // openTop, openBottom: for #count and #sum the positions of the highest and of the lowest
+    // element that the assignment left undecided when they were last moved (one before the first
+    // element, and the end, for none). Every element above the one and below the other is
+    // decided, so the inferences of a bound, which take the undecided elements from the ends of
+    // the value order inwards, start there instead of passing the decided elements again on each
+    // update: a capacity bound over many elements, most of them false, costs as much per update
+    // as it has elements left to infer.
     // type: 0 for a function that is not propagated.
     //
     // settled: 1 once every aggregate atom of the function has the value its verdict gives it
@@ -105,8 +113,14 @@ private:
         int64_t trueSum = 0;
         int64_t openPositive = 0;
         int64_t openNegative = 0;
-        int64_t trueExtreme = 0;
-        int64_t openExtreme = 0;
+        union {
+            int64_t trueExtreme = 0;  // #max, #min
+            int64_t openTop;          // #count, #sum
+        };
+        union {
+            int64_t openExtreme = 0;  // #max, #min
+            int64_t openBottom;       // #count, #sum
+        };
         union {
             int64_t openPosition = 0;  // #max, #min
             int64_t decidedCount;      // #count, #sum
@@ -138,20 +152,28 @@ private:
     // true part with its negative, or its positive elements.
     std::vector<int64_t> aggregateLeast;
     std::vector<int64_t> aggregateGreatest;
-    // Per #count and #sum the positions of its decided elements (but those worth 0) in the order
-    // the core handed them over, which is the order of the trail, in two lists that share the
-    // function's segment [s, t) of the flat element arrays: those that raise its least value (true
-    // and positive, or false and negative) from s upwards, those that lower its greatest value
-    // from t - 1 downwards. A reason takes its first elements of the kind it needs from here, and
-    // reads no element of the other kind (the many false elements of a capacity bound).
-    std::vector<uint32_t> decidedOrder;
-    void noteDecided(uint32_t f, uint32_t element, bool raises) {
+    // Per #count and #sum its decided elements (but those worth 0) in the order the core handed
+    // them over, which is the order of the trail, in two lists that share the function's segment
+    // [s, t) of the flat element arrays: those that raise its least value (true and positive, or
+    // false and negative) from s upwards, those that lower its greatest value from t - 1
+    // downwards. A reason takes its first elements of the kind it needs from here, and reads no
+    // element of the other kind (the many false elements of a capacity bound). Each entry holds
+    // what a reason reads of the element (its place on the trail, the literal that holds, the
+    // magnitude of its value), which stay as they are while it is decided, so that analysis,
+    // which asks for the same reasons again and again, reads one contiguous run per reason.
+    struct DECIDED_ELEMENT {
+        uint32_t position;
+        MG_LITERAL literal;
+        int64_t magnitude;
+    };
+    std::vector<DECIDED_ELEMENT> decidedOrder;
+    void noteDecided(uint32_t f, DECIDED_ELEMENT decided, bool raises) {
         int64_t &counts = functionState[f].decidedCount;
         uint32_t raisingCount = static_cast<uint32_t>(counts), loweringCount = static_cast<uint32_t>(counts >> 32);
         if (raises)
-            decidedOrder[aggregateElementStart[f] + raisingCount] = element;
+            decidedOrder[aggregateElementStart[f] + raisingCount] = decided;
         else
-            decidedOrder[aggregateElementStart[f + 1] - 1 - loweringCount] = element;
+            decidedOrder[aggregateElementStart[f + 1] - 1 - loweringCount] = decided;
         counts += raises ? int64_t(1) : int64_t(1) << 32;
     }
     // Per function its elements in ground-set order (ascending value), flat: those of f are
@@ -213,6 +235,7 @@ private:
     bool timesInferenceAffordable(const ASSIGNMENT &a, uint32_t function) const;
     bool propagateTimes(SEARCH_CORE &core, GATOM_ID atom, AGGREGATE_VERDICT refused);
     void advanceOpenExtreme(const ASSIGNMENT &a, uint32_t function);
+    void narrowOpenEnds(const ASSIGNMENT &a, uint32_t function, uint32_t element);
     bool propagateMustHoldByType(SEARCH_CORE &core, GATOM_ID atom);
     bool propagateFalseByType(SEARCH_CORE &core, GATOM_ID atom);
     bool setElements(SEARCH_CORE &core, GATOM_ID g, uint32_t function, bool elementTrue, uint32_t side);
@@ -243,8 +266,8 @@ private:
                            uint32_t before) const;
     // `side`: the kinds of decided elements the inference read (both, unless the function has no
     // negative elements).
-    bool explainSum(const ASSIGNMENT &a, GATOM_ID g, uint32_t side, GATOM_ID supposed, bool supposedTrue,
-                    uint32_t before, bool holds, std::vector<MG_LITERAL> &out);
+    bool explainSum(GATOM_ID g, uint32_t side, GATOM_ID supposed, bool supposedTrue, uint32_t before, bool holds,
+                    std::vector<MG_LITERAL> &out);
     bool explainExtreme(const ASSIGNMENT &a, GATOM_ID g, GATOM_ID supposed, bool supposedTrue, uint32_t before,
                         bool holds, std::vector<MG_LITERAL> &out) const;
     bool explainTimes(const ASSIGNMENT &a, GATOM_ID g, GATOM_ID supposed, bool supposedTrue, uint32_t before,

@@ -26,7 +26,8 @@ struct AGGREGATE_PROPAGATION_INSIGHT {
         return values;
     }
     // For each function not settled: whether its running values are those of the assignment
-    // (every literal of which the core has handed over).
+    // (every literal of which the core has handed over), and its open ends enclose its undecided
+    // elements.
     static std::string valuesDifferingFromTheAssignment(const AGGREGATE_PROPAGATION &p, const ASSIGNMENT &a) {
         std::string differing;
         for (uint32_t f = 0; f < p.functionState.size(); ++f) {
@@ -51,6 +52,12 @@ struct AGGREGATE_PROPAGATION_INSIGHT {
             }
             bool same = extreme ? trueExtreme == s.trueExtreme && openExtreme == s.openExtreme
                                        : trueSum == s.trueSum && positive == s.openPositive && negative == s.openNegative;
+            // The inferences of a #count or #sum pass over the elements above its open top and
+            // below its open bottom: each of them must be decided.
+            for (uint32_t i = p.aggregateElementStart[f]; !extreme && i < p.aggregateElementStart[f + 1]; ++i)
+                if ((int64_t(i) > s.openTop || int64_t(i) < s.openBottom) &&
+                    a.isFree(static_cast<MG_VARIABLE>(p.aggregateElementAtom[i])))
+                    same = false;
             if (!same) differing.append(" ").append(std::to_string(f));
         }
         return differing;
@@ -191,6 +198,9 @@ TEST(AggregatePropagation, InferencesBothWaysNameOnlyTheElementsThatForcedThem) 
          {{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}}, 2, 3, FORBIDDEN, {{"a"}, {"-b", "-c"}}, "-d", {"-g", "a", "-b"}},
         {"#count required: once the false elements leave just enough, the rest are true", AGGREGATE_COUNT,
          {{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}}, 2, 4, REQUIRED, {{"c"}, {"-a"}, {"-b"}}, "d", {"g", "-a", "-b"}},
+        {"#sum: the walk for the elements that no longer fit starts below the decided ones at the top",
+         AGGREGATE_SUM, {{1, "a"}, {2, "b"}, {5, "c"}, {6, "d"}}, 0, 7, REQUIRED, {{"-d"}, {"c"}, {"a"}}, "-b",
+         {"g", "c", "a"}},
         {"#sum: a false positive element cannot raise the least value", AGGREGATE_SUM,
          {{3, "a"}, {-2, "b"}, {1, "c"}}, INT32_MIN, 1, REQUIRED, {{"-c"}, {"-b"}}, "-a", {"g", "-b"}},
         {"#sum: a lower guard reached through false elements", AGGREGATE_SUM,
