@@ -90,6 +90,16 @@ def clingo_models(text):
     return {clingo_model(w) for w in clingo_witnesses(text)}
 
 
+def clingo_stopped_early(text):
+    """Whether clingo stopped at the number of models it was asked for with more left. clasp
+    5.4.1 reports some answer sets twice, so that N + 1 reports can hold fewer than N + 1 answer
+    sets: a bound on the answer sets is judged by this, not by the distinct ones counted."""
+    try:
+        return json.loads(text).get("Models", {}).get("More") == "yes"
+    except ValueError:
+        return False
+
+
 def command_line(count, keep=False):
     """The arguments every differential script takes: QUARN [--seed N] [--count N], where
     `count` programs are tried unless --count says otherwise; with `keep`, also [--keep DIR], a

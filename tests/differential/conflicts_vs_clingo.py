@@ -34,7 +34,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clingo_support import CLINGO, clingo_models, run, split_atoms  # noqa: E402
+from clingo_support import CLINGO, clingo_models, clingo_stopped_early, run, split_atoms  # noqa: E402
 
 BEST = "Best model: "
 COST = "Cost ([Weight:Level]): "
@@ -576,8 +576,9 @@ def check(quarn, qpath, cpath, weak, rng, atoms, templates, family_options=None)
     if weak:
         return check_optimum(quarn, qpath, cpath, rng)
     problems = []
-    expected = clingo_models(run(CLINGO + [str(LIMIT + 1), "--outf=2"], cpath).stdout)
-    if len(expected) > LIMIT:
+    output = run(CLINGO + [str(LIMIT + 1), "--outf=2"], cpath).stdout
+    expected = clingo_models(output)
+    if len(expected) > LIMIT or clingo_stopped_early(output):
         return []  # too many to compare as sets
     for options in [[], ["-OH-"], rng.choice(SAME_ANSWERS)] + ([family_options] if family_options else []):
         q = run([quarn, "-silent"] + options, qpath)

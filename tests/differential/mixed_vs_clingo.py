@@ -53,7 +53,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from aggregates_options_vs_clingo import AGGREGATE_GENERATOR  # noqa: E402
-from clingo_support import CLINGO, split_atoms  # noqa: E402
+from clingo_support import CLINGO, clingo_stopped_early, split_atoms  # noqa: E402
 
 # Options that must never change an answer.
 SAME_ANSWERS = [["-OH-"], ["--pospts"], ["--nocomplpt"], ["--ptcache=0"], ["--ptcache=1"], ["-OGp-"], ["-OGo1"],
@@ -456,6 +456,8 @@ def clingo_models(lines, path):
     c = subprocess.run(CLINGO + [str(MAX_MODELS + 1), "--outf=2", path], capture_output=True, text=True,
                        timeout=60)
     data = json.loads(c.stdout)
+    if clingo_stopped_early(c.stdout):
+        return None
     result, seen = [], set()
     for call in data.get("Call", []):
         for w in call.get("Witnesses", []):
@@ -469,7 +471,7 @@ def clingo_models(lines, path):
 def expected_of(lines, path):
     models, costs = [], []
     raw = clingo_models(lines, path)
-    if len(raw) > MAX_MODELS:
+    if raw is None or len(raw) > MAX_MODELS:
         return None
     for atoms in raw:
         cost = {}
