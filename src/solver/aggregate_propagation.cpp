@@ -119,12 +119,42 @@ void AGGREGATE_PROPAGATION::release() {
     timesItems = {};
 }
 
+// The atom that stands for each element atom in the propagation: for an element atom whose only
+// rule is "e :- b." with b a positive atom (the grounder's atom for an element's conjunction of
+// one literal) it is b, which the program's nogoods make equal to e in every assignment they
+// propagate; otherwise e itself. Through b the inferences, their reasons and so the learned
+// nogoods speak of the atom the search chooses, not of one copy of it per aggregate it occurs
+// in, and the aggregates see b's value as soon as it has one.
+std::vector<GATOM_ID> AGGREGATE_PROPAGATION::elementStandIns() const {
+    const uint32_t n = static_cast<uint32_t>(aggregateAtom.size());
+    constexpr uint32_t NO_RULE = UINT32_MAX, SEVERAL_RULES = UINT32_MAX - 1;
+    std::vector<uint32_t> definingRule(n, NO_RULE);
+    for (uint32_t r = 0; r < rules.size(); ++r)
+        for (GATOM_ID h : rules[r].head)
+            if (static_cast<uint32_t>(h) < n) definingRule[h] = definingRule[h] == NO_RULE ? r : SEVERAL_RULES;
+    std::vector<GATOM_ID> standIn(n);
+    for (uint32_t e = 0; e < n; ++e) {
+        standIn[e] = static_cast<GATOM_ID>(e);
+        uint32_t r = definingRule[e];
+        if (r == NO_RULE || r == SEVERAL_RULES || aggregateAtom[e]) continue;
+        const GRULE &rule = rules[r];
+        if (rule.head.size() != 1 || !rule.hasBody || rule.body.size() != 1 || rule.body.firstNegative != 1) continue;
+        GATOM_ID b = rule.body.literals[0].atom;
+        if (b >= 0 && static_cast<uint32_t>(b) < n && !aggregateAtom[b]) standIn[e] = b;
+    }
+    return standIn;
+}
+
 // The functions of the used aggregate atoms, numbered in the order of the atoms' first use (an
-// interned function is shared by the atoms that use it), with their elements, their values from
-// the elements the core has already propagated (the trail before its head), and the occurrences
-// of each element atom.
+// interned function is shared by the atoms that use it), with their elements (through their
+// stand-ins), their values from the elements the core has already propagated (the trail before
+// its head), and the occurrences of each element atom.
 void AGGREGATE_PROPAGATION::buildFunctions(const ASSIGNMENT &a, uint32_t functions) {
     const uint32_t n = static_cast<uint32_t>(aggregateAtom.size());
+    const std::vector<GATOM_ID> standIn = elementStandIns();
+    auto elementAtom = [&](GATOM_ID e) {
+        return e >= 0 && static_cast<uint32_t>(e) < n ? standIn[e] : e;
+    };
     aggregateFunctionOf.assign(n, NO_AGGREGATE_FUNCTION);
     aggregateLow.assign(n, 0);
     aggregateHigh.assign(n, 0);
@@ -178,7 +208,7 @@ void AGGREGATE_PROPAGATION::buildFunctions(const ASSIGNMENT &a, uint32_t functio
             state.trueSum = timesBase(static_cast<const TIMESFUNCTION &>(function));
             for (const GROUND_SET_ELEMENT &e : function.groundSet()) {
                 aggregateElementValue.push_back(function.elementValue(e.term));
-                aggregateElementAtom.push_back(e.atom);
+                aggregateElementAtom.push_back(elementAtom(e.atom));
             }
             continue;
         }
@@ -197,11 +227,12 @@ void AGGREGATE_PROPAGATION::buildFunctions(const ASSIGNMENT &a, uint32_t functio
         for (const GROUND_SET_ELEMENT &e : function.groundSet()) {
             int64_t v = type == AGGREGATE_COUNT ? 1 : function.elementValue(e.term);
             if (v < low || v > high) continue;
+            GATOM_ID atom = elementAtom(e.atom);
             aggregateElementValue.push_back(v);
-            aggregateElementAtom.push_back(e.atom);
+            aggregateElementAtom.push_back(atom);
             if (v < 0) negativeElements = true;
             (v < 0 ? least : total) += v;
-            uint8_t value = counted(e.atom);
+            uint8_t value = counted(atom);
             if (value == VALUE_FALSE) continue;
             bool isTrue = value == VALUE_TRUE;
             if (type == AGGREGATE_COUNT || type == AGGREGATE_SUM) {

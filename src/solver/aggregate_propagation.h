@@ -9,7 +9,9 @@
 // core, which calls it when an element atom or an aggregate atom gets a value; it keeps its own
 // 64-bit copy of each function's values, restored level by level when the search takes levels
 // back, leaving the function objects as grounding made them. Its inferences go through the core
-// with lazy reasons: the fewest decided elements, in the order of the trail, that force them.
+// with lazy reasons: the fewest decided elements, in the order of the trail, that force them. An
+// element atom whose only rule is "e :- b." is read through b, which the nogoods make equal to it
+// (elementStandIns).
 //
 // The running values count the elements whose literals the core has handed over (the trail up to
 // its head); the inferences and the reasons read the assignment itself, which may be ahead of
@@ -216,6 +218,7 @@ private:
     };
     std::vector<TIMES_ITEM> timesItems;
 
+    std::vector<GATOM_ID> elementStandIns() const;
     void buildFunctions(const ASSIGNMENT &a, uint32_t functions);
     void elementRange(uint32_t f, int32_t type, int64_t &low, int64_t &high) const;
 

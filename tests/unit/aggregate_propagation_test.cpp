@@ -275,6 +275,37 @@ TEST(AggregatePropagation, InferencesBothWaysNameOnlyTheElementsThatForcedThem) 
 
 namespace {
 
+// An element atom whose only rule is "e :- b." (the grounder's atom for a condition of one
+// literal) is read through b: the inference falls on the atom the search guesses, and its reason
+// names guessed atoms, which the learned nogoods then keep; the element atoms follow through
+// their rules. An element atom with two rules is read as itself.
+TEST(AggregatePropagation, AnElementDefinedByOneAtomIsReadThroughThatAtom) {
+    GROUND_PROGRAM ground;
+    loadGroundProgram(ground, "a | na.\nb | nb.\nc | nc.\nd | nd.\nea :- a.\neb :- b.\nec :- c.\ned :- d.\ned :- a.");
+    GATOM_ID g = addAggregateAtom(AGGREGATE_SUM, {{3, "ea"}, {4, "eb"}, {5, "ec"}, {2, "ed"}}, 0, 7);
+    GBODY body;
+    body.add(GLITERAL(g, true));
+    ground.groundConstraints.emplace_back(std::move(body));
+    PROPAGATION p(ground);
+    ASSERT_TRUE(p.consistent);
+    // a makes ea and ed true: 5 of 7, so neither b (4) nor c (5) fits any more.
+    ASSERT_TRUE(p.step({literalNamed("a", g)}));
+    EXPECT_EQ(p.badReason(), "");
+    for (const char *name : {"-b", "-c", "-eb", "-ec"}) EXPECT_TRUE(p.core.isTrue(literalNamed(name, g))) << name;
+    struct FORCED {
+        const char *literal;
+        std::set<std::string> reason;
+    };
+    for (const FORCED &f : std::vector<FORCED>{{"-b", {"g", "a", "ed"}}, {"-c", {"g", "a"}}}) {
+        SCOPED_TRACE(f.literal);
+        MG_LITERAL l = literalNamed(f.literal, g);
+        ASSERT_TRUE(byPropagator(p.core.assignment().reasonOf(variableOf(l))));
+        std::vector<MG_LITERAL> reason;
+        p.core.reasonOf(l, reason);
+        EXPECT_EQ(literalNames(reason, g), f.reason);
+    }
+}
+
 // Whether the aggregate of the given function over the elements whose bit is set in `subset`
 // lies within the guards (a missing extreme of an empty set never does). Products and sums in
 // 128 bits.
