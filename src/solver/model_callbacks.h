@@ -62,9 +62,9 @@ public:
     // The filter's verdict on a candidate (there is a filter): true when it accepts it.
     bool accepts(MODEL_GENERATOR *mg, TRUTH_ASSIGNMENT &candidate) {
         rejectionAtoms.clear();
-        timer.start();
+        if (timed) timer.start();
         int accepted = candidateFilter(mg, shownWith, &candidate);
-        timer.stop();
+        if (timed) timer.stop();
         return accepted != 0;
     }
     // What a filter names while rejecting: every candidate with the same values of these atoms
@@ -75,9 +75,9 @@ public:
     // The model callback's answer for a model; MODEL_STOP without a callback.
     int show(MODEL_GENERATOR *mg, TRUTH_ASSIGNMENT *model) {
         if (!modelCallback) return MODEL_STOP;
-        timer.start();
+        if (timed) timer.start();
         int answer = modelCallback(mg, shownWith, model);
-        timer.stop();
+        if (timed) timer.stop();
         return answer;
     }
 
@@ -95,6 +95,8 @@ public:
     uint32_t computedAnswerSets() const { return computed; }
     uint32_t printedAnswerSets() const { return printed; }
     const TIMER &time() const { return timer; }
+    // Whether the calls are timed (on by default); their time serves the statistics alone.
+    void timeCalls(bool on) { timed = on; }
 
 private:
     friend struct MODEL_GENERATOR_INSIGHT;
@@ -108,6 +110,7 @@ private:
     uint32_t computed = 0;
     uint32_t printed = 0;
     TIMER timer;
+    bool timed = true;
 };
 
 #endif

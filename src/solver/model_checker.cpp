@@ -496,9 +496,9 @@ int MODEL_CHECKER::innerCheck(CHECK_ENCODING *encoding, const TRUTH_ASSIGNMENT &
     MODEL_CHECK_STATISTICS &statistics = recorded();
     statistics.maxInnerCheckAtoms = std::max(statistics.maxInnerCheckAtoms, u.count);
     TIMER inner;
-    inner.start();
+    startTimer(inner);
     int stable = u.count == 0 ? 1 : encoding->decide(a, chosenFlags, u, witness, unfounded);
-    inner.stop();
+    stopTimer(inner);
     statistics.worstInnerCheckTime = std::max(statistics.worstInnerCheckTime, secondsOf(inner));
     return stable;
 }
@@ -584,7 +584,7 @@ int MODEL_CHECKER::checkByReduct(const std::vector<GRULE> &rules, const TRUTH_AS
             MODEL_CHECK_STATISTICS &statistics = recorded();
             statistics.maxInnerCheckAtoms = std::max(statistics.maxInnerCheckAtoms, componentAtoms.count);
             TIMER inner;
-            inner.start();
+            startTimer(inner);
             checkRules.clear();
             checkConstraints.clear();
             uint32_t relevant = buildComponentCheckProgram(componentRules, atoms, a, chosenFlags, componentAtoms,
@@ -595,7 +595,7 @@ int MODEL_CHECKER::checkByReduct(const std::vector<GRULE> &rules, const TRUTH_AS
                 model = reductModel.data();
             }
             stable = decideByCheckProgram(relevant, checkRules, checkConstraints, componentAtoms, reductSolver, model);
-            inner.stop();
+            stopTimer(inner);
             statistics.worstInnerCheckTime = std::max(statistics.worstInnerCheckTime, secondsOf(inner));
             if (!stable) {
                 for (size_t i = 0; i < a.values.size(); ++i)
@@ -634,7 +634,7 @@ int MODEL_CHECKER::check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &ru
         chosenFlags = noneChosen.data();
     }
     lastCheck = TIMER();
-    lastCheck.start();
+    startTimer(lastCheck);
     int stable;
     switch (mode) {
     case 0:
@@ -653,7 +653,7 @@ int MODEL_CHECKER::check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &ru
     default:
         internalError("model check");
     }
-    lastCheck.stop();
+    stopTimer(lastCheck);
     MODEL_CHECK_STATISTICS &statistics = recorded();
     statistics.worstModelCheckTime = std::max(statistics.worstModelCheckTime, secondsOf(lastCheck));
     return stable;
@@ -668,9 +668,9 @@ int MODEL_CHECKER::checkAmong(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE
     MODEL_CHECK_STATISTICS &statistics = recorded();
     statistics.maxInnerCheckAtoms = std::max(statistics.maxInnerCheckAtoms, u.count);
     lastCheck = TIMER();
-    lastCheck.start();
+    startTimer(lastCheck);
     int stable = u.count == 0 ? 1 : programEncoding(rules).decide(a, chosenFlags, u, out, unfounded);
-    lastCheck.stop();
+    stopTimer(lastCheck);
     double seconds = secondsOf(lastCheck);
     statistics.worstInnerCheckTime = std::max(statistics.worstInnerCheckTime, seconds);
     statistics.worstModelCheckTime = std::max(statistics.worstModelCheckTime, seconds);

@@ -133,6 +133,9 @@ public:
     // run can share; none: in the checker's own.
     void recordStatisticsIn(MODEL_CHECK_STATISTICS *shared) { sharedStatistics = shared; }
     const MODEL_CHECK_STATISTICS &statistics() const { return sharedStatistics ? *sharedStatistics : ownStatistics; }
+    // Whether the checks read the clock (on by default): their times serve the statistics alone,
+    // and a run that lists every answer set of a head-cycle program may check each of them.
+    void timeChecks(bool on) { timed = on; }
     // 1 when the atoms that `a` holds true are stable, 0 when not, by the mode of -OMm=; see
     // `TRUTH_ASSIGNMENT::modelCheck`.
     int check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, bool programHCF, GROUND_DEPGRAPH &graph,
@@ -202,6 +205,13 @@ private:
     SAT_SOLVER reductSolver;  // the check programs of the reduct mode, one per candidate
     std::vector<uint8_t> reductModel;
     TIMER lastCheck;
+    bool timed = true;
+    void startTimer(TIMER &t) const {
+        if (timed) t.start();
+    }
+    void stopTimer(TIMER &t) const {
+        if (timed) t.stop();
+    }
     MODEL_CHECK_STATISTICS ownStatistics;
     MODEL_CHECK_STATISTICS *sharedStatistics = nullptr;
     MODEL_CHECK_STATISTICS &recorded() { return sharedStatistics ? *sharedStatistics : ownStatistics; }

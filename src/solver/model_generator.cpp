@@ -29,8 +29,10 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
               .unfoundedChecks = (config_.flags & MG_UNFOUNDED_CHECKS) != 0,
               .forwardChecks = config_.search.optOPf != 0,
               .mode = config_.search.optOMm,
-              .statistics = config_.checkStatistics}) {
+              .statistics = config_.checkStatistics,
+              .timed = config_.statistics > 0}) {
     chooser = std::make_unique<CHOOSER>(config_, costs.levelNumbers());
+    callbacks.timeCalls(config_.statistics > 0);
     if (config.groundGraph) {
         groundGraph = config.groundGraph;
         ownsGraph = false;

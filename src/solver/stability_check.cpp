@@ -11,6 +11,7 @@ STABILITY_CHECK::STABILITY_CHECK(std::vector<GRULE> &rules_, uint32_t atoms, con
     witness.assign(atoms, 0);
     checker.useMode(config.mode);
     checker.recordStatisticsIn(config.statistics);
+    checker.timeChecks(config.timed);
 }
 
 void STABILITY_CHECK::startRun(uint32_t atoms, const PROGRAM_NOGOODS &program, const GROUND_COMPONENTS &components,

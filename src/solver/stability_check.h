@@ -44,6 +44,7 @@ struct STABILITY_CHECK_CONFIG {
     bool forwardChecks = false;    // -OPf: partial checks forwards
     uint32_t mode = 0;             // -OMm=
     MODEL_CHECK_STATISTICS *statistics = nullptr;  // where the checks record their worst cases
+    bool timed = true;             // the checks are timed (for the statistics alone)
 };
 
 class STABILITY_CHECK {
