@@ -14,11 +14,12 @@ Exit status 0 when every program agrees; otherwise the first disagreeing program
 import argparse
 import os
 import random
+import re
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clingo_support import CLINGO, clingo_models, run, split_atoms  # noqa: E402
+from clingo_support import CLINGO, brute_force, clingo_models, run, split_atoms  # noqa: E402
 
 
 def parse_quarn(text):
@@ -210,6 +211,15 @@ def head_cycle_free(lines):
     return True
 
 
+def confirmed_by_definition(lines, ours):
+    """Whether a propositional program of few atoms has exactly quarn's answer sets by their
+    definition: clingo 5.4.1 drops answer sets of some programs with long disjunctions."""
+    text = "\n".join(lines)
+    if "(" in text or "#" in text or len(set(re.findall(r"-?\b[a-z]\w*", text.replace("not ", "")))) > 14:
+        return False
+    return ours == brute_force(lines, False)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("quarn")
@@ -224,6 +234,7 @@ def main():
     gen = GENERATOR(rng, args.scale)
     failures = 0
     checked = 0
+    referee = 0  # programs where clingo erred and the definition confirmed quarn's answer sets
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "program.lp")
         while checked < args.count:
@@ -240,13 +251,17 @@ def main():
                 print("quarn failed (status %d) on:\n%s\n%s" % (q.returncode, "\n".join(lines), q.stderr))
             else:
                 ours, theirs = parse_quarn(q.stdout), clingo_models(c.stdout)
-                if ours != theirs:
+                if ours != theirs and confirmed_by_definition(lines, ours):
+                    referee += 1
+                elif ours != theirs:
                     failures += 1
                     print("answer sets differ on program %d:\n%s" % (checked, "\n".join(lines)))
                     print("  quarn : %s" % sorted(sorted(m) for m in ours))
                     print("  clingo: %s" % sorted(sorted(m) for m in theirs))
             if failures >= 5:
                 break
+    if referee:
+        print("%d programs where clingo's answer sets differ and the definition confirms quarn's" % referee)
     print("%d programs, %d disagreements (seed %d)" % (checked, failures, args.seed))
     return 1 if failures else 0
 

@@ -111,3 +111,55 @@ def command_line(count, keep=False):
     if keep:
         parser.add_argument("--keep")
     return parser.parse_args()
+
+
+def brute_force(lines, weak):
+    """The answer sets of a propositional program of a few atoms by their definition (a model
+    whose reduct has no smaller model, with no atom true beside its strong negation); under weak
+    constraints the optimal ones. The referee where clingo and quarn disagree: clingo 5.4.1 drops
+    answer sets of some programs with long disjunctions."""
+    rules, weaks = [], []
+    for line in lines:
+        text = line.rstrip(".")
+        level_weight = None
+        if text.startswith(":~"):
+            text, _, tail = text[2:].partition(". [")
+            weight, level = tail.rstrip("]").split(":")
+            level_weight = (int(level), int(weight))
+            head_text, body_text = "", text
+        else:
+            head_text, _, body_text = text.partition(":-")
+        head = [a.strip() for a in head_text.split("|") if a.strip()]
+        positive, negative = [], []
+        for literal in (b.strip() for b in body_text.split(",") if b.strip()):
+            (negative if literal.startswith("not ") else positive).append(literal.replace("not ", "").strip())
+        if level_weight:
+            weaks.append((level_weight, positive, negative))
+        else:
+            rules.append((head, positive, negative))
+    atoms = sorted({a for h, p, n in rules for a in h + p + n} | {a for _, p, n in weaks for a in p + n})
+    rules += [([], [a, "-" + a], []) for a in atoms if "-" + a in atoms]
+
+    def satisfies(m, program):
+        return all(set(h) & m or not set(p) <= m or set(n) & m for h, p, n in program)
+
+    found = []
+    for bits in range(1 << len(atoms)):
+        m = {a for i, a in enumerate(atoms) if bits >> i & 1}
+        if not satisfies(m, rules):
+            continue
+        reduct = [(h, p, []) for h, p, n in rules if not set(n) & m]
+        smaller = sorted(m)
+        if any(satisfies({a for i, a in enumerate(smaller) if sub >> i & 1}, reduct)
+               for sub in range((1 << len(smaller)) - 1)):
+            continue
+        found.append(frozenset(m))
+    if not weak or not found:
+        return set(found)
+    levels = sorted({lw[0] for lw, _, _ in weaks}, reverse=True)
+
+    def cost(m):
+        return [sum(w for (l, w), p, n in weaks if l == level and set(p) <= m and not set(n) & m) for level in levels]
+
+    best = min(cost(m) for m in found)
+    return {m for m in found if cost(m) == best}
