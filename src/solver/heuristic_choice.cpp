@@ -31,6 +31,7 @@ CHOOSER::CHOOSER(const MG_CONFIG &config, const std::vector<uint32_t> &levelNumb
       heuristic(config.heuristic),
       combineOperators(config.combineOperators),
       ruleOrder(!config.search.optOH || config.ruleOrderChoice) {
+    timed = config.statistics > 0;
     if (!levelNumbers.empty()) {
         record.allocateCosts(levelNumbers);
         oppositeRecord.allocateCosts(levelNumbers);
@@ -68,12 +69,12 @@ CHOOSER::CHOICE CHOOSER::choose(SEARCH_CORE &core, MG_LITERAL &out) {
     // Every variable has a value: the activity order may still hold many that propagation
     // decided, which need not be taken out one by one.
     if (core.assignment().complete()) return CHOICE_NONE;
-    choiceTimer.start();
+    if (timed) choiceTimer.start();
     CHOICE c = CHOICE_NONE;
     if (rootPending) c = chooseAtRoot(core, out);
     if (c == CHOICE_NONE && ((ruleOrder && chooseFromRules(core, out)) || chooseByActivity(core, out)))
         c = CHOICE_FOUND;
-    choiceTimer.stop();
+    if (timed) choiceTimer.stop();
     if (c == CHOICE_FOUND) ++choicePoints;
     return c;
 }

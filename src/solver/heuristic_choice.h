@@ -131,6 +131,8 @@ public:
     uint32_t lookaheadsPerformed = 0;
     uint32_t inconsistentLookaheads = 0;
     TIMER choiceTimer;
+    // Whether choices are timed: their time serves the statistics alone.
+    bool timed = true;
 
 private:
     friend struct CHOOSER_INSIGHT;
