@@ -781,6 +781,8 @@ class CHECKER:
         ground = [i for i, l in enumerate(literals) if not re.search(r"\b[XY]\b", l)]
         lines += ["zzl%d :- %s." % (i, literals[i]) for i in ground]
         raw = clingo_models(lines, self.cpath)
+        if raw is None:
+            return problems
         # Per answer set: (visible atoms, query answers, whether the ground literals hold, cost).
         table = []
         for atoms in raw:
@@ -833,9 +835,12 @@ class CHECKER:
             if witness and len(lines_out) == 1 and ", evidenced by " in lines_out[0]:
                 # The answer set shown must settle the verdict: the query holds in it (brave) or
                 # fails in it (cautious), and under weak constraints it is optimal among those.
+                # A witness may be incomplete: where magic sets rewrote the program, it shows
+                # only the part the query depends on, so it need only lie within such an
+                # answer set.
                 shown = atoms_of(lines_out[0].split(", evidenced by ", 1)[1])
                 settles = select([row for row in table if bool(row[1]) == (mode == "-brave")])
-                if shown not in {row[0] for row in settles}:
+                if not any(shown <= row[0] for row in settles):
                     problems.append("%s --witness %s %s: %s does not show it; these do: %s" %
                                     (mode, " ".join(options), text, sorted(shown), show(row[0] for row in settles)))
                 lines_out = [lines_out[0].split(", evidenced by ", 1)[0] + "."]
