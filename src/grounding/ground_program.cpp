@@ -55,3 +55,23 @@ GCONSTRAINT &GCONSTRAINT::operator=(const GCONSTRAINT &other) {
     body.recomputeFirstNegative();
     return *this;
 }
+
+std::vector<uint32_t> copyRules(const std::vector<GRULE> &rules, uint32_t atoms) {
+    constexpr uint32_t SEVERAL_RULES = NOT_A_COPY - 1;
+    std::vector<uint32_t> only(atoms, NOT_A_COPY);
+    for (uint32_t r = 0; r < rules.size(); ++r)
+        for (GATOM_ID h : rules[r].head)
+            if (h >= 0 && static_cast<uint32_t>(h) < atoms) only[h] = only[h] == NOT_A_COPY ? r : SEVERAL_RULES;
+    for (uint32_t e = 0; e < atoms; ++e) {
+        if (only[e] == NOT_A_COPY) continue;
+        if (only[e] == SEVERAL_RULES) {
+            only[e] = NOT_A_COPY;
+            continue;
+        }
+        const GRULE &rule = rules[only[e]];
+        if (rule.head.size() != 1 || !rule.hasBody || rule.body.size() != 1 || rule.body.firstNegative != 1 ||
+            rule.body.literals[0].atom == static_cast<GATOM_ID>(e))
+            only[e] = NOT_A_COPY;
+    }
+    return only;
+}

@@ -118,3 +118,10 @@ struct GROUND_PROGRAM {
 // Puts the ground atom table (core/gatom_table.h) back as the process starts it: empty and not
 // frozen.
 void resetGroundAtomTable();
+
+// The rules that copy one atom into another: per atom below `atoms`, the number of its only rule
+// when that rule is "e :- b." (e its one head atom, b a positive body atom other than e), else
+// NOT_A_COPY. The grounder gives an aggregate element whose conjunction is one literal such an
+// atom and rule; the search reads the element through b.
+inline constexpr uint32_t NOT_A_COPY = UINT32_MAX;
+std::vector<uint32_t> copyRules(const std::vector<GRULE> &rules, uint32_t atoms);

@@ -127,19 +127,13 @@ void AGGREGATE_PROPAGATION::release() {
 // in, and the aggregates see b's value as soon as it has one.
 std::vector<GATOM_ID> AGGREGATE_PROPAGATION::elementStandIns() const {
     const uint32_t n = static_cast<uint32_t>(aggregateAtom.size());
-    constexpr uint32_t NO_RULE = UINT32_MAX, SEVERAL_RULES = UINT32_MAX - 1;
-    std::vector<uint32_t> definingRule(n, NO_RULE);
-    for (uint32_t r = 0; r < rules.size(); ++r)
-        for (GATOM_ID h : rules[r].head)
-            if (static_cast<uint32_t>(h) < n) definingRule[h] = definingRule[h] == NO_RULE ? r : SEVERAL_RULES;
+    const std::vector<uint32_t> copyRule = copyRules(rules, n);
     std::vector<GATOM_ID> standIn(n);
     for (uint32_t e = 0; e < n; ++e) {
         standIn[e] = static_cast<GATOM_ID>(e);
-        uint32_t r = definingRule[e];
-        if (r == NO_RULE || r == SEVERAL_RULES || aggregateAtom[e]) continue;
-        const GRULE &rule = rules[r];
-        if (rule.head.size() != 1 || !rule.hasBody || rule.body.size() != 1 || rule.body.firstNegative != 1) continue;
-        GATOM_ID b = rule.body.literals[0].atom;
+        uint32_t r = copyRule[e];
+        if (r == NOT_A_COPY || aggregateAtom[e]) continue;
+        GATOM_ID b = rules[r].body.literals[0].atom;
         if (b >= 0 && static_cast<uint32_t>(b) < n && !aggregateAtom[b]) standIn[e] = b;
     }
     return standIn;

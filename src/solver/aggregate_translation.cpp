@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr uint32_t NO_RULE = UINT32_MAX;
-constexpr uint32_t SEVERAL_RULES = UINT32_MAX - 1;
-
 // What the translation knows of the program and adds to it.
 class COUNT_TRANSLATOR {
 public:
@@ -32,8 +29,8 @@ private:
     // Per atom of the table: the literal that replaces an aggregate atom (replaced[g] set).
     std::vector<GLITERAL> replacement;
     std::vector<uint8_t> replaced;
-    // Per atom of the table: its one rule, NO_RULE or SEVERAL_RULES.
-    std::vector<uint32_t> definingRule;
+    // Per atom of the table: its one rule when that copies an atom into it (copyRules).
+    std::vector<uint32_t> copyRule;
     std::vector<GATOM_ID> elements;
     std::vector<GATOM_ID> previous, current;
 
@@ -54,12 +51,10 @@ private:
 
 // The body atom b of an element whose only rule is "e :- b."; e itself otherwise.
 GATOM_ID COUNT_TRANSLATOR::followed(GATOM_ID e) const {
-    uint32_t r = definingRule[e];
-    if (r == NO_RULE || r == SEVERAL_RULES) return e;
-    const GRULE &rule = ground.groundRules[r];
-    if (rule.head.size() != 1 || !rule.hasBody || rule.body.size() != 1 || rule.body.firstNegative != 1) return e;
-    GATOM_ID b = rule.body.literals[0].atom;
-    return b == e || isAggregate(b) ? e : b;
+    uint32_t r = copyRule[e];
+    if (r == NOT_A_COPY) return e;
+    GATOM_ID b = ground.groundRules[r].body.literals[0].atom;
+    return isAggregate(b) ? e : b;
 }
 
 // The counter over `elements` up to `height`, without the atoms from which `least` can no longer
@@ -148,12 +143,7 @@ AGGREGATE_TRANSLATION COUNT_TRANSLATOR::run() {
         result.aggregatesLeft = !kept.empty();
         return result;
     }
-    definingRule.assign(tableSize, NO_RULE);
-    for (uint32_t r = 0; r < ground.groundRules.size(); ++r)
-        for (GATOM_ID h : ground.groundRules[r].head) {
-            uint32_t &d = definingRule[h];
-            d = d == NO_RULE ? r : SEVERAL_RULES;
-        }
+    copyRule = copyRules(ground.groundRules, tableSize);
     replacement.assign(tableSize, GLITERAL());
     replaced.assign(tableSize, 0);
     std::vector<uint8_t> tried(tableSize, 0);
@@ -247,19 +237,14 @@ uint32_t followElementAtoms(GROUND_PROGRAM &ground) {
 
     // The candidates: hidden element atoms that no guard reads, with one rule "e :- b.", b
     // positive and no aggregate, e in no body.
-    std::vector<uint32_t> definingRule(n, NO_RULE);
-    for (uint32_t r = 0; r < ground.groundRules.size(); ++r)
-        for (GATOM_ID h : ground.groundRules[r].head)
-            if (element[h]) definingRule[h] = definingRule[h] == NO_RULE ? r : SEVERAL_RULES;
+    const std::vector<uint32_t> copyRule = copyRules(ground.groundRules, n);
     std::vector<GATOM_ID> target(n, -1);
     bool any = false;
     for (uint32_t e = 0; e < n; ++e) {
-        uint32_t r = definingRule[e];
-        if (element[e] != 1 || usedInBody[e] || r == NO_RULE || r == SEVERAL_RULES) continue;
-        const GRULE &rule = ground.groundRules[r];
-        if (rule.head.size() != 1 || !rule.hasBody || rule.body.size() != 1 || rule.body.firstNegative != 1) continue;
-        GATOM_ID b = rule.body.literals[0].atom;
-        if (b == static_cast<GATOM_ID>(e) || groundAtomTable[b].isAggregate()) continue;
+        uint32_t r = copyRule[e];
+        if (element[e] != 1 || usedInBody[e] || r == NOT_A_COPY) continue;
+        GATOM_ID b = ground.groundRules[r].body.literals[0].atom;
+        if (groundAtomTable[b].isAggregate()) continue;
         if (!predicateTable.isInternal(groundAtomTable[static_cast<GATOM_ID>(e)].predicate)) continue;
         target[e] = b;
         any = true;
@@ -292,7 +277,7 @@ uint32_t followElementAtoms(GROUND_PROGRAM &ground) {
     uint32_t followed = 0;
     for (uint32_t e = 0; e < n; ++e)
         if (target[e] >= 0) {
-            dropped[definingRule[e]] = 1;
+            dropped[copyRule[e]] = 1;
             ++followed;
         }
     size_t kept = 0;

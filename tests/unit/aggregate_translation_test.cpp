@@ -281,3 +281,18 @@ TEST(AggregateTranslation, ElementAtomsThatNoGuardReadsAreFollowed) {
         EXPECT_EQ(shown, expected) << c.name;
     }
 }
+
+// A copy rule is an atom's only rule, with it as the one head atom and one positive body atom
+// other than itself; the counts, the element following and the aggregate propagation read an
+// element through it.
+TEST(AggregateTranslation, CopyRulesAreAnAtomsOnlyRuleOverOnePositiveAtom) {
+    GROUND_PROGRAM ground;
+    loadGroundProgram(ground, "e1 :- b.\ne2 :- b.\ne2 :- c.\ne3 :- not b.\ne4 :- b, c.\ne5 :- e5.\ne6 | f :- b.\n"
+                              "e7.\nb | c.");
+    const uint32_t atoms = groundAtomTable.size();
+    std::vector<uint32_t> copies = copyRules(ground.groundRules, atoms);
+    for (const char *e : {"e2", "e3", "e4", "e5", "e6", "e7", "b", "c", "f"})
+        EXPECT_EQ(copies[atomNumber(e)], NOT_A_COPY) << e;
+    ASSERT_NE(copies[atomNumber("e1")], NOT_A_COPY);
+    EXPECT_EQ(ground.groundRules[copies[atomNumber("e1")]].body.literals[0].atom, atomNumber("b"));
+}
