@@ -8,8 +8,9 @@
 // clause, decisions on the most active free variable (false first, unless it was made to be tried
 // true first), analysis of each conflict to its first unique implication point with the learned
 // clause minimised, backjumping, restarts after a Luby sequence of conflicts, and a bounded store
-// of learned clauses from which those spanning the most decision levels are dropped first. All assumptions sit on decision level 1;
-// a conflict that needs nothing above that level proves the clause set unsatisfiable under them.
+// of learned clauses from which those spanning the most decision levels are dropped first. All
+// assumptions sit on decision level 1; a conflict that needs nothing above that level proves the
+// clause set unsatisfiable under them.
 //
 // Literals are the search's (solver/literal.h): variable v true = 2v, v false = 2v + 1. Facts
 // (clauses of one literal, and what they propagate) hold on level 0 for the life of the clause
