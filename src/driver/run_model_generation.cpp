@@ -157,6 +157,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
         planRun.heuristic = heuristic;
         planRun.combineOperators = combineOperators;
         planRun.checkStatistics = &run.checkStatistics;
+        planRun.statistics = run.options.optStats;
         planRun.interruption = &interruptSignal;
         // Secure planning first learns from the checks of candidates which initial states every
         // plan must succeed from, and adds to the program what requires it. It learns until the

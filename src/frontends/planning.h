@@ -194,8 +194,10 @@ struct PLAN_RUN {
     SEARCH_CONFIG search;
     std::vector<int32_t> heuristic;
     std::vector<int32_t> combineOperators;
-    // Where the secure checks' model checks record their worst cases: the run's.
+    // Where the secure checks' model checks record their worst cases: the run's; they are timed
+    // when the run prints statistics (`statistics`, its -stats level, 0 for none).
     MODEL_CHECK_STATISTICS *checkStatistics = nullptr;
+    uint32_t statistics = 0;
     // Where the search looks whether it was interrupted; none: nothing interrupts it.
     const volatile sig_atomic_t *interruption = nullptr;
     // The run's ground program, which the check programs are built from (its first

@@ -386,6 +386,7 @@ bool runCheckProgram(PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &program, const std::
                       .heuristic = planRun.heuristic,
                       .combineOperators = planRun.combineOperators,
                       .search = planRun.search,
+                      .statistics = std::min<uint32_t>(planRun.statistics, 1),
                       .checkStatistics = planRun.checkStatistics,
                       .auxiliaryAtoms = static_cast<uint32_t>(2 * program.items.size())});
     }

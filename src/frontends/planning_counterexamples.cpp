@@ -267,6 +267,7 @@ uint32_t addCounterexampleCopies(PLANNING_PROBLEM &planning, GROUND_PROGRAM &gro
                                 .heuristic = run.heuristic,
                                 .combineOperators = run.combineOperators,
                                 .search = run.search,
+                                .statistics = std::min<uint32_t>(run.statistics, 1),
                                 .checkStatistics = run.checkStatistics,
                                 .interruption = run.interruption,
                                 .auxiliaryAtoms = known.atoms});
