@@ -83,7 +83,8 @@ static void internFunction(AGGREGATE_ATOM &a) {
     a.function = nullptr;
 }
 
-int INSTANTIATOR::enumerateAggregate(const LITERAL &literal, int32_t indexArgument, WIDE_BOUNDS &wide) {
+int INSTANTIATOR::enumerateAggregate(const LITERAL &literal, int32_t indexArgument, int32_t tuple,
+                                     WIDE_BOUNDS &wide) {
     AGGREGATE_ATOM &a = *const_cast<ATOM &>(literal.atom).aggregate();
     AGGREGATEFUNCTION *f = a.getFunction();
     wide = WIDE_BOUNDS();
@@ -150,7 +151,7 @@ int INSTANTIATOR::enumerateAggregate(const LITERAL &literal, int32_t indexArgume
     };
 
     MATCH_ITERATOR it(program);
-    it.init(inner, substitution, nullptr, 0, indexOf(p), indexArgument);
+    it.init(inner, substitution, nullptr, 0, indexOf(p), indexArgument, tuple);
     if (it.allBound) {
         const ATOM &g = instanceOf(inner.atom);
         bool present = predicateTable.kind(p) == PREDICATE_EDB
@@ -183,13 +184,12 @@ int INSTANTIATOR::enumerateAggregate(const LITERAL &literal, int32_t indexArgume
 }
 
 int INSTANTIATOR::instantiateAggregate(const LITERAL &literal, WIDE_BOUNDS &wide) {
-    int32_t arg = -1;
-    if (matchPosition < indexArgumentAt.size()) arg = indexArgumentAt[matchPosition];
-    return enumerateAggregate(literal, arg, wide);
+    if (matchPosition >= indexArgumentAt.size()) return enumerateAggregate(literal, -1, -1, wide);
+    return enumerateAggregate(literal, indexArgumentAt[matchPosition], tupleAt[matchPosition], wide);
 }
 
 int INSTANTIATOR::finishAggregate(const LITERAL &literal, WIDE_BOUNDS &wide) {
-    return enumerateAggregate(literal, -1, wide);
+    return enumerateAggregate(literal, -1, -1, wide);
 }
 
 // An aggregate's value that must become an integer term but lies beyond the range.

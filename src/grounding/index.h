@@ -20,13 +20,23 @@
 //
 // Parts are numbered as the match iterator's phases: 1 the positive part of I (for the EDB index:
 // the facts), 2 the undefined part of I, 3 the positive part of Delta, 4 its undefined part.
+//
+// A literal with several bound arguments is looked up, besides, through a tuple table keyed on the
+// values of all its bound positions together, so that a lookup yields only the atoms that agree on
+// all of them rather than every atom that shares the one indexed value. A tuple table follows the
+// table of one position (its primary position): it takes in that table's entries in the table's
+// order, so each of its chains is the primary chain of the same value without the atoms that
+// differ at the other positions, and a match walks the atoms it would have matched, in the same
+// order. It catches up when it is looked up and starts again after its primary table was emptied.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/atom_sets.h"
+#include "core/atom_store.h"
 #include "core/term.h"
 
 // The hash of an index key: by table index only, never by walking a term.
@@ -39,43 +49,84 @@ inline uint32_t indexKeyHash(TERM t) {
     }
 }
 
-// One argument position of one part: a hash map from a key to the chain of its entries.
-class INDEX_TABLE {
+// Entries in the order they were added, those under one key linked into a chain.
+class INDEX_CHAINS {
 public:
     static constexpr uint32_t NONE = UINT32_MAX;
 
-    void insert(TERM key, uint32_t row);
-    // The first entry under the key, NONE when there is none.
-    uint32_t find(TERM key) const;
     // The entry after `entry` in its chain, NONE at the end.
     uint32_t next(uint32_t entry) const { return entries[entry].next; }
     uint32_t rowAt(uint32_t entry) const { return entries[entry].row; }
-    // Empties the table, keeping its storage.
-    void clear();
     uint32_t size() const { return uint32_t(entries.size()); }
 
-private:
+protected:
     struct ENTRY {
         uint32_t row;
         uint32_t next;
     };
+    std::vector<ENTRY> entries;
+};
+
+// One argument position of one part: a hash map from a key to the chain of its entries.
+class INDEX_TABLE : public INDEX_CHAINS {
+public:
+    void insert(TERM key, uint32_t row);
+    // The first entry under the key, NONE when there is none.
+    uint32_t find(TERM key) const;
+    // Empties the table, keeping its storage.
+    void clear();
+    // Counts the times the table was emptied: a tuple table that follows it starts again.
+    uint32_t generation() const { return clears; }
+
+private:
     struct SLOT {
         TERM key;
         uint32_t head = NONE; // NONE marks a free slot
         uint32_t tail = NONE;
     };
     std::vector<SLOT> slots;
-    std::vector<ENTRY> entries;
     uint32_t usedSlots = 0;
+    uint32_t clears = 0;
 
     const SLOT *findSlot(TERM key) const;
+    void grow();
+};
+
+// The most positions a tuple table is keyed on.
+constexpr uint32_t MAX_TUPLE_POSITIONS = 8;
+
+// Several argument positions of one part: a hash map from the values at those positions (a
+// tuple) to the chain of its entries, filled from the table of its primary position. Keys are
+// not stored: a slot keeps the hash of its tuple, and a lookup compares the arguments of the
+// chain's first row.
+class INDEX_TUPLE_TABLE : public INDEX_CHAINS {
+public:
+    // Takes in the entries that the primary table gained since the last call, in their order
+    // (all of them again after the primary table was emptied). `positions` are increasing.
+    void follow(const INDEX_TABLE &primary, const ATOM_STORE::RELATION &relation,
+                std::span<const uint32_t> positions);
+    // The first entry whose row has keys[j] at positions[j] for every j, NONE when there is none.
+    uint32_t find(std::span<const TERM> keys, const ATOM_STORE::RELATION &relation,
+                  std::span<const uint32_t> positions) const;
+
+private:
+    struct SLOT {
+        uint32_t hash = 0;
+        uint32_t head = NONE; // NONE marks a free slot
+        uint32_t tail = NONE;
+    };
+    std::vector<SLOT> slots;
+    uint32_t usedSlots = 0;
+    uint32_t followed = 0;   // entries of the primary table taken in
+    uint32_t generation = 0; // the primary table's generation they were taken from
+
     void grow();
 };
 
 // The range of entries found for one key: the current entry until it is NONE. With `members`,
 // only entries whose row is in that set count.
 struct INDEX_RANGE {
-    const INDEX_TABLE *table = nullptr;
+    const INDEX_CHAINS *table = nullptr;
     uint32_t current = INDEX_TABLE::NONE;
     const ATOM_SET *members = nullptr;
 
@@ -136,8 +187,24 @@ public:
     void logMove(uint32_t row, uint32_t part) { logs[part - 1].push_back(row); }
     virtual INDEX_KIND getKind() const = 0;
 
+    // The number of the tuple table over `positions` (increasing, at most MAX_TUPLE_POSITIONS of
+    // them, `primary` among them) that follows the table of `primary`, made on first request.
+    // It serves the parts where `primary` is indexed.
+    uint32_t tupleIndex(uint32_t primary, std::span<const uint32_t> positions);
+    std::span<const uint32_t> tuplePositions(uint32_t tuple) const { return tuples[tuple]->positions; }
+    // As `find`, by the values keys[j] at the tuple's positions[j] together: the entries of the
+    // primary position's chain whose atoms have all those values, in that chain's order.
+    INDEX_RANGE findTuple(uint32_t tuple, std::span<const TERM> keys, uint32_t part) const;
+
 protected:
     INDEX_PART part1;
+    struct TUPLE {
+        uint32_t primary = 0;
+        std::vector<uint32_t> positions;
+        INDEX_TUPLE_TABLE parts[4]; // by part - 1; an index over the EDB uses the first
+    };
+    // Held by pointer: a lookup's range points into its table while more tuples are made.
+    mutable std::vector<std::unique_ptr<TUPLE>> tuples;
     // Rows added to the parts of I since the index was made, in the order of the moves, and per
     // position and part how much of the log its table holds.
     static constexpr uint32_t NOT_FILLED = UINT32_MAX;
@@ -149,6 +216,10 @@ protected:
     mutable std::vector<FILL> fills; // by position
     // The table of a part, or null when this index does not keep the part.
     virtual const INDEX_TABLE *tableOf(uint32_t position, uint32_t part) const = 0;
+    // The table of a part brought up to date for a lookup, null as `tableOf`.
+    const INDEX_TABLE *tableForLookup(uint32_t position, uint32_t part) const;
+    // The range from the first entry; in the undefined part of I only the rows still there count.
+    INDEX_RANGE rangeFrom(const INDEX_CHAINS &table, uint32_t first, uint32_t part) const;
 };
 
 // Over the facts of an EDB predicate; the part number is ignored.

@@ -3,6 +3,7 @@
 // the -stats-grounding++ trace, and the argument indices the matcher asks for.
 #include "grounding/instantiator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -116,9 +117,55 @@ void INSTANTIATOR::ensureIndex(const LITERAL &literal, uint32_t i, bool recursiv
     // Any other kind ("#query" included) has no index: its literals are scanned.
 }
 
+namespace {
+// The average length of the primary position's chains from which a tuple table is made.
+constexpr double MIN_TUPLE_CHAIN = 4.0;
+} // namespace
+
+int32_t INSTANTIATOR::tupleFor(const LITERAL &literal, uint32_t primary, uint32_t k,
+                               std::span<const int32_t> firstBinding) {
+    INDEX_TYPE *index = indexOf(literal.atom.predicate);
+    if (!index) return -1;
+    // Instantiating a function term may make a new term, and the terms made decide the order of
+    // atoms: a lookup must make none that matching would not have made, so such literals keep
+    // the lookup by one argument.
+    std::span<const TERM> args = literal.atom.args();
+    uint32_t positions[MAX_TUPLE_POSITIONS];
+    uint32_t count = 0;
+    bool primaryTaken = false;
+    for (uint32_t i = 0; i < args.size(); i++) {
+        TERM t = args[i];
+        if (t.isNull() || (t.isComplex() && !complexTerm(t).ground)) return -1;
+        if (t.isVariable() && (t.value >= firstBinding.size() || firstBinding[t.value] < 0 ||
+                               uint32_t(firstBinding[t.value]) >= k))
+            continue;
+        // Room is kept for the primary position among the first bound ones.
+        if (i == primary) primaryTaken = true;
+        else if (count + (primaryTaken ? 0 : 1) >= MAX_TUPLE_POSITIONS) continue;
+        positions[count++] = i;
+    }
+    if (count < 2 || !primaryTaken) return -1;
+    // The table costs about as much as the primary position's, and pays for itself only where
+    // that position's chains are long: there a lookup by one value reads many atoms that the
+    // other values reject.
+    uint32_t p = literal.atom.predicate;
+    size_t atoms = 0;
+    if (index->getKind() == INDEX_KIND_EDB) {
+        atoms = EDB.atomsOf(p).size();
+    } else {
+        atoms = I.positive.atomsOf(p).size() + I.undefined.atomsOf(p).size();
+        if (index->getKind() == INDEX_KIND_I_DELTANF)
+            atoms += Delta->positive.atomsOf(p).size() + Delta->undefined.atomsOf(p).size();
+    }
+    double distinct = std::max(1.0, selectivity->count(p, primary));
+    if (double(atoms) < MIN_TUPLE_CHAIN * distinct) return -1;
+    return int32_t(index->tupleIndex(primary, std::span<const uint32_t>(positions, count)));
+}
+
 void INSTANTIATOR::createIndices(const ORDERED_BODY &order) {
     uint32_t n = order.literalCount;
     indexArgumentAt.assign(n, -1);
+    tupleAt.assign(n, -1);
     std::span<const int32_t> first(order.firstBinding);
     for (uint32_t k = 0; k < n; k++) {
         const LITERAL &l = order.literalAt(k);
@@ -127,7 +174,9 @@ void INSTANTIATOR::createIndices(const ORDERED_BODY &order) {
             if (!inner) continue;
             int32_t arg = chooseIndexArgument(*inner, k, first, false, Delta.get(), *selectivity);
             indexArgumentAt[k] = arg;
-            if (arg >= 0) ensureIndex(*inner, uint32_t(arg), false);
+            if (arg < 0) continue;
+            ensureIndex(*inner, uint32_t(arg), false);
+            tupleAt[k] = tupleFor(*inner, uint32_t(arg), k, first);
             continue;
         }
         uint32_t p = l.atom.predicate;
@@ -136,7 +185,9 @@ void INSTANTIATOR::createIndices(const ORDERED_BODY &order) {
         bool recursive = kind != PREDICATE_EDB && !(p < complete.size() && complete[p]);
         int32_t arg = chooseIndexArgument(l, k, first, recursive, Delta.get(), *selectivity);
         indexArgumentAt[k] = arg;
-        if (arg >= 0) ensureIndex(l, uint32_t(arg), recursive);
+        if (arg < 0) continue;
+        ensureIndex(l, uint32_t(arg), recursive);
+        tupleAt[k] = tupleFor(l, uint32_t(arg), k, first);
     }
 }
 

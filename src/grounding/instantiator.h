@@ -122,6 +122,10 @@ public:
     void createIndices(const ORDERED_BODY &order);
     void ensureIndex(const LITERAL &literal, uint32_t position, bool recursive);
     void fillIndex(INDEX_TYPE &index, uint32_t position, const ATOM_SET &atoms, uint32_t part);
+    // The tuple table for the literal at body position k, looked up by its index argument
+    // `primary` and its other bound positions; -1 when it has one bound position only, or an
+    // argument that matching would have to instantiate (a function term with variables).
+    int32_t tupleFor(const LITERAL &literal, uint32_t primary, uint32_t k, std::span<const int32_t> firstBinding);
 
     // Truth tests over the instance of a literal under the substitution; none builds an atom.
     bool containsAtom(const LITERAL &literal, uint32_t code);
@@ -194,6 +198,7 @@ private:
     // Per-statement matcher buffers, reused from statement to statement.
     std::vector<MATCH_ITERATOR> iterators;        // by position
     std::vector<int32_t> indexArgumentAt;         // by position: the argument looked up, or -1
+    std::vector<int32_t> tupleAt;                 // by position: the index's tuple table, or -1
     std::vector<const BUILTIN_TYPE *> builtins;   // by literal index
     std::vector<uint32_t> trail;                  // variables bound by matchNextAtom
     std::vector<std::pair<TERM, TERM>> termPairs; // pattern and ground term still to match
@@ -272,7 +277,7 @@ private:
     // After a complete match: returns the target position, -1 when nothing is left.
     int32_t backjump(ORDERED_BODY &order, BACKJUMP_STATE &state, int32_t &successTarget);
     bool skippedByJumps(const ORDERED_BODY &order, int32_t position) const;
-    int enumerateAggregate(const LITERAL &literal, int32_t indexArgument, WIDE_BOUNDS &wide);
+    int enumerateAggregate(const LITERAL &literal, int32_t indexArgument, int32_t tuple, WIDE_BOUNDS &wide);
     void aggregateBounds(const AGGREGATEFUNCTION &f, const WIDE_BOUNDS *wide, int64_t &lo, int64_t &hi) const;
     bool aggregateWaits(const LITERAL &literal, int32_t component) const;
 

@@ -29,7 +29,7 @@ const ATOM_SETS *partOf(uint32_t phase, const PROGRAM &program, const INTERPRETA
 
 void MATCH_ITERATOR::init(const LITERAL &literal, const SUBSTITUTION &substitution,
                           const INTERPRETATION *delta, uint32_t semiNaiveCode,
-                          const INDEX_TYPE *index, int32_t argument) {
+                          const INDEX_TYPE *index, int32_t argument, int32_t tupleTable) {
     const ATOM &atom = literal.atom;
     predicateKind = predicateTable.kind(atom.predicate);
     code = semiNaiveCode;
@@ -49,6 +49,10 @@ void MATCH_ITERATOR::init(const LITERAL &literal, const SUBSTITUTION &substituti
             freeArguments.set(i);
     }
     allBound = freeArguments.none();
+    tuple = index ? tupleTable : -1;
+    if (tuple >= 0)
+        for (uint32_t position : index->tuplePositions(uint32_t(tuple)))
+            if (freeArguments.test(position)) tuple = -1;
     if (predicateKind != PREDICATE_AGGREGATE && predicateKind != PREDICATE_BUILTIN && !allBound)
         first(literal, delta, substitution, index);
 }
@@ -91,6 +95,22 @@ void MATCH_ITERATOR::startPhase(const LITERAL &literal, const SUBSTITUTION &subs
 
 void MATCH_ITERATOR::startIndexLookup(const LITERAL &literal, const SUBSTITUTION &substitution,
                                       const INDEX_TYPE *index) {
+    if (tuple >= 0) {
+        // The tuple's positions hold bound variables and ground terms only: their values are
+        // read, never made.
+        std::span<const uint32_t> positions = index->tuplePositions(uint32_t(tuple));
+        TERM keys[MAX_TUPLE_POSITIONS];
+        bool bound = true;
+        for (uint32_t j = 0; j < positions.size(); j++) {
+            TERM t = literal.atom.arg(positions[j]);
+            keys[j] = t.isVariable() ? substitution[t.value] : t;
+            bound = bound && !keys[j].isNull();
+        }
+        if (bound) {
+            indexRange = index->findTuple(uint32_t(tuple), std::span<const TERM>(keys, positions.size()), phase);
+            return;
+        }
+    }
     TERM argument = literal.atom.arg(uint32_t(indexArgument));
     TERM key = argument.isVariable() ? substitution[argument.value]
                : argument.isComplex() ? instantiateTerm(argument, substitution)

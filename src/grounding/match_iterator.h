@@ -67,18 +67,22 @@ public:
     bool allBound = true;
     bool usesIndex = false;     // this phase is looked up through the index
     int32_t indexArgument = -1; // -1: scan
+    int32_t tuple = -1;         // the index's tuple table looked up instead of the argument's, -1: none
     int32_t state = 0;          // enumeration state of a non-functional built-in
     uint32_t trailMark = 0;     // the matcher's trail length before this literal's bindings
 
     // Computes the bits and, for a literal that is neither an aggregate nor a built-in and not
     // all bound, positions on the first candidate. `index` may be null (then every part is
     // scanned); an index is used for a phase only when it covers the phase at the argument.
+    // `tuple`, when not -1, is a tuple table of the index whose primary position is the argument:
+    // it is looked up in its place when all its positions are bound, and yields the same matches
+    // in the same order.
     // An iterator over the atoms of the program: its facts (EDB) and its I, besides the Delta that
     // each phase is handed.
     explicit MATCH_ITERATOR(const PROGRAM &program) : program(&program) {}
 
     void init(const LITERAL &literal, const SUBSTITUTION &substitution, const INTERPRETATION *delta,
-              uint32_t code, const INDEX_TYPE *index, int32_t indexArgument);
+              uint32_t code, const INDEX_TYPE *index, int32_t indexArgument, int32_t tuple = -1);
 
     bool exhausted() const { return usesIndex ? indexRange.empty() : current == end; }
     uint32_t currentRow() const { return usesIndex ? indexRange.row() : *current; }

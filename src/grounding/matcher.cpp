@@ -211,7 +211,7 @@ void INSTANTIATOR::makeIterator(ORDERED_BODY &order, uint32_t k) {
     const INTERPRETATION *delta = matchDelta;
     uint32_t p = l.atom.predicate;
     if (isBuiltinPredicate(p)) it.init(l, substitution, delta, 0, nullptr, -1);
-    else it.init(l, substitution, delta, order.semiNaiveCodeAt(k), indexOf(p), indexArgumentAt[k]);
+    else it.init(l, substitution, delta, order.semiNaiveCodeAt(k), indexOf(p), indexArgumentAt[k], tupleAt[k]);
     it.trailMark = uint32_t(trail.size());
 }
 
@@ -381,6 +381,7 @@ void INSTANTIATOR::matchBody(ORDERED_BODY &order, STATEMENT_KIND kind) {
     }
     if (iterators.size() < n) iterators.resize(n, MATCH_ITERATOR(program));
     indexArgumentAt.assign(n, -1);
+    tupleAt.assign(n, -1);
     const CONJUNCTION &body = *order.body;
     builtins.assign(body.size(), nullptr);
     for (uint32_t i = 0; i < body.size(); i++)

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "core/aggregate_function.h"
@@ -270,6 +271,59 @@ TEST_F(Grounder, AggregatesOverTheSameUndefinedElementsShareAnEntryOnlyWithEqual
     EXPECT_EQ(indices.size(), 2u);
 }
 
+TEST_F(Grounder, AJoinOnTwoBoundArgumentsFindsEveryAtomOfIAndDeltaInEachIteration) {
+    // gt_r(Z,Y,C) is looked up with Z and C bound, by their values together where the atoms of
+    // one Z are many: in the positive and undefined parts of I and of Delta, iteration after
+    // iteration, with function terms, constants and integers as values of C. Certain edges form
+    // a chain 1..5 in every colour; uncertain ones add 5->6, and in every other colour 6->1.
+    const std::vector<std::string> colours = {"f(1)", "f(2)", "g(1)", "c", "3"};
+    const int nodes = 6;
+    std::string program = "gt_r(X,Y,C) :- gt_e(X,Y,C). gt_r(X,Y,C) :- gt_u(X,Y,C). "
+                          "gt_u(X,Y,C) | gt_n(X,Y,C) :- gt_m(X,Y,C). "
+                          "gt_r(X,Y,C) :- gt_r(X,Z,C), gt_r(Z,Y,C).\n";
+    auto atom = [](const char *name, int x, int y, const std::string &c) {
+        return std::string(name) + "(" + std::to_string(x) + "," + std::to_string(y) + "," + c + ")";
+    };
+    std::set<std::string> certain, uncertain;
+    for (size_t k = 0; k < colours.size(); k++) {
+        const std::string &c = colours[k];
+        bool reach[nodes + 1][nodes + 1] = {};
+        for (int i = 1; i < 5; i++) {
+            program += atom("gt_e", i, i + 1, c) + ". ";
+            reach[i][i + 1] = true;
+        }
+        // The transitive closure of the certain edges alone, then of all of them.
+        for (int pass = 0; pass < 2; pass++) {
+            if (pass == 1) {
+                program += atom("gt_m", 5, 6, c) + ". ";
+                reach[5][6] = true;
+                if (k % 2 == 0) {
+                    program += atom("gt_m", 6, 1, c) + ". ";
+                    reach[6][1] = true;
+                }
+            }
+            for (int z = 1; z <= nodes; z++)
+                for (int x = 1; x <= nodes; x++)
+                    for (int y = 1; y <= nodes; y++)
+                        if (reach[x][z] && reach[z][y]) reach[x][y] = true;
+            for (int x = 1; x <= nodes; x++)
+                for (int y = 1; y <= nodes; y++)
+                    if (reach[x][y] && !certain.count(atom("gt_r", x, y, c) + "."))
+                        (pass == 0 ? certain : uncertain).insert(atom("gt_r", x, y, c) + ".");
+        }
+    }
+    GROUNDED g = ground(program);
+    ASSERT_TRUE(g.ok);
+    std::set<std::string> facts, heads;
+    std::istringstream factLines(g.facts), ruleLines(g.rules);
+    for (std::string line; std::getline(factLines, line);)
+        if (line.rfind("gt_r(", 0) == 0) facts.insert(line);
+    for (std::string line; std::getline(ruleLines, line);)
+        if (line.rfind("gt_r(", 0) == 0) heads.insert(line.substr(0, line.find(" :-")) + ".");
+    EXPECT_EQ(facts, certain);
+    EXPECT_EQ(heads, uncertain);
+}
+
 TEST(IndexTable, ChainsKeepInsertionOrderAndSkipRowsThatLeftTheirPart) {
     // Rows of real atoms, so that a set of them can be kept in order.
     uint32_t p = ATOM("it_p", std::vector<TERM>{makeIntegerTerm(0)}, PREDICATE_IDB).predicate;
@@ -342,6 +396,96 @@ TEST(IndexOnI, APartFilledAtItsFirstLookupHoldsWhatAnEarlyFillWouldHold) {
     move({{3, 1}, {6, 1}}, 1);
     EXPECT_EQ(chain(1, 1), (std::vector<int32_t>{2, 5, 1, 7, 4, 3, 6}));
     EXPECT_EQ(chain(1, 2), (std::vector<int32_t>{0}));
+}
+
+TEST(IndexTuple, AChainIsThePrimaryChainWithoutTheAtomsThatDifferElsewhere) {
+    // A tuple table follows the table of its primary position through every way that table
+    // changes: the Delta parts emptied and refilled between iterations (with fewer and with more
+    // atoms), moves into I caught up at a lookup, undefined atoms of I that became true. For
+    // every tuple its chain must be the primary chain of the primary value, in that chain's
+    // order, without the atoms whose other value differs.
+    INTERPRETATION I;
+    uint32_t f = functionSymbolTable.add("ixt_f").first;
+    auto function = [&](int32_t i) {
+        TERM a = makeIntegerTerm(i);
+        return makeComplexTerm(COMPLEX_TERM::function(f, std::span<const TERM>(&a, 1), true));
+    };
+    TERM one = makeIntegerTerm(1);
+    // Values of the second position: an integer and a constant with the same table index, and
+    // function terms.
+    const std::vector<TERM> seconds = {one, TERM(TERM_CONSTANT, one.value), function(1), function(2)};
+    const uint32_t firsts = 3;
+    uint32_t p = ATOM("ixt_p", std::vector<TERM>(3, one), PREDICATE_IDB).predicate;
+    auto row = [&](uint32_t n) {
+        TERM args[3] = {makeIntegerTerm(int32_t(n % firsts)), seconds[(n / firsts) % seconds.size()],
+                        makeIntegerTerm(int32_t(n))};
+        return atomStore.insert(p, std::span<const TERM>(args, 3)).first;
+    };
+    // Rows in a scrambled order, so that no chain follows the atom order by chance.
+    auto rows = [&](uint32_t from, uint32_t count) {
+        std::vector<uint32_t> r;
+        for (uint32_t i = 0; i < count; i++) r.push_back(row(from + (i * 7) % count));
+        return r;
+    };
+    INDEX_ON_I_DELTANF index(p, I);
+    const uint32_t both[2] = {0, 1};
+    uint32_t byFirst = index.tupleIndex(0, both);
+    uint32_t bySecond = index.tupleIndex(1, both);
+    ASSERT_NE(byFirst, bySecond);
+    uint64_t agreeing = 0;
+    auto expectAgreement = [&](uint32_t part, const char *when) {
+        for (uint32_t x = 0; x < firsts; x++)
+            for (TERM second : seconds) {
+                TERM keys[2] = {makeIntegerTerm(int32_t(x)), second};
+                for (uint32_t primary : {0u, 1u}) {
+                    std::vector<uint32_t> expected, found;
+                    for (INDEX_RANGE r = index.find(keys[primary], primary, part); !r.empty(); r.advance())
+                        if (atomStore.args(p, r.row())[1 - primary] == keys[1 - primary]) expected.push_back(r.row());
+                    uint32_t tuple = primary == 0 ? byFirst : bySecond;
+                    for (INDEX_RANGE r = index.findTuple(tuple, keys, part); !r.empty(); r.advance())
+                        found.push_back(r.row());
+                    EXPECT_EQ(found, expected) << when << ", part " << part << ", primary " << primary;
+                    agreeing += expected.size();
+                }
+            }
+    };
+    auto fillDelta = [&](const std::vector<uint32_t> &positive, const std::vector<uint32_t> &undefined) {
+        for (uint32_t position : {0u, 1u}) {
+            for (uint32_t r : positive) index.insert(position, atomStore.args(p, r)[position], r, 3);
+            for (uint32_t r : undefined) index.insert(position, atomStore.args(p, r)[position], r, 4);
+            index.states[position] = INDEX_STATE_I_DELTA;
+        }
+    };
+    fillDelta(rows(0, 40), rows(40, 30));
+    expectAgreement(3, "first Delta");
+    expectAgreement(4, "first Delta");
+    index.clearDelta();
+    fillDelta(rows(100, 20), rows(200, 50));
+    expectAgreement(3, "a smaller Delta after the first");
+    expectAgreement(4, "a larger Delta after the first");
+
+    auto move = [&](const std::vector<uint32_t> &moved, uint32_t part) {
+        for (uint32_t r : moved) {
+            if (part == 1) I.undefined.eraseRow(p, r);
+            if ((part == 1 ? I.positive : I.undefined).insertRow(p, r)) index.logMove(r, part);
+        }
+    };
+    std::vector<uint32_t> undefined = rows(300, 30);
+    move(rows(0, 40), 1);
+    move(undefined, 2);
+    index.indexOverI(0);
+    move(rows(400, 25), 1);
+    expectAgreement(1, "I, one position indexed");
+    // The second position is indexed later: its chains, and those of its tuple table, hold the
+    // atoms of I then in atom order.
+    index.indexOverI(1);
+    move(std::vector<uint32_t>(undefined.begin(), undefined.begin() + 10), 1);
+    move(rows(500, 20), 2);
+    expectAgreement(1, "I after moves");
+    expectAgreement(2, "I after moves");
+    move(std::vector<uint32_t>(undefined.begin() + 10, undefined.end()), 1);
+    expectAgreement(2, "I after every undefined atom became true");
+    EXPECT_GT(agreeing, 500u);
 }
 
 TEST(IndexTable, ManyKeysSurviveGrowth) {
