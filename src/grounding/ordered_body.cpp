@@ -742,9 +742,6 @@ void ORDERED_BODY::nextSemiNaiveVariant() {
     computeFirstBindings();
 }
 
-const LITERAL &ORDERED_BODY::literalAt(uint32_t position) const { return (*body)[order[position]]; }
-uint32_t ORDERED_BODY::literalIndexAt(uint32_t position) const { return order[position]; }
-uint32_t ORDERED_BODY::positionOfLiteral(uint32_t index) const { return positionOf[index]; }
 
 bool ORDERED_BODY::noFurtherVariantLeft() const {
     return noFurtherVariant || deltaLiteral == lastRecursive || !config.optOGs;

@@ -72,9 +72,9 @@ public:
     void nextSemiNaiveVariant();
 
     // Accessors of the evaluation order; under -OGo0 the written order.
-    const LITERAL &literalAt(uint32_t position) const;
-    uint32_t literalIndexAt(uint32_t position) const;
-    uint32_t positionOfLiteral(uint32_t index) const;
+    const LITERAL &literalAt(uint32_t position) const { return (*body)[order[position]]; }
+    uint32_t literalIndexAt(uint32_t position) const { return order[position]; }
+    uint32_t positionOfLiteral(uint32_t index) const { return positionOf[index]; }
     uint32_t literalIndexOf(const LITERAL &literal) const {
         return static_cast<uint32_t>(&literal - body->literals.data());
     }
