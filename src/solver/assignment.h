@@ -52,12 +52,12 @@ public:
     bool isFalse(MG_LITERAL l) const { return value[variableOf(l)] == VALUE_FALSE - (l & 1); }
     // The literal of the variable that holds; the variable must not be free.
     MG_LITERAL holdingLiteral(MG_VARIABLE v) const { return literalOf(v, value[v] == VALUE_FALSE); }
-    uint32_t levelOf(MG_VARIABLE v) const { return level[v]; }
-    uint32_t positionOf(MG_VARIABLE v) const { return position[v]; }
-    const REASON &reasonOf(MG_VARIABLE v) const { return reason[v]; }
+    uint32_t levelOf(MG_VARIABLE v) const { return data[v].level; }
+    uint32_t positionOf(MG_VARIABLE v) const { return data[v].position; }
+    const REASON &reasonOf(MG_VARIABLE v) const { return data[v].reason; }
     // Whether the literal holds and came before the trail position `before`.
     bool trueBefore(MG_LITERAL l, uint32_t before) const {
-        return isTrue(l) && position[variableOf(l)] < before;
+        return isTrue(l) && data[variableOf(l)].position < before;
     }
 
     uint32_t decisionLevel() const { return static_cast<uint32_t>(levelStart.size()); }
@@ -74,13 +74,11 @@ public:
     void assign(MG_LITERAL l, REASON why) {
         MG_VARIABLE v = variableOf(l);
         value[v] = VALUE_TRUE + (l & 1);
-        level[v] = decisionLevel();
-        position[v] = static_cast<uint32_t>(trail.size());
-        reason[v] = why;
+        data[v] = {decisionLevel(), static_cast<uint32_t>(trail.size()), why};
         trail.push_back(l);
     }
     // The reference of a reason moved (the nogood store compacted its arena).
-    void moveReason(MG_VARIABLE v, uint32_t data) { reason[v].data = data; }
+    void moveReason(MG_VARIABLE v, uint32_t ref) { data[v].reason.data = ref; }
     // A new level begins at the end of the trail.
     void newLevel() { levelStart.push_back(static_cast<uint32_t>(trail.size())); }
     // Frees every variable assigned above level `d`, newest first, handing each literal to
@@ -103,19 +101,22 @@ public:
     uint32_t head = 0;
 
 private:
+    // What an assignment records beside the value, side by side: assigning writes one place,
+    // and analysis reads a literal's level and reason together.
+    struct VARIABLE_DATA {
+        uint32_t level;
+        uint32_t position;
+        REASON reason;
+    };
     std::vector<uint8_t> value;
-    std::vector<uint32_t> level;
-    std::vector<uint32_t> position;
-    std::vector<REASON> reason;
+    std::vector<VARIABLE_DATA> data;
     std::vector<MG_LITERAL> trail;
     std::vector<uint32_t> levelStart;  // levelStart[d - 1]: where level d begins
 };
 
 inline void ASSIGNMENT::reset(uint32_t variables) {
     value.assign(variables, VALUE_FREE);
-    level.assign(variables, 0);
-    position.assign(variables, 0);
-    reason.assign(variables, REASON());
+    data.assign(variables, VARIABLE_DATA{0, 0, REASON()});
     trail.clear();
     trail.reserve(variables);
     levelStart.clear();
@@ -124,9 +125,7 @@ inline void ASSIGNMENT::reset(uint32_t variables) {
 
 inline MG_VARIABLE ASSIGNMENT::addVariable() {
     value.push_back(VALUE_FREE);
-    level.push_back(0);
-    position.push_back(0);
-    reason.push_back(REASON());
+    data.push_back(VARIABLE_DATA{0, 0, REASON()});
     return static_cast<MG_VARIABLE>(value.size() - 1);
 }
 

@@ -84,9 +84,9 @@ void NOGOOD_STORE::freeze() {
 }
 
 uint32_t NOGOOD_STORE::addLong(const MG_LITERAL *literals, uint32_t count, bool isLearned, uint32_t distance) {
-    arena.push_back(count);
     arena.push_back((isLearned ? uint32_t(LEARNED) : 0u) | (distance << DISTANCE_SHIFT));
     arena.push_back(0);
+    arena.push_back(count);
     arena.push_back(2);
     uint32_t ref = static_cast<uint32_t>(arena.size());
     arena.insert(arena.end(), literals, literals + count);
@@ -103,9 +103,9 @@ uint32_t NOGOOD_STORE::addLong(const MG_LITERAL *literals, uint32_t count, bool 
 }
 
 uint32_t NOGOOD_STORE::addUnit(MG_LITERAL literal) {
-    arena.push_back(1);
     arena.push_back(LEARNED);
     arena.push_back(0);
+    arena.push_back(1);
     arena.push_back(0);
     uint32_t ref = static_cast<uint32_t>(arena.size());
     arena.push_back(literal);
@@ -114,11 +114,13 @@ uint32_t NOGOOD_STORE::addUnit(MG_LITERAL literal) {
 
 float NOGOOD_STORE::activityOf(uint32_t ref) const {
     float f;
-    std::memcpy(&f, &arena[ref - 2], sizeof f);
+    std::memcpy(&f, &arena[ref - ACTIVITY_BEFORE], sizeof f);
     return f;
 }
 
-void NOGOOD_STORE::setActivity(uint32_t ref, float value) { std::memcpy(&arena[ref - 2], &value, sizeof value); }
+void NOGOOD_STORE::setActivity(uint32_t ref, float value) {
+    std::memcpy(&arena[ref - ACTIVITY_BEFORE], &value, sizeof value);
+}
 
 void NOGOOD_STORE::bump(uint32_t ref) {
     if (!isLearned(ref)) return;
@@ -139,7 +141,7 @@ void NOGOOD_STORE::dropWatches() {
         std::vector<NOGOOD_WATCH> &ws = watches[l];
         size_t kept = 0;
         for (NOGOOD_WATCH w : ws)
-            if (!(arena[w.ref - HEADER + 1] & DELETED)) ws[kept++] = w;
+            if (!(arena[w.ref - FLAGS_BEFORE] & DELETED)) ws[kept++] = w;
         ws.resize(kept);
         if (ws.capacity() > 3 * kept + 4) {
             std::vector<NOGOOD_WATCH> trimmed;

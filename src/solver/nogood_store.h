@@ -69,10 +69,10 @@ public:
     // the search asserts it again above level 0.
     uint32_t addUnit(MG_LITERAL literal);
 
-    uint32_t sizeOf(uint32_t ref) const { return arena[ref - HEADER]; }
+    uint32_t sizeOf(uint32_t ref) const { return arena[ref - SIZE_BEFORE]; }
     const MG_LITERAL *literalsOf(uint32_t ref) const { return arena.data() + ref; }
     MG_LITERAL *literalsOf(uint32_t ref) { return arena.data() + ref; }
-    bool isLearned(uint32_t ref) const { return (arena[ref - HEADER + 1] & LEARNED) != 0; }
+    bool isLearned(uint32_t ref) const { return (arena[ref - FLAGS_BEFORE] & LEARNED) != 0; }
     const std::vector<NOGOOD_WATCH> &watchesOf(MG_LITERAL l) const { return watches[l]; }
 
     // The literal became true: the binary nogoods make their other literal false, the watched long
@@ -98,10 +98,12 @@ public:
     void reduce(LOCKED locked, MOVED moved);
 
 private:
-    // A long nogood in the arena: its size, its flags with the distance above them, its activity
-    // (a float's bits), the place where the last search for a watch stopped, then its literals;
-    // its reference is the place of its first literal.
+    // A long nogood in the arena: its flags with the distance above them, its activity (a float's
+    // bits), its size, the place where the last search for a watch stopped, then its literals;
+    // its reference is the place of its first literal. What propagation reads (the size, the
+    // place, the first literals) lies side by side.
     static constexpr uint32_t HEADER = 4;
+    static constexpr uint32_t FLAGS_BEFORE = 4, ACTIVITY_BEFORE = 3, SIZE_BEFORE = 2, FROM_BEFORE = 1;
     enum : uint32_t { LEARNED = 1, DELETED = 2, DISTANCE_SHIFT = 2 };
 
     struct PAIR {
@@ -135,7 +137,7 @@ private:
     uint64_t nextCheck = MEMORY_LIMIT;
     float activityIncrement = 1.0f;
 
-    uint32_t distanceOf(uint32_t ref) const { return arena[ref - HEADER + 1] >> DISTANCE_SHIFT; }
+    uint32_t distanceOf(uint32_t ref) const { return arena[ref - FLAGS_BEFORE] >> DISTANCE_SHIFT; }
     float activityOf(uint32_t ref) const;
     void setActivity(uint32_t ref, float value);
     void dropWatches();
@@ -171,6 +173,7 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
     if (!watched[l]) return true;
     std::vector<NOGOOD_WATCH> &ws = watches[l];
     NOGOOD_WATCH *i = ws.data(), *j = i, *end = i + ws.size();
+    MG_LITERAL *base = arena.data();
     bool ok = true;
     while (i != end) {
         NOGOOD_WATCH w = *i++;
@@ -178,7 +181,7 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
             *j++ = w;
             continue;
         }
-        MG_LITERAL *lits = arena.data() + w.ref;
+        MG_LITERAL *lits = base + w.ref;
         if (lits[0] == l) {
             lits[0] = lits[1];
             lits[1] = l;
@@ -190,8 +193,8 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
         }
         // The search for a replacement goes on from where the last one stopped, around the
         // nogood: long nogoods are not read from their start again at every visit.
-        uint32_t n = arena[w.ref - HEADER];
-        uint32_t &from = arena[w.ref - HEADER + 3];
+        uint32_t n = lits[-int(SIZE_BEFORE)];
+        uint32_t &from = lits[-int(FROM_BEFORE)];
         bool moved = false;
         for (uint32_t k = from, seen = 2; seen < n; ++seen) {
             if (!a.isTrue(lits[k])) {
@@ -237,15 +240,15 @@ void NOGOOD_STORE::reduce(LOCKED locked, MOVED moved) {
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (i >= drop && left <= memoryLimit / 2) break;
         uint32_t ref = candidates[i];
-        arena[ref - HEADER + 1] |= DELETED;
-        uint32_t size = arena[ref - HEADER];
+        arena[ref - FLAGS_BEFORE] |= DELETED;
+        uint32_t size = arena[ref - SIZE_BEFORE];
         left -= bytesOf(size);
         garbage += size + HEADER;
         --learnedLive;
     }
     liveBytes = left;
     learned.erase(std::remove_if(learned.begin(), learned.end(),
-                                 [&](uint32_t ref) { return (arena[ref - HEADER + 1] & DELETED) != 0; }),
+                                 [&](uint32_t ref) { return (arena[ref - FLAGS_BEFORE] & DELETED) != 0; }),
                   learned.end());
     dropWatches();
     // What is left beyond the droppable nogoods are reasons, which the next thinning may drop.
@@ -261,9 +264,9 @@ void NOGOOD_STORE::compact(MOVED moved) {
     std::vector<std::pair<uint32_t, uint32_t>> map;
     size_t i = 0, kept = 0;
     while (i < arena.size()) {
-        uint32_t size = arena[i];
         uint32_t ref = static_cast<uint32_t>(i + HEADER);
-        if (!(arena[i + 1] & DELETED)) {
+        uint32_t size = arena[ref - SIZE_BEFORE];
+        if (!(arena[ref - FLAGS_BEFORE] & DELETED)) {
             if (kept != i)
                 std::copy(arena.begin() + static_cast<std::ptrdiff_t>(i),
                           arena.begin() + static_cast<std::ptrdiff_t>(ref + size),
