@@ -38,17 +38,21 @@ CHOOSER::CHOOSER(const MG_CONFIG &config, const std::vector<uint32_t> &levelNumb
     }
 }
 
-void CHOOSER::startRun(SEARCH_CORE &, const CHOICE_PROGRAM &program, bool search) {
+void CHOOSER::startRun(SEARCH_CORE &core, const CHOICE_PROGRAM &program, bool search) {
     parts = program;
     firstBody = program.program->firstBody();
     ruleCursor = 0;
     rootPending = search && !ruleOrder && settings.optPtCache != 0;
     rootPrepared = false;
+    target.assign(core.variableCount(), VALUE_FREE);
+    targetAssigned = 0;
+    followTarget = false;
 }
 
 void CHOOSER::release() {
     dropRootState();
     parts = CHOICE_PROGRAM();
+    target = {};
 }
 
 void CHOOSER::dropRootState() {
@@ -83,12 +87,31 @@ bool CHOOSER::chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out) {
     while (!core.activity.empty()) {
         MG_VARIABLE v = core.activity.removeTop();
         if (!core.isFree(v)) continue;
-        uint8_t p = core.phase[v];
+        uint8_t p = followTarget && target[v] != VALUE_FREE ? target[v] : core.phase[v];
         bool negative = p == VALUE_FREE ? v < firstBody : p == VALUE_FALSE;
         out = literalOf(v, negative);
         return true;
     }
     return false;
+}
+
+void CHOOSER::contradictionAt(const SEARCH_CORE &core, uint32_t level, bool stable) {
+    followTarget = stable;
+    if (level == 0) return;
+    const ASSIGNMENT &a = core.assignment();
+    const uint32_t clean = a.levelBegin(level);
+    if (clean <= targetAssigned) return;
+    for (uint32_t i = 0; i < clean; ++i) {
+        MG_LITERAL l = a.trailAt(i);
+        target[variableOf(l)] = isNegative(l) ? VALUE_FALSE : VALUE_TRUE;
+    }
+    targetAssigned = clean;
+}
+
+void CHOOSER::modelFound() {
+    if (targetAssigned == 0) return;
+    std::fill(target.begin(), target.end(), VALUE_FREE);
+    targetAssigned = 0;
 }
 
 bool CHOOSER::openRule(const SEARCH_CORE &core, uint32_t i) const {

@@ -1,9 +1,10 @@
 // The chooser, a part of the model generator: the literal that each search level opens with.
 //
 // Under -OH (the default) the chooser takes the most active free variable of the search core
-// (conflict analysis bumps the variables it meets) with the value it last had, its saved phase; a
-// variable that never had one takes the default sign, false for an atom and true for a body. At
-// the root of a run, where the activity order holds no information yet, it first looks ahead:
+// (conflict analysis bumps the variables it meets) with the value it last had, its saved phase (in
+// the restarts' stable phases its target phase first, below); a variable that never had one takes
+// the default sign, false for an atom and true for a body. At the root of a run, where the
+// activity order holds no information yet, it first looks ahead:
 // - The candidates are the undecided atoms that an open rule offers. A rule is open when no head
 //   atom is true, its body is not false and its positive body is true; its undecided head atoms
 //   are candidates to make true and, under --negpts (the default), its undecided atoms under `not`
@@ -36,6 +37,16 @@
 // - Phases are saved on every backjump and kept (SEARCH_CORE::backjumpTo): 0.80x, worst run
 //   8.5x. Saving them only on backjumps that take back more than 150 or 500 literals, or
 //   forgetting them every 50 restarts, gave 0.85x to 0.93x, worst 8.5x to 15.6x.
+// - In the stable phases of the restarts a variable takes its target phase before its saved one:
+//   its value in the longest assignment that met no contradiction (the literals below the level
+//   of a contradiction, recorded whenever they outnumber the last record), as SAT solvers with
+//   target phases do; the record starts afresh after each answer set. Contradictions of the
+//   3-colourings of random graphs (60 of 500 and 1000 nodes) fell to 0.62 of what they were,
+//   Sudokus 0.64, grid paths 0.73, dominating sets 0.4 to 0.8, the other families the same or
+//   within noise (CPU time over clingo's, 180 runs: 1.08x before, 0.85x after). In the focused
+//   phases as well it cost the head-cycle programs (brave and cautious consequences, many answer
+//   sets: up to 400 times the contradictions); while weighing models, where no phases are kept,
+//   it cost the weighted vertex covers 1.2x to 2x.
 // - Restarts alternate focused and stable phases (solver/restart_policy.h).
 // - The look-ahead runs at the root only, within the budget above: the look-ahead at every level
 //   that the chooser used before cost two to three orders of magnitude where it kept choosing
@@ -117,6 +128,11 @@ public:
     CHOICE choose(SEARCH_CORE &core, MG_LITERAL &out);
     // The search jumped back to the level.
     void backjumped(uint32_t) {}
+    // A contradiction at `level` (the assignment below it had none), met in a stable phase of the
+    // restarts or not; not called while the search weighs models, which keeps no phases.
+    void contradictionAt(const SEARCH_CORE &core, uint32_t level, bool stable);
+    // An answer set was found: the target phases start afresh.
+    void modelFound();
 
     // Items of the program's size per unit of look-ahead work, and the least a root may spend. A look-ahead
     // costs besides its literals about as much as propagating LOOKAHEAD_WORK_PER_PROBE more (the
@@ -164,6 +180,13 @@ private:
     CHOICE_PROGRAM parts;
     MG_VARIABLE firstBody = 0;
     uint32_t ruleCursor = 0;
+
+    // The target phases: per variable its value in the longest assignment free of contradictions
+    // (targetAssigned literals) since the run or its last answer set began, VALUE_FREE where none
+    // had one; followed in stable phases (followTarget).
+    std::vector<uint8_t> target;
+    uint32_t targetAssigned = 0;
+    bool followTarget = false;
 
     // --- The root look-ahead of the run ---
     bool rootPending = false;   // the root look-ahead is still to run or to finish

@@ -114,6 +114,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound() {
     if (callbacks.filtersCandidates() && !callbacks.accepts(this, candidate)) return rejectByFilter();
     exclusionAsked = false;
     preferredPhases.clear();
+    chooser->modelFound();
     modelFound();
     if (status == MG_STOP) return OUTCOME_STOPPED;
     OUTCOME next = OUTCOME_ACCEPTED;
@@ -295,6 +296,7 @@ bool MODEL_GENERATOR::resolveConflict() {
     const ASSIGNMENT &a = core.assignment();
     uint32_t top = 0;
     for (MG_LITERAL l : core.conflict) top = std::max(top, a.levelOf(variableOf(l)));
+    if (!costs.weighsGroundModels()) chooser->contradictionAt(core, top, restarts.stable(core));
     if (top < core.decisionLevel()) backjump(top);
     if (core.decisionLevel() <= assumptionLevel) return false;
     if (core.decisionLevel() <= floorLevel) return flipChoice();

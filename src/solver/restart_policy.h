@@ -5,9 +5,10 @@
 // SEARCH_CORE::recentDistance) exceeds the average of all by a quarter, after at least MIN_RUN of
 // them; this is what proves unsatisfiable cores (pigeon-holes) quickly. In a stable phase it
 // restarts after a Luby number of contradictions (times LUBY_UNIT), which lets the saved phases
-// carry it through long stretches of a large satisfiable puzzle. The phases take
-// PHASE_UNIT contradictions, then the same again, then twice as many each, and so on, so that
-// neither kind of program waits long for the phase that suits it.
+// carry it through long stretches of a large satisfiable puzzle; the chooser then prefers the
+// values of the longest assignment without a contradiction (solver/heuristic_choice.h). The
+// phases take PHASE_UNIT contradictions, then the same again, then twice as many each, and so
+// on, so that neither kind of program waits long for the phase that suits it.
 #ifndef QUARN_SOLVER_RESTART_POLICY_H
 #define QUARN_SOLVER_RESTART_POLICY_H
 
@@ -32,6 +33,8 @@ public:
             return core.learnedSinceRestart >= MIN_RUN && core.recentDistance * 0.8 > core.overallDistance;
         return core.conflicts >= lubyAt;
     }
+    // Whether the search is in a stable phase (the chooser then follows its target phases).
+    bool stable(const SEARCH_CORE &core) const { return !focusedPhase(core.conflicts); }
     // The search restarted (or left an answer set by a restart).
     void restarted(SEARCH_CORE &core) {
         core.learnedSinceRestart = 0;
