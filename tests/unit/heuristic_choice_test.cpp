@@ -264,3 +264,32 @@ TEST(HeuristicChoice, TwoCandidatesAreComparedWhateverTheBudget) {
 }
 
 }  // namespace
+
+// In the stable phases of the restarts a variable takes its value in the longest assignment that
+// met no contradiction (its target phase) before its saved phase; a shorter one leaves the record
+// as it is. In the focused phases, and after an answer set (which starts the record afresh), the
+// saved phase decides.
+TEST(HeuristicChoice, StablePhasesFollowTheLongestAssignmentWithoutContradiction) {
+    SEARCH_CONFIG search = settings(false);
+    search.optPtCache = 0;  // no root look-ahead: the activity order alone, ties by number
+    ROOT root("a | b.\nc | d.\ne | f.", search, DEFAULT_CRITERIA);
+    ASSERT_TRUE(root.decide({"a", "c", "e"}));
+    root.chooser->contradictionAt(root.core, 3, true);  // records a, -b, c, -d
+    root.core.backjumpTo(0);
+    ASSERT_TRUE(root.decide({"b", "c"}));
+    root.chooser->contradictionAt(root.core, 2, true);  // -a, b: shorter, not recorded
+    root.core.backjumpTo(0);                            // saved phases: -a, b, c, -d
+    auto next = [&]() {
+        MG_LITERAL l = 0;
+        EXPECT_EQ(root.chooser->choose(root.core, l), CHOOSER::CHOICE_FOUND);
+        root.core.activity.insert(variableOf(l));
+        return root.name(l);
+    };
+    EXPECT_EQ(next(), "a");
+    root.chooser->contradictionAt(root.core, 0, false);
+    EXPECT_EQ(next(), "-a");
+    root.chooser->contradictionAt(root.core, 0, true);
+    EXPECT_EQ(next(), "a");
+    root.chooser->modelFound();
+    EXPECT_EQ(next(), "-a");
+}
