@@ -1,5 +1,5 @@
-// The assignment of the search: one value byte, a level, a place on the trail and a reason per
-// variable, and the trail itself, which is also the propagation queue.
+// The assignment of the search: a value byte per literal, a level, a place on the trail and a
+// reason per variable, and the trail itself, which is also the propagation queue.
 //
 // A variable is free, true or false. Assigning a literal makes it true (its variable true for a
 // positive literal, false for a negative one) and appends it to the trail; the literals of level
@@ -16,6 +16,7 @@
 #ifndef QUARN_SOLVER_ASSIGNMENT_H
 #define QUARN_SOLVER_ASSIGNMENT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,14 +45,14 @@ public:
     void reset(uint32_t variables);
     // One more free variable, numbered after the others.
     MG_VARIABLE addVariable();
-    uint32_t variableCount() const { return static_cast<uint32_t>(value.size()); }
+    uint32_t variableCount() const { return static_cast<uint32_t>(data.size()); }
 
-    uint8_t valueOf(MG_VARIABLE v) const { return value[v]; }
-    bool isFree(MG_VARIABLE v) const { return value[v] == VALUE_FREE; }
-    bool isTrue(MG_LITERAL l) const { return value[variableOf(l)] == VALUE_TRUE + (l & 1); }
-    bool isFalse(MG_LITERAL l) const { return value[variableOf(l)] == VALUE_FALSE - (l & 1); }
+    uint8_t valueOf(MG_VARIABLE v) const { return value[positiveLiteral(v)]; }
+    bool isFree(MG_VARIABLE v) const { return value[positiveLiteral(v)] == VALUE_FREE; }
+    bool isTrue(MG_LITERAL l) const { return value[l] == VALUE_TRUE; }
+    bool isFalse(MG_LITERAL l) const { return value[l] == VALUE_FALSE; }
     // The literal of the variable that holds; the variable must not be free.
-    MG_LITERAL holdingLiteral(MG_VARIABLE v) const { return literalOf(v, value[v] == VALUE_FALSE); }
+    MG_LITERAL holdingLiteral(MG_VARIABLE v) const { return literalOf(v, value[positiveLiteral(v)] == VALUE_FALSE); }
     uint32_t levelOf(MG_VARIABLE v) const { return data[v].level; }
     uint32_t positionOf(MG_VARIABLE v) const { return data[v].position; }
     const REASON &reasonOf(MG_VARIABLE v) const { return data[v].reason; }
@@ -68,12 +69,13 @@ public:
     const std::vector<MG_LITERAL> &literals() const { return trail; }
     uint32_t trailSize() const { return static_cast<uint32_t>(trail.size()); }
     MG_LITERAL trailAt(uint32_t i) const { return trail[i]; }
-    bool complete() const { return trail.size() == value.size(); }
+    bool complete() const { return trail.size() == data.size(); }
 
     // The literal becomes true at the current level; its variable must be free.
     void assign(MG_LITERAL l, REASON why) {
         MG_VARIABLE v = variableOf(l);
-        value[v] = VALUE_TRUE + (l & 1);
+        value[l] = VALUE_TRUE;
+        value[complementOf(l)] = VALUE_FALSE;
         data[v] = {decisionLevel(), static_cast<uint32_t>(trail.size()), why};
         trail.push_back(l);
     }
@@ -90,7 +92,7 @@ public:
         for (uint32_t i = static_cast<uint32_t>(trail.size()); i-- > end;) {
             MG_LITERAL l = trail[i];
             freed(l);
-            value[variableOf(l)] = VALUE_FREE;
+            value[l] = value[complementOf(l)] = VALUE_FREE;
         }
         trail.resize(end);
         levelStart.resize(d);
@@ -108,6 +110,7 @@ private:
         uint32_t position;
         REASON reason;
     };
+    // Per literal: true, false or free, so that a literal's value is one read.
     std::vector<uint8_t> value;
     std::vector<VARIABLE_DATA> data;
     std::vector<MG_LITERAL> trail;
@@ -115,7 +118,7 @@ private:
 };
 
 inline void ASSIGNMENT::reset(uint32_t variables) {
-    value.assign(variables, VALUE_FREE);
+    value.assign(std::size_t(2) * variables, VALUE_FREE);
     data.assign(variables, VARIABLE_DATA{0, 0, REASON()});
     trail.clear();
     trail.reserve(variables);
@@ -125,8 +128,9 @@ inline void ASSIGNMENT::reset(uint32_t variables) {
 
 inline MG_VARIABLE ASSIGNMENT::addVariable() {
     value.push_back(VALUE_FREE);
+    value.push_back(VALUE_FREE);
     data.push_back(VARIABLE_DATA{0, 0, REASON()});
-    return static_cast<MG_VARIABLE>(value.size() - 1);
+    return static_cast<MG_VARIABLE>(data.size() - 1);
 }
 
 #endif
