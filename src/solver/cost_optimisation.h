@@ -85,8 +85,8 @@ public:
     // What the model callbacks and the driver read.
     bool isOptimumKnown() const { return optimumKnown; }
     bool weighsModels() const { return groundWeakConstraints || programHasWeakConstraints; }
-    // The ground program has weak constraints: the search keeps no phases (the direction of the
-    // last model would lead it back to costs it has beaten).
+    // The ground program has weak constraints: after a model, the search's restarts start from
+    // the best model's values or from no phases, in turn.
     bool weighsGroundModels() const { return groundWeakConstraints; }
     bool boundGiven() const { return costBoundGiven; }
     bool tracesImprovements() const { return wcTrace; }

@@ -76,6 +76,8 @@ void MODEL_GENERATOR::startRun(bool search) {
                       search);
     checks.startRun(n, program, components, !aggregates.atoms().empty());
     floorLevel = 0;
+    bestPhases.clear();
+    followBest = false;
     stats.initTimer.stop();
     stats.wellFoundedTimer.start();
     initiallyInconsistent = !consistent || core.inconsistent() || !core.propagate();

@@ -218,6 +218,8 @@ private:
     bool propagateAsserted();
     void backjump(uint32_t target);
     void preferExcludedChange();
+    void keepBestPhases();
+    void rephase();
     // A nogood the search adds itself, violated by the assignment: learned, and the contradiction
     // to analyse.
     OUTCOME conflictWith(std::vector<MG_LITERAL> &literals, bool permanent);
@@ -268,6 +270,10 @@ private:
     // restart that leaves the excluded answer set.
     std::vector<MG_LITERAL> preferredPhases;
     bool excludedModelLeft = false;  // the last contradiction was the exclusion of an answer set
+    // While optimising: the values of the best model so far, per variable (none before the first
+    // model), and whether the search since the last restart follows them (rephase).
+    std::vector<uint8_t> bestPhases;
+    bool followBest = false;
     std::vector<MG_LITERAL> learned;  // scratch of analysis and of the nogoods the search adds
     TRUTH_ASSIGNMENT model;           // the atoms' values at the last candidate
 

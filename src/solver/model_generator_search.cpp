@@ -57,6 +57,7 @@ void MODEL_GENERATOR::search() {
         if ((leaveExcluded || restarts.due(core)) && core.decisionLevel() > floorLevel) {
             backjump(floorLevel);
             restarts.restarted(core);
+            rephase();
             if (leaveExcluded) {
                 for (MG_LITERAL l : preferredPhases) core.phase[variableOf(l)] = isNegative(l) ? VALUE_FALSE : VALUE_TRUE;
                 preferredPhases.clear();
@@ -117,6 +118,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound() {
     chooser->modelFound();
     modelFound();
     if (status == MG_STOP) return OUTCOME_STOPPED;
+    keepBestPhases();
     OUTCOME next = OUTCOME_ACCEPTED;
     // While optimising, the model's cost is the bound now: the assignment reaches it.
     if (costs.optimising() && !costBound.checkBest(core)) next = OUTCOME_CONFLICT;
@@ -325,7 +327,8 @@ bool MODEL_GENERATOR::flipChoice() {
 // excluded atoms are mostly derived from atoms that the search chooses, so the preference is the
 // opposite of every value that the answer set chose or derived above level 0: the answer set
 // furthest from the last one. They are taken as the saved phases once the restart that leaves the
-// answer set has saved its values. Not while weighing models, where the search keeps no phases.
+// answer set has saved its values. Not while weighing models, where the phases follow the best
+// model (rephase).
 void MODEL_GENERATOR::preferExcludedChange() {
     preferredPhases.clear();
     const ASSIGNMENT &a = core.assignment();
@@ -334,10 +337,36 @@ void MODEL_GENERATOR::preferExcludedChange() {
 }
 
 // The values taken back are kept as the preferred direction of their variables' next choice,
-// except when the search weighs models: there the direction of the last model would lead the
-// search back to models of the cost it has already beaten.
+// except in the stretches of an optimising search that take the default values (rephase).
 void MODEL_GENERATOR::backjump(uint32_t target) {
-    core.backjumpTo(target, !costs.weighsGroundModels());
+    core.backjumpTo(target, followBest || bestPhases.empty());
     if (floorLevel > target) floorLevel = target;
     chooser->backjumped(target);
+}
+
+// While optimising, the values of each model are kept: it is the best so far.
+void MODEL_GENERATOR::keepBestPhases() {
+    if (!costs.weighsGroundModels() || !costs.optimising()) return;
+    const ASSIGNMENT &a = core.assignment();
+    bestPhases.assign(core.phase.size(), VALUE_FREE);
+    for (uint32_t i = 0; i < a.trailSize(); ++i) {
+        MG_LITERAL l = a.trailAt(i);
+        bestPhases[variableOf(l)] = isNegative(l) ? VALUE_FALSE : VALUE_TRUE;
+    }
+}
+
+// After a model, the restarts of a search that weighs models begin two kinds of stretches in
+// turn: one that starts from the values of the best model and saves the values it takes back, so
+// that it improves the best model by changing a few of them, and one that keeps no phases, so that
+// every choice takes its default value (an atom false), from where the models that differ from
+// the best in many values are found. Either alone loses on some programs: the first on covering
+// problems whose cheap models share few values, the second on tours, where the cheaper tour is a
+// few edges away from the best.
+void MODEL_GENERATOR::rephase() {
+    if (!costs.weighsGroundModels() || bestPhases.size() != core.phase.size()) return;
+    followBest = !followBest;
+    if (followBest)
+        core.phase = bestPhases;
+    else
+        std::fill(core.phase.begin(), core.phase.end(), VALUE_FREE);
 }
