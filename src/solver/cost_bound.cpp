@@ -10,7 +10,8 @@
 void COST_BOUND::startRun(SEARCH_CORE &core, const std::vector<GWEAKCONSTRAINT> &weakConstraints,
                           const PROGRAM_NOGOODS &program, const COST_VECTOR &base) {
     current = base;
-    changes.clear();
+    added.clear();
+    moves.clear();
     uint32_t n = static_cast<uint32_t>(weakConstraints.size());
     isActive = n != 0 && current.levels != 0;
     if (!isActive) return;
@@ -41,7 +42,8 @@ void COST_BOUND::release() {
     weight.clear();
     byLevel.clear();
     cursor.clear();
-    changes.clear();
+    added.clear();
+    moves.clear();
 }
 
 bool COST_BOUND::failsWith(uint32_t index, uint64_t extra) const {
@@ -62,9 +64,8 @@ void COST_BOUND::heldFrom(const SEARCH_CORE &core, uint32_t fromIndex, uint32_t 
                           std::vector<MG_LITERAL> &out) const {
     // The weights added so far are the bodies that hold, in the order they came.
     const ASSIGNMENT &a = core.assignment();
-    for (const CHANGE &c : changes) {
-        if (c.what & CURSOR) continue;
-        uint32_t w = c.what;
+    for (const ADDED &c : added) {
+        uint32_t w = c.weak;
         if (levelIndex[w] < fromIndex) continue;
         if (a.positionOf(variableOf(body[w])) >= before) break;
         out.push_back(body[w]);
@@ -88,7 +89,7 @@ bool COST_BOUND::checkBest(SEARCH_CORE &core) {
 }
 
 bool COST_BOUND::propagate(SEARCH_CORE &core, MG_LITERAL, uint32_t w) {
-    changes.push_back({core.decisionLevel(), w, 0});
+    added.push_back({core.decisionLevel(), w});
     current.values[levelIndex[w]] += weight[w];
     return checkBest(core);
 }
@@ -101,7 +102,7 @@ bool COST_BOUND::propagateFixpoint(SEARCH_CORE &core) {
         uint32_t c = cursor[i];
         while (c < list.size() && !a.isFree(variableOf(body[list[c]]))) ++c;
         if (c != cursor[i]) {
-            changes.push_back({core.decisionLevel(), CURSOR | i, cursor[i]});
+            moves.push_back({core.decisionLevel(), i, cursor[i]});
             cursor[i] = c;
         }
         for (uint32_t k = c; k < list.size(); ++k) {
@@ -123,11 +124,10 @@ void COST_BOUND::reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t w,
     uint32_t before = a.isTrue(literal) ? a.positionOf(variableOf(literal)) : UINT32_MAX;
     // The cost when the literal was forced: what the weights added before it make of the base.
     scratchCost = current;
-    for (size_t k = changes.size(); k-- > 0;) {
-        const CHANGE &c = changes[k];
-        if (c.what & CURSOR) continue;
-        if (a.positionOf(variableOf(body[c.what])) < before) break;
-        scratchCost.values[levelIndex[c.what]] -= weight[c.what];
+    for (size_t k = added.size(); k-- > 0;) {
+        uint32_t v = added[k].weak;
+        if (a.positionOf(variableOf(body[v])) < before) break;
+        scratchCost.values[levelIndex[v]] -= weight[v];
     }
     const COST_VECTOR &best = *costs.bestCostSoFar();
     uint32_t from = 0;
@@ -142,12 +142,13 @@ void COST_BOUND::reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t w,
 }
 
 void COST_BOUND::undo(SEARCH_CORE &, uint32_t level) {
-    while (!changes.empty() && changes.back().level > level) {
-        const CHANGE &c = changes.back();
-        if (c.what & CURSOR)
-            cursor[c.what & ~CURSOR] = c.old;
-        else
-            current.values[levelIndex[c.what]] -= weight[c.what];
-        changes.pop_back();
+    while (!added.empty() && added.back().level > level) {
+        uint32_t w = added.back().weak;
+        current.values[levelIndex[w]] -= weight[w];
+        added.pop_back();
+    }
+    while (!moves.empty() && moves.back().level > level) {
+        cursor[moves.back().index] = moves.back().old;
+        moves.pop_back();
     }
 }

@@ -62,15 +62,20 @@ private:
     // before which every one is decided.
     std::vector<std::vector<uint32_t>> byLevel;
     std::vector<uint32_t> cursor;
-    // What a level of the search changed, to be undone: a weight added (levelIndex, weak
-    // constraint) or a cursor moved (marked by the top bit, with its old value).
-    struct CHANGE {
+    // What the levels of the search changed, to be undone: the weak constraints whose weights were
+    // added, in the order their bodies came to hold (which reasons read), and the cursors moved,
+    // apart, so that a reason walks only the bodies.
+    struct ADDED {
         uint32_t level;  // the search level
-        uint32_t what;   // a weak constraint, or CURSOR | level index
-        uint32_t old;    // a cursor's old value
+        uint32_t weak;   // the weak constraint
     };
-    static constexpr uint32_t CURSOR = 0x80000000u;
-    std::vector<CHANGE> changes;
+    struct MOVE {
+        uint32_t level;  // the search level
+        uint32_t index;  // the level index of the cursor
+        uint32_t old;    // its old value
+    };
+    std::vector<ADDED> added;
+    std::vector<MOVE> moves;
     std::vector<MG_LITERAL> buffer;
     COST_VECTOR scratchCost;
 
