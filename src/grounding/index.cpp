@@ -7,6 +7,22 @@
 
 namespace {
 inline size_t slotOf(TERM key, size_t mask) { return size_t(hashMix(indexKeyHash(key))) & mask; }
+
+// Doubles an open-addressed table of slots (16 when empty) and puts each used slot back where
+// `home` (the slot and the new mask) places it, probing linearly.
+template <class SLOT, class HOME>
+void growSlots(std::vector<SLOT> &slots, HOME home) {
+    std::vector<SLOT> old;
+    old.swap(slots);
+    slots.resize(old.empty() ? 16 : old.size() * 2);
+    size_t mask = slots.size() - 1;
+    for (const SLOT &s : old) {
+        if (s.head == INDEX_CHAINS::NONE) continue;
+        size_t i = home(s, mask);
+        while (slots[i].head != INDEX_CHAINS::NONE) i = (i + 1) & mask;
+        slots[i] = s;
+    }
+}
 } // namespace
 
 const INDEX_TABLE::SLOT *INDEX_TABLE::findSlot(TERM key) const {
@@ -20,16 +36,7 @@ const INDEX_TABLE::SLOT *INDEX_TABLE::findSlot(TERM key) const {
 }
 
 void INDEX_TABLE::grow() {
-    std::vector<SLOT> old;
-    old.swap(slots);
-    slots.resize(old.empty() ? 16 : old.size() * 2);
-    size_t mask = slots.size() - 1;
-    for (const SLOT &s : old) {
-        if (s.head == NONE) continue;
-        size_t i = slotOf(s.key, mask);
-        while (slots[i].head != NONE) i = (i + 1) & mask;
-        slots[i] = s;
-    }
+    growSlots(slots, [](const SLOT &s, size_t mask) { return slotOf(s.key, mask); });
 }
 
 void INDEX_TABLE::insert(TERM key, uint32_t row) {
@@ -83,16 +90,7 @@ inline bool sameTuple(std::span<const TERM> a, std::span<const TERM> b, std::spa
 } // namespace
 
 void INDEX_TUPLE_TABLE::grow() {
-    std::vector<SLOT> old;
-    old.swap(slots);
-    slots.resize(old.empty() ? 16 : old.size() * 2);
-    size_t mask = slots.size() - 1;
-    for (const SLOT &s : old) {
-        if (s.head == NONE) continue;
-        size_t i = s.hash & mask;
-        while (slots[i].head != NONE) i = (i + 1) & mask;
-        slots[i] = s;
-    }
+    growSlots(slots, [](const SLOT &s, size_t mask) { return s.hash & mask; });
 }
 
 void INDEX_TUPLE_TABLE::follow(const INDEX_TABLE &primary, const ATOM_STORE::RELATION &relation,
