@@ -45,8 +45,9 @@
 //   Sudokus 0.64, grid paths 0.73, dominating sets 0.4 to 0.8, the other families the same or
 //   within noise (CPU time over clingo's, 180 runs: 1.08x before, 0.85x after). In the focused
 //   phases as well it cost the head-cycle programs (brave and cautious consequences, many answer
-//   sets: up to 400 times the contradictions); while weighing models, where no phases are kept,
-//   it cost the weighted vertex covers 1.2x to 2x.
+//   sets: up to 400 times the contradictions); while weighing models it cost the weighted vertex
+//   covers 1.2x to 2x, and there the phases follow the best model instead (rephase,
+//   solver/model_generator_search.cpp).
 // - Restarts alternate focused and stable phases (solver/restart_policy.h).
 // - The look-ahead runs at the root only, within the budget above: the look-ahead at every level
 //   that the chooser used before cost two to three orders of magnitude where it kept choosing
@@ -129,7 +130,8 @@ public:
     // The search jumped back to the level.
     void backjumped(uint32_t) {}
     // A contradiction at `level` (the assignment below it had none), met in a stable phase of the
-    // restarts or not; not called while the search weighs models, which keeps no phases.
+    // restarts or not; not called while the search weighs models, whose phases follow the best
+    // model.
     void contradictionAt(const SEARCH_CORE &core, uint32_t level, bool stable);
     // An answer set was found: the target phases start afresh.
     void modelFound();
