@@ -24,6 +24,9 @@
 
 enum : uint8_t { VALUE_FREE = 0, VALUE_TRUE = 1, VALUE_FALSE = 2 };
 
+// The value that a literal gives its variable when it holds.
+inline uint8_t valueGivenBy(MG_LITERAL l) { return isNegative(l) ? VALUE_FALSE : VALUE_TRUE; }
+
 enum : uint32_t {
     REASON_DECISION = 0,
     REASON_BINARY = 1,
@@ -70,6 +73,11 @@ public:
     uint32_t trailSize() const { return static_cast<uint32_t>(trail.size()); }
     MG_LITERAL trailAt(uint32_t i) const { return trail[i]; }
     bool complete() const { return trail.size() == data.size(); }
+    // Writes into `values` (a byte per variable) the value of each variable assigned before the
+    // trail position `end`; the others keep theirs.
+    void copyValues(std::vector<uint8_t> &values, uint32_t end) const {
+        for (uint32_t i = 0; i < end; ++i) values[variableOf(trail[i])] = valueGivenBy(trail[i]);
+    }
 
     // The literal becomes true at the current level; its variable must be free.
     void assign(MG_LITERAL l, REASON why) {

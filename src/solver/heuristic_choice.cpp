@@ -101,10 +101,7 @@ void CHOOSER::contradictionAt(const SEARCH_CORE &core, uint32_t level, bool stab
     const ASSIGNMENT &a = core.assignment();
     const uint32_t clean = a.levelBegin(level);
     if (clean <= targetAssigned) return;
-    for (uint32_t i = 0; i < clean; ++i) {
-        MG_LITERAL l = a.trailAt(i);
-        target[variableOf(l)] = isNegative(l) ? VALUE_FALSE : VALUE_TRUE;
-    }
+    a.copyValues(target, clean);
     targetAssigned = clean;
 }
 
@@ -407,7 +404,7 @@ bool CHOOSER::finishRoot(SEARCH_CORE &core, MG_LITERAL &out) {
     for (uint32_t i = static_cast<uint32_t>(order.size()); i-- > 0;) {
         const RANKED &r = slots[order[i]];
         MG_LITERAL preferred = preferredLiteral(r);
-        core.phase[r.candidate.atom] = isNegative(preferred) ? VALUE_FALSE : VALUE_TRUE;
+        core.phase[r.candidate.atom] = valueGivenBy(preferred);
         // Each bump weighs more than the one before: the best is bumped last.
         core.activity.bump(r.candidate.atom);
         core.activity.decay();

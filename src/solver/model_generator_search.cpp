@@ -59,7 +59,7 @@ void MODEL_GENERATOR::search() {
             restarts.restarted(core);
             rephase();
             if (leaveExcluded) {
-                for (MG_LITERAL l : preferredPhases) core.phase[variableOf(l)] = isNegative(l) ? VALUE_FALSE : VALUE_TRUE;
+                for (MG_LITERAL l : preferredPhases) core.phase[variableOf(l)] = valueGivenBy(l);
                 preferredPhases.clear();
             }
             if (!propagateAsserted()) return;
@@ -347,12 +347,8 @@ void MODEL_GENERATOR::backjump(uint32_t target) {
 // While optimising, the values of each model are kept: it is the best so far.
 void MODEL_GENERATOR::keepBestPhases() {
     if (!costs.weighsGroundModels() || !costs.optimising()) return;
-    const ASSIGNMENT &a = core.assignment();
     bestPhases.assign(core.phase.size(), VALUE_FREE);
-    for (uint32_t i = 0; i < a.trailSize(); ++i) {
-        MG_LITERAL l = a.trailAt(i);
-        bestPhases[variableOf(l)] = isNegative(l) ? VALUE_FALSE : VALUE_TRUE;
-    }
+    core.assignment().copyValues(bestPhases, core.assignment().trailSize());
 }
 
 // After a model, the restarts of a search that weighs models begin two kinds of stretches in

@@ -154,7 +154,7 @@ void SEARCH_CORE::backjumpTo(uint32_t d, bool savePhases) {
     if (d >= a.decisionLevel()) return;
     a.undoTo(d, [&](MG_LITERAL l) {
         MG_VARIABLE v = variableOf(l);
-        if (savePhases) phase[v] = isNegative(l) ? VALUE_FALSE : VALUE_TRUE;
+        if (savePhases) phase[v] = valueGivenBy(l);
         activity.insert(v);
     });
     for (PROPAGATOR *p : propagators) p->undo(*this, d);
