@@ -15,8 +15,8 @@ problem. The families and their sizes:
             used, and a #min makes every node of a higher colour see a node of colour 1
   php       pigeon-hole, n pigeons into n-1 holes (unsatisfiable)
   colour    3-colouring of a planted graph near the threshold, disjunctive guess
-  qbf       2QBF in the saturation encoding (head cycles), 20 + 20 variables
-  blocks    blocks world, 12 blocks, a plan of at most 8 moves, as rules
+  qbf       2QBF in the saturation encoding (head cycles), n/2 + n/2 variables
+  blocks    blocks world, n blocks, a plan of at most 8 moves, as rules
   blocksplan  the same through the planning front-end (-FPopt; clingo reads the rules)
   bomb      secure plans for the bomb in the toilet with clogging (planning front-end, -FPsec;
             clingo reads a conformant encoding over every initial state)
@@ -739,7 +739,7 @@ def instances(directory, seeds):
         n = "1" if mode == "first" else "0"
         out.append((family, size, seed, mode, path, "-n=" + n, path, n))
 
-    for n in (80, 100, 150, 200):
+    for n in (80, 100, 150, 200, 800):
         for s in range(1, seeds + 1):
             same("ham", n, s, "first", "ham_%d_%d" % (n, s), hamiltonian(n, s))
     for n in (20, 22, 25, 30):
@@ -750,7 +750,7 @@ def instances(directory, seeds):
     for n in (60, 80, 100, 120):
         for s in range(1, seeds + 1):
             same("domagg", n, s, "first", "domagg_%d_%d" % (n, s), dominating_by_count(n, s))
-    for n in (10, 14, 18):
+    for n in (10, 14, 18, 22, 26):
         for s in range(1, seeds + 1):
             same("binpack", n, s, "first", "binpack_%d_%d" % (n, s), bin_packing(n, s))
     for n in (300, 400):
@@ -763,17 +763,20 @@ def instances(directory, seeds):
             # The edge ratios put both sizes near the threshold while clingo still answers in
             # under a second (at 2.25 edges per node 1000 nodes take clingo about a minute).
             same("colour", n, s, "first", "colour_%d_%d" % (n, s), colouring(n, s, 2.3 if n == 500 else 2.2))
-    for s in range(1, seeds + 1):
-        # Two X and three Y literals per term: near 205 terms the instances turn from false to true.
-        same("qbf", 40, s, "first", "qbf_40_%d" % s, qbf(s, 20, 20, 205, 2, 3))
-    for s in range(1, seeds + 1):
-        rules, plan, background = blocks(12, 8, s)
-        same("blocks", 12, s, "first", "blocks_12_%d" % s, rules)
-        p = write(directory, "blocks_12_%d.plan" % s, plan)
-        b = write(directory, "blocks_12_%d.dl" % s, background)
-        rules_file = os.path.join(directory, "blocks_12_%d.lp" % s)
-        out.append(("blocksplan", 12, s, "first", p + " " + b, "-FPopt -n=1", rules_file, "1"))
-    for n in (4, 5, 6):
+    for x, terms in ((20, 205), (40, 410)):
+        for s in range(1, seeds + 1):
+            # Two X and three Y literals per term: near 10.25 terms per X variable the instances
+            # turn from false to true.
+            same("qbf", 2 * x, s, "first", "qbf_%d_%d" % (2 * x, s), qbf(s, x, x, terms, 2, 3))
+    for n in (12, 20):
+        for s in range(1, seeds + 1):
+            rules, plan, background = blocks(n, 8, s)
+            same("blocks", n, s, "first", "blocks_%d_%d" % (n, s), rules)
+            p = write(directory, "blocks_%d_%d.plan" % (n, s), plan)
+            b = write(directory, "blocks_%d_%d.dl" % (n, s), background)
+            rules_file = os.path.join(directory, "blocks_%d_%d.lp" % (n, s))
+            out.append(("blocksplan", n, s, "first", p + " " + b, "-FPopt -n=1", rules_file, "1"))
+    for n in (4, 5, 6, 7, 8):
         plan, background, clingo = bomb_plan(n)
         p = write(directory, "bomb_%d.plan" % n, plan)
         write(directory, "bomb_%d.dl" % n, background)
@@ -795,9 +798,10 @@ def instances(directory, seeds):
             qp = write(directory, "tsp_%d_%d.lp" % (n, s), q)
             cp = write(directory, "tsp_%d_%d_clingo.lp" % (n, s), c)
             out.append(("tsp", n, s, "optimum", qp, "-n=1", cp, "0"))
-    for s in range(1, seeds + 1):
-        same("count", 16, s, "all", "count_16_%d" % s, colouring(16, s, 1.2))
-    for n in (100, 150):
+    for n in (16, 24):
+        for s in range(1, seeds + 1):
+            same("count", n, s, "all", "count_%d_%d" % (n, s), colouring(n, s, 1.2))
+    for n in (100, 150, 200):
         for s in range(1, seeds + 1):
             same("sat3", n, s, "first", "sat3_%d_%d" % (n, s), sat3(n, s))
 
