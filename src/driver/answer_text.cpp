@@ -85,19 +85,32 @@ void ANSWER_TEXT::print(FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIG
     if (!fixedKnown || fixedSource != trueAtoms) formatFixed(trueAtoms);
     line.assign(1, '{');
     line += fixedText;
-    bool printed = !fixedText.empty();
     if (model) {
+        // Two passes: the first formats what is not formatted yet and measures the answer set,
+        // the second copies the texts into a line sized once. Listing many small answer sets, the
+        // copies are a few bytes each, too short to pay for a call.
         size_t n = std::min(model->values.size(), size_t(groundAtomTable.size()));
         const TRUTH_VALUE *values = model->values.data();
+        if (atoms.size() < n) atoms.resize(n, SPAN{0, UNKNOWN});
+        size_t length = 0;
         for (size_t i = 0; i < n; ++i) {
             if (!isTrueValue(values[i])) continue;
-            const SPAN &span = atomText(uint32_t(i));
-            if (span.length == 0) continue;
-            // The first atom of the answer set goes without the separator.
-            size_t skip = printed ? 0 : 2;
-            line.append(arenaData() + span.start + skip, span.length - skip);
-            printed = true;
+            uint32_t known = atoms[i].length;
+            length += known != UNKNOWN ? known : atomText(uint32_t(i)).length;
         }
+        size_t at = line.size();
+        line.resize(at + length);
+        char *to = line.data() + at;
+        const char *arenaText = arenaData();
+        const SPAN *spans = atoms.data();
+        for (size_t i = 0; i < n; ++i) {
+            if (!isTrueValue(values[i])) continue;
+            const char *from = arenaText + spans[i].start;
+            for (uint32_t k = 0, m = spans[i].length; k < m; ++k) to[k] = from[k];
+            to += spans[i].length;
+        }
+        // The first atom of the answer set goes without the separator.
+        if (fixedText.empty() && length > 0) line.erase(1, 2);
     }
     line += '}';
     fwrite_unlocked(line.data(), 1, line.size(), out);
