@@ -166,9 +166,10 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
         // rather than after a pass over every plan.
         if (enumerating) auxiliaryAtoms = addCounterexampleCopies(run.planning, run.ground, 1);
     }
-    // The answer-set search over the program as read sees its counts in constraints as rules
-    // (solver/aggregate_translation.h); the front-ends that read the ground program themselves,
-    // and the consequences of -det and -wf, which list every atom, keep them as they are.
+    // The answer-set search over the program as read sees its counts, maxima and minima in
+    // constraints as rules (solver/aggregate_translation.h); the front-ends that read the ground
+    // program themselves, and the consequences of -det and -wf, which list every atom, keep them
+    // as they are.
     bool hasAggregates = run.hasAggregates;
     AGGREGATE_TRANSLATION translation;
     FRONTEND_MODE mode = run.options.frontEndMode;

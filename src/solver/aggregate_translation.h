@@ -1,5 +1,6 @@
-// Counts as rules: before the answer-set search, a #count atom that only constraints use is
-// replaced by a literal over auxiliary atoms whose rules count its true elements one by one.
+// Aggregates as rules: before the answer-set search, a #count, #max or #min atom that only
+// constraints use is replaced by a literal over auxiliary atoms whose rules decide it from its
+// elements, or, for a count that constraints forbid to reach 2, by the constraints of its pairs.
 //
 // The search learns nogoods from the reasons of its inferences. Through a #count propagated as a
 // whole, the only literals a reason can name are the elements and the aggregate atom, so a nogood
@@ -17,11 +18,26 @@
 // element whose only rule is "e :- b." (the grounder's atom for an element's conjunction) is
 // counted through b, as the aggregate propagation reads it.
 //
+// The small heights take less: a count whose guards need 1 (at least one element, or none) is one
+// atom `any :- e_i.` per element i. One that needs 2 and no more, where every constraint that
+// uses it forbids two true elements (`:- #count{...} > 1.`, at most one), becomes those
+// constraints with the aggregate literal replaced by each pair of elements: binary nogoods where
+// the rest of the body is true, which the search core propagates in its implication lists, for
+// up to COUNT_PAIRS_MOST_ELEMENTS elements (the pairs grow with their square). Used otherwise
+// (`:- not #count{...} > 1.`, or exactly one) it stays an aggregate.
+//
+// A #max holds when an element within its guards [lo, hi] is true and no element above hi is;
+// the elements below lo play no part. With W the elements within and B those above, its literal
+// is any(W), or t :- any(W), not any(B), each any() an atom with a rule per element. A #min is the
+// mirror image, B the elements below lo (a #min "at most k" over the neighbours' colours is
+// whether a neighbour has a colour up to k). The extreme of the elements grounding found true
+// (facts) keeps the aggregate when a verdict reads it.
+//
 // The auxiliary atoms are numbered from the ground atom table's size on and have no entry in it:
 // only the search sees them. Their values follow from the elements' in every answer set, so the
 // answer sets are the same, one to one, and they are never shown. Aggregates in rules (which may
-// be recursive) and weak constraints, counts whose guards need a height below
-// COUNT_TRANSLATION_LEAST_HEIGHT or above COUNT_TRANSLATION_MOST_HEIGHT keep the aggregate
+// be recursive) and weak constraints, counts whose guards need a height of 2 used otherwise than
+// above or beyond COUNT_TRANSLATION_MOST_HEIGHT, and the other functions keep the aggregate
 // propagation.
 //
 // Elements no guard reads, as their bodies: the parser gives a set whose conjunction is more than
@@ -36,10 +52,11 @@
 // false, and never shown). A set in which two elements would become equal (the same value through
 // the same atom) is left as it is.
 //
-// The elements that a guard reads keep their atoms: following them as well takes the same variables
-// out of the search, but then the nogoods and the activities name b where they named x, and the
-// search went both ways (colourings with a #min and set covers faster, dominating sets with a
-// #count per node slower).
+// The elements that a guard reads keep their atoms while an aggregate propagated as a whole reads
+// them: following them as well takes the same variables out of the search, but then the nogoods
+// and the activities name b where they named x, and the search went both ways (colourings with a
+// #min and set covers faster, dominating sets with a #count per node slower). Once the atoms
+// that read them are replaced, nothing reads such an x, and its rule goes as well.
 #pragma once
 
 #include <cstdint>
@@ -49,16 +66,18 @@
 struct AGGREGATE_TRANSLATION {
     uint32_t auxiliaryAtoms = 0;    // numbered from the ground atom table's size on
     uint32_t translatedAtoms = 0;   // aggregate atoms replaced
-    uint32_t followedAtoms = 0;     // element atoms that no guard reads, replaced by their bodies
+    uint32_t followedAtoms = 0;     // element atoms replaced by their bodies, or whose rules went
     bool aggregatesLeft = false;    // some aggregate literal is still in the program
 };
 
-// The least and the greatest height of a count that is translated.
+// The least and the greatest height of a count that is translated into a counter.
 inline constexpr uint32_t COUNT_TRANSLATION_LEAST_HEIGHT = 3;
 inline constexpr uint32_t COUNT_TRANSLATION_MOST_HEIGHT = 64;
+// The most elements of a count whose constraints are written as its pairs of elements.
+inline constexpr uint32_t COUNT_PAIRS_MOST_ELEMENTS = 16;
 
-// Follows the elements no guard reads of every aggregate of the program and replaces the #count
-// atoms of the constraints as above: removes the rules of the followed elements, appends the
-// auxiliary rules to ground.groundRules and rewrites the constraints that used them. The ground
+// Follows the elements no guard reads of every aggregate of the program and replaces the #count,
+// #max and #min atoms of the constraints as above: removes the rules of the followed elements,
+// appends the auxiliary rules to ground.groundRules and rewrites the constraints that used them. The ground
 // program must not be printed or counted afterwards.
 AGGREGATE_TRANSLATION translateCountAggregates(GROUND_PROGRAM &ground);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <set>
 #include <string>
@@ -58,10 +59,12 @@ constexpr int32_t NONE_ABOVE = INT32_MAX;
 }  // namespace
 
 // A #count over n guessed elements (some of them counted already by grounding), required or
-// forbidden by a constraint: the counts whose guards need a count of 3 or more become rules, the
-// others stay aggregates, and either way the answer sets are exactly those whose count meets the
-// constraint.
+// forbidden by a constraint: the counts whose guards need a count of 1 become an atom with a rule
+// per element, those that need 3 or more a counter, those whose constraint forbids two true
+// elements one constraint per pair (no rules), and the others stay aggregates; either way the
+// answer sets are exactly those whose count meets the constraint.
 TEST(AggregateTranslation, CountsAsRulesKeepTheAnswerSets) {
+    enum { KEPT, RULES, PAIRS };
     struct {
         const char *name;
         int n;
@@ -69,21 +72,30 @@ TEST(AggregateTranslation, CountsAsRulesKeepTheAnswerSets) {
         int32_t lo, hi;
         bool forbidden;        // ":- g." rather than ":- not g."
         bool followed;         // the elements are atoms with one rule "x :- e."
-        bool translated;
+        int translated;
     } cases[] = {
-        {"at least 3", 5, 0, 3, NONE_ABOVE, false, false, true},
-        {"at most 2", 5, 0, NONE_BELOW, 2, false, false, true},
-        {"between 2 and 3", 5, 0, 2, 3, false, false, true},
-        {"between 2 and 3, forbidden", 5, 0, 2, 3, true, false, true},
-        {"at least 3, forbidden", 5, 0, 3, NONE_ABOVE, true, false, true},
-        {"at most 2, forbidden", 6, 0, NONE_BELOW, 2, true, false, true},
-        {"exactly 4 of 4", 4, 0, 4, 4, false, false, true},
-        {"grounding's true ones taken off", 5, 2, 4, 5, false, false, true},
-        {"counted through the elements' body atoms", 5, 0, 2, 3, false, true, true},
-        {"at least 1 stays an aggregate", 5, 0, 1, NONE_ABOVE, false, false, false},
-        {"at most 1 stays an aggregate", 5, 0, NONE_BELOW, 1, true, false, false},
-        {"never reached stays an aggregate", 4, 0, 5, NONE_ABOVE, false, false, false},
-        {"always met stays an aggregate", 4, 0, 0, 4, true, false, false},
+        {"at least 3", 5, 0, 3, NONE_ABOVE, false, false, RULES},
+        {"at most 2", 5, 0, NONE_BELOW, 2, false, false, RULES},
+        {"between 2 and 3", 5, 0, 2, 3, false, false, RULES},
+        {"between 2 and 3, forbidden", 5, 0, 2, 3, true, false, RULES},
+        {"at least 3, forbidden", 5, 0, 3, NONE_ABOVE, true, false, RULES},
+        {"at most 2, forbidden", 6, 0, NONE_BELOW, 2, true, false, RULES},
+        {"exactly 4 of 4", 4, 0, 4, 4, false, false, RULES},
+        {"grounding's true ones taken off", 5, 2, 4, 5, false, false, RULES},
+        {"counted through the elements' body atoms", 5, 0, 2, 3, false, true, RULES},
+        {"at least 1", 5, 0, 1, NONE_ABOVE, false, false, RULES},
+        {"at least 1, forbidden", 5, 0, 1, NONE_ABOVE, true, true, RULES},
+        {"none", 5, 0, NONE_BELOW, 0, false, false, RULES},
+        {"at least 1 with one counted by grounding", 5, 1, 2, NONE_ABOVE, false, false, RULES},
+        {"at most 1", 5, 0, NONE_BELOW, 1, false, false, PAIRS},
+        {"at least 2, forbidden", 5, 0, 2, NONE_ABOVE, true, true, PAIRS},
+        {"at most 1, forbidden, stays an aggregate", 5, 0, NONE_BELOW, 1, true, false, KEPT},
+        {"at least 2 stays an aggregate", 5, 0, 2, NONE_ABOVE, false, false, KEPT},
+        {"exactly 1 stays an aggregate", 5, 0, 1, 1, false, false, KEPT},
+        {"at most 1 of too many stays an aggregate", static_cast<int>(COUNT_PAIRS_MOST_ELEMENTS) + 1, 0, NONE_BELOW,
+         1, false, false, KEPT},
+        {"never reached stays an aggregate", 4, 0, 5, NONE_ABOVE, false, false, KEPT},
+        {"always met stays an aggregate", 4, 0, 0, 4, true, false, KEPT},
     };
     for (const auto &c : cases) {
         GROUND_PROGRAM ground;
@@ -105,13 +117,20 @@ TEST(AggregateTranslation, CountsAsRulesKeepTheAnswerSets) {
         uint32_t tableSize = groundAtomTable.size();
         size_t rulesBefore = ground.groundRules.size();
         AGGREGATE_TRANSLATION translation = translateCountAggregates(ground);
-        EXPECT_EQ(translation.translatedAtoms, c.translated ? 1u : 0u) << c.name;
-        EXPECT_EQ(translation.auxiliaryAtoms != 0, c.translated) << c.name;
-        EXPECT_EQ(ground.groundRules.size() != rulesBefore, c.translated) << c.name;
-        EXPECT_EQ(translation.aggregatesLeft, !c.translated) << c.name;
-        if (c.translated) {
+        EXPECT_EQ(translation.translatedAtoms, c.translated != KEPT ? 1u : 0u) << c.name;
+        EXPECT_EQ(translation.auxiliaryAtoms != 0, c.translated == RULES) << c.name;
+        EXPECT_EQ(translation.aggregatesLeft, c.translated == KEPT) << c.name;
+        if (c.translated == RULES) {
+            EXPECT_NE(ground.groundRules.size(), rulesBefore) << c.name;
             for (const GLITERAL &l : ground.groundConstraints.back().body.literals)
                 EXPECT_GE(static_cast<uint32_t>(l.atom), tableSize) << c.name;
+        }
+        if (c.translated == PAIRS) {
+            EXPECT_EQ(ground.groundConstraints.size(), size_t(c.n * (c.n - 1) / 2)) << c.name;
+            for (const GCONSTRAINT &k : ground.groundConstraints) {
+                EXPECT_EQ(k.body.literals.size(), 2u) << c.name;
+                for (const GLITERAL &l : k.body.literals) EXPECT_FALSE(groundAtomTable[l.atom].isAggregate()) << c.name;
+            }
         }
 
         MODELS expected;
@@ -125,6 +144,81 @@ TEST(AggregateTranslation, CountsAsRulesKeepTheAnswerSets) {
                 m.insert(atomName(in ? "e" : "n", i));
                 if (in && c.followed) m.insert(atomName("x", i));
             }
+            expected.insert(m);
+        }
+        EXPECT_EQ(solveTranslated(ground, translation), expected) << c.name;
+    }
+}
+
+// A #max or #min over guessed elements, required or forbidden by a constraint, becomes whether an
+// element within its guards holds and none beyond them does (an atom with a rule per element for
+// each, and one more for both); an extreme that grounding found true keeps the aggregate unless
+// it lies where no verdict reads it. The answer sets are exactly those whose extreme meets the
+// constraint, the empty set having none.
+TEST(AggregateTranslation, ExtremesAsRulesKeepTheAnswerSets) {
+    const int n = 4;
+    struct {
+        const char *name;
+        int32_t type;
+        int32_t lo, hi;
+        int32_t value[n];
+        int32_t groundedTrue;  // grounding's true extreme, INT32_MIN (#max) or INT32_MAX (#min) for none
+        bool forbidden;
+        bool translated;
+    } cases[] = {
+        {"#max at least 3", AGGREGATE_MAX, 3, NONE_ABOVE, {1, 2, 3, 4}, INT32_MIN, false, true},
+        {"#max at least 3, forbidden", AGGREGATE_MAX, 3, NONE_ABOVE, {1, 2, 3, 4}, INT32_MIN, true, true},
+        {"#max between 2 and 3", AGGREGATE_MAX, 2, 3, {1, 2, 3, 4}, INT32_MIN, false, true},
+        {"#max between 2 and 3, forbidden", AGGREGATE_MAX, 2, 3, {1, 2, 3, 4}, INT32_MIN, true, true},
+        {"#max at most 2", AGGREGATE_MAX, NONE_BELOW, 2, {1, 2, 3, 4}, INT32_MIN, false, true},
+        {"#max with equal values", AGGREGATE_MAX, 2, 2, {2, 2, 3, 1}, INT32_MIN, false, true},
+        {"#max with grounding's extreme below", AGGREGATE_MAX, 2, 3, {1, 2, 3, 4}, 1, false, true},
+        {"#max with grounding's extreme within stays", AGGREGATE_MAX, 2, 3, {1, 2, 3, 4}, 2, false, false},
+        {"#max no element reaches stays", AGGREGATE_MAX, 5, NONE_ABOVE, {1, 2, 3, 4}, INT32_MIN, true, false},
+        {"#min at most 1", AGGREGATE_MIN, NONE_BELOW, 1, {1, 1, 2, 3}, INT32_MAX, false, true},
+        {"#min at most 1, forbidden", AGGREGATE_MIN, NONE_BELOW, 1, {1, 1, 2, 3}, INT32_MAX, true, true},
+        {"#min between 2 and 3", AGGREGATE_MIN, 2, 3, {1, 2, 3, 4}, INT32_MAX, false, true},
+        {"#min between 2 and 3, forbidden", AGGREGATE_MIN, 2, 3, {1, 2, 3, 4}, INT32_MAX, true, true},
+        {"#min with grounding's extreme above", AGGREGATE_MIN, 2, 3, {1, 2, 3, 4}, 5, true, true},
+        {"#min with grounding's extreme below stays", AGGREGATE_MIN, 2, 3, {1, 2, 3, 4}, 1, true, false},
+    };
+    for (const auto &c : cases) {
+        GROUND_PROGRAM ground;
+        std::string text;
+        for (int i = 1; i <= n; ++i) text += atomName("e", i) + " | " + atomName("n", i) + ".\n";
+        loadGroundProgram(ground, text);
+        std::vector<std::pair<int32_t, std::string>> elements;
+        for (int i = 1; i <= n; ++i) elements.push_back({c.value[i - 1], atomName("e", i)});
+        GATOM_ID g = addAggregateAtom(c.type, elements, c.lo, c.hi);
+        AGGREGATEFUNCTION *function = groundAtomTable[g].aggregate()->getFunction();
+        if (c.type == AGGREGATE_MAX)
+            static_cast<MAXFUNCTION *>(function)->maxTrue = c.groundedTrue;
+        else
+            static_cast<MINFUNCTION *>(function)->minTrue = c.groundedTrue;
+        GBODY body;
+        body.add(GLITERAL(g, !c.forbidden));
+        ground.groundConstraints.emplace_back(std::move(body));
+
+        AGGREGATE_TRANSLATION translation = translateCountAggregates(ground);
+        EXPECT_EQ(translation.translatedAtoms, c.translated ? 1u : 0u) << c.name;
+        EXPECT_EQ(translation.aggregatesLeft, !c.translated) << c.name;
+
+        const bool isMax = c.type == AGGREGATE_MAX;
+        MODELS expected;
+        for (uint32_t subset = 0; subset < (1u << n); ++subset) {
+            std::vector<int32_t> values;
+            if (c.groundedTrue != (isMax ? INT32_MIN : INT32_MAX)) values.push_back(c.groundedTrue);
+            for (int i = 1; i <= n; ++i)
+                if (subset & (1u << (i - 1))) values.push_back(c.value[i - 1]);
+            bool holds = false;
+            if (!values.empty()) {
+                int64_t v = isMax ? *std::max_element(values.begin(), values.end())
+                                  : *std::min_element(values.begin(), values.end());
+                holds = (c.lo == NONE_BELOW || v >= c.lo) && (c.hi == NONE_ABOVE || v <= c.hi);
+            }
+            if (holds == c.forbidden) continue;
+            MODEL m;
+            for (int i = 1; i <= n; ++i) m.insert(atomName(subset & (1u << (i - 1)) ? "e" : "n", i));
             expected.insert(m);
         }
         EXPECT_EQ(solveTranslated(ground, translation), expected) << c.name;
@@ -232,8 +326,13 @@ TEST(AggregateTranslation, ElementAtomsThatNoGuardReadsAreFollowed) {
         std::vector<std::pair<int32_t, std::string>> elements;
         for (int i = 1; i <= n; ++i) elements.push_back({c.value[i - 1], atomName("aux#x", i)});
         GATOM_ID g = addAggregateAtom(c.type, elements, c.lo, c.hi);
+        // Read by a rule, the aggregate stays one (a constraint's #max would become rules).
+        GBODY ruleBody;
+        ruleBody.add(GLITERAL(g, false));
+        GATOM_ID holds = atomNumber("aux#holds");
+        ground.groundRules.emplace_back(std::vector<GATOM_ID>{holds}, std::move(ruleBody), true);
         GBODY body;
-        body.add(GLITERAL(g, true));
+        body.add(GLITERAL(holds, true));
         ground.groundConstraints.emplace_back(std::move(body));
 
         size_t rulesBefore = ground.groundRules.size();
