@@ -362,8 +362,11 @@ bool SAT_SOLVER::solve(const MG_LITERAL *assumptions, size_t count) {
     }
 }
 
-// Drops about half of the learned clauses that are not reasons and span more than two levels,
-// those spanning the most (then the longest) first.
+// Drops about half of the learned clauses that are not reasons, those spanning the most (then the
+// longest) first. Clauses spanning two levels or fewer are not kept for good: every assumption
+// sits on one level, so that most clauses of a check decided a decision or two above the
+// assumptions span two, and a store that kept them all would grow with every check and be
+// reduced again at each conflict. The next reduction waits for a few hundred clauses at least.
 void SAT_SOLVER::reduceLearned() {
     auto glueOf = [&](uint32_t c) { return arena[c + 1] >> GLUE_SHIFT; };
     std::sort(learned.begin(), learned.end(), [&](uint32_t a, uint32_t b) {
@@ -374,7 +377,7 @@ void SAT_SOLVER::reduceLearned() {
     for (uint32_t c : learned) {
         MG_LITERAL first = clauseLiterals(c)[0];
         bool locked = value[size_t(first)] > 0 && reason[variableOf(first)] == c;
-        if (dropped < target && glueOf(c) > 2 && !locked) {
+        if (dropped < target && !locked) {
             arena[c + 1] |= DELETED;
             wasted += HEADER + clauseSize(c);
             ++dropped;
@@ -387,7 +390,8 @@ void SAT_SOLVER::reduceLearned() {
         ws.erase(std::remove_if(ws.begin(), ws.end(), [&](const WATCH &w) { return arena[w.clause + 1] & DELETED; }),
                  ws.end());
     if (wasted > arena.size() / 2) compactArena();
-    learnedLimit = std::min(learnedLimit + learnedLimit / 10, LAST_LEARNED_LIMIT + learned.size() / 2);
+    learnedLimit = std::max(std::min(learnedLimit + learnedLimit / 10, LAST_LEARNED_LIMIT + learned.size() / 2),
+                            learned.size() + FIRST_LEARNED_LIMIT);
 }
 
 // Moves the live clauses together; each old clause's flag word tells its new position meanwhile.

@@ -268,6 +268,46 @@ TEST(SatSolver, LearnedStoreStaysBoundedAcrossCalls) {
     EXPECT_TRUE(satisfiedBy(clauses, modelOf(solver)));
 }
 
+// Many calls, each deciding a random 3-SAT formula near its threshold: the clauses are switched
+// on by assumed selector variables, as a check's assumptions switch on the rules that block an
+// unfounded set. The decisions above the assumptions give clauses that span two levels, and
+// the store must not keep them all: it would grow with every call and be reduced at every
+// conflict. Every answer must stay right.
+TEST(SatSolver, ShallowClausesOfManyCallsDoNotFillTheStore) {
+    std::mt19937 rng(11);
+    const int variables = 40, switched = 400;
+    CLAUSES clauses;
+    for (int i = 0; i < switched; ++i) {
+        std::vector<int> clause{-(variables + 1 + i)};
+        for (int k = 0; k < 3; ++k) {
+            int v = int(rng() % variables) + 1;
+            clause.push_back(rng() % 2 ? v : -v);
+        }
+        clauses.push_back(clause);
+    }
+    SAT_SOLVER solver;
+    load(solver, uint32_t(variables + switched), clauses);
+    int satisfiable = 0, unsatisfiable = 0;
+    for (int call = 0; call < 2500; ++call) {
+        std::vector<MG_LITERAL> codes;
+        for (int i = 0; i < switched; ++i) {
+            bool active = rng() % 100 < 45;
+            codes.push_back(codeOf(active ? variables + 1 + i : -(variables + 1 + i)));
+        }
+        if (solver.solve(codes.data(), codes.size())) {
+            ++satisfiable;
+            for (MG_LITERAL l : codes) ASSERT_EQ(solver.isTrue(variableOf(l)), !isNegative(l));
+            ASSERT_TRUE(satisfiedBy(clauses, modelOf(solver)));
+        } else {
+            ++unsatisfiable;
+        }
+    }
+    EXPECT_GT(satisfiable, 100);
+    EXPECT_GT(unsatisfiable, 100);
+    EXPECT_GT(solver.conflictCount(), 30000u);
+    EXPECT_LT(solver.learnedCount(), 4000u);
+}
+
 // Assumptions that contradict each other or the facts give no model and leave the clause set
 // usable.
 TEST(SatSolver, ContradictoryAssumptions) {
