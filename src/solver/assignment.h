@@ -54,6 +54,9 @@ public:
     bool isFree(MG_VARIABLE v) const { return value[positiveLiteral(v)] == VALUE_FREE; }
     bool isTrue(MG_LITERAL l) const { return value[l] == VALUE_TRUE; }
     bool isFalse(MG_LITERAL l) const { return value[l] == VALUE_FALSE; }
+    // The value bytes by literal, for a hot loop that keeps the array's address in a register:
+    // valid until a variable is added.
+    const uint8_t *values() const { return value.data(); }
     // The literal of the variable that holds; the variable must not be free.
     MG_LITERAL holdingLiteral(MG_VARIABLE v) const { return literalOf(v, value[positiveLiteral(v)] == VALUE_FALSE); }
     uint32_t levelOf(MG_VARIABLE v) const { return data[v].level; }

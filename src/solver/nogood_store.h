@@ -174,43 +174,48 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
     std::vector<NOGOOD_WATCH> &ws = watches[l];
     NOGOOD_WATCH *i = ws.data(), *j = i, *end = i + ws.size();
     MG_LITERAL *base = arena.data();
+    // The value array's address stays in a register: stores through the arena and the watch
+    // lists could alias it for the compiler, which would load it again at every watch.
+    const uint8_t *value = a.values();
     bool ok = true;
     while (i != end) {
         NOGOOD_WATCH w = *i++;
-        if (a.isFalse(w.blocker)) {
+        if (value[w.blocker] == VALUE_FALSE) {
             *j++ = w;
             continue;
         }
         MG_LITERAL *lits = base + w.ref;
-        if (lits[0] == l) {
-            lits[0] = lits[1];
-            lits[1] = l;
-        }
-        MG_LITERAL other = lits[0];
-        if (other != w.blocker && a.isFalse(other)) {
+        // The other watched literal, without writing the nogood: the two watched places are put
+        // in order (the other first) only when the nogood moves a watch, asserts or is violated.
+        MG_LITERAL other = lits[0] ^ lits[1] ^ l;
+        if (other != w.blocker && value[other] == VALUE_FALSE) {
             *j++ = {w.ref, other};
             continue;
         }
         // The search for a replacement goes on from where the last one stopped, around the
         // nogood: long nogoods are not read from their start again at every visit.
         uint32_t n = lits[-int(SIZE_BEFORE)];
-        uint32_t &from = lits[-int(FROM_BEFORE)];
-        bool moved = false;
-        for (uint32_t k = from, seen = 2; seen < n; ++seen) {
-            if (!a.isTrue(lits[k])) {
-                lits[1] = lits[k];
-                lits[k] = l;
-                watches[lits[1]].push_back({w.ref, other});
-                watched[lits[1]] = 1;
-                from = k;
-                moved = true;
-                break;
-            }
-            if (++k == n) k = 2;
+        uint32_t from = lits[-int(FROM_BEFORE)];
+        uint32_t k = from;
+        while (k < n && value[lits[k]] == VALUE_TRUE) ++k;
+        if (k == n) {
+            k = 2;
+            while (k < from && value[lits[k]] == VALUE_TRUE) ++k;
+            if (k == from) k = n;
         }
-        if (moved) continue;
+        lits[0] = other;
+        if (k != n) {
+            MG_LITERAL replacement = lits[k];
+            lits[1] = replacement;
+            lits[k] = l;
+            watches[replacement].push_back({w.ref, other});
+            watched[replacement] = 1;
+            if (k != from) lits[-int(FROM_BEFORE)] = k;
+            continue;
+        }
+        lits[1] = l;
         *j++ = {w.ref, other};
-        if (a.isTrue(other)) {
+        if (value[other] == VALUE_TRUE) {
             conflict.assign(lits, lits + n);
             conflictRef = w.ref;
             ok = false;

@@ -181,29 +181,56 @@ void SEARCH_CORE::reasonOf(MG_LITERAL l, std::vector<MG_LITERAL> &out) {
     }
 }
 
+template <class F>
+void SEARCH_CORE::forEachReasonLiteral(MG_LITERAL l, F f) {
+    const REASON &r = a.reasonOf(variableOf(l));
+    if (r.kind & REASON_TERNARY) {
+        f(r.kind & ~REASON_TERNARY);
+        f(r.data);
+        return;
+    }
+    switch (r.kind) {
+    case REASON_DECISION: return;
+    case REASON_BINARY: f(r.data); return;
+    case REASON_NOGOOD: {
+        const MG_LITERAL *lits = nogoods.literalsOf(r.data);
+        uint32_t n = nogoods.sizeOf(r.data);
+        MG_LITERAL asserted = complementOf(l);
+        for (uint32_t i = 0; i < n; ++i)
+            if (lits[i] != asserted) f(lits[i]);
+        return;
+    }
+    default:
+        propagatorReason.clear();
+        propagators[r.kind - REASON_PROPAGATOR]->reason(*this, l, r.data, propagatorReason);
+        for (MG_LITERAL p : propagatorReason) f(p);
+        return;
+    }
+}
+
 uint32_t SEARCH_CORE::analyze(std::vector<MG_LITERAL> &learned) {
     learned.clear();
     learned.push_back(0);
     const uint32_t current = a.decisionLevel();
     uint32_t open = 0;
     uint32_t index = a.trailSize();
-    reasonBuffer.assign(conflict.begin(), conflict.end());
     if (conflictRef != NOGOOD_STORE::NO_NOGOOD) nogoods.bump(conflictRef);
+    auto meet = [&](MG_LITERAL l) {
+        MG_VARIABLE v = variableOf(l);
+        if (seen[v]) return;
+        uint32_t lv = a.levelOf(v);
+        if (lv == 0) return;
+        seen[v] = 1;
+        seenList.push_back(v);
+        activity.bump(v);
+        if (lv == current)
+            ++open;
+        else
+            learned.push_back(l);
+    };
+    for (MG_LITERAL l : conflict) meet(l);
     MG_LITERAL uip = 0;
     for (;;) {
-        for (MG_LITERAL l : reasonBuffer) {
-            MG_VARIABLE v = variableOf(l);
-            if (seen[v]) continue;
-            uint32_t lv = a.levelOf(v);
-            if (lv == 0) continue;
-            seen[v] = 1;
-            seenList.push_back(v);
-            activity.bump(v);
-            if (lv == current)
-                ++open;
-            else
-                learned.push_back(l);
-        }
         MG_LITERAL next;
         do {
             next = a.trailAt(--index);
@@ -212,10 +239,9 @@ uint32_t SEARCH_CORE::analyze(std::vector<MG_LITERAL> &learned) {
             uip = next;
             break;
         }
-        reasonBuffer.clear();
         const REASON &r = a.reasonOf(variableOf(next));
         if (r.kind == REASON_NOGOOD) nogoods.bump(r.data);
-        reasonOf(next, reasonBuffer);
+        forEachReasonLiteral(next, meet);
     }
     learned[0] = uip;
     // Literals that the others imply are left out.
@@ -248,28 +274,30 @@ bool SEARCH_CORE::redundant(MG_LITERAL l, uint32_t levels) {
     size_t marked = seenList.size();
     minimizeStack.clear();
     minimizeStack.push_back(l);
-    while (!minimizeStack.empty()) {
+    bool implied = true;
+    while (implied && !minimizeStack.empty()) {
         MG_LITERAL x = minimizeStack.back();
         minimizeStack.pop_back();
-        size_t from = reasonBuffer.size();
-        reasonOf(x, reasonBuffer);
-        for (size_t i = from; i < reasonBuffer.size(); ++i) {
-            MG_LITERAL p = reasonBuffer[i];
+        forEachReasonLiteral(x, [&](MG_LITERAL p) {
+            if (!implied) return;
             MG_VARIABLE v = variableOf(p);
-            if (seen[v] || a.levelOf(v) == 0) continue;
-            if (a.reasonOf(v).kind == REASON_DECISION || !(levels & (1u << (a.levelOf(v) & 31)))) {
-                for (size_t k = marked; k < seenList.size(); ++k) seen[seenList[k]] = 0;
-                seenList.resize(marked);
-                reasonBuffer.resize(from);
-                return false;
+            if (seen[v]) return;
+            uint32_t lv = a.levelOf(v);
+            if (lv == 0) return;
+            if (a.reasonOf(v).kind == REASON_DECISION || !(levels & (1u << (lv & 31)))) {
+                implied = false;
+                return;
             }
             seen[v] = 1;
             seenList.push_back(v);
             minimizeStack.push_back(p);
-        }
-        reasonBuffer.resize(from);
+        });
     }
-    return true;
+    if (!implied) {
+        for (size_t k = marked; k < seenList.size(); ++k) seen[seenList[k]] = 0;
+        seenList.resize(marked);
+    }
+    return implied;
 }
 
 uint32_t SEARCH_CORE::distanceOf(const std::vector<MG_LITERAL> &literals) {

@@ -171,12 +171,16 @@ private:
     // Scratch of analysis, kept between contradictions.
     std::vector<uint8_t> seen;
     std::vector<MG_VARIABLE> seenList;
-    std::vector<MG_LITERAL> reasonBuffer;
     std::vector<MG_LITERAL> minimizeStack;
     std::vector<MG_LITERAL> scratch;
     std::vector<uint32_t> levelMark;
     uint32_t levelStamp = 0;
 
+    // Calls `f` with each literal of the reason of the true literal `l`, in the order of reasonOf,
+    // reading a nogood's literals where they lie rather than copying them.
+    template <class F>
+    void forEachReasonLiteral(MG_LITERAL l, F f);
+    std::vector<MG_LITERAL> propagatorReason;
     bool redundant(MG_LITERAL l, uint32_t levels);
     void noteDistance(uint32_t distance);
     uint64_t learnedTotal = 0;
