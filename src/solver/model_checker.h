@@ -84,6 +84,9 @@ struct CHECK_WITNESS {
 // there are it finds a large one, whose loop nogood is short (a rule with a positive body atom in
 // X does not support X from outside, and needs no literal there) and so excludes many candidates
 // at once. In a 2QBF by saturation, X is then a whole counter-example rather than part of one.
+// Once a check has given a variable a value, the next check tries that value first: successive
+// candidates differ in a few values, and the search for the next set starts from the last one
+// found (in a 2QBF, from the last counter-example) rather than from the same first guess.
 // Whether an atom is false, and whether an atom outside the scope is true, is assumed in every
 // check; every other variable occurs so that, once the `inSet` variables are assigned without
 // conflict, any of them left open completes to a model whatever the rest: true outside X,

@@ -30,7 +30,7 @@ void SAT_SOLVER::reset(uint32_t variableCount) {
     reason.assign(variableCount, NO_CLAUSE);
     seen.assign(variableCount, 0);
     decides.assign(variableCount, 1);
-    decidedTrueFirst.assign(variableCount, 0);
+    savedTrue.assign(variableCount, 0);
     openDecisions = variableCount;
     order.reset(variableCount);
     trail.clear();
@@ -49,7 +49,7 @@ uint32_t SAT_SOLVER::addVariable(bool decision, bool trueFirst) {
     reason.push_back(NO_CLAUSE);
     seen.push_back(0);
     decides.push_back(decision);
-    decidedTrueFirst.push_back(trueFirst);
+    savedTrue.push_back(trueFirst);
     order.add(decision);
     if (decision) ++openDecisions;
     return v;
@@ -262,6 +262,7 @@ void SAT_SOLVER::backtrack(uint32_t toLevel) {
         value[size_t(l ^ 1)] = 0;
         reason[v] = NO_CLAUSE;
         if (decides[v]) {
+            savedTrue[v] = !isNegative(l);
             ++openDecisions;
             order.insert(v);
         }
@@ -318,7 +319,7 @@ bool SAT_SOLVER::solve(const MG_LITERAL *assumptions, size_t count) {
             uint32_t v = chooseVariable();
             if (v == NO_VARIABLE) return true;
             levelStart.push_back(uint32_t(trail.size()));
-            assign(decidedTrueFirst[v] ? positive(v) : negative(v), NO_CLAUSE);
+            assign(savedTrue[v] ? positive(v) : negative(v), NO_CLAUSE);
             continue;
         }
         ++conflicts;

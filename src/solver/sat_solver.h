@@ -5,12 +5,12 @@
 // `SAT_SOLVER::satSolve` turns the records of a check program into a fresh clause set.
 //
 // The search is conflict-driven clause learning: unit propagation over two watched literals per
-// clause, decisions on the most active free variable (false first, unless it was made to be tried
-// true first), analysis of each conflict to its first unique implication point with the learned
-// clause minimised, backjumping, restarts after a Luby sequence of conflicts, and a bounded store
-// of learned clauses from which those spanning the most decision levels are dropped first. All
-// assumptions sit on decision level 1; a conflict that needs nothing above that level proves the
-// clause set unsatisfiable under them.
+// clause, decisions on the most active free variable with the value it had last (at first false,
+// unless it was made to be tried true first), analysis of each conflict to its first unique
+// implication point with the learned clause minimised, backjumping, restarts after a Luby
+// sequence of conflicts, and a bounded store of learned clauses from which those spanning the
+// most decision levels are dropped first. All assumptions sit on decision level 1; a conflict
+// that needs nothing above that level proves the clause set unsatisfiable under them.
 //
 // Literals are the search's (solver/literal.h): variable v true = 2v, v false = 2v + 1. Facts
 // (clauses of one literal, and what they propagate) hold on level 0 for the life of the clause
@@ -35,7 +35,10 @@ public:
     // variable that propagation did not assign. The caller uses others only where such an
     // assignment always extends to a model (variables assumed in every call, or ones whose every
     // clause a fixed value of theirs satisfies once the decision variables hold). A decision
-    // variable is tried false first, or true first with `trueFirst`.
+    // variable is tried false first, or true first with `trueFirst`, until it has had a value: from
+    // then on it is tried with the last value it had, in this call or an earlier one. Successive
+    // calls of a search under assumptions that differ in a few values then start from the model
+    // of the last call, and conflict only where the new assumptions contradict it.
     uint32_t addVariable(bool decision = true, bool trueFirst = false);
     // Appends one clause (literal codes as above) for the life of the clause set. Repeated
     // literals count once; a clause holding a literal and its complement is dropped.
@@ -114,7 +117,7 @@ private:
     // Per variable.
     std::vector<uint32_t> level, reason;
     std::vector<uint8_t> decides;
-    std::vector<uint8_t> decidedTrueFirst;
+    std::vector<uint8_t> savedTrue;  // per decision variable: tried true first
     uint32_t openDecisions = 0;  // decision variables not assigned
     std::vector<uint8_t> seen;
     // The assignment in order, the trail position where each decision level starts, and the
