@@ -6,9 +6,9 @@
 // them; this is what proves unsatisfiable cores (pigeon-holes) quickly. In a stable phase it
 // restarts after a Luby number of contradictions (times LUBY_UNIT), which lets the saved phases
 // carry it through long stretches of a large satisfiable puzzle; the chooser then prefers the
-// values of the longest assignment without a contradiction (solver/heuristic_choice.h). The
-// phases take PHASE_UNIT contradictions, then the same again, then twice as many each, and so
-// on, so that neither kind of program waits long for the phase that suits it.
+// values of the longest assignment without a contradiction (solver/heuristic_choice.h). A
+// focused and a stable phase take PHASE_UNIT contradictions each, the next two twice as many
+// each, and so on, so that neither kind of program waits long for the phase that suits it.
 #ifndef QUARN_SOLVER_RESTART_POLICY_H
 #define QUARN_SOLVER_RESTART_POLICY_H
 
@@ -45,7 +45,7 @@ private:
     uint64_t restarts = 0;
     uint64_t lubyAt = LUBY_UNIT;
 
-    // Phases of PHASE_UNIT contradictions times 1, 1, 1, 1, 2, 2, 4, 4, ...: focused first.
+    // Phases of PHASE_UNIT contradictions times 1, 1, 2, 2, 4, 4, ...: focused first.
     static bool focusedPhase(uint64_t conflicts) {
         uint64_t c = conflicts / PHASE_UNIT, span = 1, at = 0;
         bool focused = true;

@@ -1,0 +1,54 @@
+// The restart policy's schedule: focused and stable phases of PHASE_UNIT contradictions times
+// 1, 1, 2, 2, 4, 4, ..., focused first, and in a stable phase a restart after the Luby sequence's
+// number of contradictions (times LUBY_UNIT) since the last one.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "solver/restart_policy.h"
+
+namespace {
+
+TEST(RestartPolicy, PhasesAlternateFocusedFirstAndDoubleEveryTwo) {
+    const uint64_t u = RESTART_POLICY::PHASE_UNIT;
+    struct CASE {
+        uint64_t conflicts;
+        bool stable;
+    };
+    const std::vector<CASE> cases = {
+        {0, false},          {u - 1, false},      {u, true},           {2 * u - 1, true},
+        {2 * u, false},      {4 * u - 1, false},  {4 * u, true},       {6 * u - 1, true},
+        {6 * u, false},      {10 * u - 1, false}, {10 * u, true},      {14 * u - 1, true},
+        {14 * u, false},     {22 * u - 1, false}, {22 * u, true},      {30 * u - 1, true},
+        {30 * u, false},
+    };
+    RESTART_POLICY policy;
+    policy.start();
+    SEARCH_CORE core;
+    for (const CASE &c : cases) {
+        core.conflicts = c.conflicts;
+        EXPECT_EQ(policy.stable(core), c.stable) << "after " << c.conflicts << " contradictions";
+    }
+}
+
+TEST(RestartPolicy, StablePhaseRestartsAfterLubyNumbers) {
+    const uint64_t u = RESTART_POLICY::PHASE_UNIT, unit = RESTART_POLICY::LUBY_UNIT;
+    RESTART_POLICY policy;
+    policy.start();
+    SEARCH_CORE core;
+    core.conflicts = u;  // the first stable phase
+    uint64_t at = u;
+    for (uint64_t k = 0; k < 5; ++k) {
+        policy.restarted(core);
+        const uint64_t next = at + unit * luby(k);
+        ASSERT_TRUE(next < 2 * u) << "the restarts of this test stay in the first stable phase";
+        core.conflicts = next - 1;
+        EXPECT_FALSE(policy.due(core)) << "restart " << k;
+        core.conflicts = next;
+        EXPECT_TRUE(policy.due(core)) << "restart " << k;
+        at = next;
+    }
+}
+
+}  // namespace
