@@ -75,8 +75,11 @@ int main(int argc, char **argv) {
     // ones in its heap and hold their memory after they are freed.
     mallopt(M_MMAP_THRESHOLD, 1 << 17);
 #endif
-    // Standard output is a pipe or a file in batch use: buffer it fully, in large blocks.
-    if (!isatty(fileno(stdout))) setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    // Standard output is a pipe or a file in batch use: buffer it fully, in large blocks. The
+    // buffer is given: without one, glibc takes the file's block size (4 KB for a pipe or
+    // /dev/null) whatever size is asked.
+    static char outputBuffer[1 << 16];
+    if (!isatty(fileno(stdout))) setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 
     try {
         return runSteps(argc, argv);
