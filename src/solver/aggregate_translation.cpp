@@ -5,6 +5,7 @@
 #include <climits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/aggregate_atom.h"
@@ -13,6 +14,17 @@
 #include "solver/aggregate_value.h"
 
 namespace {
+
+// Removes the rules whose entry in `marked` is set, keeping the order of the others.
+void removeMarkedRules(std::vector<GRULE> &rules, const std::vector<uint8_t> &marked) {
+    size_t kept = 0;
+    for (size_t r = 0; r < rules.size(); ++r)
+        if (!marked[r]) {
+            if (kept != r) rules[kept] = std::move(rules[r]);
+            ++kept;
+        }
+    rules.resize(kept);
+}
 
 // What the translation knows of the program and adds to it.
 class COUNT_TRANSLATOR {
@@ -288,13 +300,7 @@ uint32_t COUNT_TRANSLATOR::dropUnreadCopies() {
         ++count;
     }
     if (count == 0) return 0;
-    size_t keptRules = 0;
-    for (size_t r = 0; r < ground.groundRules.size(); ++r)
-        if (!dropped[r]) {
-            if (keptRules != r) ground.groundRules[keptRules] = std::move(ground.groundRules[r]);
-            ++keptRules;
-        }
-    ground.groundRules.resize(keptRules);
+    removeMarkedRules(ground.groundRules, dropped);
     return count;
 }
 
@@ -463,13 +469,7 @@ uint32_t followElementAtoms(GROUND_PROGRAM &ground) {
             dropped[copyRule[e]] = 1;
             ++followed;
         }
-    size_t kept = 0;
-    for (size_t r = 0; r < ground.groundRules.size(); ++r)
-        if (!dropped[r]) {
-            if (kept != r) ground.groundRules[kept] = std::move(ground.groundRules[r]);
-            ++kept;
-        }
-    ground.groundRules.resize(kept);
+    removeMarkedRules(ground.groundRules, dropped);
     return followed;
 }
 
