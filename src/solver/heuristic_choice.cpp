@@ -47,12 +47,14 @@ void CHOOSER::startRun(SEARCH_CORE &core, const CHOICE_PROGRAM &program, bool se
     target.assign(core.variableCount(), VALUE_FREE);
     targetAssigned = 0;
     followTarget = false;
+    founding.assign(core.variableCount(), 0);
 }
 
 void CHOOSER::release() {
     dropRootState();
     parts = CHOICE_PROGRAM();
     target = {};
+    founding = {};
 }
 
 void CHOOSER::dropRootState() {
@@ -89,6 +91,8 @@ bool CHOOSER::chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out) {
         if (!core.isFree(v)) continue;
         uint8_t p = followTarget && target[v] != VALUE_FREE ? target[v] : core.phase[v];
         bool negative = p == VALUE_FREE ? v < firstBody : p == VALUE_FALSE;
+        // A body that could found an unfounded set is chosen true.
+        if (negative && v >= firstBody && founding[v]) negative = false;
         out = literalOf(v, negative);
         return true;
     }
@@ -109,6 +113,11 @@ void CHOOSER::modelFound() {
     if (targetAssigned == 0) return;
     std::fill(target.begin(), target.end(), VALUE_FREE);
     targetAssigned = 0;
+}
+
+void CHOOSER::loopLearned(std::span<const MG_LITERAL> nogood) {
+    for (MG_LITERAL l : nogood)
+        if (isNegative(l) && variableOf(l) >= firstBody && variableOf(l) < founding.size()) founding[variableOf(l)] = 1;
 }
 
 bool CHOOSER::openRule(const SEARCH_CORE &core, uint32_t i) const {

@@ -3,8 +3,9 @@
 // Under -OH (the default) the chooser takes the most active free variable of the search core
 // (conflict analysis bumps the variables it meets) with the value it last had, its saved phase (in
 // the restarts' stable phases its target phase first, below); a variable that never had one takes
-// the default sign, false for an atom and true for a body. At the root of a run, where the
-// activity order holds no information yet, it first looks ahead:
+// the default sign, false for an atom and true for a body; a body that could found an unfounded
+// set a model check found is chosen true (below). At the root of a run, where the activity order
+// holds no information yet, it first looks ahead:
 // - The candidates are the undecided atoms that an open rule offers. A rule is open when no head
 //   atom is true, its body is not false and its positive body is true; its undecided head atoms
 //   are candidates to make true and, under --negpts (the default), its undecided atoms under `not`
@@ -48,6 +49,16 @@
 //   sets: up to 400 times the contradictions); while weighing models it cost the weighted vertex
 //   covers 1.2x to 2x, and there the phases follow the best model instead (rephase,
 //   solver/model_generator_search.cpp).
+// - A body that the loop nogood of a failed model check names false (the body of a rule that could
+//   found the unfounded set the check found, solver/model_generator_search.cpp) is chosen true from
+//   then on, whatever its saved or target phase: the next candidates keep a rule that founds that
+//   set, instead of going back to the values of the one rejected. 2QBF by saturation, 3 of 40 and
+//   3 of 80 variables: 0.9x to 0.7x and 14x to 0.7x, contradictions at 80 variables 147,198,
+//   14,319 and 23,477 to 451, 412 and 549, model checks 12,431, 1,602 and 3,086 to 100, 92 and
+//   57; the other head-cycle programs, whose checks rarely fail, search as before (the enumerations
+//   of 2QBF answer sets meet more contradictions, in the same time). Every body chosen true,
+//   named or not, cost the Hamiltonian cycles of 800 nodes 2.4x to 21x their time and the grid
+//   paths of 20 rows up to 11x.
 // - Restarts alternate focused and stable phases (solver/restart_policy.h).
 // - The look-ahead runs at the root only, within the budget above: the look-ahead at every level
 //   that the chooser used before cost two to three orders of magnitude where it kept choosing
@@ -88,6 +99,7 @@
 #define QUARN_SOLVER_HEURISTIC_CHOICE_H
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "grounding/ground_program.h"
@@ -135,6 +147,9 @@ public:
     void contradictionAt(const SEARCH_CORE &core, uint32_t level, bool stable);
     // An answer set was found: the target phases start afresh.
     void modelFound();
+    // A failed model check's loop nogood: the body variables it names false (the bodies that
+    // could found the unfounded set) are from now on chosen true.
+    void loopLearned(std::span<const MG_LITERAL> nogood);
 
     // Items of the program's size per unit of look-ahead work, and the least a root may spend. A look-ahead
     // costs besides its literals about as much as propagating LOOKAHEAD_WORK_PER_PROBE more (the
@@ -189,6 +204,8 @@ private:
     std::vector<uint8_t> target;
     uint32_t targetAssigned = 0;
     bool followTarget = false;
+    // Per variable: a body that a failed model check's loop nogood named false (loopLearned).
+    std::vector<uint8_t> founding;
 
     // --- The root look-ahead of the run ---
     bool rootPending = false;   // the root look-ahead is still to run or to finish

@@ -195,9 +195,11 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::learnExclusion(OUTCOME otherwise) {
 }
 
 // A check found the (partial) interpretation not stable. The unfounded set it left is learned as
-// a loop nogood, which the current assignment violates; without one the last choice is undone.
+// a loop nogood, which the current assignment violates, and the chooser makes the bodies it names
+// false true from then on; without one the last choice is undone.
 MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectUnstable() {
     if (!checks.hasWitness() || !loopOfWitness(learned)) return OUTCOME_REJECTED;
+    chooser->loopLearned(learned);
     return conflictWith(learned, false);
 }
 

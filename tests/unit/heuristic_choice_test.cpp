@@ -293,3 +293,46 @@ TEST(HeuristicChoice, StablePhasesFollowTheLongestAssignmentWithoutContradiction
     root.chooser->modelFound();
     EXPECT_EQ(next(), "-a");
 }
+
+// A body that a failed model check's loop nogood names false could found the unfounded set: from
+// then on it is chosen true, whatever its saved phase, and in the stable phases its target phase.
+// An atom the nogood names false, and a body it does not name, keep their phases.
+TEST(HeuristicChoice, BodiesThatALoopNogoodNamesFalseAreChosenTrue) {
+    SEARCH_CONFIG search = settings(false);
+    search.optPtCache = 0;  // no root look-ahead: the most active variable is chosen
+    struct CASE {
+        const char *chosen;  // "body" (of e :- a, c) or an atom
+        bool named;          // the loop nogood names the chosen variable false
+        bool stable;         // a stable phase whose target phase is false as well
+        const char *choice;
+    } cases[] = {
+        {"body", false, false, "-[a,c]"},
+        {"body", false, true, "-[a,c]"},
+        {"body", true, false, "[a,c]"},
+        {"body", true, true, "[a,c]"},
+        {"d", true, false, "-d"},
+    };
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(std::string(c.chosen) + (c.named ? " named" : "") + (c.stable ? " stable" : ""));
+        resetGlobalState();
+        ROOT root("a | b.\nc | d.\ne :- a, c.\ne :- b, d.\nf | g :- e.", search, DEFAULT_CRITERIA);
+        const bool body = std::string(c.chosen) == "body";
+        const MG_VARIABLE v = body ? variableOf(root.program.bodyOfRule(2)) : atomNumber(c.chosen);
+        ASSERT_TRUE(!body || v >= root.program.firstBody());
+        if (c.stable) {
+            root.core.decide(negativeLiteral(v));
+            ASSERT_TRUE(root.core.propagate());
+            root.chooser->contradictionAt(root.core, 2, true);  // records v false as the target
+            root.core.backjumpTo(0);
+        }
+        root.core.phase[v] = VALUE_FALSE;
+        // An unfounded set {f} (say) that the rule of f | g could found: its body false, f true.
+        std::vector<MG_LITERAL> nogood = {positiveLiteral(atomNumber("f"))};
+        if (c.named) nogood.push_back(negativeLiteral(v));
+        root.chooser->loopLearned(nogood);
+        root.core.activity.bump(v);
+        MG_LITERAL l = 0;
+        ASSERT_EQ(root.chooser->choose(root.core, l), CHOOSER::CHOICE_FOUND);
+        EXPECT_EQ(root.name(l), c.choice);
+    }
+}
