@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <sys/types.h>
 
@@ -15,6 +16,24 @@ namespace {
 ssize_t appendToArena(void *cookie, const char *data, size_t size) {
     static_cast<std::string *>(cookie)->append(data, size);
     return ssize_t(size);
+}
+
+// Copies `n` bytes. Listing many small answer sets, most copies are a handful of bytes, too short
+// to pay for a call: those move as two fixed-size words that may overlap, one from each end.
+inline void copyShort(char *to, const char *from, size_t n) {
+    if (n >= 8) {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+            return;
+        }
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (size_t k = 0; k < n; ++k) to[k] = from[k];
+    }
 }
 
 } // namespace
@@ -87,8 +106,7 @@ void ANSWER_TEXT::print(FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIG
     line += fixedText;
     if (model) {
         // Two passes: the first formats what is not formatted yet and measures the answer set,
-        // the second copies the texts into a line sized once. Listing many small answer sets, the
-        // copies are a few bytes each, too short to pay for a call.
+        // the second copies the texts into a line sized once.
         size_t n = std::min(model->values.size(), size_t(groundAtomTable.size()));
         const TRUTH_VALUE *values = model->values.data();
         if (atoms.size() < n) atoms.resize(n, SPAN{0, UNKNOWN});
@@ -105,8 +123,7 @@ void ANSWER_TEXT::print(FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIG
         const SPAN *spans = atoms.data();
         for (size_t i = 0; i < n; ++i) {
             if (!isTrueValue(values[i])) continue;
-            const char *from = arenaText + spans[i].start;
-            for (uint32_t k = 0, m = spans[i].length; k < m; ++k) to[k] = from[k];
+            copyShort(to, arenaText + spans[i].start, spans[i].length);
             to += spans[i].length;
         }
         // The first atom of the answer set goes without the separator.
