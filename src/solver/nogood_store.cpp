@@ -84,7 +84,8 @@ void NOGOOD_STORE::freeze() {
 }
 
 uint32_t NOGOOD_STORE::addLong(const MG_LITERAL *literals, uint32_t count, bool isLearned, uint32_t distance) {
-    arena.push_back((isLearned ? uint32_t(LEARNED) : 0u) | (distance << DISTANCE_SHIFT));
+    // A learned nogood counts as used until the first thinning after it.
+    arena.push_back((isLearned ? uint32_t(LEARNED | USED) : 0u) | (distance << DISTANCE_SHIFT));
     arena.push_back(0);
     arena.push_back(count);
     arena.push_back(2);
@@ -124,6 +125,7 @@ void NOGOOD_STORE::setActivity(uint32_t ref, float value) {
 
 void NOGOOD_STORE::bump(uint32_t ref) {
     if (!isLearned(ref)) return;
+    arena[ref - FLAGS_BEFORE] |= USED;
     float f = activityOf(ref) + activityIncrement;
     setActivity(ref, f);
     if (f > 1e20f) {

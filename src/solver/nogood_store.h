@@ -16,11 +16,19 @@
 // is passed over without being read.
 //
 // Learned nogoods are the same objects with a flag, their literal block distance (the number of
-// decision levels among their literals when they were learned) and an activity that analysis
-// bumps. They are thinned on a schedule and whenever they outgrow their memory limit: those of
-// distance 2 or less stay, the others are dropped half at a time, the widest and least active
-// first; a nogood that is the reason of a literal that holds is never dropped. Learned nogoods of
-// one or two literals stay for the life of the store.
+// decision levels among their literals), an activity that analysis bumps, and a used mark that
+// analysis sets (as does learning). Their distance is taken when they are learned and lowered
+// whenever analysis reads them and finds their literals on fewer levels. They fall in three tiers
+// by distance, and are thinned on a schedule and whenever they outgrow their memory limit:
+// - core, distance CORE_DISTANCE (2) or less: kept for the life of the store;
+// - middle, distance MIDDLE_DISTANCE (6) or less: kept while used since the last thinning; one
+//   that was not goes down to the local tier for good (unless its distance is lowered into the
+//   middle again) and meets that tier's thinning at once;
+// - local, the others: half of them are dropped at each thinning, the least active first, and
+//   more while the store stays above half its memory limit.
+// Each thinning clears the used marks. A nogood that is the reason of a literal that holds is
+// never dropped (and counts as used). Learned nogoods of one or two literals stay for the life of
+// the store.
 #ifndef QUARN_SOLVER_NOGOOD_STORE_H
 #define QUARN_SOLVER_NOGOOD_STORE_H
 
@@ -73,14 +81,24 @@ public:
     const MG_LITERAL *literalsOf(uint32_t ref) const { return arena.data() + ref; }
     MG_LITERAL *literalsOf(uint32_t ref) { return arena.data() + ref; }
     bool isLearned(uint32_t ref) const { return (arena[ref - FLAGS_BEFORE] & LEARNED) != 0; }
+    // The tiers of the learned nogoods, by distance (see above).
+    static constexpr uint32_t CORE_DISTANCE = 2, MIDDLE_DISTANCE = 6;
+    uint32_t distanceOf(uint32_t ref) const { return arena[ref - FLAGS_BEFORE] >> DISTANCE_SHIFT; }
+    // Analysis found the literals of a learned nogood on `distance` levels, fewer than its own: it
+    // takes that distance, and a tier by it.
+    void lowerDistance(uint32_t ref, uint32_t distance) {
+        uint32_t &flags = arena[ref - FLAGS_BEFORE];
+        flags = (flags & ((1u << DISTANCE_SHIFT) - 1)) | (distance << DISTANCE_SHIFT);
+        if (distance <= MIDDLE_DISTANCE) flags &= ~uint32_t(LOCAL);
+    }
     const std::vector<NOGOOD_WATCH> &watchesOf(MG_LITERAL l) const { return watches[l]; }
 
     // The literal became true: the binary nogoods make their other literal false, the watched long
     // ones move their watch or assert; false at a violated nogood, whose literals `conflict` gets.
     bool propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_LITERAL> &conflict, uint32_t &conflictRef);
 
-    // Analysis read a learned nogood: its activity grows. After each contradiction the activity
-    // of later reads weighs more.
+    // Analysis read a learned nogood: its activity grows and it counts as used. After each
+    // contradiction the activity of later reads weighs more.
     void bump(uint32_t ref);
     void decayActivity() { activityIncrement *= 1.0f / 0.999f; }
 
@@ -104,7 +122,8 @@ private:
     // place, the first literals) lies side by side.
     static constexpr uint32_t HEADER = 4;
     static constexpr uint32_t FLAGS_BEFORE = 4, ACTIVITY_BEFORE = 3, SIZE_BEFORE = 2, FROM_BEFORE = 1;
-    enum : uint32_t { LEARNED = 1, DELETED = 2, DISTANCE_SHIFT = 2 };
+    // LOCAL: a nogood of the middle tier's distance that went down to the local tier.
+    enum : uint32_t { LEARNED = 1, DELETED = 2, USED = 4, LOCAL = 8, DISTANCE_SHIFT = 4 };
 
     struct PAIR {
         MG_LITERAL first;
@@ -137,7 +156,6 @@ private:
     uint64_t nextCheck = MEMORY_LIMIT;
     float activityIncrement = 1.0f;
 
-    uint32_t distanceOf(uint32_t ref) const { return arena[ref - FLAGS_BEFORE] >> DISTANCE_SHIFT; }
     float activityOf(uint32_t ref) const;
     void setActivity(uint32_t ref, float value);
     void dropWatches();
@@ -230,15 +248,25 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
 
 template <class LOCKED, class MOVED>
 void NOGOOD_STORE::reduce(LOCKED locked, MOVED moved) {
-    // Candidates: learned nogoods wider than two levels that are no reason now; the widest and
-    // least active first.
+    // Candidates: the local tier, with the nogoods of the middle tier unused since the last
+    // thinning, that are no reason now; the least active first.
     std::vector<uint32_t> candidates;
-    for (uint32_t ref : learned)
-        if (distanceOf(ref) > 2 && !locked(ref)) candidates.push_back(ref);
+    for (uint32_t ref : learned) {
+        uint32_t &flags = arena[ref - FLAGS_BEFORE];
+        uint32_t distance = flags >> DISTANCE_SHIFT;
+        bool used = (flags & USED) != 0;
+        flags &= ~uint32_t(USED);
+        if (distance <= CORE_DISTANCE || locked(ref)) continue;
+        if (distance <= MIDDLE_DISTANCE && !(flags & LOCAL)) {
+            if (used) continue;
+            flags |= LOCAL;
+        }
+        candidates.push_back(ref);
+    }
     std::sort(candidates.begin(), candidates.end(), [&](uint32_t x, uint32_t y) {
-        uint32_t dx = distanceOf(x), dy = distanceOf(y);
-        if (dx != dy) return dx > dy;
-        return activityOf(x) < activityOf(y);
+        float ax = activityOf(x), ay = activityOf(y);
+        if (ax != ay) return ax < ay;
+        return distanceOf(x) > distanceOf(y);
     });
     size_t drop = candidates.size() / 2;
     uint64_t left = liveBytes;
@@ -256,7 +284,8 @@ void NOGOOD_STORE::reduce(LOCKED locked, MOVED moved) {
                                  [&](uint32_t ref) { return (arena[ref - FLAGS_BEFORE] & DELETED) != 0; }),
                   learned.end());
     dropWatches();
-    // What is left beyond the droppable nogoods are reasons, which the next thinning may drop.
+    // What is left beyond half the limit is the core, the middle tier in use and reasons: the next
+    // thinning by size waits until half the limit more has been learned.
     nextCheck = std::max(memoryLimit, liveBytes + memoryLimit / 2);
     if (garbage > arena.size() / 2) compact(moved);
 }

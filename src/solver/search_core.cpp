@@ -214,7 +214,7 @@ uint32_t SEARCH_CORE::analyze(std::vector<MG_LITERAL> &learned) {
     const uint32_t current = a.decisionLevel();
     uint32_t open = 0;
     uint32_t index = a.trailSize();
-    if (conflictRef != NOGOOD_STORE::NO_NOGOOD) nogoods.bump(conflictRef);
+    if (conflictRef != NOGOOD_STORE::NO_NOGOOD) useNogood(conflictRef);
     auto meet = [&](MG_LITERAL l) {
         MG_VARIABLE v = variableOf(l);
         if (seen[v]) return;
@@ -240,7 +240,7 @@ uint32_t SEARCH_CORE::analyze(std::vector<MG_LITERAL> &learned) {
             break;
         }
         const REASON &r = a.reasonOf(variableOf(next));
-        if (r.kind == REASON_NOGOOD) nogoods.bump(r.data);
+        if (r.kind == REASON_NOGOOD) useNogood(r.data);
         forEachReasonLiteral(next, meet);
     }
     learned[0] = uip;
@@ -300,18 +300,30 @@ bool SEARCH_CORE::redundant(MG_LITERAL l, uint32_t levels) {
     return implied;
 }
 
-uint32_t SEARCH_CORE::distanceOf(const std::vector<MG_LITERAL> &literals) {
+uint32_t SEARCH_CORE::distanceOf(const MG_LITERAL *literals, uint32_t count, uint32_t bound) {
     ++levelStamp;
     if (levelMark.size() < a.decisionLevel() + 2) levelMark.resize(a.decisionLevel() + 2, 0);
     uint32_t distance = 0;
-    for (MG_LITERAL l : literals) {
-        uint32_t lv = a.levelOf(variableOf(l));
+    for (uint32_t i = 0; i < count && distance < bound; ++i) {
+        uint32_t lv = a.levelOf(variableOf(literals[i]));
         if (levelMark[lv] != levelStamp) {
             levelMark[lv] = levelStamp;
             ++distance;
         }
     }
     return distance;
+}
+
+// A nogood that analysis reads (the violated one or a reason, every literal assigned): a learned
+// one is bumped and marked used, and takes the number of levels its literals lie on now when that
+// is lower than its distance (only the tiers above the core care).
+void SEARCH_CORE::useNogood(uint32_t ref) {
+    if (!nogoods.isLearned(ref)) return;
+    nogoods.bump(ref);
+    uint32_t old = nogoods.distanceOf(ref);
+    if (old <= NOGOOD_STORE::CORE_DISTANCE) return;
+    uint32_t now = distanceOf(nogoods.literalsOf(ref), nogoods.sizeOf(ref), old);
+    if (now < old) nogoods.lowerDistance(ref, now);
 }
 
 REASON SEARCH_CORE::learn(std::vector<MG_LITERAL> &learned) {

@@ -161,10 +161,11 @@ private:
 
     std::vector<uint32_t> units;  // learned nogoods of one literal
     // The learned nogoods are thinned first after REDUCE_FIRST contradictions, then after
-    // REDUCE_FIRST + REDUCE_STEP * the number of thinnings so far: the nogoods kept grow with the
-    // square root of the contradictions met, until they reach the store's memory limit.
+    // REDUCE_FIRST + REDUCE_STEP * the number of thinnings so far. The local tier, halved each
+    // time, stays near the nogoods learned in one interval; what grows is the core, and the middle
+    // tier while it is used (solver/nogood_store.h).
     static constexpr uint64_t REDUCE_FIRST = 2000;
-    static constexpr uint64_t REDUCE_STEP = 300;
+    static constexpr uint64_t REDUCE_STEP = 10;
     uint64_t reduceAt = 0;
     uint64_t reductions = 0;
 
@@ -184,7 +185,12 @@ private:
     bool redundant(MG_LITERAL l, uint32_t levels);
     void noteDistance(uint32_t distance);
     uint64_t learnedTotal = 0;
-    uint32_t distanceOf(const std::vector<MG_LITERAL> &literals);
+    // The number of levels among the literals, counted up to `bound`.
+    uint32_t distanceOf(const MG_LITERAL *literals, uint32_t count, uint32_t bound = UINT32_MAX);
+    uint32_t distanceOf(const std::vector<MG_LITERAL> &literals) {
+        return distanceOf(literals.data(), static_cast<uint32_t>(literals.size()));
+    }
+    void useNogood(uint32_t ref);
 };
 
 #endif

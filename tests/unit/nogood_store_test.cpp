@@ -1,6 +1,7 @@
 // The nogood store across a thinning that drops most learned nogoods and compacts its arena: the
 // nogoods it keeps still hold their literals under their new references and still propagate
-// through their watches, and the dropped ones infer nothing.
+// through their watches, and the dropped ones infer nothing. Which nogoods a thinning keeps, by
+// tier (core, middle, local), use, activity and being a reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,8 +42,8 @@ TEST(NogoodStore, ThinningKeepsTheShortDistanceNogoodsWholeAndDropsTheOthers) {
     std::vector<uint32_t> refs;
     for (uint32_t i = 0; i < NOGOODS; ++i) {
         std::vector<MG_LITERAL> literals = nogoodLiterals(i);
-        // Every third one spans two levels and stays; the others may go.
-        refs.push_back(store.addLong(literals.data(), 4, true, i % 3 == 1 ? 2 : 5));
+        // Every third one spans two levels and stays; the others are of the local tier and may go.
+        refs.push_back(store.addLong(literals.data(), 4, true, i % 3 == 1 ? 2 : 7));
     }
     for (uint32_t i = 0; i < NOGOODS; ++i) ASSERT_TRUE(assertsLast(store, i)) << "nogood " << i;
 
@@ -73,6 +74,93 @@ TEST(NogoodStore, ThinningKeepsTheShortDistanceNogoodsWholeAndDropsTheOthers) {
     }
     EXPECT_FALSE(store.isLearned(programNow));
     EXPECT_TRUE(assertsLast(store, NOGOODS));
+}
+
+// Nogoods learned before a first thinning (early) or after it (late), some of them read by
+// analysis before the second thinning, or a reason then; some had their distance lowered before
+// the first. The store's limit is one byte: the second thinning drops every nogood it may.
+struct TIER_CASE {
+    const char *what;
+    uint32_t distance;
+    bool early;
+    uint32_t lowered;  // the distance analysis found, or 0
+    bool used;         // read by analysis between the thinnings
+    bool reason;       // a reason at the second thinning
+    bool kept;
+};
+
+const TIER_CASE TIER_CASES[] = {
+    {"core, never used", 2, true, 0, false, false, true},
+    {"middle, used since the last thinning", 5, true, 0, true, false, true},
+    {"middle, unused since the last thinning", 6, true, 0, false, false, false},
+    {"middle, a reason though unused", 5, true, 0, false, true, true},
+    {"local, lowered into the middle, used", 9, true, 4, true, false, true},
+    {"local, lowered into the core", 9, true, 2, false, false, true},
+    {"local, a reason", 9, false, 0, false, true, true},
+    {"local, used", 7, false, 0, true, false, false},
+    {"local, unused", 9, false, 0, false, false, false},
+};
+constexpr uint32_t TIER_COUNT = sizeof TIER_CASES / sizeof TIER_CASES[0];
+static_assert(TIER_COUNT <= NOGOODS);
+
+TEST(NogoodStore, ThinningKeepsTheCoreTheUsedMiddleTierAndReasons) {
+    NOGOOD_STORE store;
+    store.reset(VARIABLES, 1);
+    std::vector<uint32_t> refs(TIER_COUNT, NOGOOD_STORE::NO_NOGOOD);
+    auto learn = [&](bool early) {
+        for (uint32_t i = 0; i < TIER_COUNT; ++i) {
+            if (TIER_CASES[i].early != early) continue;
+            std::vector<MG_LITERAL> literals = nogoodLiterals(i);
+            refs[i] = store.addLong(literals.data(), 4, true, TIER_CASES[i].distance);
+            if (TIER_CASES[i].lowered) store.lowerDistance(refs[i], TIER_CASES[i].lowered);
+        }
+    };
+    // References follow the nogoods the thinnings move.
+    auto follow = [&](auto newRef) {
+        for (uint32_t &ref : refs)
+            if (ref != NOGOOD_STORE::NO_NOGOOD) ref = newRef(ref);
+    };
+    learn(true);
+    // Every early nogood is new: the first thinning keeps them all and clears their used marks.
+    store.reduce([](uint32_t) { return false; }, follow);
+    for (uint32_t i = 0; i < TIER_COUNT; ++i) {
+        if (!TIER_CASES[i].early) continue;
+        EXPECT_TRUE(assertsLast(store, i)) << TIER_CASES[i].what << ": dropped new";
+    }
+    learn(false);
+    std::vector<uint32_t> reasons;
+    for (uint32_t i = 0; i < TIER_COUNT; ++i) {
+        if (TIER_CASES[i].used) store.bump(refs[i]);
+        if (TIER_CASES[i].reason) reasons.push_back(refs[i]);
+    }
+    // The late nogoods are new too: the second thinning would keep the unused ones of the middle
+    // tier, so every late case is of the local tier.
+    store.reduce([&](uint32_t ref) { return std::find(reasons.begin(), reasons.end(), ref) != reasons.end(); },
+                 [&](auto newRef) {
+                     follow(newRef);
+                     for (uint32_t &ref : reasons) ref = newRef(ref);
+                 });
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < TIER_COUNT; ++i) {
+        EXPECT_EQ(assertsLast(store, i), TIER_CASES[i].kept) << TIER_CASES[i].what;
+        kept += TIER_CASES[i].kept;
+    }
+    EXPECT_EQ(store.learnedCount(), kept);
+}
+
+TEST(NogoodStore, ThinningDropsHalfTheLocalTierLeastActiveFirst) {
+    NOGOOD_STORE store;
+    store.reset(VARIABLES);
+    std::vector<uint32_t> refs;
+    for (uint32_t i = 0; i < 6; ++i) {
+        std::vector<MG_LITERAL> literals = nogoodLiterals(i);
+        refs.push_back(store.addLong(literals.data(), 4, true, 8));
+    }
+    // Read by analysis: nogoods 1, 2 and 4, the last one twice.
+    for (uint32_t i : {1u, 2u, 4u, 4u}) store.bump(refs[i]);
+    store.reduce([](uint32_t) { return false; }, [](auto) {});
+    EXPECT_EQ(store.learnedCount(), 3u);
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(assertsLast(store, i), i == 1 || i == 2 || i == 4) << "nogood " << i;
 }
 
 } // namespace
