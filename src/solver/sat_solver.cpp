@@ -210,19 +210,10 @@ void SAT_SOLVER::analyze(uint32_t conflict, uint32_t &backjumpLevel, uint32_t &g
         std::swap(clauseBuffer[1], clauseBuffer[highest]);
         backjumpLevel = level[variableOf(clauseBuffer[1])];
     }
-    if (levelMark.size() < current + 1) levelMark.resize(current + 1, 0);
-    if (++levelStamp == 0) {
-        std::fill(levelMark.begin(), levelMark.end(), 0);
-        levelStamp = 1;
-    }
+    levelMarks.begin(current);
     glue = 0;
-    for (MG_LITERAL l : clauseBuffer) {
-        uint32_t lv = level[variableOf(l)];
-        if (levelMark[lv] != levelStamp) {
-            levelMark[lv] = levelStamp;
-            ++glue;
-        }
-    }
+    for (MG_LITERAL l : clauseBuffer)
+        if (levelMarks.first(level[variableOf(l)])) ++glue;
 }
 
 // Whether the literal of the learned clause follows from the clause's other literals through

@@ -24,6 +24,7 @@
 
 #include "grounding/ground_program.h"
 #include "solver/activity_heap.h"
+#include "solver/level_marks.h"
 #include "solver/literal.h"
 
 class SAT_SOLVER {
@@ -134,8 +135,7 @@ private:
     // Scratch of one call: a clause as it is built or learned, the analysis stacks, the level stamps.
     std::vector<MG_LITERAL> clauseBuffer;
     std::vector<MG_LITERAL> analyzeStack, analyzeClear;
-    std::vector<uint32_t> levelMark;
-    uint32_t levelStamp = 0;
+    LEVEL_MARKS levelMarks;
 
     // The check program's atoms and variables, kept between calls of `satSolve`.
     std::vector<int32_t> variableOfAtom;

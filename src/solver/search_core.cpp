@@ -17,8 +17,7 @@ void SEARCH_CORE::reset(uint32_t variables, uint64_t limit) {
     phase.assign(variables, VALUE_FREE);
     seen.assign(variables, 0);
     seenList.clear();
-    levelMark.assign(variables + 2, 0);
-    levelStamp = 0;
+    levelMarks.reset(variables + 2);
     conflicts = 0;
     decisionCount = 0;
     propagations = 0;
@@ -34,7 +33,6 @@ MG_VARIABLE SEARCH_CORE::addVariable() {
     activity.add(true);
     phase.push_back(VALUE_FREE);
     seen.push_back(0);
-    levelMark.push_back(0);
     return v;
 }
 
@@ -301,16 +299,10 @@ bool SEARCH_CORE::redundant(MG_LITERAL l, uint32_t levels) {
 }
 
 uint32_t SEARCH_CORE::distanceOf(const MG_LITERAL *literals, uint32_t count, uint32_t bound) {
-    ++levelStamp;
-    if (levelMark.size() < a.decisionLevel() + 2) levelMark.resize(a.decisionLevel() + 2, 0);
+    levelMarks.begin(a.decisionLevel() + 1);
     uint32_t distance = 0;
-    for (uint32_t i = 0; i < count && distance < bound; ++i) {
-        uint32_t lv = a.levelOf(variableOf(literals[i]));
-        if (levelMark[lv] != levelStamp) {
-            levelMark[lv] = levelStamp;
-            ++distance;
-        }
-    }
+    for (uint32_t i = 0; i < count && distance < bound; ++i)
+        if (levelMarks.first(a.levelOf(variableOf(literals[i])))) ++distance;
     return distance;
 }
 

@@ -28,6 +28,7 @@
 
 #include "solver/activity_heap.h"
 #include "solver/assignment.h"
+#include "solver/level_marks.h"
 #include "solver/literal.h"
 #include "solver/nogood_store.h"
 #include "solver/propagator.h"
@@ -174,8 +175,7 @@ private:
     std::vector<MG_VARIABLE> seenList;
     std::vector<MG_LITERAL> minimizeStack;
     std::vector<MG_LITERAL> scratch;
-    std::vector<uint32_t> levelMark;
-    uint32_t levelStamp = 0;
+    LEVEL_MARKS levelMarks;
 
     // Calls `f` with each literal of the reason of the true literal `l`, in the order of reasonOf,
     // reading a nogood's literals where they lie rather than copying them.
