@@ -134,45 +134,48 @@ void DEPGRAPH<RULE_T, CONSTRAINT_T>::collectComponentRules(const std::vector<RUL
     uint32_t count = componentCount();
     selfDependent.assign(count, 0);
     componentRules.assign(count, {});
-    // Exit and recursive rules are gathered apart and joined at the end, which keeps each part in
-    // program order without shifting the recursive rules for every exit rule.
-    std::vector<std::vector<const RULE_T *>> recursiveRules(count);
-    std::vector<uint32_t> headComponents;
+    // Two passes over the rules: the first counts each component's exit and recursive rules, the
+    // second puts them in place, exit rules from the front and recursive ones from
+    // `firstRecursive`, each part in program order; a component's list is allocated once.
     // lastRule[c] is 1 + the last rule with a head atom in c, so that a long head lists each
     // component once without searching the list.
     std::vector<size_t> lastRule(count, 0);
-    for (size_t k = 0; k < ruleVector.size(); k++) {
+    std::vector<uint32_t> exits(count, 0), recursives(count, 0);
+    auto eachComponent = [&](size_t k, auto &&visit) {
         const RULE_T &rule = ruleVector[k];
-        headComponents.clear();
+        auto body = ACCESS::bodyOf(rule);
+        uint32_t positives = ACCESS::firstNegativeOf(rule);
         for (const auto &h : ACCESS::heads(rule)) {
             int32_t c = componentNumbers[ACCESS::nodeOf(h)];
             if (c < 0)
                 continue;
             uint32_t uc = static_cast<uint32_t>(c);
-            if (ruleSelfDependent[k])
-                selfDependent[uc] = 1;
-            if (lastRule[uc] != k + 1)
-                headComponents.push_back(uc);
+            if (lastRule[uc] == k + 1)
+                continue;
             lastRule[uc] = k + 1;
-        }
-        auto body = ACCESS::bodyOf(rule);
-        uint32_t positives = ACCESS::firstNegativeOf(rule);
-        for (uint32_t c : headComponents) {
             bool recursive = false;
             for (uint32_t i = 0; i < positives && i < body.size() && !recursive; i++)
-                recursive = !ACCESS::isAggregateLiteral(body[i]) &&
-                            componentNumbers[ACCESS::nodeOf(body[i])] == static_cast<int32_t>(c);
-            if (recursive)
-                recursiveRules[c].push_back(&rule);
-            else
-                componentRules[c].rules.push_back(&rule);
+                recursive = !ACCESS::isAggregateLiteral(body[i]) && componentNumbers[ACCESS::nodeOf(body[i])] == c;
+            visit(uc, recursive);
         }
-    }
+    };
+    for (size_t k = 0; k < ruleVector.size(); k++)
+        eachComponent(k, [&](uint32_t c, bool recursive) {
+            if (ruleSelfDependent[k])
+                selfDependent[c] = 1;
+            ++(recursive ? recursives : exits)[c];
+        });
     for (uint32_t c = 0; c < count; c++) {
-        COMPONENT_RULES<RULE_T> &cr = componentRules[c];
-        cr.firstRecursive = static_cast<uint32_t>(cr.rules.size());
-        cr.rules.insert(cr.rules.end(), recursiveRules[c].begin(), recursiveRules[c].end());
+        componentRules[c].rules.resize(exits[c] + recursives[c]);
+        componentRules[c].firstRecursive = exits[c];
+        recursives[c] = exits[c];  // from here on: where the next recursive rule goes
+        exits[c] = 0;              // and the next exit rule
     }
+    std::fill(lastRule.begin(), lastRule.end(), 0);
+    for (size_t k = 0; k < ruleVector.size(); k++)
+        eachComponent(k, [&](uint32_t c, bool recursive) {
+            componentRules[c].rules[(recursive ? recursives : exits)[c]++] = &ruleVector[k];
+        });
 }
 
 template <class RULE_T, class CONSTRAINT_T>

@@ -35,18 +35,50 @@ void renumberByGroups(SCC_RESULT &result, const std::vector<std::vector<uint32_t
 // The undirected graph over the components groups them into connected parts; inside a part a
 // component comes after every component it depends on, and parts follow one another in
 // decreasing order of their lowest provisional number.
+//
+// This is `renumberByGroups` over the undirected graph, whose search meets the connected parts
+// in the order of their lowest members and numbers each part as one group; the parts are found
+// here by joining the ends of each edge instead, in flat arrays (a ground graph has a component
+// per atom, and lists per component would cost an allocation each).
 void DEPGRAPH_COMPONENTS::orderComponents(SCC_RESULT &result) {
     uint32_t count = result.componentCount;
     if (count == 0)
         return;
-    std::vector<std::vector<uint32_t>> graph(count);
+    std::vector<uint32_t> parent(count);
+    for (uint32_t c = 0; c < count; c++)
+        parent[c] = c;
+    auto root = [&parent](uint32_t c) {
+        while (parent[c] != c) {
+            parent[c] = parent[parent[c]];
+            c = parent[c];
+        }
+        return c;
+    };
     for (const SCC_RESULT::EDGE &e : result.edges) {
-        uint32_t a = static_cast<uint32_t>(result.componentOf[e.from]);
-        uint32_t b = static_cast<uint32_t>(result.componentOf[e.to]);
-        graph[a].push_back(b);
-        graph[b].push_back(a);
+        uint32_t a = root(static_cast<uint32_t>(result.componentOf[e.from]));
+        uint32_t b = root(static_cast<uint32_t>(result.componentOf[e.to]));
+        if (a != b)
+            parent[std::max(a, b)] = std::min(a, b);  // each part's root is its lowest member
     }
-    renumberByGroups(result, graph, false);
+    // Parts in the order of their lowest members, members ascending: a part's first position is
+    // the members of the parts before it.
+    std::vector<uint32_t> start(count, 0);
+    for (uint32_t c = 0; c < count; c++)
+        start[root(c)]++;
+    uint32_t position = 0;
+    for (uint32_t c = 0; c < count; c++) {
+        if (parent[c] != c)
+            continue;
+        uint32_t size = start[c];
+        start[c] = position;
+        position += size;
+    }
+    std::vector<uint32_t> newNumber(count);
+    for (uint32_t c = 0; c < count; c++)
+        newNumber[c] = count - 1 - start[root(c)]++;
+    for (int32_t &c : result.componentOf)
+        if (c >= 0)
+            c = static_cast<int32_t>(newNumber[static_cast<uint32_t>(c)]);
 }
 
 // Components on a cycle through negative dependencies form one group, take adjacent numbers and

@@ -405,6 +405,8 @@ void MODEL_CHECKER::reset() {
     encodedAtoms = 0;
     program.reset();
     components.clear();
+    scoped.reset();
+    scopedAtoms.clear();
     bodyStart.clear();
 }
 
@@ -480,6 +482,18 @@ CHECK_ENCODING &MODEL_CHECKER::programEncoding(const std::vector<GRULE> &rules) 
         program->build(pointers, scope, slots);
     }
     return *program;
+}
+
+CHECK_ENCODING &MODEL_CHECKER::scopeEncoding(const std::vector<GRULE> &rules, std::span<const uint32_t> scope) {
+    if (!scoped || !std::equal(scope.begin(), scope.end(), scopedAtoms.begin(), scopedAtoms.end())) {
+        std::vector<const GRULE *> pointers;
+        pointers.reserve(rules.size());
+        for (const GRULE &r : rules) pointers.push_back(&r);
+        scopedAtoms.assign(scope.begin(), scope.end());
+        scoped = std::make_unique<CHECK_ENCODING>();
+        scoped->build(pointers, scope, slots);
+    }
+    return *scoped;
 }
 
 CHECK_ENCODING &MODEL_CHECKER::componentEncoding(GROUND_DEPGRAPH &graph, uint32_t c) {
@@ -660,8 +674,8 @@ int MODEL_CHECKER::check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &ru
 }
 
 int MODEL_CHECKER::checkAmong(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, GROUND_DEPGRAPH &graph,
-                              const std::vector<GATOM_ID> &candidates, const uint8_t *chosenFlags, uint8_t *witness,
-                              uint8_t *witnessFound) {
+                              std::span<const uint32_t> scope, const std::vector<GATOM_ID> &candidates,
+                              const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound) {
     const CHECK_WITNESS out = beginCheck(a, rules, graph, witness, witnessFound);
     for (GATOM_ID x : candidates) u.insert(x);
     // The check is its inner check: one interval timed serves both worst cases.
@@ -669,7 +683,7 @@ int MODEL_CHECKER::checkAmong(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE
     statistics.maxInnerCheckAtoms = std::max(statistics.maxInnerCheckAtoms, u.count);
     lastCheck = TIMER();
     startTimer(lastCheck);
-    int stable = u.count == 0 ? 1 : programEncoding(rules).decide(a, chosenFlags, u, out, unfounded);
+    int stable = u.count == 0 ? 1 : scopeEncoding(rules, scope).decide(a, chosenFlags, u, out, unfounded);
     stopTimer(lastCheck);
     double seconds = secondsOf(lastCheck);
     statistics.worstInnerCheckTime = std::max(statistics.worstInnerCheckTime, seconds);

@@ -7,12 +7,13 @@
 // rule whose body does not depend on U and that has no other true head atom). What remains
 // decides at once where the program or the component is head-cycle-free; otherwise a
 // satisfiability problem whose models are the unfounded sets inside U decides. That problem is
-// encoded once per scope (the whole program, or one component under -OMm=1) as clauses over
-// variables per atom (in the set, true outside the set, false, picked as the set's chosen atom);
-// each check only assumes the candidate's values, so the clauses the solver learns in one check
-// serve all later ones. A failed check leaves the unfounded set found in the caller's witness
-// buffer (from the satisfiability check, or what shrinking left when that is one), the loop
-// nogood's set for the search that learns one (`MODEL_CHECKER::unfoundedSet` lists its atoms).
+// encoded once per scope (the whole program, one component under -OMm=1, or the atoms that the
+// caller's founded test guards, for `checkAmong`) as clauses over variables per atom (in the
+// set, true outside the set, false, picked as the set's chosen atom); each check only assumes
+// the candidate's values, so the clauses the solver learns in one check serve all later ones.
+// A failed check leaves the unfounded set found in the caller's witness buffer (from the
+// satisfiability check, or what shrinking left when that is one), the loop nogood's set for the
+// search that learns one (`MODEL_CHECKER::unfoundedSet` lists its atoms).
 //
 // An atom *counts as true* when its value is must-be-true or true (2, 4 or 8), and is *false*
 // when its value is 1; undefined atoms (partial checks) are neither. The checker never changes
@@ -143,12 +144,15 @@ public:
     // `TRUTH_ASSIGNMENT::modelCheck`.
     int check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, bool programHCF, GROUND_DEPGRAPH &graph,
               const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound);
-    // The satisfiability check of the whole program's encoding (as under mode 0) with the
-    // candidate set given instead of shrunk: true atoms, none an aggregate atom, among which lies
-    // every unfounded set of `a` there is, as the caller knows. 1 when none is unfounded.
+    // The satisfiability check (as under mode 0) with the candidate set given instead of shrunk:
+    // true atoms, none an aggregate atom, among which lies every unfounded set of `a` there is, as
+    // the caller knows, and all of them in `scope` (ascending atoms, the same from check to
+    // check). The encoding covers the scope's atoms alone: no set outside it is ever asked
+    // about, and in a program whose head cycles are a small part, the rest of the program
+    // enters it only where the scope's rules read it. 1 when none is unfounded.
     int checkAmong(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, GROUND_DEPGRAPH &graph,
-                   const std::vector<GATOM_ID> &candidates, const uint8_t *chosenFlags, uint8_t *witness,
-                   uint8_t *witnessFound);
+                   std::span<const uint32_t> scope, const std::vector<GATOM_ID> &candidates,
+                   const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound);
     // How long the last check (`check` or `checkAmong`) took.
     const TIMER &lastCheckTime() const { return lastCheck; }
     // The atoms of the unfounded set that the last check found by satisfiability, ascending; empty
@@ -171,6 +175,7 @@ private:
     int innerCheck(CHECK_ENCODING *encoding, const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags,
                    const CHECK_WITNESS &witness);
     CHECK_ENCODING &programEncoding(const std::vector<GRULE> &rules);
+    CHECK_ENCODING &scopeEncoding(const std::vector<GRULE> &rules, std::span<const uint32_t> scope);
     CHECK_ENCODING &componentEncoding(GROUND_DEPGRAPH &graph, uint32_t c);
     void follow(const std::vector<GRULE> &rules, const GROUND_DEPGRAPH &graph, size_t atomCount);
     CHECK_WITNESS beginCheck(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, GROUND_DEPGRAPH &graph,
@@ -187,6 +192,8 @@ private:
     size_t encodedAtoms = 0;
     std::unique_ptr<CHECK_ENCODING> program;
     std::vector<std::unique_ptr<CHECK_ENCODING>> components;
+    std::unique_ptr<CHECK_ENCODING> scoped;  // checkAmong's, over `scopedAtoms`
+    std::vector<uint32_t> scopedAtoms;
     // Per atom: whether it is an aggregate atom; the rules holding it in their positive body
     // (`bodyRules[bodyStart[x] .. bodyStart[x + 1])`, built at the first sweep); whether some rule
     // has an aggregate atom in its positive body. An aggregate's verdict under U may change either

@@ -131,6 +131,10 @@ bool STABILITY_CHECK::forwardCheckDue(uint32_t level, const SEARCH_CORE &core, c
     // While most forward checks find an unfounded set, each level deeper is worth one as well:
     // a check that fails early learns a loop nogood over the few values decided so far.
     if (level > t && forwardChecksFailed * 2 <= forwardChecksRun) return false;
+    // A partial interpretation whose guarded true atoms are all founded has no unfounded set
+    // among them: like one with nothing chosen, it is not checked, and the chosen atoms are not
+    // marked nor the rules swept.
+    if (foundedTest && founded(core)) return false;
     return markChosen(core, program) != 0;
 }
 
@@ -198,8 +202,8 @@ int STABILITY_CHECK::checkCandidate(TRUTH_ASSIGNMENT &a) {
     if (unfoundedLeft.empty()) {
         stable = check(a);
     } else {
-        stable = checker.checkAmong(a, rules, *groundGraph, unfoundedLeft, chosenFlags.data(), witness.data(),
-                                    &witnessFound);
+        stable = checker.checkAmong(a, rules, *groundGraph, scopeAtoms, unfoundedLeft, chosenFlags.data(),
+                                    witness.data(), &witnessFound);
         if (!stable) failedUnresolved = true;
     }
     // The checker timed the check: the clock is read once per check.

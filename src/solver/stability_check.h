@@ -20,8 +20,9 @@
 // components with a head cycle, and the cyclic head-cycle-free ones when no unfounded-set check
 // covers them): atoms elsewhere count as founded, since an unfounded set, where there is one,
 // lies within one component. A candidate whose guarded true atoms are all founded passes
-// without a check; otherwise the atoms left unfounded hold every unfounded set there is, and
-// the check of the whole program (-OMm=0) looks for one among them alone.
+// without a check, and so does a partial interpretation due for a forward check; otherwise the
+// atoms left unfounded hold every unfounded set there is, and the check of -OMm=0 looks for
+// one among them alone, in an encoding of the guarded atoms only.
 #ifndef QUARN_SOLVER_STABILITY_CHECK_H
 #define QUARN_SOLVER_STABILITY_CHECK_H
 
@@ -89,7 +90,7 @@ public:
     // Whether partial interpretations are ever checked (forwards, in a program with a head cycle).
     bool checksPartialInterpretations() { return modelChecks && forwardChecks && !isHCFGraph(); }
     // Whether the partial interpretation at the level, just entered, is to be checked forwards
-    // (with the chosen atoms marked when it is).
+    // (with the chosen atoms marked when it is): not when the founded test passes it.
     bool forwardCheckDue(uint32_t level, const SEARCH_CORE &core, const PROGRAM_NOGOODS &program);
     // The forward check, counted and timed: 1 when stable.
     int checkForward(TRUTH_ASSIGNMENT &a);

@@ -193,6 +193,45 @@ TEST(StabilityCheck, EveryUnfoundedSetOfTrueAtomsHoldsAChosenAtom) {
     EXPECT_GT(unfoundedSets, 50u);
 }
 
+// A candidate that the founded test does not pass is checked among the atoms it left, in an
+// encoding of the guarded atoms alone (those of the components with a head cycle or a positive
+// loop): the verdict must still be "unstable" exactly when some set of true atoms is unfounded.
+// The random programs put a layer of atoms defined without loops over the looping ones, which
+// lies outside that encoding; every set of true atoms is tried.
+TEST(StabilityCheck, ACandidateFailsItsCheckExactlyWhenSomeSetOfItsTrueAtomsIsUnfounded) {
+    std::mt19937 rng(29);
+    const uint32_t looping = 6, n = 10;
+    uint32_t unstable = 0, stable = 0;
+    for (int round = 0; round < 300; ++round) {
+        for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(atomNumber(numberedAtom(i)), static_cast<GATOM_ID>(i));
+        std::string text = randomLoops(rng, looping);
+        for (uint32_t i = looping; i < n; ++i) {
+            text += numberedAtom(i) + " :- " + numberedAtom(rng() % i);
+            if (rng() % 2) text += ", not " + numberedAtom(rng() % i);
+            text += ".\n";
+        }
+        SCOPED_TRACE(text);
+        CHECKING p(text);
+        if (!p.consistent) continue;
+        for (int walk = 0; walk < 4; ++walk) {
+            p.core.backjumpTo(0);
+            ASSERT_TRUE(p.core.propagate());
+            if (!decideAtRandom(p.core, n, rng)) continue;
+            ASSERT_TRUE(p.core.assignment().complete());
+            auto isTrue = [&](GATOM_ID atom) { return p.core.isTrue(positiveLiteral(atom)); };
+            bool someUnfounded = false;
+            for (uint32_t set = 1; set < (1u << n) && !someUnfounded; ++set)
+                someUnfounded = unfoundedTrueSet(p.ground.groundRules, n, set, isTrue);
+            TRUTH_ASSIGNMENT candidate = p.snapshot();
+            bool passes = !p.check.candidateNeedsCheck(false, p.core, p.program) || p.check.checkCandidate(candidate);
+            EXPECT_EQ(passes, !someUnfounded);
+            ++(someUnfounded ? unstable : stable);
+        }
+    }
+    EXPECT_GT(unstable, 50u);
+    EXPECT_GT(stable, 50u);
+}
+
 // A candidate goes to the model checker when something chosen may be unfounded through a head
 // cycle, or when an aggregate depends on its own rule's head; never without model checks. When it
 // goes, the chosen atoms are marked for the check.
