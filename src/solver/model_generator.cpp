@@ -76,6 +76,7 @@ void MODEL_GENERATOR::startRun(bool search) {
                       search);
     checks.startRun(n, program, components, !aggregates.atoms().empty());
     floorLevel = 0;
+    lastExclusion.clear();
     bestPhases.clear();
     followBest = false;
     stats.initTimer.stop();

@@ -168,7 +168,7 @@ public:
     // gives them all that value, so the search leaves it through the contradiction, as after a
     // learned nogood, instead of listing its neighbours. Each answer set then adds an answer, and
     // the search computes at most one per query instance, plus the last. The nogood is never
-    // thinned away.
+    // thinned away, but a later one among its literals replaces it.
     void excludeAnswerSetsWhere(const std::vector<GATOM_ID> &atoms, bool value);
     const TIMER &firstModelTime() const { return stats.firstModelTimer; }
     const TIMER &totalTime() const { return stats.totalTimer; }
@@ -266,6 +266,10 @@ private:
     // (excludeAnswerSetsWhere): the literals of the nogood, learned once the callback returns.
     std::vector<MG_LITERAL> exclusion;
     bool exclusionAsked = false;
+    // The literals of the last exclusion learned, in literal order: a later one among them
+    // subsumes it (learnExclusion).
+    std::vector<MG_LITERAL> lastExclusion;
+    std::vector<std::pair<uint32_t, MG_LITERAL>> exclusionOrder;  // scratch: each literal's place
     // The values that the next answer set should try first, taken as saved phases after the
     // restart that leaves the excluded answer set.
     std::vector<MG_LITERAL> preferredPhases;

@@ -161,11 +161,14 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::conflictWith(std::vector<MG_LITERAL> &
 // out; one that cannot hold there means that the nogood never applies. When nothing is left, no
 // answer set that the callback wants remains: the search is over. The literals that do not hold
 // come first and the others newest first, so that the two watched literals are the last to come
-// to hold and the first that a backjump takes back.
+// to hold and the first that a backjump takes back. A nogood whose literals are among those of the
+// last one subsumes it, and the last one is dropped: brave and cautious reasoning narrow the query
+// instances left from answer set to answer set, so that only the newest exclusion propagates.
 MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::learnExclusion(OUTCOME otherwise) {
     exclusionAsked = false;
     const ASSIGNMENT &a = core.assignment();
-    std::sort(exclusion.begin(), exclusion.end());
+    // The callbacks name the atoms in the order of the atom table, mostly: then nothing moves.
+    if (!std::is_sorted(exclusion.begin(), exclusion.end())) std::sort(exclusion.begin(), exclusion.end());
     exclusion.erase(std::unique(exclusion.begin(), exclusion.end()), exclusion.end());
     size_t kept = 0;
     bool violated = true;
@@ -181,13 +184,19 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::learnExclusion(OUTCOME otherwise) {
     }
     exclusion.resize(kept);
     if (kept == 0) return OUTCOME_EXHAUSTED;
-    auto order = [&](MG_LITERAL l) -> int64_t {
-        if (!a.isTrue(l)) return INT64_MAX;
-        return a.positionOf(variableOf(l));
-    };
-    std::sort(exclusion.begin(), exclusion.end(), [&](MG_LITERAL x, MG_LITERAL y) { return order(x) > order(y); });
+    bool subsumes = !lastExclusion.empty() &&
+                    std::includes(lastExclusion.begin(), lastExclusion.end(), exclusion.begin(), exclusion.end());
+    lastExclusion = exclusion;
+    // Each literal's place in that order is read once, not at every comparison: the nogood may
+    // name most atoms of the program.
+    exclusionOrder.clear();
+    for (MG_LITERAL l : exclusion)
+        exclusionOrder.push_back({a.isTrue(l) ? a.positionOf(variableOf(l)) : UINT32_MAX, l});
+    std::sort(exclusionOrder.begin(), exclusionOrder.end(),
+              [](const auto &x, const auto &y) { return x.first > y.first; });
+    for (size_t i = 0; i < exclusionOrder.size(); ++i) exclusion[i] = exclusionOrder[i].second;
     preferExcludedChange();
-    core.addLearnedNogood(exclusion, true);
+    core.addSubsumingNogood(exclusion, subsumes);
     if (!violated || otherwise == OUTCOME_CONFLICT) return otherwise;
     core.fail(exclusion);
     excludedModelLeft = true;

@@ -103,6 +103,23 @@ uint32_t NOGOOD_STORE::addLong(const MG_LITERAL *literals, uint32_t count, bool 
     return ref;
 }
 
+void NOGOOD_STORE::retire(uint32_t ref) {
+    const MG_LITERAL *lits = arena.data() + ref;
+    for (int i = 0; i < 2; ++i) {
+        std::vector<NOGOOD_WATCH> &ws = watches[lits[i]];
+        ws.erase(std::remove_if(ws.begin(), ws.end(), [&](const NOGOOD_WATCH &w) { return w.ref == ref; }), ws.end());
+    }
+    uint32_t &flags = arena[ref - FLAGS_BEFORE];
+    uint32_t size = arena[ref - SIZE_BEFORE];
+    if (flags & LEARNED) {
+        learned.erase(std::remove(learned.begin(), learned.end(), ref), learned.end());
+        --learnedLive;
+        liveBytes -= bytesOf(size);
+    }
+    flags |= DELETED;
+    garbage += size + HEADER;
+}
+
 uint32_t NOGOOD_STORE::addUnit(MG_LITERAL literal) {
     arena.push_back(LEARNED);
     arena.push_back(0);

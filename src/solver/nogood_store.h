@@ -77,6 +77,11 @@ public:
     // the search asserts it again above level 0.
     uint32_t addUnit(MG_LITERAL literal);
 
+    // A long nogood that the search no longer needs, one that a nogood added since subsumes: it
+    // stops propagating at once, and its room is taken back at the next compaction. Never the
+    // reason of a literal that holds.
+    void retire(uint32_t ref);
+
     uint32_t sizeOf(uint32_t ref) const { return arena[ref - SIZE_BEFORE]; }
     const MG_LITERAL *literalsOf(uint32_t ref) const { return arena.data() + ref; }
     MG_LITERAL *literalsOf(uint32_t ref) { return arena.data() + ref; }

@@ -11,6 +11,8 @@ void SEARCH_CORE::reset(uint32_t variables, uint64_t limit) {
     watchItems.clear();
     isInconsistent = false;
     units.clear();
+    lastSubsuming = NOGOOD_STORE::NO_NOGOOD;
+    subsumed.clear();
     conflict.clear();
     conflictRef = NOGOOD_STORE::NO_NOGOOD;
     activity.reset(variables);
@@ -349,6 +351,20 @@ REASON SEARCH_CORE::addLearnedNogood(std::vector<MG_LITERAL> &literals, bool per
     return REASON{REASON_NOGOOD, ref};
 }
 
+REASON SEARCH_CORE::addSubsumingNogood(std::vector<MG_LITERAL> &literals, bool subsumesPrevious) {
+    if (subsumesPrevious && lastSubsuming != NOGOOD_STORE::NO_NOGOOD) subsumed.push_back(lastSubsuming);
+    REASON r = addLearnedNogood(literals, true);
+    lastSubsuming = literals.size() >= 2 ? r.data : NOGOOD_STORE::NO_NOGOOD;
+    std::erase_if(subsumed, [&](uint32_t ref) {
+        MG_VARIABLE v = variableOf(nogoods.literalsOf(ref)[0]);
+        const REASON &why = a.reasonOf(v);
+        if (!a.isFree(v) && why.kind == REASON_NOGOOD && why.data == ref) return false;
+        nogoods.retire(ref);
+        return true;
+    });
+    return r;
+}
+
 bool SEARCH_CORE::assertUnits() {
     for (uint32_t ref : units) {
         MG_LITERAL l = nogoods.literalsOf(ref)[0];
@@ -373,6 +389,8 @@ void SEARCH_CORE::reduceWhenDue() {
                 if (r.kind == REASON_NOGOOD) a.moveReason(variableOf(l), newRef(r.data));
             }
             for (uint32_t &ref : units) ref = newRef(ref);
+            for (uint32_t &ref : subsumed) ref = newRef(ref);
+            if (lastSubsuming != NOGOOD_STORE::NO_NOGOOD) lastSubsuming = newRef(lastSubsuming);
         });
     if (conflicts >= reduceAt) reduceAt = conflicts + REDUCE_FIRST + REDUCE_STEP * ++reductions;
 }

@@ -110,6 +110,10 @@ public:
     // the life of the run when `permanent`, else as a learned one. The literals are ordered as
     // the watches need them: the two that came to hold last (or do not hold) first.
     REASON addLearnedNogood(std::vector<MG_LITERAL> &literals, bool permanent);
+    // The same for a permanent nogood; when `subsumesPrevious`, its literals are among those of
+    // the one this stored before, which then adds nothing and is dropped as soon as it is the
+    // reason of no literal that holds (here, or when the next is stored).
+    REASON addSubsumingNogood(std::vector<MG_LITERAL> &literals, bool subsumesPrevious);
     // The learned nogoods of one literal, asserted anew after a backjump above level 0.
     bool assertUnits();
     // Thins the learned nogoods on a schedule of contradictions and when they outgrow their limit.
@@ -143,6 +147,9 @@ private:
     friend struct SEARCH_CORE_INSIGHT;
 
     ASSIGNMENT a;
+    // The long nogood addSubsumingNogood stored last, and those subsumed that are still reasons.
+    uint32_t lastSubsuming = NOGOOD_STORE::NO_NOGOOD;
+    std::vector<uint32_t> subsumed;
     NOGOOD_STORE nogoods;
     std::vector<PROPAGATOR *> propagators;
     struct PENDING_WATCH {

@@ -163,4 +163,42 @@ TEST(NogoodStore, ThinningDropsHalfTheLocalTierLeastActiveFirst) {
     for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(assertsLast(store, i), i == 1 || i == 2 || i == 4) << "nogood " << i;
 }
 
+// Retired nogoods, of the program's or learned, infer nothing from then on; the next thinning's
+// compaction takes back their room, and the nogoods around them keep their literals and watches.
+TEST(NogoodStore, RetiredNogoodsInferNothingAndLeaveTheArenaAtTheNextCompaction) {
+    NOGOOD_STORE store;
+    store.reset(VARIABLES);
+    std::vector<uint32_t> refs;
+    for (uint32_t i = 0; i < NOGOODS; ++i) {
+        std::vector<MG_LITERAL> literals = nogoodLiterals(i);
+        // The first half the program's, the others learned in the core tier.
+        refs.push_back(store.addLong(literals.data(), 4, i >= NOGOODS / 2, 2));
+    }
+    auto retired = [](uint32_t i) { return i != 2 && i != 7 && i != 8; };
+    for (uint32_t i = 0; i < NOGOODS; ++i)
+        if (retired(i)) store.retire(refs[i]);
+    EXPECT_EQ(store.learnedCount(), 2u);
+    for (uint32_t i = 0; i < NOGOODS; ++i) EXPECT_EQ(assertsLast(store, i), !retired(i)) << "nogood " << i;
+
+    std::vector<uint32_t> now = refs;
+    bool compacted = false;
+    store.reduce([](uint32_t) { return false; }, [&](auto newRef) {
+        compacted = true;
+        for (uint32_t i = 0; i < NOGOODS; ++i)
+            if (!retired(i)) now[i] = newRef(refs[i]);
+    });
+    ASSERT_TRUE(compacted);
+    EXPECT_NE(now[2], refs[2]) << "the nogoods kept keep their place: nothing was compacted";
+    for (uint32_t i = 0; i < NOGOODS; ++i) {
+        EXPECT_EQ(assertsLast(store, i), !retired(i)) << "nogood " << i;
+        if (retired(i)) continue;
+        std::vector<MG_LITERAL> held(store.literalsOf(now[i]), store.literalsOf(now[i]) + store.sizeOf(now[i]));
+        std::vector<MG_LITERAL> expected = nogoodLiterals(i);
+        std::sort(held.begin(), held.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(held, expected) << "nogood " << i;
+        EXPECT_EQ(store.isLearned(now[i]), i >= NOGOODS / 2) << "nogood " << i;
+    }
+}
+
 } // namespace
