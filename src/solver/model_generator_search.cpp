@@ -54,10 +54,12 @@ void MODEL_GENERATOR::search() {
         // than from all but one of the choices that led to the last.
         bool leaveExcluded = excludedModelLeft;
         excludedModelLeft = false;
-        if ((leaveExcluded || restarts.due(core)) && core.decisionLevel() > floorLevel) {
+        bool due = restarts.due(core);
+        if ((leaveExcluded || due) && core.decisionLevel() > floorLevel) {
             backjump(floorLevel);
+            bool longRun = !leaveExcluded && restarts.endsLongRun();
             restarts.restarted(core);
-            rephase();
+            if (!longRun) rephase();
             if (leaveExcluded) {
                 for (MG_LITERAL l : preferredPhases) core.phase[variableOf(l)] = valueGivenBy(l);
                 preferredPhases.clear();
