@@ -135,6 +135,19 @@ bool decideAtRandom(SEARCH_CORE &core, uint32_t n, std::mt19937 &rng) {
     return true;
 }
 
+// Four times over, decides at random from the root as above and calls `visit` with the search at
+// the total assignment reached, where the decisions met no contradiction.
+template <typename VISIT>
+void forRandomTotalAssignments(CHECKING &p, uint32_t n, std::mt19937 &rng, VISIT visit) {
+    for (int walk = 0; walk < 4; ++walk) {
+        p.core.backjumpTo(0);
+        ASSERT_TRUE(p.core.propagate());
+        if (!decideAtRandom(p.core, n, rng)) continue;
+        ASSERT_TRUE(p.core.assignment().complete());
+        visit();
+    }
+}
+
 // Whether the atoms of `set` (bit a: atom a), all true, are unfounded under the total
 // assignment: every rule with a head atom in the set has a false body literal, a positive body
 // atom in the set, or a head atom true outside it.
@@ -170,12 +183,7 @@ TEST(StabilityCheck, EveryUnfoundedSetOfTrueAtomsHoldsAChosenAtom) {
         SCOPED_TRACE(text);
         CHECKING p(text);
         if (!p.consistent) continue;
-        for (int walk = 0; walk < 4; ++walk) {
-            p.core.backjumpTo(0);
-            ASSERT_TRUE(p.core.propagate());
-            bool reached = decideAtRandom(p.core, n, rng);
-            if (!reached) continue;
-            ASSERT_TRUE(p.core.assignment().complete());
+        forRandomTotalAssignments(p, n, rng, [&] {
             p.check.markChosen(p.core, p.program);
             const std::vector<uint8_t> &chosen = MGI::chosenFlags(p.check);
             auto isTrue = [&](GATOM_ID atom) { return p.core.isTrue(positiveLiteral(atom)); };
@@ -188,7 +196,7 @@ TEST(StabilityCheck, EveryUnfoundedSetOfTrueAtomsHoldsAChosenAtom) {
                     if (in(a) && chosen[a]) holdsChosen = true;
                 EXPECT_TRUE(holdsChosen) << "the unfounded set " << set << " holds no chosen atom";
             }
-        }
+        });
     }
     EXPECT_GT(unfoundedSets, 50u);
 }
@@ -213,11 +221,7 @@ TEST(StabilityCheck, ACandidateFailsItsCheckExactlyWhenSomeSetOfItsTrueAtomsIsUn
         SCOPED_TRACE(text);
         CHECKING p(text);
         if (!p.consistent) continue;
-        for (int walk = 0; walk < 4; ++walk) {
-            p.core.backjumpTo(0);
-            ASSERT_TRUE(p.core.propagate());
-            if (!decideAtRandom(p.core, n, rng)) continue;
-            ASSERT_TRUE(p.core.assignment().complete());
+        forRandomTotalAssignments(p, n, rng, [&] {
             auto isTrue = [&](GATOM_ID atom) { return p.core.isTrue(positiveLiteral(atom)); };
             bool someUnfounded = false;
             for (uint32_t set = 1; set < (1u << n) && !someUnfounded; ++set)
@@ -226,7 +230,7 @@ TEST(StabilityCheck, ACandidateFailsItsCheckExactlyWhenSomeSetOfItsTrueAtomsIsUn
             bool passes = !p.check.candidateNeedsCheck(false, p.core, p.program) || p.check.checkCandidate(candidate);
             EXPECT_EQ(passes, !someUnfounded);
             ++(someUnfounded ? unstable : stable);
-        }
+        });
     }
     EXPECT_GT(unstable, 50u);
     EXPECT_GT(stable, 50u);
