@@ -59,7 +59,11 @@
 //   of 2QBF answer sets meet more contradictions, in the same time). Every body chosen true,
 //   named or not, cost the Hamiltonian cycles of 800 nodes 2.4x to 21x their time and the grid
 //   paths of 20 rows up to 11x.
-// - Restarts alternate focused and stable phases (solver/restart_policy.h).
+// - Restarts alternate focused and stable phases (solver/restart_policy.h). A focused run ends when
+//   its learned nogoods widen, or after 500 times a Luby number of them when they neither widen
+//   nor narrow: bin packing with a #sum per bin, whose nogoods are all about as wide, never
+//   restarted in a focused phase (26 bins 0.34x of that time over ten seeds; vertex covers of 80
+//   nodes 1.18x, pigeon-holes of 9 and 10 holes 1.5x).
 // - The look-ahead runs at the root only, within the budget above: the look-ahead at every level
 //   that the chooser used before cost two to three orders of magnitude where it kept choosing
 //   (closed knight's tours of 12 and 14 rows: no answer in 60 s where clingo takes 0.04 s and
