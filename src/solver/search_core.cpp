@@ -351,14 +351,19 @@ REASON SEARCH_CORE::addLearnedNogood(std::vector<MG_LITERAL> &literals, bool per
     return REASON{REASON_NOGOOD, ref};
 }
 
+// A nogood that forces a literal keeps it first: it is a reason now when that literal holds by it.
+bool SEARCH_CORE::isReasonNow(uint32_t ref) const {
+    MG_VARIABLE v = variableOf(nogoods.literalsOf(ref)[0]);
+    const REASON &r = a.reasonOf(v);
+    return !a.isFree(v) && r.kind == REASON_NOGOOD && r.data == ref;
+}
+
 REASON SEARCH_CORE::addSubsumingNogood(std::vector<MG_LITERAL> &literals, bool subsumesPrevious) {
     if (subsumesPrevious && lastSubsuming != NOGOOD_STORE::NO_NOGOOD) subsumed.push_back(lastSubsuming);
     REASON r = addLearnedNogood(literals, true);
     lastSubsuming = literals.size() >= 2 ? r.data : NOGOOD_STORE::NO_NOGOOD;
     std::erase_if(subsumed, [&](uint32_t ref) {
-        MG_VARIABLE v = variableOf(nogoods.literalsOf(ref)[0]);
-        const REASON &why = a.reasonOf(v);
-        if (!a.isFree(v) && why.kind == REASON_NOGOOD && why.data == ref) return false;
+        if (isReasonNow(ref)) return false;
         nogoods.retire(ref);
         return true;
     });
@@ -377,12 +382,7 @@ bool SEARCH_CORE::assertUnits() {
 void SEARCH_CORE::reduceWhenDue() {
     if (conflicts < reduceAt && !nogoods.overLimit()) return;
     nogoods.reduce(
-        [&](uint32_t ref) {
-            MG_LITERAL first = nogoods.literalsOf(ref)[0];
-            MG_VARIABLE v = variableOf(first);
-            const REASON &r = a.reasonOf(v);
-            return !a.isFree(v) && r.kind == REASON_NOGOOD && r.data == ref;
-        },
+        [&](uint32_t ref) { return isReasonNow(ref); },
         [&](auto newRef) {
             for (MG_LITERAL l : a.literals()) {
                 const REASON &r = a.reasonOf(variableOf(l));

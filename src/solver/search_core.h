@@ -150,6 +150,8 @@ private:
     // The long nogood addSubsumingNogood stored last, and those subsumed that are still reasons.
     uint32_t lastSubsuming = NOGOOD_STORE::NO_NOGOOD;
     std::vector<uint32_t> subsumed;
+    // Whether the long nogood is the reason of a literal that holds.
+    bool isReasonNow(uint32_t ref) const;
     NOGOOD_STORE nogoods;
     std::vector<PROPAGATOR *> propagators;
     struct PENDING_WATCH {
