@@ -10,7 +10,7 @@
 #include "core/program.h"
 #include "grounding/ordered_body.h"
 #include "grounding/selectivity_statistics.h"
-#include "solver/ground_depgraph.h"
+#include "solver/translation/ground_depgraph.h"
 #include "support/option_values.h"
 
 namespace {

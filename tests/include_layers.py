@@ -14,6 +14,11 @@ that only earlier folders' headers declare is not defined in a later folder, whe
 layer would call upward at link time: an earlier layer that needs a later one's work is handed it
 (a hook it registers, as `finish` runs the driver's end of a run).
 
+A folder may have folders of its own, one per role (solver/search/, solver/checks/, ...): a nested
+folder keeps its top folder's layer, and a member is defined in the very folder that declares its
+type. The folders nested in one layer must not include one another in a cycle, so that they stand
+in an order of their own, each above the ones it includes.
+
 Usage: include_layers.py [PROJECT_ROOT] (by default the folder above this one). Prints each
 offence and exits with status 1 when there is one."""
 import os
@@ -21,7 +26,7 @@ import re
 import sys
 
 ORDER = ["support", "core", "input", "analysis", "rewriting", "grounding", "solver", "frontends", "driver"]
-INCLUDE = re.compile(r'\s*#\s*include\s+"(([a-z_]+)/[a-z_0-9]+\.h)"')
+INCLUDE = re.compile(r'\s*#\s*include\s+"(([a-z_]+)(?:/[a-z_0-9]+)*/[a-z_0-9]+\.h)"')
 # A class or struct defined (not only declared) in a header: "struct GRULE {", "class A : public B",
 # and a specialisation, which is a type of its own: "template <> class INTERN_TABLE<COMPLEX_TERM> {".
 TYPE = re.compile(r'^\s*(?:template\s*<\s*>\s*)?(?:class|struct)\s+([A-Z][A-Z0-9_]*)(<[^;{]*>)?[^;]*$')
@@ -36,26 +41,42 @@ FUNCTION = re.compile(r'^(?:\[\[\w+\]\]\s*)?(?:(?:inline|extern|constexpr|const|
                       r'[A-Za-z_][\w:]*(?:<[^;()]*>)?[\s*&]+([a-z_]\w*)\s*\(')
 
 
+def files_of(src, folder):
+    """(folder/sub/..., name) for every file below src/folder, nested folders included."""
+    top = os.path.join(src, folder)
+    if not os.path.isdir(top):
+        return
+    for directory, subfolders, names in os.walk(top):
+        subfolders.sort()
+        relative = os.path.relpath(directory, src).replace(os.sep, "/")
+        for name in sorted(names):
+            yield relative, name
+
+
 def read_includes(src):
     """(folder/file, line number, included folder/file.h) for every project include."""
     found = []
     for folder in ORDER:
-        directory = os.path.join(src, folder)
-        for name in sorted(os.listdir(directory)) if os.path.isdir(directory) else []:
-            with open(os.path.join(directory, name), errors="replace") as f:
+        for relative, name in files_of(src, folder):
+            with open(os.path.join(src, relative, name), errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     m = INCLUDE.match(line)
                     if m and m.group(2) in ORDER:
-                        found.append((folder + "/" + name, number, m.group(1)))
+                        found.append((relative + "/" + name, number, m.group(1)))
     return found
 
 
 def source_files(src, suffixes):
+    """(folder, name, path) for every file with one of the suffixes; the folder is the whole path
+    below src/, nested folders included."""
     for folder in ORDER:
-        directory = os.path.join(src, folder)
-        for name in sorted(os.listdir(directory)) if os.path.isdir(directory) else []:
+        for relative, name in files_of(src, folder):
             if name.endswith(suffixes):
-                yield folder, name, os.path.join(directory, name)
+                yield relative, name, os.path.join(src, relative, name)
+
+
+def layer(folder):
+    return ORDER.index(folder.split("/")[0])
 
 
 def members_outside_their_folder(src):
@@ -104,7 +125,7 @@ def functions_defined_above_their_folder(src):
                 if not m or line.startswith("static") or m.group(1) not in declared:
                     continue
                 folders = declared[m.group(1)]
-                if all(ORDER.index(d) < ORDER.index(folder) for d in folders):
+                if all(layer(d) < layer(folder) for d in folders):
                     offences.append("%s/%s:%d defines %s, a function declared in %s/" % (
                         folder, name, number, m.group(1), ", ".join(sorted(folders))))
     return offences
@@ -113,8 +134,8 @@ def functions_defined_above_their_folder(src):
 def against_layers(includes):
     offences = []
     for source, number, header in includes:
-        source_layer = ORDER.index(source.split("/")[0])
-        header_layer = ORDER.index(header.split("/")[0])
+        source_layer = layer(source)
+        header_layer = layer(header)
         if header_layer > source_layer:
             offences.append("%s:%d includes %s, a later layer" % (source, number, header))
     return offences
@@ -149,12 +170,36 @@ def unplaced_folders(src):
             if os.path.isdir(os.path.join(src, name)) and name not in ORDER]
 
 
+def nested_folder_cycles(includes):
+    """Folders nested in one layer that include one another in a cycle."""
+    graph = {}
+    for source, _, header in includes:
+        source_folder, header_folder = source.rsplit("/", 1)[0], header.rsplit("/", 1)[0]
+        if source_folder != header_folder and layer(source) == layer(header) and "/" in source_folder + header_folder:
+            graph.setdefault(source_folder, set()).add(header_folder)
+    offences, state = [], {}
+
+    def visit(node, path):
+        state[node] = "open"
+        for nxt in sorted(graph.get(node, ())):
+            if state.get(nxt) == "open":
+                offences.append("folders include one another: " + " -> ".join(path[path.index(nxt):] + [nxt]))
+            elif nxt not in state:
+                visit(nxt, path + [nxt])
+        state[node] = "done"
+
+    for node in sorted(graph):
+        if node not in state:
+            visit(node, [node])
+    return offences
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     src = os.path.join(root, "src")
     includes = read_includes(src)
     offences = unplaced_folders(src) + against_layers(includes) + header_cycles(includes) + members_outside_their_folder(src)
-    offences += functions_defined_above_their_folder(src)
+    offences += functions_defined_above_their_folder(src) + nested_folder_cycles(includes)
     for offence in offences:
         print(offence)
     print("%d offences against the layering" % len(offences))

@@ -65,6 +65,31 @@ CASES = [
                                     "                              const AGGREGATE_ATOM &source) {}\n",
         "driver/finish.cpp": "#include \"core/aggregate.h\"\n[[noreturn]] void finish(int status) { for (;;) {} }\n",
     }, ["grounding/aggregates.cpp:2 defines instantiateAggregateAtom", "driver/finish.cpp:2 defines finish"]),
+    ("nested folders keep their top folder's layer and stand in an order of their own", {
+        "core/rule.h": "struct RULE {};\n",
+        "solver/search/core.h": "#include \"core/rule.h\"\nstruct CORE {\n    void run();\n};\n",
+        "solver/search/core.cpp": "#include \"solver/search/core.h\"\nvoid CORE::run() {}\n",
+        "solver/checks/check.h": "#include \"solver/search/core.h\"\n",
+        "solver/generator.h": "#include \"solver/checks/check.h\"\n",
+    }, []),
+    ("a nested folder includes a later layer", {
+        "solver/search/core.h": "#include \"driver/run.h\"\n",
+        "driver/run.h": "",
+    }, ["solver/search/core.h:1 includes driver/run.h"]),
+    ("nested folders include one another", {
+        "solver/search/core.h": "",
+        "solver/search/core.cpp": "#include \"solver/checks/check.h\"\n",
+        "solver/checks/check.h": "#include \"solver/search/core.h\"\n",
+    }, ["folders include one another: solver/checks -> solver/search -> solver/checks"]),
+    ("a nested folder includes the folder above it that includes it", {
+        "solver/generator.h": "#include \"solver/choice/chooser.h\"\n",
+        "solver/choice/chooser.cpp": "#include \"solver/generator.h\"\n",
+        "solver/choice/chooser.h": "",
+    }, ["folders include one another: solver -> solver/choice -> solver"]),
+    ("a member defined in a sibling nested folder", {
+        "solver/search/core.h": "struct CORE {\n    void run();\n};\n",
+        "solver/checks/check.cpp": "#include \"solver/search/core.h\"\nvoid CORE::run() {}\n",
+    }, ["solver/checks/check.cpp:2 defines CORE::run"]),
     ("a function that a later folder declares again for itself", {
         "core/printer.h": "void print(int value);\n",
         "driver/output.h": "void print(int value);\n",

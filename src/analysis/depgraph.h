@@ -6,7 +6,7 @@
 // vector, so `DEPGRAPH graph(IDB, noConstraints, DEPGRAPH_PREDICATE_VIEW | ...)` builds the
 // predicate graph and `DEPGRAPH graph(ground.groundRules, ground.groundConstraints, 0)` the ground
 // one. What the graph reads of a rule is `DEPGRAPH_RULES<RULE_T>`: the one for `RULE` is here, the
-// one for `GRULE` with the search that reads the ground graph (solver/ground_depgraph.h), so that
+// one for `GRULE` with the search that reads the ground graph (solver/translation/ground_depgraph.h), so that
 // program analysis knows nothing of grounding. The member definitions are in depgraph_build.h,
 // included only where a graph type is instantiated. The graph refers to the caller's rule vector,
 // which must outlive it; it owns copies of the constraints it lists. The component search,
@@ -57,7 +57,7 @@ inline uint32_t nodeOf(GATOM_ID atom) { return static_cast<uint32_t>(atom); }
 }  // namespace depgraph_detail
 
 // What the graph reads of a rule type and how it prints its parts. Specialised here for the
-// program's rules and in solver/ground_depgraph.h for ground rules.
+// program's rules and in solver/translation/ground_depgraph.h for ground rules.
 template <class RULE_T>
 struct DEPGRAPH_RULES;
 

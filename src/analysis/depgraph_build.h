@@ -1,5 +1,5 @@
 // The member definitions of `DEPGRAPH`, for the files that instantiate a graph type:
-// analysis/depgraph.cpp for the predicate graph, solver/ground_depgraph.cpp for the ground one.
+// analysis/depgraph.cpp for the predicate graph, solver/translation/ground_depgraph.cpp for the ground one.
 // Whatever differs between the two is read through `DEPGRAPH_RULES<RULE_T>`.
 #pragma once
 

@@ -5,7 +5,7 @@
 // aggregate can still take, given which elements grounding found true and which are still
 // undefined. The five classes differ only in how an element moves the bounds. The search starts
 // from what grounding left here and follows the values in arrays of its own
-// (solver/aggregate_propagation.h): it never changes a function object.
+// (solver/propagators/aggregate_propagation.h): it never changes a function object.
 //
 // Ground sets and functions are interned in two global tables (`groundSetTable`,
 // `aggregateFunctionTable`), numbered from 0 in the order of first interning, so that equal
@@ -18,7 +18,7 @@
 // Values are signed 32-bit; INT_MIN stands for "no value" in `lower`, `upper`, `maxUndefined`,
 // `maxTrue` and `minUndefined`, INT_MAX for "no true value" in `minTrue`. Counts, sums and
 // products are computed in unsigned 32-bit arithmetic and wrap, so an overflow is never undefined
-// behaviour; the search follows the values in 64 bits (solver/aggregate_value.h).
+// behaviour; the search follows the values in 64 bits (solver/models/aggregate_value.h).
 #pragma once
 
 #include <algorithm>

@@ -19,7 +19,7 @@
 #include "core/program.h"
 #include "support/output_config.h"
 #include "core/printer.h"
-#include "solver/truth_assignment.h"
+#include "solver/models/truth_assignment.h"
 
 class ANSWER_TEXT {
 public:

@@ -19,7 +19,7 @@
 #include "driver/run_grounding.h"
 #include "driver/run_model_generation.h"
 #include "driver/statistics.h"
-#include "solver/ground_depgraph.h"
+#include "solver/translation/ground_depgraph.h"
 #include "support/diagnostics.h"
 
 namespace {

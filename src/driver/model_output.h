@@ -21,7 +21,7 @@
 #include "support/output_config.h"
 #include "driver/answer_text.h"
 #include "solver/model_generator.h"
-#include "solver/truth_assignment.h"
+#include "solver/models/truth_assignment.h"
 
 struct MODEL_OUTPUT {
     // The answers of a non-ground brave or cautious query, collected over the answer sets seen:

@@ -18,7 +18,7 @@
 #include "frontends/sql.h"
 #include "grounding/ground_program.h"
 #include "solver/model_generator.h"
-#include "solver/truth_assignment.h"
+#include "solver/models/truth_assignment.h"
 #include "support/diagnostics.h"
 
 // Values `main` holds for one run: its options, its program, its answer output, the front-ends'

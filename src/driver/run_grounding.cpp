@@ -13,7 +13,7 @@
 #include "grounding/instantiator.h"
 #include "grounding/propositional_grounder.h"
 #include "rewriting/finite_domain.h"
-#include "solver/ground_depgraph.h"
+#include "solver/translation/ground_depgraph.h"
 #include "solver/model_generator.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"

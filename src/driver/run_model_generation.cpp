@@ -16,9 +16,9 @@
 #include "frontends/planning.h"
 #include "frontends/sql.h"
 #include "grounding/ground_program.h"
-#include "solver/aggregate_translation.h"
-#include "solver/ground_depgraph.h"
-#include "solver/heuristic_value.h"
+#include "solver/translation/aggregate_translation.h"
+#include "solver/translation/ground_depgraph.h"
+#include "solver/choice/heuristic_value.h"
 #include "support/diagnostics.h"
 #include "support/timer.h"
 
@@ -154,8 +154,8 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
     if (planning) {
         PLAN_RUN &planRun = run.planning.run;
         planRun.search = run.options.search;
-        planRun.heuristic = heuristic;
-        planRun.combineOperators = combineOperators;
+        planRun.search.heuristic = heuristic;
+        planRun.search.combineOperators = combineOperators;
         planRun.checkStatistics = &run.checkStatistics;
         planRun.statistics = run.options.optStats;
         planRun.interruption = &interruptSignal;
@@ -167,7 +167,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
         if (enumerating) auxiliaryAtoms = addCounterexampleCopies(run.planning, run.ground, 1);
     }
     // The answer-set search over the program as read sees its counts, maxima and minima in
-    // constraints as rules (solver/aggregate_translation.h); the front-ends that read the ground
+    // constraints as rules (solver/translation/aggregate_translation.h); the front-ends that read the ground
     // program themselves, and the consequences of -det and -wf, which list every atom, keep them
     // as they are.
     bool hasAggregates = run.hasAggregates;
@@ -184,6 +184,8 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
     // for the next choice there, and a larger value would only take memory.
     SEARCH_CONFIG search = run.options.search;
     search.optPtCache = static_cast<uint32_t>(std::min<uint64_t>(search.optPtCache, 2 * uint64_t(groundAtomTable.size())));
+    search.heuristic = heuristic;
+    search.combineOperators = combineOperators;
     MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                        {.query = run.program.query.get(),
                         .edbFacts = &run.program.EDB,
@@ -201,8 +203,6 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
                                   .costBoundGiven = run.options.optCostBound,
                                   .levels = ground.maxLevel},
                         .aggregateCount = static_cast<uint32_t>(aggregateFunctionTable.size()),
-                        .heuristic = heuristic,
-                        .combineOperators = combineOperators,
                         .search = search,
                         .output = &run.options.output,
                         .statistics = run.options.optStats,

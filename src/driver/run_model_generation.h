@@ -8,7 +8,7 @@
 
 #include "driver/run.h"
 #include "solver/model_generator.h"
-#include "solver/truth_assignment.h"
+#include "solver/models/truth_assignment.h"
 
 // Calls the before-model-generation hook when one is set, with the run's ground program.
 void runBeforeModelGenerationHook(RUN &run);

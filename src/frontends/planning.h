@@ -31,7 +31,7 @@
 #include "frontends/frontend_config.h"
 #include "core/program.h"
 #include "grounding/ground_program.h"
-#include "solver/ground_depgraph.h"
+#include "solver/translation/ground_depgraph.h"
 #include "solver/model_generator.h"
 
 // An atom of the planning language. Arguments are the texts of terms as written: a variable
@@ -192,8 +192,6 @@ struct PLAN_RUN {
     // The search settings and heuristic criteria of the run, which the model generators of the
     // secure checks take too; the driver sets them before the search starts.
     SEARCH_CONFIG search;
-    std::vector<int32_t> heuristic;
-    std::vector<int32_t> combineOperators;
     // Where the secure checks' model checks record their worst cases: the run's; they are timed
     // when the run prints statistics (`statistics`, its -stats level, 0 for none).
     MODEL_CHECK_STATISTICS *checkStatistics = nullptr;

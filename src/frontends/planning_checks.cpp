@@ -11,7 +11,7 @@
 #include "core/aggregate_function.h"
 #include "core/program.h"
 #include "frontends/planning.h"
-#include "solver/ground_depgraph.h"
+#include "solver/translation/ground_depgraph.h"
 #include "support/diagnostics.h"
 
 namespace {
@@ -375,17 +375,16 @@ bool runCheckProgram(PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &program, const std::
             program.found = true;
             return static_cast<int>(MODEL_STOP);
         };
+        SEARCH_CONFIG search = planRun.search;
+        search.ruleOrderChoice = true;
         program.generator = std::make_unique<MODEL_GENERATOR>(
             program.rules, program.constraints, program.noWeakConstraints,
             MG_CONFIG{.maxModels = 1,
                       .flags = flags,
                       .modelCallback = recordInitialState,
-                      .ruleOrderChoice = true,
                       .groundGraph = program.graph.get(),
                       .aggregateCount = static_cast<uint32_t>(aggregateFunctionTable.size()),
-                      .heuristic = planRun.heuristic,
-                      .combineOperators = planRun.combineOperators,
-                      .search = planRun.search,
+                      .search = search,
                       .statistics = std::min<uint32_t>(planRun.statistics, 1),
                       .checkStatistics = planRun.checkStatistics,
                       .auxiliaryAtoms = static_cast<uint32_t>(2 * program.items.size())});

@@ -12,7 +12,7 @@
 #include "core/aggregate_function.h"
 #include "core/predicate_table.h"
 #include "frontends/planning.h"
-#include "solver/ground_depgraph.h"
+#include "solver/translation/ground_depgraph.h"
 
 namespace {
 
@@ -264,8 +264,6 @@ uint32_t addCounterexampleCopies(PLANNING_PROBLEM &planning, GROUND_PROGRAM &gro
                                 .modelCallback = stop,
                                 .candidateFilter = filter,
                                 .aggregateCount = static_cast<uint32_t>(aggregateFunctionTable.size()),
-                                .heuristic = run.heuristic,
-                                .combineOperators = run.combineOperators,
                                 .search = run.search,
                                 .statistics = std::min<uint32_t>(run.statistics, 1),
                                 .checkStatistics = run.checkStatistics,

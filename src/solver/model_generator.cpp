@@ -9,8 +9,8 @@
 #include "core/printer.h"
 #include "core/program.h"
 #include "grounding/ground_printer.h"
-#include "solver/heuristic_choice.h"
-#include "solver/well_founded.h"
+#include "solver/choice/heuristic_choice.h"
+#include "solver/checks/well_founded.h"
 
 MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTRAINT> &constraints_,
                                  std::vector<GWEAKCONSTRAINT> &weakConstraints_, const MG_CONFIG &config_)
@@ -31,7 +31,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
               .mode = config_.search.optOMm,
               .statistics = config_.checkStatistics,
               .timed = config_.statistics > 0}) {
-    chooser = std::make_unique<CHOOSER>(config_, costs.levelNumbers());
+    chooser = std::make_unique<CHOOSER>(config_.search, costs.levelNumbers(), config_.statistics > 0);
     callbacks.timeCalls(config_.statistics > 0);
     if (config.groundGraph) {
         groundGraph = config.groundGraph;
@@ -208,7 +208,7 @@ void MODEL_GENERATOR::reportBestModel() {
 void MODEL_GENERATOR::zeroTimes() { stats.depgraphTimer = TIMER(); }
 
 // -det prints the atoms that propagation before any choice makes true through a rule (true with
-// a support that holds), -wf the well-founded model (solver/well_founded.h).
+// a support that holds), -wf the well-founded model (solver/checks/well_founded.h).
 void MODEL_GENERATOR::computeDeterministic(int wellFoundedMode) {
     stats.totalTimer.start();
     stats.firstModelTimer.start();

@@ -3,14 +3,14 @@
 // The driver builds one on its stack after grounding, over the residual ground rules,
 // constraints and weak constraints, and runs `computeModels` (or `computeDeterministic` for -det
 // and -wf). A run turns the program into nogoods over atoms and bodies in a search core
-// (solver/program_nogoods.h, solver/search_core.h), registers the propagators that draw what the
+// (solver/translation/program_nogoods.h, solver/search/search_core.h), registers the propagators that draw what the
 // nogoods do not say (the aggregates, the unfounded sets of positive loops, the cost bound of an
 // optimising search), propagates what holds before any choice, and searches.
 //
-// The search is the loop of a learning SAT solver: choose a literal (solver/heuristic_choice.h),
+// The search is the loop of a learning SAT solver: choose a literal (solver/choice/heuristic_choice.h),
 // propagate it, and at a contradiction analyse it into a learned nogood, jump back to the level
 // where that nogood asserts a literal, and assert it; restart after a Luby number of
-// contradictions, or sooner while the learned nogoods grow wide (solver/restart_policy.h). When
+// contradictions, or sooner while the learned nogoods grow wide (solver/search/restart_policy.h). When
 // every variable has a value the atoms true form a candidate. Where the
 // program may have a head cycle the model check decides whether the candidate is stable (a failed
 // check gives a loop nogood to learn); then the candidate filter of a front-end may reject it, and
@@ -36,19 +36,19 @@
 #include <vector>
 
 #include "grounding/ground_program.h"
-#include "solver/aggregate_propagation.h"
-#include "solver/cost_bound.h"
-#include "solver/cost_optimisation.h"
-#include "solver/ground_depgraph.h"
-#include "solver/model_callbacks.h"
-#include "solver/model_checker.h"
-#include "solver/program_nogoods.h"
-#include "solver/restart_policy.h"
-#include "solver/search_config.h"
-#include "solver/search_core.h"
-#include "solver/stability_check.h"
-#include "solver/truth_assignment.h"
-#include "solver/unfounded_set_check.h"
+#include "solver/propagators/aggregate_propagation.h"
+#include "solver/propagators/cost_bound.h"
+#include "solver/models/cost_optimisation.h"
+#include "solver/translation/ground_depgraph.h"
+#include "solver/models/model_callbacks.h"
+#include "solver/checks/model_checker.h"
+#include "solver/translation/program_nogoods.h"
+#include "solver/search/restart_policy.h"
+#include "solver/search/search_config.h"
+#include "solver/search/search_core.h"
+#include "solver/checks/stability_check.h"
+#include "solver/models/truth_assignment.h"
+#include "solver/propagators/unfounded_set_check.h"
 #include "support/output_config.h"
 #include "support/timer.h"
 
@@ -81,9 +81,6 @@ struct MG_CONFIG {
     MG_FLAGS flags = 0;
     MODEL_CALLBACK modelCallback = nullptr;
     CANDIDATE_FILTER candidateFilter = nullptr;
-    // No look-ahead even under -OH: for the many small programs that a caller searches once each,
-    // looking ahead costs more than the search it saves.
-    bool ruleOrderChoice = false;
     // The dependency graph of `rules` when the caller keeps one: a caller that searches many
     // programs over the same rules, which differ only in negated body literals (they add no edge),
     // builds it once. The rules must not move while the graph lives. None: the generator builds it.
@@ -91,8 +88,6 @@ struct MG_CONFIG {
     bool hasAggregates = false;
     COST_OPTIMISATION_CONFIG costs = {};         // the weak constraints' levels, bound and base cost
     uint32_t aggregateCount = 0;                 // the number of interned aggregate functions
-    std::vector<int32_t> heuristic = {};         // the criteria of --heuristic=
-    std::vector<int32_t> combineOperators = {};  // the operators of --combineheuristic=
     SEARCH_CONFIG search = {};
     // What -det and -wf show of their consequences; none: every predicate, the facts included.
     const OUTPUT_CONFIG *output = nullptr;
@@ -106,7 +101,7 @@ struct MG_CONFIG {
     const volatile sig_atomic_t *interruption = nullptr;
     uint64_t nogoodMemoryLimit = NOGOOD_STORE::MEMORY_LIMIT;  // bytes the learned nogoods may take
     // Atoms that the rules use beyond the ground atom table, numbered from its size on: the
-    // auxiliary atoms of counts written as rules (solver/aggregate_translation.h), never shown.
+    // auxiliary atoms of counts written as rules (solver/translation/aggregate_translation.h), never shown.
     uint32_t auxiliaryAtoms = 0;
 };
 

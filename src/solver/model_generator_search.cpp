@@ -15,7 +15,7 @@
 // through that contradiction rather than through its last choice.
 #include <algorithm>
 
-#include "solver/heuristic_choice.h"
+#include "solver/choice/heuristic_choice.h"
 #include "solver/model_generator.h"
 
 void MODEL_GENERATOR::search() {

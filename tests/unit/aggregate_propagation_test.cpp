@@ -1,4 +1,4 @@
-#include "solver/aggregate_propagation.h"
+#include "solver/propagators/aggregate_propagation.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "ground_program_text.h"
 #include "solver/model_generator.h"
-#include "solver/program_nogoods.h"
-#include "solver/search_core.h"
+#include "solver/translation/program_nogoods.h"
+#include "solver/search/search_core.h"
 
 using namespace testing_ground;
 

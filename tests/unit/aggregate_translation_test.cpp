@@ -1,4 +1,4 @@
-#include "solver/aggregate_translation.h"
+#include "solver/translation/aggregate_translation.h"
 
 #include <gtest/gtest.h>
 

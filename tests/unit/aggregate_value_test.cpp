@@ -12,8 +12,8 @@
 #include "core/aggregate_function.h"
 #include "core/atom.h"
 #include "core/program.h"
-#include "solver/aggregate_value.h"
-#include "solver/truth_assignment.h"
+#include "solver/models/aggregate_value.h"
+#include "solver/models/truth_assignment.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // nogoods, without a model generator: the cost of the weak constraints whose bodies hold, level by
 // level as the search goes and comes back, the contradictions of a cost that fails the best, and
 // the bodies made false because their weight would fail it.
-#include "solver/cost_bound.h"
+#include "solver/propagators/cost_bound.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "program_core.h"
-#include "solver/cost_optimisation.h"
+#include "solver/models/cost_optimisation.h"
 
 using namespace testing_ground;
 

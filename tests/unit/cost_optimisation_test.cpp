@@ -1,4 +1,4 @@
-#include "solver/cost_optimisation.h"
+#include "solver/models/cost_optimisation.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "solver/ground_depgraph.h"
+#include "solver/translation/ground_depgraph.h"
 #include "support/option_values.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/aggregate_function.h"
-#include "solver/ground_depgraph.h"
+#include "solver/translation/ground_depgraph.h"
 
 namespace {
 

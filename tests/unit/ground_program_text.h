@@ -19,7 +19,7 @@
 #include "core/atom.h"
 #include "core/program.h"
 #include "grounding/ground_program.h"
-#include "solver/truth_assignment.h"
+#include "solver/models/truth_assignment.h"
 
 namespace testing_ground {
 

@@ -6,7 +6,7 @@
 
 #include "driver/run.h"
 #include "program_core.h"
-#include "solver/heuristic_choice.h"
+#include "solver/choice/heuristic_choice.h"
 #include "solver/model_generator.h"
 
 using namespace testing_ground;
@@ -42,11 +42,10 @@ struct ROOT : PROGRAM_CORE {
     ROOT(const std::string &text, const SEARCH_CONFIG &search, const std::vector<int32_t> &criteria)
         : PROGRAM_CORE(text) {
         EXPECT_TRUE(start());
-        MG_CONFIG config;
-        config.search = search;
-        config.heuristic = criteria;
-        config.combineOperators.assign(criteria.size(), 0);
-        chooser = std::make_unique<CHOOSER>(config, std::vector<uint32_t>());
+        SEARCH_CONFIG settings = search;
+        settings.heuristic = criteria;
+        settings.combineOperators.assign(criteria.size(), 0);
+        chooser = std::make_unique<CHOOSER>(settings, std::vector<uint32_t>(), true);
         chooser->startRun(core,
                           {.program = &program,
                            .rules = &ground.groundRules,

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "solver/heuristic_value.h"
+#include "solver/choice/heuristic_value.h"
 
 namespace {
 

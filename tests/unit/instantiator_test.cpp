@@ -24,7 +24,7 @@
 #include "grounding/index.h"
 #include "grounding/instantiator.h"
 #include "input/parser.h"
-#include "solver/ground_depgraph.h"
+#include "solver/translation/ground_depgraph.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
 #include "test_support.h"

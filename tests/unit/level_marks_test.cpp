@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "solver/level_marks.h"
+#include "solver/search/level_marks.h"
 
 struct LEVEL_MARKS_INSIGHT {
     static void setStamp(LEVEL_MARKS &marks, uint32_t stamp) { marks.stamp = stamp; }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "ground_program_text.h"
-#include "solver/ground_depgraph.h"
-#include "solver/model_checker.h"
+#include "solver/translation/ground_depgraph.h"
+#include "solver/checks/model_checker.h"
 #include "solver/model_generator.h"
-#include "solver/sat_solver.h"
+#include "solver/checks/sat_solver.h"
 #include "support/option_values.h"
 
 using namespace testing_ground;
@@ -57,7 +57,7 @@ struct CANDIDATE {
         std::vector<GCONSTRAINT> none;
         GROUND_DEPGRAPH graph(ground.groundRules, none, 0);
         checker.useMode(checkMode);
-        return a.modelCheck(ground.groundRules, programHCF, &graph, chosen.data(), witness.data(), &witnessFound, checker);
+        return checker.check(a, ground.groundRules, programHCF, graph, chosen.data(), witness.data(), &witnessFound);
     }
     MODEL witnessAtoms() const {
         MODEL m;
@@ -374,14 +374,14 @@ int checkMillionAtomRing() {
     std::vector<GCONSTRAINT> none;
     GROUND_DEPGRAPH graph(ground.groundRules, none, 0);
     MODEL_CHECKER checker;
-    if (a.modelCheck(ground.groundRules, false, &graph, chosen.data(), witness.data(), &found, checker) != 1) return 1;
+    if (checker.check(a, ground.groundRules, false, graph, chosen.data(), witness.data(), &found) != 1) return 1;
     if (checker.statistics().maxInnerCheckAtoms < n) return 2;
     // Give the disjunction the body x(n/2): the ring has no exit and is unfounded as a whole.
     ground.groundRules[0].hasBody = true;
     ground.groundRules[0].body.add(GLITERAL(x[n / 2], false));
     GROUND_DEPGRAPH ring(ground.groundRules, none, 0);
     checker.reset();  // the rules changed in place
-    if (a.modelCheck(ground.groundRules, false, &ring, chosen.data(), witness.data(), &found, checker) != 0) return 3;
+    if (checker.check(a, ground.groundRules, false, ring, chosen.data(), witness.data(), &found) != 0) return 3;
     if (found != 1 || !witness[size_t(x[0])] || !witness[size_t(x[n - 1])]) return 4;
     return 0;
 }
@@ -418,7 +418,7 @@ int checkBackwardChain() {
     MODEL_CHECKER checker;
     for (uint32_t mode : {0u, 1u, 5u}) {
         checker.useMode(mode);
-        if (a.modelCheck(ground.groundRules, false, &graph, chosen.data(), nullptr, nullptr, checker) != 1)
+        if (checker.check(a, ground.groundRules, false, graph, chosen.data(), nullptr, nullptr) != 1)
             return int(mode) + 1;
     }
     return 0;
@@ -514,8 +514,11 @@ int collect(MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *model) {
 
 MODELS solveWith(GROUND_PROGRAM &ground, MG_FLAGS flags) {
     collected.clear();
+    SEARCH_CONFIG search;
+    search.optOPf = partialChecks;
+    search.optOMm = checkMode;
     MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
-                       {.flags = flags, .modelCallback = collect, .search = {.optOPf = partialChecks, .optOMm = checkMode}});
+                       {.flags = flags, .modelCallback = collect, .search = search});
     mg.computeModels();
     return collected;
 }
@@ -717,7 +720,7 @@ TEST(ModelChecker, OneCheckerOverManyCandidatesAgreesWithEnumeration) {
                     chosen[size_t(x)] = rng() % 3 == 0;
                 }
                 uint8_t found = 0;
-                int got = a.modelCheck(ground.groundRules, false, &graph, chosen.data(), witness.data(), &found, checker);
+                int got = checker.check(a, ground.groundRules, false, graph, chosen.data(), witness.data(), &found);
                 // The candidate as its values, "c" after a chosen atom.
                 std::string shown;
                 for (GATOM_ID x : atoms) shown += std::to_string(int(a[x])) + (chosen[size_t(x)] ? "c " : " ");

@@ -45,15 +45,17 @@ struct SOLVED {
 // The configuration a driver gives a generator over a ground program with these options.
 MG_CONFIG configFor(const GROUND_PROGRAM &ground, const RUN_OPTIONS &options, MODEL_CALLBACK callback) {
     bool weak = !ground.groundWeakConstraints.empty();
+    SEARCH_CONFIG search;
+    search.ruleOrderChoice = options.ruleOrderChoice;
     return {.flags = options.flags,
             .modelCallback = std::move(callback),
-            .ruleOrderChoice = options.ruleOrderChoice,
             .costs = {.costBound = options.costBound,
                       .hasWeakConstraints = weak,
                       .programHasWeakConstraints = weak,
                       .wcTrace = options.wcTrace,
                       .costBoundGiven = options.costBoundGiven,
-                      .levels = ground.maxLevel}};
+                      .levels = ground.maxLevel},
+            .search = search};
 }
 
 // Runs a generator over the ground program as the driver does: a search, and when it ended

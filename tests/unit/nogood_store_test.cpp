@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "solver/nogood_store.h"
+#include "solver/search/nogood_store.h"
 
 namespace {
 

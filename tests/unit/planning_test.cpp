@@ -21,7 +21,7 @@
 #include "frontends/planning.h"
 #include "grounding/ground_program.h"
 #include "input/parser.h"
-#include "solver/truth_assignment.h"
+#include "solver/models/truth_assignment.h"
 #include "support/diagnostics.h"
 
 namespace {
@@ -338,7 +338,7 @@ protected:
         ground.groundConstraints.emplace_back(bodyOf({GLITERAL(goal, true)}));
         planning.settings.mode = PLANNING_SECURE;
         planning.settings.optPlanLength = 1;
-        planning.run.heuristic = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
+        planning.run.search.heuristic = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
         preparePlanChecks(planning, program, ground);
     }
 
@@ -445,7 +445,7 @@ std::unique_ptr<RUN> preparedPlanning(const std::string &plan, const std::string
     testing::internal::GetCapturedStderr();
     PLAN_RUN &planRun = run->planning.run;
     planRun.search = run->options.search;
-    parseHeuristicList("0,2,4,15,37,7,8,9,10,11", planRun.heuristic);
+    parseHeuristicList("0,2,4,15,37,7,8,9,10,11", planRun.search.heuristic);
     planRun.checkStatistics = &run->checkStatistics;
     remove(planFile.c_str());
     remove(backgroundFile.c_str());

@@ -1,4 +1,4 @@
-// Test helper: a search core over the nogoods of a small ground program (solver/program_nogoods.h),
+// Test helper: a search core over the nogoods of a small ground program (solver/translation/program_nogoods.h),
 // for the tests of the propagators and the parts of the search that read it without a model
 // generator. The program is read by ground_program_text.h; its graph and components are built as
 // a run builds them. A test registers its propagator between the construction and `start`, which
@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "ground_program_text.h"
-#include "solver/ground_depgraph.h"
-#include "solver/program_nogoods.h"
-#include "solver/search_core.h"
+#include "solver/translation/ground_depgraph.h"
+#include "solver/translation/program_nogoods.h"
+#include "solver/search/search_core.h"
 
 namespace testing_ground {
 

@@ -1,6 +1,6 @@
 // The ground program as nogoods: the variables of bodies and supports, the nogoods of rules and
 // constraints, and what they allow, compared on small programs with supported models.
-#include "solver/program_nogoods.h"
+#include "solver/translation/program_nogoods.h"
 
 #include <gtest/gtest.h>
 

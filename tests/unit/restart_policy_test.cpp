@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "solver/restart_policy.h"
+#include "solver/search/restart_policy.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "solver/sat_solver.h"
-#include "solver/luby.h"
+#include "solver/checks/sat_solver.h"
+#include "solver/search/luby.h"
 
 #include <gtest/gtest.h>
 

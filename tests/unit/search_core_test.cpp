@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "solver/search_core.h"
+#include "solver/search/search_core.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The stability check of the search over a search core and a program's nogoods, without a model
 // generator: the atoms it marks as chosen, which candidates and partial interpretations go to the
 // model checker, and what a failed check leaves.
-#include "solver/stability_check.h"
-#include "solver/unfounded_set_check.h"
+#include "solver/checks/stability_check.h"
+#include "solver/propagators/unfounded_set_check.h"
 
 #include <gtest/gtest.h>
 

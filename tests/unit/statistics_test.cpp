@@ -16,7 +16,7 @@
 #include "grounding/ground_program.h"
 #include "grounding/instantiator.h"
 #include "input/parser.h"
-#include "solver/ground_depgraph.h"
+#include "solver/translation/ground_depgraph.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
 #include "test_support.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "solver/truth_assignment.h"
+#include "solver/models/truth_assignment.h"
 #include "test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // model generator: positive loops made false before any choice and when their support from
 // outside goes, the reasons it gives, the sources it keeps across backjumps, and its
 // contradictions.
-#include "solver/unfounded_set_check.h"
+#include "solver/propagators/unfounded_set_check.h"
 
 #include <gtest/gtest.h>
 

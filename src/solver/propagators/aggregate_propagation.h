@@ -1,0 +1,280 @@
+// Aggregate propagation, a propagator of the search core: the values of the aggregate functions
+// follow the decided elements, and inferences run both ways, from the elements to the aggregate
+// atoms (their guards can no longer hold, or must hold) and from a decided aggregate atom back to
+// its undecided elements.
+//
+// The model generator owns one AGGREGATE_PROPAGATION over the ground program it searches (which it
+// only reads). It knows which atoms are aggregate atoms and which of them the program uses (the
+// generator, the unfounded-set check and the chooser read them here). A run registers it with the
+// core, which calls it when an element atom or an aggregate atom gets a value; it keeps its own
+// 64-bit copy of each function's values, restored level by level when the search takes levels
+// back, leaving the function objects as grounding made them. Its inferences go through the core
+// with lazy reasons: the fewest decided elements, in the order of the trail, that force them. An
+// element atom whose only rule is "e :- b." is read through b, which the nogoods make equal to it
+// (elementStandIns).
+//
+// The running values count the elements whose literals the core has handed over (the trail up to
+// its head); the inferences and the reasons read the assignment itself, which may be ahead of
+// them. Every used aggregate atom gets its value from propagation once its elements decide it, at
+// the latest when the last of them is assigned, so a total assignment satisfies every aggregate.
+//
+// A #times keeps no running values: a product saturated at the 64-bit limit cannot be divided
+// back when an element leaves the undecided ones, and negative elements make its extremes depend
+// on which of them are taken. Its range over all completions is recomputed from the assignment by
+// one scan of its elements whenever one of them is decided.
+#ifndef QUARN_SOLVER_AGGREGATE_PROPAGATION_H
+#define QUARN_SOLVER_AGGREGATE_PROPAGATION_H
+
+#include <cstdint>
+#include <vector>
+
+#include "grounding/ground_program.h"
+#include "solver/models/aggregate_value.h"
+#include "solver/search/assignment.h"
+#include "solver/translation/ground_depgraph.h"
+#include "solver/search/propagator.h"
+
+class AGGREGATE_PROPAGATION : public PROPAGATOR {
+public:
+    AGGREGATE_PROPAGATION(const std::vector<GRULE> &rules, const std::vector<GCONSTRAINT> &constraints,
+                          const std::vector<GWEAKCONSTRAINT> &weakConstraints, const GROUND_COMPONENTS &components)
+        : rules(rules), constraints(constraints), weakConstraints(weakConstraints), components(components) {}
+
+    // --- A run ---
+    // Which of `atoms` atoms are aggregate atoms, and which of those the program uses; before the
+    // components are built.
+    void prepareRun(uint32_t atoms);
+    // Registers with the core (once the program's nogoods are in it) and watches the elements and
+    // aggregate atoms of the `functions` interned functions the program uses.
+    void startRun(SEARCH_CORE &core, uint32_t functions);
+    void release();
+
+    // Over a total assignment: every aggregate atom has the truth value its elements give it.
+    bool aggregatesHold(const SEARCH_CORE &core) const;
+    // Some positive aggregate literal depends on its own rule's head: such candidates are always
+    // model-checked.
+    bool recursive() const { return recursiveAggregates; }
+
+    // One byte per atom of the run: 1 for the atoms of aggregate predicates.
+    const std::vector<uint8_t> &atomFlags() const { return aggregateAtom; }
+    bool isAggregateAtom(GATOM_ID atom) const { return aggregateAtom[atom] != 0; }
+    // The aggregate atoms that occur in the ground program, in its order.
+    const std::vector<GATOM_ID> &atoms() const { return aggregateAtomList; }
+
+    bool propagate(SEARCH_CORE &core, MG_LITERAL literal, uint32_t data) override;
+    bool propagateFixpoint(SEARCH_CORE &core) override;
+    void reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t data, std::vector<MG_LITERAL> &out) override;
+    void undo(SEARCH_CORE &core, uint32_t level) override;
+
+private:
+    friend struct AGGREGATE_PROPAGATION_INSIGHT;
+
+    const std::vector<GRULE> &rules;
+    const std::vector<GCONSTRAINT> &constraints;
+    const std::vector<GWEAKCONSTRAINT> &weakConstraints;
+    const GROUND_COMPONENTS &components;  // the generator's, built after prepareRun
+    std::vector<uint8_t> aggregateAtom;
+    std::vector<GATOM_ID> aggregateAtomList;
+    bool recursiveAggregates = false;
+
+    uint32_t id = 0;
+    // The first fixpoint of a run looks at every function once: a function whose elements never
+    // change (none, or all decided before the run) decides its atoms there.
+    bool initialPending = false;
+
+    // The values of the aggregate functions during the search, per function, in 64 bits, each
+    // function's in one record so that an element's update reads one cache line per function: for
+    // #count and #sum the sum of the true elements with grounding's true part, and the sums of the
+    // positive and of the negative undecided element values; for #max and #min the extreme true
+    // and undecided values (INT64_MIN or INT64_MAX for none); for #times, in trueSum, only the
+    // product of the elements grounding found true, the rest being recomputed from the assignment.
+    //
+    // openPosition: for #max the position (into the flat element arrays) of the largest undecided
+    // element, one before the function's first element for none; for #min that of the smallest,
+    // its end for none. Every element beyond it (above for #max, below for #min) is decided, so
+    // the scans for the next open extreme and for the undecided elements beyond a guard start
+    // there. decidedCount: for #count and #sum the numbers of decided elements in `decidedOrder`
+    // that raise the function's least value (the low 32 bits) and that lower its greatest value
+    // (the high 32 bits).
+    //
+    // openTop, openBottom: for #count and #sum the positions of the highest and of the lowest
+    // element that the assignment left undecided when they were last moved (one before the first
+    // element, and the end, for none). Every element above the one and below the other is
+    // decided, so the inferences of a bound, which take the undecided elements from the ends of
+    // the value order inwards, start there instead of passing the decided elements again on each
+    // update: a capacity bound over many elements, most of them false, costs as much per update
+    // as it has elements left to infer.
+    // type: 0 for a function that is not propagated.
+    //
+    // settled: 1 once every aggregate atom of the function has the value its verdict gives it
+    // (false where the guards fail, true where they hold). Deciding more elements only narrows
+    // the range of the function's value, so the verdicts stay; its element updates are passed
+    // by, and the values above stop following the elements, until a backjump takes back the
+    // level that settled it, which restores the values recorded before it.
+    struct alignas(64) FUNCTION_STATE {
+        int64_t trueSum = 0;
+        int64_t openPositive = 0;
+        int64_t openNegative = 0;
+        union {
+            int64_t trueExtreme = 0;  // #max, #min
+            int64_t openTop;          // #count, #sum
+        };
+        union {
+            int64_t openExtreme = 0;  // #max, #min
+            int64_t openBottom;       // #count, #sum
+        };
+        union {
+            int64_t openPosition = 0;  // #max, #min
+            int64_t decidedCount;      // #count, #sum
+        };
+        int64_t settled = 0;
+        int32_t type = 0;
+    };
+    std::vector<FUNCTION_STATE> functionState;
+    // Per atom its element occurrences in the propagated functions, flat: those of atom e are
+    // occurrenceStart[e] .. occurrenceStart[e + 1], each with its function, its position in the
+    // flat element arrays and its value (1 for a #count); per function its aggregate atoms, flat
+    // likewise.
+    std::vector<uint32_t> occurrenceStart;
+    std::vector<uint32_t> occurrenceFunction;
+    std::vector<uint32_t> occurrenceElement;
+    std::vector<int64_t> occurrenceValue;
+    std::vector<uint32_t> functionAtomStart;
+    std::vector<GATOM_ID> functionAtoms;
+    // Per function: a #count, or a #sum without negative elements, and its least and greatest value
+    // before any element is decided (grounding's true part, and that with every element).
+    std::vector<uint8_t> aggregateMonotone;
+    std::vector<int64_t> aggregateBase;
+    std::vector<int64_t> aggregateTotal;
+    // Per function what grounding decided: for #count and #sum the value of the elements it found
+    // true, for #max and #min their extreme (INT64_MIN or INT64_MAX for none). Reasons start from
+    // it, since every element the search decides may be left out of one.
+    std::vector<int64_t> aggregateGrounded;
+    // Per #count and #sum its least and greatest value while no element is decided: grounding's
+    // true part with its negative, or its positive elements.
+    std::vector<int64_t> aggregateLeast;
+    std::vector<int64_t> aggregateGreatest;
+    // Per #count and #sum its decided elements (but those worth 0) in the order the core handed
+    // them over, which is the order of the trail, in two lists that share the function's segment
+    // [s, t) of the flat element arrays: those that raise its least value (true and positive, or
+    // false and negative) from s upwards, those that lower its greatest value from t - 1
+    // downwards. A reason takes its first elements of the kind it needs from here, and reads no
+    // element of the other kind (the many false elements of a capacity bound). Each entry holds
+    // what a reason reads of the element (its place on the trail, the literal that holds, the
+    // magnitude of its value), which stay as they are while it is decided, so that analysis,
+    // which asks for the same reasons again and again, reads one contiguous run per reason.
+    struct DECIDED_ELEMENT {
+        uint32_t position;
+        MG_LITERAL literal;
+        int64_t magnitude;
+    };
+    std::vector<DECIDED_ELEMENT> decidedOrder;
+    void noteDecided(uint32_t f, DECIDED_ELEMENT decided, bool raises) {
+        int64_t &counts = functionState[f].decidedCount;
+        uint32_t raisingCount = static_cast<uint32_t>(counts), loweringCount = static_cast<uint32_t>(counts >> 32);
+        if (raises)
+            decidedOrder[aggregateElementStart[f] + raisingCount] = decided;
+        else
+            decidedOrder[aggregateElementStart[f + 1] - 1 - loweringCount] = decided;
+        counts += raises ? int64_t(1) : int64_t(1) << 32;
+    }
+    // Per function its elements in ground-set order (ascending value), flat: those of f are
+    // aggregateElementStart[f] .. aggregateElementStart[f + 1]. A #max keeps only the elements
+    // that reach the lowest lower guard of its atoms, a #min those within the highest upper one:
+    // the others never decide a guard (elementRange).
+    std::vector<uint32_t> aggregateElementStart;
+    std::vector<int64_t> aggregateElementValue;
+    std::vector<GATOM_ID> aggregateElementAtom;
+    // Per ground atom: the guard interval of an aggregate atom and its function.
+    std::vector<int64_t> aggregateLow;
+    std::vector<int64_t> aggregateHigh;
+    std::vector<uint32_t> aggregateFunctionOf;
+    static constexpr uint32_t NO_AGGREGATE_FUNCTION = UINT32_MAX;  // an atom the program does not use
+    bool propagatedAggregate(GATOM_ID atom) const {
+        uint32_t f = aggregateFunctionOf[atom];
+        return f != NO_AGGREGATE_FUNCTION && functionState[f].type != 0;
+    }
+
+    // What a level of the search changed, to be undone: a running value and what it was.
+    struct CHANGE {
+        int64_t *where;
+        int64_t old;
+        uint32_t level;
+    };
+    std::vector<CHANGE> changes;
+    uint32_t changeLevel = 0;  // the search's level during the propagation step under way
+    void record(int64_t &where) {
+        if (changeLevel != 0) changes.push_back({&where, where, changeLevel});
+    }
+
+    // Scratch of the reasons: for a #count or #sum the elements that raise its least value and
+    // those that lower its greatest one, in the order of the trail; for a #times the decided
+    // elements with their places on the trail and their element positions.
+    std::vector<MG_LITERAL> raising, lowering;
+    struct TIMES_ITEM {
+        uint32_t position;
+        uint32_t element;
+        MG_LITERAL literal;
+    };
+    std::vector<TIMES_ITEM> timesItems;
+
+    std::vector<GATOM_ID> elementStandIns() const;
+    void buildFunctions(const ASSIGNMENT &a, uint32_t functions);
+    void elementRange(uint32_t f, int32_t type, int64_t &low, int64_t &high) const;
+
+    // --- Propagation ---
+    bool elementDecided(SEARCH_CORE &core, MG_VARIABLE atom, bool elementTrue);
+    bool propagateAll(SEARCH_CORE &core);
+    bool propagateAggregate(SEARCH_CORE &core, uint32_t function);
+    bool checkAggregateAtom(SEARCH_CORE &core, GATOM_ID atom, bool &settled);
+    AGGREGATE_VERDICT aggregateState(const ASSIGNMENT &a, GATOM_ID atom) const;
+    AGGREGATE_VERDICT assignedVerdict(const ASSIGNMENT &a, GATOM_ID atom) const;
+    void timesRange(const ASSIGNMENT &a, uint32_t function, bool hasForced, GATOM_ID forced, bool forcedTrue,
+                    int64_t &minValue, int64_t &maxValue) const;
+    template <class VALUE_OF>
+    void timesRangeOf(uint32_t function, VALUE_OF valueOf, int64_t &minValue, int64_t &maxValue) const;
+    AGGREGATE_VERDICT timesVerdict(const ASSIGNMENT &a, GATOM_ID atom, bool hasForced, GATOM_ID forced,
+                                   bool forcedTrue) const;
+    bool timesInferenceAffordable(const ASSIGNMENT &a, uint32_t function) const;
+    bool propagateTimes(SEARCH_CORE &core, GATOM_ID atom, AGGREGATE_VERDICT refused);
+    void advanceOpenExtreme(const ASSIGNMENT &a, uint32_t function);
+    void narrowOpenEnds(const ASSIGNMENT &a, uint32_t function, uint32_t element);
+    bool propagateMustHoldByType(SEARCH_CORE &core, GATOM_ID atom);
+    bool propagateFalseByType(SEARCH_CORE &core, GATOM_ID atom);
+    bool setElements(SEARCH_CORE &core, GATOM_ID g, uint32_t function, bool elementTrue, uint32_t side);
+    uint32_t sideOf(uint32_t function, bool readsLeast, bool readsGreatest) const;
+    uint32_t verdictSide(GATOM_ID g, AGGREGATE_VERDICT verdict) const;
+    template <class INFERS_POSITIVE, class POSITIVE, class INFERS_NEGATIVE, class NEGATIVE>
+    bool scanSumFromTheEnds(const ASSIGNMENT &a, uint32_t function, INFERS_POSITIVE infersPositive, POSITIVE positive,
+                            INFERS_NEGATIVE infersNegative, NEGATIVE negative) const;
+    bool propagateTrueSum(SEARCH_CORE &core, GATOM_ID atom);
+    bool propagateTrueExtreme(SEARCH_CORE &core, GATOM_ID atom);
+    bool propagateFalseSum(SEARCH_CORE &core, GATOM_ID atom);
+    bool propagateFalseMax(SEARCH_CORE &core, GATOM_ID atom);
+    bool propagateFalseMin(SEARCH_CORE &core, GATOM_ID atom);
+    // Element positions (into the flat element arrays) for the #max and #min inferences, -1 for
+    // none.
+    bool anyElementWithin(const ASSIGNMENT &a, uint32_t function, int64_t lo, int64_t hi) const;
+    int64_t singleElementWithin(const ASSIGNMENT &a, uint32_t function, int64_t lo, int64_t hi) const;
+    int64_t singleUndecidedBeyond(const ASSIGNMENT &a, uint32_t function, int64_t bound, bool above) const;
+
+    // --- Reasons ---
+    // An inference of aggregate atom g's function is explained by the fewest elements, taken in
+    // the order of the trail, that make g's guards hold (`holds`) or fail, the elements of atom
+    // `supposed` (unless it is NO_ATOM) taken with the value `supposedTrue` and every other
+    // element with its value before trail position `before`. False when those values do not
+    // decide the guards that way.
+    static constexpr GATOM_ID NO_ATOM = -1;
+    uint8_t valueForReason(const ASSIGNMENT &a, GATOM_ID e, GATOM_ID supposed, bool supposedTrue,
+                           uint32_t before) const;
+    // `side`: the kinds of decided elements the inference read (both, unless the function has no
+    // negative elements).
+    bool explainSum(GATOM_ID g, uint32_t side, GATOM_ID supposed, bool supposedTrue, uint32_t before, bool holds,
+                    std::vector<MG_LITERAL> &out);
+    bool explainExtreme(const ASSIGNMENT &a, GATOM_ID g, GATOM_ID supposed, bool supposedTrue, uint32_t before,
+                        bool holds, std::vector<MG_LITERAL> &out) const;
+    bool explainTimes(const ASSIGNMENT &a, GATOM_ID g, GATOM_ID supposed, bool supposedTrue, uint32_t before,
+                      bool holds, std::vector<MG_LITERAL> &out);
+};
+
+#endif

@@ -1,0 +1,222 @@
+#include "solver/propagators/unfounded_set_check.h"
+
+#include <algorithm>
+
+#include "solver/translation/program_nogoods.h"
+#include "solver/search/search_core.h"
+
+void UNFOUNDED_SET_CHECK::startRun(SEARCH_CORE &core, const PROGRAM_NOGOODS &program, const std::vector<GRULE> &rules,
+                                   const GROUND_COMPONENTS &components, const GROUND_DEPGRAPH &,
+                                   const std::vector<uint8_t> &aggregateAtom) {
+    release();
+    uint32_t n = static_cast<uint32_t>(components.ofAtom.size());
+    slot.assign(n, NONE);
+    for (uint32_t a = 0; a < n; ++a) {
+        int32_t c = components.ofAtom[a];
+        if (c < 0 || components.kind[c] != GROUND_COMPONENTS::CYCLIC_HCF || aggregateAtom[a]) continue;
+        slot[a] = static_cast<uint32_t>(atom.size());
+        atom.push_back(a);
+        component.push_back(c);
+    }
+    if (atom.empty()) {
+        slot.clear();
+        return;
+    }
+    isActive = true;
+    id = core.addPropagator(this);
+    uint32_t count = static_cast<uint32_t>(atom.size());
+    supportStart.assign(1, 0);
+    insideStart.assign(1, 0);
+    std::vector<uint32_t> dependentCount(count + 1, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        for (const PROGRAM_NOGOODS::SUPPORT &s : program.supportsOf(atom[i])) {
+            uint32_t k = static_cast<uint32_t>(supportLiteral.size());
+            supportLiteral.push_back(s.literal);
+            supportOwner.push_back(i);
+            const GRULE &r = rules[s.rule];
+            if (r.hasBody)
+                for (const GLITERAL &l : r.body.positive()) {
+                    uint32_t j = slot[l.atom];
+                    if (j == NONE || component[j] != component[i]) continue;
+                    inside.push_back(j);
+                    ++dependentCount[j + 1];
+                }
+            insideStart.push_back(static_cast<uint32_t>(inside.size()));
+            core.watch(complementOf(s.literal), id, k);
+        }
+        supportStart.push_back(static_cast<uint32_t>(supportLiteral.size()));
+    }
+    for (uint32_t j = 0; j < count; ++j) dependentCount[j + 1] += dependentCount[j];
+    dependentStart = dependentCount;
+    dependents.resize(inside.size());
+    std::vector<uint32_t> fill(dependentStart.begin(), dependentStart.end() - 1);
+    for (uint32_t k = 0; k < supportLiteral.size(); ++k)
+        for (uint32_t p = insideStart[k]; p < insideStart[k + 1]; ++p) dependents[fill[inside[p]]++] = k;
+    missing.assign(supportLiteral.size(), 0);
+    source.assign(count, NONE);
+    mark.assign(count, 0);
+    inTodo.assign(count, 1);
+    todo.resize(count);
+    for (uint32_t i = 0; i < count; ++i) todo[i] = i;
+    recordStart.assign(1, 0);
+}
+
+void UNFOUNDED_SET_CHECK::release() {
+    isActive = false;
+    slot.clear();
+    atom.clear();
+    component.clear();
+    supportStart.clear();
+    source.clear();
+    supportLiteral.clear();
+    insideStart.clear();
+    inside.clear();
+    missing.clear();
+    dependentStart.clear();
+    dependents.clear();
+    supportOwner.clear();
+    todo.clear();
+    inTodo.clear();
+    losses.clear();
+    recordLiterals.clear();
+    recordStart.clear();
+    recordLevel.clear();
+    gained.clear();
+    unfounded.clear();
+    mark.clear();
+}
+
+void UNFOUNDED_SET_CHECK::loseSource(uint32_t i, uint32_t) {
+    source[i] = NONE;
+    if (!inTodo[i]) {
+        inTodo[i] = 1;
+        todo.push_back(i);
+    }
+}
+
+void UNFOUNDED_SET_CHECK::takeSource(uint32_t i, uint32_t support) {
+    source[i] = support;
+    gained.push_back(i);
+}
+
+bool UNFOUNDED_SET_CHECK::propagate(SEARCH_CORE &core, MG_LITERAL, uint32_t k) {
+    uint32_t i = supportOwner[k];
+    if (source[i] == k) loseSource(i, core.decisionLevel());
+    return true;
+}
+
+bool UNFOUNDED_SET_CHECK::propagateFixpoint(SEARCH_CORE &core) {
+    if (todo.empty()) return true;
+    const ASSIGNMENT &a = core.assignment();
+    const uint32_t level = core.decisionLevel();
+    // The atoms whose sources rely on an atom without one lose theirs too.
+    for (size_t t = 0; t < todo.size(); ++t) {
+        uint32_t j = todo[t];
+        for (uint32_t p = dependentStart[j]; p < dependentStart[j + 1]; ++p) {
+            uint32_t k = dependents[p];
+            uint32_t i = supportOwner[k];
+            if (source[i] == k) loseSource(i, level);
+        }
+    }
+    // Per support of an atom without a source: its inside atoms still without one; a support
+    // that is not false and has none becomes the source, which may complete others.
+    gained.clear();
+    for (uint32_t i : todo) {
+        if (a.isFalse(positiveLiteral(atom[i]))) continue;
+        for (uint32_t k = supportStart[i]; k < supportStart[i + 1]; ++k) {
+            uint32_t m = 0;
+            for (uint32_t p = insideStart[k]; p < insideStart[k + 1]; ++p)
+                if (source[inside[p]] == NONE) ++m;
+            missing[k] = m;
+        }
+    }
+    for (uint32_t i : todo) {
+        if (a.isFalse(positiveLiteral(atom[i]))) continue;
+        for (uint32_t k = supportStart[i]; k < supportStart[i + 1]; ++k)
+            if (missing[k] == 0 && !a.isFalse(supportLiteral[k])) {
+                takeSource(i, k);
+                break;
+            }
+    }
+    for (size_t g = 0; g < gained.size(); ++g) {
+        uint32_t j = gained[g];
+        for (uint32_t p = dependentStart[j]; p < dependentStart[j + 1]; ++p) {
+            uint32_t k = dependents[p];
+            uint32_t i = supportOwner[k];
+            if (source[i] != NONE || !inTodo[i] || a.isFalse(positiveLiteral(atom[i]))) continue;
+            if (--missing[k] == 0 && !a.isFalse(supportLiteral[k])) takeSource(i, k);
+        }
+    }
+    // What is left without a source and not false is unfounded, component by component.
+    unfounded.clear();
+    for (uint32_t i : todo) {
+        inTodo[i] = 0;
+        if (source[i] != NONE) continue;
+        losses.push_back({level, i});
+        if (!a.isFalse(positiveLiteral(atom[i]))) unfounded.push_back(i);
+    }
+    todo.clear();
+    if (unfounded.empty()) return true;
+    std::sort(unfounded.begin(), unfounded.end(),
+              [&](uint32_t x, uint32_t y) { return component[x] < component[y]; });
+    size_t begin = 0;
+    while (begin < unfounded.size()) {
+        size_t end = begin + 1;
+        while (end < unfounded.size() && component[unfounded[end]] == component[unfounded[begin]]) ++end;
+        if (!falsifyComponentSet(core, begin, end)) return false;
+        begin = end;
+    }
+    return true;
+}
+
+// The unfounded atoms unfounded[begin .. end) of one component become false: the reason of each
+// is the literals of the supports from outside the set, all false now.
+bool UNFOUNDED_SET_CHECK::falsifyComponentSet(SEARCH_CORE &core, size_t begin, size_t end) {
+    const ASSIGNMENT &a = core.assignment();
+    for (size_t u = begin; u < end; ++u) mark[unfounded[u]] = 1;
+    uint32_t record = static_cast<uint32_t>(recordStart.size() - 1);
+    for (size_t u = begin; u < end; ++u) {
+        uint32_t i = unfounded[u];
+        for (uint32_t k = supportStart[i]; k < supportStart[i + 1]; ++k) {
+            bool fromOutside = true;
+            for (uint32_t p = insideStart[k]; p < insideStart[k + 1]; ++p)
+                if (mark[inside[p]]) {
+                    fromOutside = false;
+                    break;
+                }
+            if (!fromOutside) continue;
+            MG_LITERAL blocked = complementOf(supportLiteral[k]);
+            if (a.levelOf(variableOf(blocked)) != 0) recordLiterals.push_back(blocked);
+        }
+    }
+    for (size_t u = begin; u < end; ++u) mark[unfounded[u]] = 0;
+    std::sort(recordLiterals.begin() + recordStart.back(), recordLiterals.end());
+    recordLiterals.erase(std::unique(recordLiterals.begin() + recordStart.back(), recordLiterals.end()),
+                         recordLiterals.end());
+    recordStart.push_back(static_cast<uint32_t>(recordLiterals.size()));
+    recordLevel.push_back(core.decisionLevel());
+    for (size_t u = begin; u < end; ++u)
+        if (!core.force(negativeLiteral(atom[unfounded[u]]), id, record)) return false;
+    return true;
+}
+
+void UNFOUNDED_SET_CHECK::reason(const SEARCH_CORE &, MG_LITERAL, uint32_t record, std::vector<MG_LITERAL> &out) {
+    out.insert(out.end(), recordLiterals.begin() + recordStart[record],
+               recordLiterals.begin() + recordStart[record + 1]);
+}
+
+void UNFOUNDED_SET_CHECK::undo(SEARCH_CORE &, uint32_t level) {
+    while (!recordLevel.empty() && recordLevel.back() > level) {
+        recordLevel.pop_back();
+        recordStart.pop_back();
+        recordLiterals.resize(recordStart.back());
+    }
+    while (!losses.empty() && losses.back().level > level) {
+        uint32_t i = losses.back().atom;
+        losses.pop_back();
+        if (source[i] == NONE && !inTodo[i]) {
+            inTodo[i] = 1;
+            todo.push_back(i);
+        }
+    }
+}

@@ -1,0 +1,396 @@
+#include "solver/search/search_core.h"
+
+#include <algorithm>
+
+void SEARCH_CORE::reset(uint32_t variables, uint64_t limit) {
+    a.reset(variables);
+    nogoods.reset(variables, limit);
+    propagators.clear();
+    pendingWatches.clear();
+    watchStart.assign(size_t(2) * variables + 1, 0);
+    watchItems.clear();
+    isInconsistent = false;
+    units.clear();
+    lastSubsuming = NOGOOD_STORE::NO_NOGOOD;
+    subsumed.clear();
+    conflict.clear();
+    conflictRef = NOGOOD_STORE::NO_NOGOOD;
+    activity.reset(variables);
+    phase.assign(variables, VALUE_FREE);
+    seen.assign(variables, 0);
+    seenList.clear();
+    levelMarks.reset(variables + 2);
+    conflicts = 0;
+    decisionCount = 0;
+    propagations = 0;
+    reduceAt = REDUCE_FIRST;
+    reductions = 0;
+}
+
+MG_VARIABLE SEARCH_CORE::addVariable() {
+    MG_VARIABLE v = a.addVariable();
+    nogoods.addVariable();
+    watchStart.push_back(watchStart.back());
+    watchStart.push_back(watchStart.back());
+    activity.add(true);
+    phase.push_back(VALUE_FREE);
+    seen.push_back(0);
+    return v;
+}
+
+bool SEARCH_CORE::addNogood(std::vector<MG_LITERAL> &literals) {
+    if (isInconsistent) return false;
+    if (literals.size() > 2) {
+        std::sort(literals.begin(), literals.end());
+        literals.erase(std::unique(literals.begin(), literals.end()), literals.end());
+    } else if (literals.size() == 2 && literals[0] == literals[1]) {
+        literals.pop_back();
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < literals.size(); ++i) {
+        MG_LITERAL l = literals[i];
+        if (a.isFalse(l) && a.levelOf(variableOf(l)) == 0) return true;  // satisfied for good
+        if (a.isTrue(l) && a.levelOf(variableOf(l)) == 0) continue;      // holds for good
+        literals[kept++] = l;
+    }
+    literals.resize(kept);
+    // A literal beside its complement: never violated (sorted, complements are neighbours).
+    if (kept == 2 ? literals[0] == complementOf(literals[1]) : false) return true;
+    for (size_t i = 0; kept > 2 && i + 1 < kept; ++i)
+        if (literals[i + 1] == complementOf(literals[i])) return true;
+    if (kept == 0) {
+        isInconsistent = true;
+        return false;
+    }
+    if (kept == 1) {
+        if (a.isTrue(literals[0])) {
+            isInconsistent = true;
+            return false;
+        }
+        if (a.isFree(variableOf(literals[0]))) a.assign(complementOf(literals[0]), REASON());
+        return true;
+    }
+    if (kept == 2) {
+        nogoods.addBinary(literals[0], literals[1]);
+    } else if (kept == 3) {
+        nogoods.addTernary(literals[0], literals[1], literals[2]);
+    } else {
+        nogoods.addLong(literals.data(), static_cast<uint32_t>(kept), false, 0);
+    }
+    return true;
+}
+
+uint32_t SEARCH_CORE::addPropagator(PROPAGATOR *p) {
+    propagators.push_back(p);
+    return static_cast<uint32_t>(propagators.size() - 1);
+}
+
+void SEARCH_CORE::freezeWatches() {
+    nogoods.freeze();
+    size_t literals = size_t(2) * a.variableCount();
+    // Earlier watches stay: rebuild from them and the new ones. The pending list is taken whole,
+    // so that its room is given back once the lists are made.
+    std::vector<PENDING_WATCH> all;
+    if (watchItems.empty()) {
+        all.swap(pendingWatches);
+    } else {
+        all.reserve(watchItems.size() + pendingWatches.size());
+        for (size_t l = 0; l + 1 < watchStart.size(); ++l)
+            for (uint32_t i = watchStart[l]; i < watchStart[l + 1]; ++i)
+                all.push_back({static_cast<MG_LITERAL>(l), watchItems[i].propagator, watchItems[i].data});
+        all.insert(all.end(), pendingWatches.begin(), pendingWatches.end());
+        std::vector<PENDING_WATCH>().swap(pendingWatches);
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const PENDING_WATCH &x, const PENDING_WATCH &y) { return x.literal < y.literal; });
+    watchStart.assign(literals + 1, 0);
+    watchItems.clear();
+    watchItems.reserve(all.size());
+    for (const PENDING_WATCH &w : all) {
+        ++watchStart[w.literal + 1];
+        watchItems.push_back({w.propagator, w.data});
+    }
+    for (size_t l = 0; l < literals; ++l) watchStart[l + 1] += watchStart[l];
+}
+
+bool SEARCH_CORE::force(MG_LITERAL l, uint32_t propagator, uint32_t data) {
+    if (a.isTrue(l)) return true;
+    if (a.isFalse(l)) {
+        conflict.clear();
+        propagators[propagator]->reason(*this, l, data, conflict);
+        conflict.push_back(complementOf(l));
+        conflictRef = NOGOOD_STORE::NO_NOGOOD;
+        return false;
+    }
+    a.assign(l, REASON{REASON_PROPAGATOR + propagator, data});
+    return true;
+}
+
+bool SEARCH_CORE::propagate() {
+    for (;;) {
+        while (a.head < a.trailSize()) {
+            MG_LITERAL l = a.trailAt(a.head++);
+            ++propagations;
+            if (!nogoods.propagate(a, l, conflict, conflictRef)) return false;
+            for (uint32_t i = watchStart[l], e = watchStart[l + 1]; i < e; ++i) {
+                const PROPAGATOR_WATCH &w = watchItems[i];
+                if (!propagators[w.propagator]->propagate(*this, l, w.data)) return false;
+            }
+        }
+        bool assigned = false;
+        for (PROPAGATOR *p : propagators) {
+            uint32_t before = a.trailSize();
+            if (!p->propagateFixpoint(*this)) return false;
+            if (a.trailSize() != before) {
+                assigned = true;
+                break;
+            }
+        }
+        if (!assigned) return true;
+    }
+}
+
+void SEARCH_CORE::backjumpTo(uint32_t d, bool savePhases) {
+    if (d >= a.decisionLevel()) return;
+    a.undoTo(d, [&](MG_LITERAL l) {
+        MG_VARIABLE v = variableOf(l);
+        if (savePhases) phase[v] = valueGivenBy(l);
+        activity.insert(v);
+    });
+    for (PROPAGATOR *p : propagators) p->undo(*this, d);
+}
+
+void SEARCH_CORE::reasonOf(MG_LITERAL l, std::vector<MG_LITERAL> &out) {
+    const REASON &r = a.reasonOf(variableOf(l));
+    if (r.kind & REASON_TERNARY) {
+        out.push_back(r.kind & ~REASON_TERNARY);
+        out.push_back(r.data);
+        return;
+    }
+    switch (r.kind) {
+    case REASON_DECISION: return;
+    case REASON_BINARY: out.push_back(r.data); return;
+    case REASON_NOGOOD: {
+        const MG_LITERAL *lits = nogoods.literalsOf(r.data);
+        uint32_t n = nogoods.sizeOf(r.data);
+        for (uint32_t i = 0; i < n; ++i)
+            if (lits[i] != complementOf(l)) out.push_back(lits[i]);
+        return;
+    }
+    default: propagators[r.kind - REASON_PROPAGATOR]->reason(*this, l, r.data, out); return;
+    }
+}
+
+template <class F>
+void SEARCH_CORE::forEachReasonLiteral(MG_LITERAL l, F f) {
+    const REASON &r = a.reasonOf(variableOf(l));
+    if (r.kind & REASON_TERNARY) {
+        f(r.kind & ~REASON_TERNARY);
+        f(r.data);
+        return;
+    }
+    switch (r.kind) {
+    case REASON_DECISION: return;
+    case REASON_BINARY: f(r.data); return;
+    case REASON_NOGOOD: {
+        const MG_LITERAL *lits = nogoods.literalsOf(r.data);
+        uint32_t n = nogoods.sizeOf(r.data);
+        MG_LITERAL asserted = complementOf(l);
+        for (uint32_t i = 0; i < n; ++i)
+            if (lits[i] != asserted) f(lits[i]);
+        return;
+    }
+    default:
+        propagatorReason.clear();
+        propagators[r.kind - REASON_PROPAGATOR]->reason(*this, l, r.data, propagatorReason);
+        for (MG_LITERAL p : propagatorReason) f(p);
+        return;
+    }
+}
+
+uint32_t SEARCH_CORE::analyze(std::vector<MG_LITERAL> &learned) {
+    learned.clear();
+    learned.push_back(0);
+    const uint32_t current = a.decisionLevel();
+    uint32_t open = 0;
+    uint32_t index = a.trailSize();
+    if (conflictRef != NOGOOD_STORE::NO_NOGOOD) useNogood(conflictRef);
+    auto meet = [&](MG_LITERAL l) {
+        MG_VARIABLE v = variableOf(l);
+        if (seen[v]) return;
+        uint32_t lv = a.levelOf(v);
+        if (lv == 0) return;
+        seen[v] = 1;
+        seenList.push_back(v);
+        activity.bump(v);
+        if (lv == current)
+            ++open;
+        else
+            learned.push_back(l);
+    };
+    for (MG_LITERAL l : conflict) meet(l);
+    MG_LITERAL uip = 0;
+    for (;;) {
+        MG_LITERAL next;
+        do {
+            next = a.trailAt(--index);
+        } while (!seen[variableOf(next)]);
+        if (--open == 0) {
+            uip = next;
+            break;
+        }
+        const REASON &r = a.reasonOf(variableOf(next));
+        if (r.kind == REASON_NOGOOD) useNogood(r.data);
+        forEachReasonLiteral(next, meet);
+    }
+    learned[0] = uip;
+    // Literals that the others imply are left out.
+    uint32_t levels = 0;
+    for (size_t i = 1; i < learned.size(); ++i) levels |= 1u << (a.levelOf(variableOf(learned[i])) & 31);
+    size_t kept = 1;
+    for (size_t i = 1; i < learned.size(); ++i) {
+        const REASON &r = a.reasonOf(variableOf(learned[i]));
+        if (r.kind == REASON_DECISION || !redundant(learned[i], levels)) learned[kept++] = learned[i];
+    }
+    learned.resize(kept);
+    for (MG_VARIABLE v : seenList) seen[v] = 0;
+    seenList.clear();
+    // The literal of the highest level among the others goes second: it is watched.
+    uint32_t target = 0;
+    for (size_t i = 1; i < learned.size(); ++i) {
+        uint32_t lv = a.levelOf(variableOf(learned[i]));
+        if (lv > target) {
+            target = lv;
+            std::swap(learned[1], learned[i]);
+        }
+    }
+    return target;
+}
+
+// Whether the literal's reasons lead, through literals of the learned nogood's levels, only to
+// literals of the nogood (marked seen) or of level 0. Literals found implied stay marked; a failed
+// search takes its marks back.
+bool SEARCH_CORE::redundant(MG_LITERAL l, uint32_t levels) {
+    size_t marked = seenList.size();
+    minimizeStack.clear();
+    minimizeStack.push_back(l);
+    bool implied = true;
+    while (implied && !minimizeStack.empty()) {
+        MG_LITERAL x = minimizeStack.back();
+        minimizeStack.pop_back();
+        forEachReasonLiteral(x, [&](MG_LITERAL p) {
+            if (!implied) return;
+            MG_VARIABLE v = variableOf(p);
+            if (seen[v]) return;
+            uint32_t lv = a.levelOf(v);
+            if (lv == 0) return;
+            if (a.reasonOf(v).kind == REASON_DECISION || !(levels & (1u << (lv & 31)))) {
+                implied = false;
+                return;
+            }
+            seen[v] = 1;
+            seenList.push_back(v);
+            minimizeStack.push_back(p);
+        });
+    }
+    if (!implied) {
+        for (size_t k = marked; k < seenList.size(); ++k) seen[seenList[k]] = 0;
+        seenList.resize(marked);
+    }
+    return implied;
+}
+
+uint32_t SEARCH_CORE::distanceOf(const MG_LITERAL *literals, uint32_t count, uint32_t bound) {
+    levelMarks.begin(a.decisionLevel() + 1);
+    uint32_t distance = 0;
+    for (uint32_t i = 0; i < count && distance < bound; ++i)
+        if (levelMarks.first(a.levelOf(variableOf(literals[i])))) ++distance;
+    return distance;
+}
+
+// A nogood that analysis reads (the violated one or a reason, every literal assigned): a learned
+// one is bumped and marked used, and takes the number of levels its literals lie on now when that
+// is lower than its distance (only the tiers above the core care).
+void SEARCH_CORE::useNogood(uint32_t ref) {
+    if (!nogoods.isLearned(ref)) return;
+    nogoods.bump(ref);
+    uint32_t old = nogoods.distanceOf(ref);
+    if (old <= NOGOOD_STORE::CORE_DISTANCE) return;
+    uint32_t now = distanceOf(nogoods.literalsOf(ref), nogoods.sizeOf(ref), old);
+    if (now < old) nogoods.lowerDistance(ref, now);
+}
+
+REASON SEARCH_CORE::learn(std::vector<MG_LITERAL> &learned) {
+    if (learned.size() == 1) {
+        noteDistance(1);
+        uint32_t ref = nogoods.addUnit(learned[0]);
+        units.push_back(ref);
+        return REASON{REASON_NOGOOD, ref};
+    }
+    uint32_t distance = distanceOf(learned);
+    noteDistance(distance);
+    uint32_t ref = nogoods.addLong(learned.data(), static_cast<uint32_t>(learned.size()), true, distance);
+    return REASON{REASON_NOGOOD, ref};
+}
+
+void SEARCH_CORE::noteDistance(uint32_t distance) {
+    ++learnedSinceRestart;
+    ++learnedTotal;
+    overallDistance += (distance - overallDistance) / static_cast<double>(std::min<uint64_t>(learnedTotal, 100000));
+    recentDistance += (distance - recentDistance) / static_cast<double>(std::min<uint64_t>(learnedSinceRestart, 50));
+}
+
+REASON SEARCH_CORE::addLearnedNogood(std::vector<MG_LITERAL> &literals, bool permanent) {
+    if (literals.size() == 1) {
+        uint32_t ref = nogoods.addUnit(literals[0]);
+        units.push_back(ref);
+        return REASON{REASON_NOGOOD, ref};
+    }
+    uint32_t ref = nogoods.addLong(literals.data(), static_cast<uint32_t>(literals.size()), !permanent,
+                                   permanent ? 0 : distanceOf(literals));
+    return REASON{REASON_NOGOOD, ref};
+}
+
+// A nogood that forces a literal keeps it first: it is a reason now when that literal holds by it.
+bool SEARCH_CORE::isReasonNow(uint32_t ref) const {
+    MG_VARIABLE v = variableOf(nogoods.literalsOf(ref)[0]);
+    const REASON &r = a.reasonOf(v);
+    return !a.isFree(v) && r.kind == REASON_NOGOOD && r.data == ref;
+}
+
+REASON SEARCH_CORE::addSubsumingNogood(std::vector<MG_LITERAL> &literals, bool subsumesPrevious) {
+    if (subsumesPrevious && lastSubsuming != NOGOOD_STORE::NO_NOGOOD) subsumed.push_back(lastSubsuming);
+    REASON r = addLearnedNogood(literals, true);
+    lastSubsuming = literals.size() >= 2 ? r.data : NOGOOD_STORE::NO_NOGOOD;
+    std::erase_if(subsumed, [&](uint32_t ref) {
+        if (isReasonNow(ref)) return false;
+        nogoods.retire(ref);
+        return true;
+    });
+    return r;
+}
+
+bool SEARCH_CORE::assertUnits() {
+    for (uint32_t ref : units) {
+        MG_LITERAL l = nogoods.literalsOf(ref)[0];
+        if (a.isTrue(l)) return fail(&l, &l + 1);
+        if (a.isFree(variableOf(l))) a.assign(complementOf(l), REASON{REASON_NOGOOD, ref});
+    }
+    return true;
+}
+
+void SEARCH_CORE::reduceWhenDue() {
+    if (conflicts < reduceAt && !nogoods.overLimit()) return;
+    nogoods.reduce(
+        [&](uint32_t ref) { return isReasonNow(ref); },
+        [&](auto newRef) {
+            for (MG_LITERAL l : a.literals()) {
+                const REASON &r = a.reasonOf(variableOf(l));
+                if (r.kind == REASON_NOGOOD) a.moveReason(variableOf(l), newRef(r.data));
+            }
+            for (uint32_t &ref : units) ref = newRef(ref);
+            for (uint32_t &ref : subsumed) ref = newRef(ref);
+            if (lastSubsuming != NOGOOD_STORE::NO_NOGOOD) lastSubsuming = newRef(lastSubsuming);
+        });
+    if (conflicts >= reduceAt) reduceAt = conflicts + REDUCE_FIRST + REDUCE_STEP * ++reductions;
+}

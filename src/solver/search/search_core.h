@@ -1,0 +1,205 @@
+// The search core: the assignment, the nogoods, the propagators, and the analysis of a
+// contradiction into a learned nogood. The model generator's search loop (choose a literal,
+// propagate, analyse, jump back, restart) runs on it, as a SAT solver's search runs on its unit
+// propagation and conflict analysis.
+//
+// Propagation walks the trail from its head. For each literal that became true it draws the
+// consequences of its binary nogoods, then of the long nogoods that watch it, then calls the
+// propagators that watch it; once nothing is left it calls each propagator's fixpoint step in the
+// order they were registered, and goes back to the trail as soon as one of them assigns
+// something. A contradiction leaves the violated nogood (every literal true) in `conflict`.
+//
+// Analysis resolves that nogood with the reasons of its literals of the current level, newest
+// first, until one is left (the first unique implication point): the learned nogood holds it
+// first, then the literals of lower levels, with those that the others imply left out. The
+// variables met gain activity; the search takes the most active free variable next, with the
+// value it last had (its saved phase). Literals of level 0 hold for the whole search and never
+// enter a nogood.
+//
+// Invariants: every literal on the trail below `head` has had its nogoods and watches visited;
+// a literal with a reason other than a decision has reason literals that are all true and were
+// assigned before it; every free variable is in the activity order; propagators see a call of
+// `undo` for every level the search takes back.
+#ifndef QUARN_SOLVER_SEARCH_CORE_H
+#define QUARN_SOLVER_SEARCH_CORE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "solver/search/activity_heap.h"
+#include "solver/search/assignment.h"
+#include "solver/search/level_marks.h"
+#include "solver/search/literal.h"
+#include "solver/search/nogood_store.h"
+#include "solver/search/propagator.h"
+
+class SEARCH_CORE {
+public:
+    // --- Setting up a run ---
+    // `variables` free variables, no nogoods, no propagators; the learned nogoods may take `limit`
+    // bytes.
+    void reset(uint32_t variables, uint64_t limit = NOGOOD_STORE::MEMORY_LIMIT);
+    MG_VARIABLE addVariable();
+    uint32_t variableCount() const { return a.variableCount(); }
+    // A nogood of the program, at level 0 (duplicate literals are dropped, a nogood with a literal
+    // and its complement is ignored, literals false at level 0 satisfy it, true ones leave it). A
+    // nogood that is violated already makes the run inconsistent; one of a single literal asserts
+    // its complement. False once the run is inconsistent.
+    bool addNogood(std::vector<MG_LITERAL> &literals);
+    bool addNogood(std::initializer_list<MG_LITERAL> literals) {
+        scratch.assign(literals);
+        return addNogood(scratch);
+    }
+    // Registers a propagator; its number is the order of registration.
+    uint32_t addPropagator(PROPAGATOR *p);
+    // The propagator is called with `data` whenever the literal becomes true.
+    void watch(MG_LITERAL l, uint32_t propagator, uint32_t data) { pendingWatches.push_back({l, propagator, data}); }
+    // The watches registered so far take effect.
+    void freezeWatches();
+    bool inconsistent() const { return isInconsistent; }
+
+    // --- The assignment, as the propagators and the search read it ---
+    const ASSIGNMENT &assignment() const { return a; }
+    bool isTrue(MG_LITERAL l) const { return a.isTrue(l); }
+    bool isFalse(MG_LITERAL l) const { return a.isFalse(l); }
+    bool isFree(MG_VARIABLE v) const { return a.isFree(v); }
+    uint32_t decisionLevel() const { return a.decisionLevel(); }
+    uint32_t levelOf(MG_VARIABLE v) const { return a.levelOf(v); }
+
+    // --- What propagators ask ---
+    // The literal becomes true with a reason that the propagator gives when asked (`data` comes
+    // back in its `reason` call). True when it holds now; false when it was false: a contradiction.
+    bool force(MG_LITERAL l, uint32_t propagator, uint32_t data);
+    // A contradiction: the literals, all true, that no answer set makes true together.
+    bool fail(const MG_LITERAL *begin, const MG_LITERAL *end) {
+        conflict.assign(begin, end);
+        conflictRef = NOGOOD_STORE::NO_NOGOOD;
+        return false;
+    }
+    bool fail(const std::vector<MG_LITERAL> &literals) { return fail(literals.data(), literals.data() + literals.size()); }
+
+    // --- Propagation and the levels of the search ---
+    // Draws every consequence; false at a contradiction (in `conflict`).
+    bool propagate();
+    // A new level, opened by the literal (made true without a reason).
+    void decide(MG_LITERAL l) {
+        a.newLevel();
+        a.assign(l, REASON());
+        ++decisionCount;
+    }
+    // The literal becomes true at the current level with the given reason (none: it stands like
+    // a decision, as the opposite of a choice whose branch is done does).
+    void assertLiteral(MG_LITERAL l, REASON why = REASON()) { a.assign(l, why); }
+    // Takes back every level above `d`: the freed variables return to the activity order with
+    // their values saved as phases (unless `savePhases` is false), the propagators undo.
+    void backjumpTo(uint32_t d, bool savePhases = true);
+
+    // --- Analysis and learning ---
+    // The last contradiction's literals (all true).
+    const std::vector<MG_LITERAL> &conflictLiterals() const { return conflict; }
+    // The literals that made a true literal hold, all assigned before it.
+    void reasonOf(MG_LITERAL l, std::vector<MG_LITERAL> &out);
+    // Analyses `conflict` (at the current level, above 0) into `learned`: the literal of the
+    // current level first, then literals of lower levels, the highest of them second. Returns the
+    // level where the learned nogood asserts the complement of its first literal.
+    uint32_t analyze(std::vector<MG_LITERAL> &learned);
+    // Stores a learned nogood (the form `analyze` gives) and returns the reason with which its
+    // first literal's complement is asserted once the search is back at its level.
+    REASON learn(std::vector<MG_LITERAL> &learned);
+    // Stores a nogood that the search adds itself (an excluded answer set, a loop nogood): for
+    // the life of the run when `permanent`, else as a learned one. The literals are ordered as
+    // the watches need them: the two that came to hold last (or do not hold) first.
+    REASON addLearnedNogood(std::vector<MG_LITERAL> &literals, bool permanent);
+    // The same for a permanent nogood; when `subsumesPrevious`, its literals are among those of
+    // the one this stored before, which then adds nothing and is dropped as soon as it is the
+    // reason of no literal that holds (here, or when the next is stored).
+    REASON addSubsumingNogood(std::vector<MG_LITERAL> &literals, bool subsumesPrevious);
+    // The learned nogoods of one literal, asserted anew after a backjump above level 0.
+    bool assertUnits();
+    // Thins the learned nogoods on a schedule of contradictions and when they outgrow their limit.
+    void reduceWhenDue();
+
+    // --- The activity order and the saved phases ---
+    ACTIVITY_ORDER<true> activity;
+    // Per variable: the value it had when the search last took it back, or VALUE_FREE.
+    std::vector<uint8_t> phase;
+    // Bumps made by analysis decay after each contradiction.
+    void decayActivities() {
+        activity.decay();
+        nogoods.decayActivity();
+    }
+
+    // The distances (in levels) of the nogoods learned: their average over the last ones and over
+    // all, and how many were learned since the search last restarted (solver/search/restart_policy.h).
+    double recentDistance = 0, overallDistance = 0;
+    uint64_t learnedSinceRestart = 0;
+    // --- Statistics ---
+    uint64_t conflicts = 0;
+    uint64_t decisionCount = 0;
+    uint64_t propagations = 0;
+    const NOGOOD_STORE &store() const { return nogoods; }
+
+    // The last contradiction: its literals, and the long nogood it violated (or NO_NOGOOD).
+    std::vector<MG_LITERAL> conflict;
+    uint32_t conflictRef = NOGOOD_STORE::NO_NOGOOD;
+
+private:
+    friend struct SEARCH_CORE_INSIGHT;
+
+    ASSIGNMENT a;
+    // The long nogood addSubsumingNogood stored last, and those subsumed that are still reasons.
+    uint32_t lastSubsuming = NOGOOD_STORE::NO_NOGOOD;
+    std::vector<uint32_t> subsumed;
+    // Whether the long nogood is the reason of a literal that holds.
+    bool isReasonNow(uint32_t ref) const;
+    NOGOOD_STORE nogoods;
+    std::vector<PROPAGATOR *> propagators;
+    struct PENDING_WATCH {
+        MG_LITERAL literal;
+        uint32_t propagator;
+        uint32_t data;
+    };
+    std::vector<PENDING_WATCH> pendingWatches;
+    // The propagator watches of literal l: watchItems[watchStart[l] .. watchStart[l + 1]).
+    struct PROPAGATOR_WATCH {
+        uint32_t propagator;
+        uint32_t data;
+    };
+    std::vector<uint32_t> watchStart;
+    std::vector<PROPAGATOR_WATCH> watchItems;
+    bool isInconsistent = false;
+
+    std::vector<uint32_t> units;  // learned nogoods of one literal
+    // The learned nogoods are thinned first after REDUCE_FIRST contradictions, then after
+    // REDUCE_FIRST + REDUCE_STEP * the number of thinnings so far. The local tier, halved each
+    // time, stays near the nogoods learned in one interval; what grows is the core, and the middle
+    // tier while it is used (solver/search/nogood_store.h).
+    static constexpr uint64_t REDUCE_FIRST = 2000;
+    static constexpr uint64_t REDUCE_STEP = 10;
+    uint64_t reduceAt = 0;
+    uint64_t reductions = 0;
+
+    // Scratch of analysis, kept between contradictions.
+    std::vector<uint8_t> seen;
+    std::vector<MG_VARIABLE> seenList;
+    std::vector<MG_LITERAL> minimizeStack;
+    std::vector<MG_LITERAL> scratch;
+    LEVEL_MARKS levelMarks;
+
+    // Calls `f` with each literal of the reason of the true literal `l`, in the order of reasonOf,
+    // reading a nogood's literals where they lie rather than copying them.
+    template <class F>
+    void forEachReasonLiteral(MG_LITERAL l, F f);
+    std::vector<MG_LITERAL> propagatorReason;
+    bool redundant(MG_LITERAL l, uint32_t levels);
+    void noteDistance(uint32_t distance);
+    uint64_t learnedTotal = 0;
+    // The number of levels among the literals, counted up to `bound`.
+    uint32_t distanceOf(const MG_LITERAL *literals, uint32_t count, uint32_t bound = UINT32_MAX);
+    uint32_t distanceOf(const std::vector<MG_LITERAL> &literals) {
+        return distanceOf(literals.data(), static_cast<uint32_t>(literals.size()));
+    }
+    void useNogood(uint32_t ref);
+};
+
+#endif
