@@ -54,7 +54,7 @@ MODEL_GENERATOR::~MODEL_GENERATOR() {
 void MODEL_GENERATOR::startRun(bool search) {
     stats.initTimer.start();
     uint32_t n = groundAtomCount;
-    core.reset(n, config.nogoodMemoryLimit);
+    core.reset(n);
     aggregates.prepareRun(n);
     components.build(*groundGraph, n, aggregates.atomFlags());
     bool consistent = program.build(core, rules, constraints, weakConstraints, n, aggregates.atoms(), &components);
@@ -77,8 +77,8 @@ void MODEL_GENERATOR::startRun(bool search) {
     checks.startRun(n, program, components, !aggregates.atoms().empty());
     floorLevel = 0;
     lastExclusion.clear();
-    bestPhases.clear();
-    followBest = false;
+    restarts.startRun();
+    core.addListener(&restarts);
     stats.initTimer.stop();
     stats.wellFoundedTimer.start();
     initiallyInconsistent = !consistent || core.inconsistent() || !core.propagate();

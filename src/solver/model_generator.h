@@ -99,7 +99,6 @@ struct MG_CONFIG {
     // A flag that a signal handler sets: the search reads it at each choice and, once it is not
     // 0, stops as if a callback had asked it to. None: nothing interrupts the search.
     const volatile sig_atomic_t *interruption = nullptr;
-    uint64_t nogoodMemoryLimit = NOGOOD_STORE::MEMORY_LIMIT;  // bytes the learned nogoods may take
     // Atoms that the rules use beyond the ground atom table, numbered from its size on: the
     // auxiliary atoms of counts written as rules (solver/translation/aggregate_translation.h), never shown.
     uint32_t auxiliaryAtoms = 0;
@@ -214,7 +213,6 @@ private:
     void backjump(uint32_t target);
     void preferExcludedChange();
     void keepBestPhases();
-    void rephase();
     // A nogood the search adds itself, violated by the assignment: learned, and the contradiction
     // to analyse.
     OUTCOME conflictWith(std::vector<MG_LITERAL> &literals, bool permanent);
@@ -265,14 +263,7 @@ private:
     // subsumes it (learnExclusion).
     std::vector<MG_LITERAL> lastExclusion;
     std::vector<std::pair<uint32_t, MG_LITERAL>> exclusionOrder;  // scratch: each literal's place
-    // The values that the next answer set should try first, taken as saved phases after the
-    // restart that leaves the excluded answer set.
-    std::vector<MG_LITERAL> preferredPhases;
     bool excludedModelLeft = false;  // the last contradiction was the exclusion of an answer set
-    // While optimising: the values of the best model so far, per variable (none before the first
-    // model), and whether the search since the last restart follows them (rephase).
-    std::vector<uint8_t> bestPhases;
-    bool followBest = false;
     std::vector<MG_LITERAL> learned;  // scratch of analysis and of the nogoods the search adds
     TRUTH_ASSIGNMENT model;           // the atoms' values at the last candidate
 

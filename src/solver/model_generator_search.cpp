@@ -54,16 +54,14 @@ void MODEL_GENERATOR::search() {
         // than from all but one of the choices that led to the last.
         bool leaveExcluded = excludedModelLeft;
         excludedModelLeft = false;
-        bool due = restarts.due(core);
+        bool due = restarts.due();
         if ((leaveExcluded || due) && core.decisionLevel() > floorLevel) {
-            backjump(floorLevel);
             bool longRun = !leaveExcluded && restarts.endsLongRun();
-            restarts.restarted(core);
-            if (!longRun) rephase();
-            if (leaveExcluded) {
-                for (MG_LITERAL l : preferredPhases) core.phase[variableOf(l)] = valueGivenBy(l);
-                preferredPhases.clear();
-            }
+            core.restart(floorLevel);
+            // While weighing models, a restart that does not end a long focused run begins the
+            // next stretch of phases (CHOOSER::rephase).
+            if (!longRun && costs.weighsGroundModels()) chooser->rephase();
+            if (leaveExcluded) chooser->takePreferredPhases();
             if (!propagateAsserted()) return;
         }
     }
@@ -116,7 +114,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound() {
         return rejectUnstable();
     if (callbacks.filtersCandidates() && !callbacks.accepts(this, candidate)) return rejectByFilter();
     exclusionAsked = false;
-    preferredPhases.clear();
+    chooser->dropPreferredPhases();
     chooser->modelFound();
     modelFound();
     if (status == MG_STOP) return OUTCOME_STOPPED;
@@ -306,12 +304,11 @@ bool MODEL_GENERATOR::rejectionNogood(std::vector<MG_LITERAL> &out) {
 // when the contradiction holds at the root, or at the levels of the literals the run was given:
 // the search is over.
 bool MODEL_GENERATOR::resolveConflict() {
-    ++core.conflicts;
-    core.decayActivities();
+    core.countConflict();
     const ASSIGNMENT &a = core.assignment();
     uint32_t top = 0;
-    for (MG_LITERAL l : core.conflict) top = std::max(top, a.levelOf(variableOf(l)));
-    if (!costs.weighsGroundModels()) chooser->contradictionAt(core, top, restarts.stable(core));
+    for (MG_LITERAL l : core.conflictLiterals()) top = std::max(top, a.levelOf(variableOf(l)));
+    if (!costs.weighsGroundModels()) chooser->contradictionAt(core, top, restarts.stable());
     if (top < core.decisionLevel()) backjump(top);
     if (core.decisionLevel() <= assumptionLevel) return false;
     if (core.decisionLevel() <= floorLevel) return flipChoice();
@@ -343,39 +340,19 @@ bool MODEL_GENERATOR::flipChoice() {
 // answer set has saved its values. Not while weighing models, where the phases follow the best
 // model (rephase).
 void MODEL_GENERATOR::preferExcludedChange() {
-    preferredPhases.clear();
-    const ASSIGNMENT &a = core.assignment();
-    if (costs.weighsGroundModels() || a.decisionLevel() == 0) return;
-    for (uint32_t i = a.levelBegin(1); i < a.trailSize(); ++i) preferredPhases.push_back(complementOf(a.trailAt(i)));
+    chooser->dropPreferredPhases();
+    if (!costs.weighsGroundModels()) chooser->preferOppositesOf(core.assignment());
 }
 
-// The values taken back are kept as the preferred direction of their variables' next choice,
-// except in the stretches of an optimising search that take the default values (rephase).
+// The chooser keeps the values taken back as the preferred direction of their variables' next
+// choice, except in the stretches of an optimising search that take the default values.
 void MODEL_GENERATOR::backjump(uint32_t target) {
-    core.backjumpTo(target, followBest || bestPhases.empty());
+    core.backjumpTo(target);
     if (floorLevel > target) floorLevel = target;
-    chooser->backjumped(target);
 }
 
 // While optimising, the values of each model are kept: it is the best so far.
 void MODEL_GENERATOR::keepBestPhases() {
     if (!costs.weighsGroundModels() || !costs.optimising()) return;
-    bestPhases.assign(core.phase.size(), VALUE_FREE);
-    core.assignment().copyValues(bestPhases, core.assignment().trailSize());
-}
-
-// After a model, the restarts of a search that weighs models begin two kinds of stretches in
-// turn: one that starts from the values of the best model and saves the values it takes back, so
-// that it improves the best model by changing a few of them, and one that keeps no phases, so that
-// every choice takes its default value (an atom false), from where the models that differ from
-// the best in many values are found. Either alone loses on some programs: the first on covering
-// problems whose cheap models share few values, the second on tours, where the cheaper tour is a
-// few edges away from the best.
-void MODEL_GENERATOR::rephase() {
-    if (!costs.weighsGroundModels() || bestPhases.size() != core.phase.size()) return;
-    followBest = !followBest;
-    if (followBest)
-        core.phase = bestPhases;
-    else
-        std::fill(core.phase.begin(), core.phase.end(), VALUE_FREE);
+    chooser->keepBestPhases(core.assignment());
 }

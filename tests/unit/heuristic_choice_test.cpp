@@ -30,6 +30,10 @@ struct CHOOSER_INSIGHT {
         c.prepareRoot(core);
         c.budget = budget;
     }
+    // The chooser's own activities and phases, set as a search would have left them.
+    static void returnToOrder(CHOOSER &c, MG_VARIABLE v) { c.activity.insert(v); }
+    static void bump(CHOOSER &c, MG_VARIABLE v) { c.activity.bump(v); }
+    static void savePhase(CHOOSER &c, MG_VARIABLE v, uint8_t value) { c.phase[v] = value; }
 };
 
 namespace {
@@ -237,11 +241,11 @@ TEST(HeuristicChoice, TheBudgetBoundsTheLookaheadsOfALongDisjunction) {
     std::string text;
     for (int i = 0; i < 200; ++i) text += (i ? " | a" : "a") + std::to_string(i);
     ROOT root(text + ".", settings(true), DEFAULT_CRITERIA);
-    uint64_t before = root.core.propagations;
+    uint64_t before = root.core.statistics().propagations;
     root.chooseAndDecide();
     EXPECT_GE(root.chooser->lookaheadsPerformed, 4u);
     EXPECT_LT(root.chooser->lookaheadsPerformed, 40u);
-    EXPECT_LE(root.core.propagations - before, 2 * CHOOSER::LOOKAHEAD_WORK_FLOOR);
+    EXPECT_LE(root.core.statistics().propagations - before, 2 * CHOOSER::LOOKAHEAD_WORK_FLOOR);
 }
 
 // Past its budget the look-ahead still ranks two candidates, so that a criterion is compared
@@ -281,7 +285,7 @@ TEST(HeuristicChoice, StablePhasesFollowTheLongestAssignmentWithoutContradiction
     auto next = [&]() {
         MG_LITERAL l = 0;
         EXPECT_EQ(root.chooser->choose(root.core, l), CHOOSER::CHOICE_FOUND);
-        root.core.activity.insert(variableOf(l));
+        CHOOSER_INSIGHT::returnToOrder(*root.chooser, variableOf(l));
         return root.name(l);
     };
     EXPECT_EQ(next(), "a");
@@ -324,12 +328,12 @@ TEST(HeuristicChoice, BodiesThatALoopNogoodNamesFalseAreChosenTrue) {
             root.chooser->contradictionAt(root.core, 2, true);  // records v false as the target
             root.core.backjumpTo(0);
         }
-        root.core.phase[v] = VALUE_FALSE;
+        CHOOSER_INSIGHT::savePhase(*root.chooser, v, VALUE_FALSE);
         // An unfounded set {f} (say) that the rule of f | g could found: its body false, f true.
         std::vector<MG_LITERAL> nogood = {positiveLiteral(atomNumber("f"))};
         if (c.named) nogood.push_back(negativeLiteral(v));
         root.chooser->loopLearned(nogood);
-        root.core.activity.bump(v);
+        CHOOSER_INSIGHT::bump(*root.chooser, v);
         MG_LITERAL l = 0;
         ASSERT_EQ(root.chooser->choose(root.core, l), CHOOSER::CHOICE_FOUND);
         EXPECT_EQ(root.name(l), c.choice);

@@ -11,6 +11,13 @@
 
 namespace {
 
+// The search's thinning with the learned nogoods limited to `bytes`.
+THINNING withMemory(uint64_t bytes) {
+    THINNING t = SEARCH_TUNING::SEARCH_THINNING;
+    t.memory = bytes;
+    return t;
+}
+
 constexpr uint32_t NOGOODS = 10;
 constexpr uint32_t VARIABLES = 4 * (NOGOODS + 1);
 
@@ -35,7 +42,7 @@ bool assertsLast(NOGOOD_STORE &store, uint32_t i) {
 TEST(NogoodStore, ThinningKeepsTheShortDistanceNogoodsWholeAndDropsTheOthers) {
     NOGOOD_STORE store;
     // A limit of one byte: the thinning drops every learned nogood it may.
-    store.reset(VARIABLES, 1);
+    store.reset(VARIABLES, withMemory(1));
     // The program's nogood first, so that the learned ones kept move down over dropped ones.
     std::vector<MG_LITERAL> program = nogoodLiterals(NOGOODS);
     uint32_t programRef = store.addLong(program.data(), 4, false, 0);
@@ -105,7 +112,7 @@ static_assert(TIER_COUNT <= NOGOODS);
 
 TEST(NogoodStore, ThinningKeepsTheCoreTheUsedMiddleTierAndReasons) {
     NOGOOD_STORE store;
-    store.reset(VARIABLES, 1);
+    store.reset(VARIABLES, withMemory(1));
     std::vector<uint32_t> refs(TIER_COUNT, NOGOOD_STORE::NO_NOGOOD);
     auto learn = [&](bool early) {
         for (uint32_t i = 0; i < TIER_COUNT; ++i) {
@@ -150,7 +157,7 @@ TEST(NogoodStore, ThinningKeepsTheCoreTheUsedMiddleTierAndReasons) {
 
 TEST(NogoodStore, ThinningDropsHalfTheLocalTierLeastActiveFirst) {
     NOGOOD_STORE store;
-    store.reset(VARIABLES);
+    store.reset(VARIABLES, SEARCH_TUNING::SEARCH_THINNING);
     std::vector<uint32_t> refs;
     for (uint32_t i = 0; i < 6; ++i) {
         std::vector<MG_LITERAL> literals = nogoodLiterals(i);
@@ -167,7 +174,7 @@ TEST(NogoodStore, ThinningDropsHalfTheLocalTierLeastActiveFirst) {
 // compaction takes back their room, and the nogoods around them keep their literals and watches.
 TEST(NogoodStore, RetiredNogoodsInferNothingAndLeaveTheArenaAtTheNextCompaction) {
     NOGOOD_STORE store;
-    store.reset(VARIABLES);
+    store.reset(VARIABLES, SEARCH_TUNING::SEARCH_THINNING);
     std::vector<uint32_t> refs;
     for (uint32_t i = 0; i < NOGOODS; ++i) {
         std::vector<MG_LITERAL> literals = nogoodLiterals(i);

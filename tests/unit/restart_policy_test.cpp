@@ -1,7 +1,8 @@
 // The restart policy's schedule: focused and stable phases of PHASE_UNIT contradictions times
 // 1, 1, 2, 2, 4, 4, ..., focused first, and in a stable phase a restart after the Luby sequence's
 // number of contradictions (times LUBY_UNIT) since the last one; in a focused phase a restart when
-// the nogoods widen, or after a long run whose nogoods do not narrow.
+// the nogoods widen, or after a long run whose nogoods do not narrow. The policy hears of the
+// contradictions and the nogoods learned as the search core tells them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,8 +12,20 @@
 
 namespace {
 
+using T = SEARCH_TUNING;
+
+// Brings the policy's count of contradictions up to `conflicts`.
+void countUpTo(RESTART_POLICY &policy, uint64_t &count, uint64_t conflicts) {
+    for (; count < conflicts; ++count) policy.conflict();
+}
+
+// `count` nogoods learned, each on `distance` levels.
+void learn(RESTART_POLICY &policy, uint64_t count, uint32_t distance) {
+    for (uint64_t i = 0; i < count; ++i) policy.learned({}, distance);
+}
+
 TEST(RestartPolicy, PhasesAlternateFocusedFirstAndDoubleEveryTwo) {
-    const uint64_t u = RESTART_POLICY::PHASE_UNIT;
+    const uint64_t u = T::PHASE_UNIT;
     struct CASE {
         uint64_t conflicts;
         bool stable;
@@ -26,65 +39,61 @@ TEST(RestartPolicy, PhasesAlternateFocusedFirstAndDoubleEveryTwo) {
     };
     RESTART_POLICY policy;
     policy.start();
-    SEARCH_CORE core;
+    uint64_t count = 0;
     for (const CASE &c : cases) {
-        core.conflicts = c.conflicts;
-        EXPECT_EQ(policy.stable(core), c.stable) << "after " << c.conflicts << " contradictions";
+        countUpTo(policy, count, c.conflicts);
+        EXPECT_EQ(policy.stable(), c.stable) << "after " << c.conflicts << " contradictions";
     }
 }
 
 TEST(RestartPolicy, StablePhaseRestartsAfterLubyNumbers) {
-    const uint64_t u = RESTART_POLICY::PHASE_UNIT, unit = RESTART_POLICY::LUBY_UNIT;
+    const uint64_t u = T::PHASE_UNIT, unit = T::LUBY_UNIT;
     RESTART_POLICY policy;
     policy.start();
-    SEARCH_CORE core;
-    core.conflicts = u;  // the first stable phase
+    uint64_t count = 0;
+    countUpTo(policy, count, u);  // the first stable phase
     uint64_t at = u;
     for (uint64_t k = 0; k < 5; ++k) {
-        policy.restarted(core);
+        policy.restarted();
         const uint64_t next = at + unit * luby(k);
         ASSERT_TRUE(next < 2 * u) << "the restarts of this test stay in the first stable phase";
-        core.conflicts = next - 1;
-        EXPECT_FALSE(policy.due(core)) << "restart " << k;
-        core.conflicts = next;
-        EXPECT_TRUE(policy.due(core)) << "restart " << k;
+        countUpTo(policy, count, next - 1);
+        EXPECT_FALSE(policy.due()) << "restart " << k;
+        countUpTo(policy, count, next);
+        EXPECT_TRUE(policy.due()) << "restart " << k;
         at = next;
     }
 }
 
 // A focused run restarts as soon as its nogoods widen; one whose nogoods keep their width ends
 // after LONG_RUN_UNIT times the Luby number of the long runs before it; one that narrows them
-// goes on however long it gets.
+// goes on however long it gets. No contradiction is counted: the test stays in the first focused
+// phase.
 TEST(RestartPolicy, FocusedRunEndsWhenItsNogoodsWidenOrAfterALongRunThatDoesNotNarrow) {
-    const uint64_t unit = RESTART_POLICY::LONG_RUN_UNIT;
+    const uint64_t unit = T::LONG_RUN_UNIT;
     RESTART_POLICY policy;
     policy.start();
-    SEARCH_CORE core;
-    core.conflicts = 0;  // the first focused phase; the test keeps the count there
-    core.overallDistance = 20;
+    learn(policy, T::OVERALL_DISTANCE_WINDOW, 20);  // the overall average: 20 levels
+    policy.restarted();
 
-    core.recentDistance = 26;  // wider than the overall average by more than a quarter
-    core.learnedSinceRestart = RESTART_POLICY::MIN_RUN - 1;
-    EXPECT_FALSE(policy.due(core));
-    core.learnedSinceRestart = RESTART_POLICY::MIN_RUN;
-    EXPECT_TRUE(policy.due(core));
+    learn(policy, T::MIN_RUN - 1, 26);  // wider than the overall average by more than a quarter
+    EXPECT_FALSE(policy.due());
+    learn(policy, 1, 26);
+    EXPECT_TRUE(policy.due());
     EXPECT_FALSE(policy.endsLongRun()) << "a widening restart is not a long run's";
-    policy.restarted(core);
+    policy.restarted();
 
     for (uint64_t k = 0; k < 5; ++k) {
-        core.recentDistance = 20;  // as wide as usual
-        core.learnedSinceRestart = unit * luby(k) - 1;
-        EXPECT_FALSE(policy.due(core)) << "long run " << k;
-        core.learnedSinceRestart = unit * luby(k);
-        EXPECT_TRUE(policy.due(core)) << "long run " << k;
+        learn(policy, unit * luby(k) - 1, 20);  // as wide as usual
+        EXPECT_FALSE(policy.due()) << "long run " << k;
+        learn(policy, 1, 20);
+        EXPECT_TRUE(policy.due()) << "long run " << k;
         EXPECT_TRUE(policy.endsLongRun()) << "long run " << k;
-        core.recentDistance = 17;  // narrowing: the same run goes on
-        core.learnedSinceRestart = 100 * unit;
-        EXPECT_FALSE(policy.due(core)) << "long run " << k;
-        core.recentDistance = 20;
-        core.learnedSinceRestart = unit * luby(k);
-        ASSERT_TRUE(policy.due(core));
-        policy.restarted(core);
+        learn(policy, 10 * unit, 15);  // narrowing: the same run goes on
+        EXPECT_FALSE(policy.due()) << "long run " << k;
+        learn(policy, 10 * T::RECENT_DISTANCE_WINDOW, 20);  // as wide as usual again
+        ASSERT_TRUE(policy.due());
+        policy.restarted();
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "solver/search/search_core.h"
@@ -158,7 +160,7 @@ TEST(SearchCore, LearnedNogoodsHoldInEveryAllowedAssignmentAndAssertAtTheirLevel
             core.decide(literalOf(v, sign(rng) != 0));
             if (core.propagate()) continue;
             uint32_t top = 0;
-            for (MG_LITERAL l : core.conflict) top = std::max(top, core.levelOf(variableOf(l)));
+            for (MG_LITERAL l : core.conflictLiterals()) top = std::max(top, core.levelOf(variableOf(l)));
             if (top < core.decisionLevel()) core.backjumpTo(top);
             if (core.decisionLevel() == 0) break;
             uint32_t target = core.analyze(learned);
@@ -253,4 +255,58 @@ TEST(SearchCore, ALearnedNogoodLeavesOutWhatItsOtherLiteralsImply) {
     std::vector<MG_LITERAL> learned;
     EXPECT_EQ(core.analyze(learned), 1u);
     EXPECT_EQ(learned, (std::vector<MG_LITERAL>{b, a}));
+}
+
+// What the core tells its listeners, in order, on the contradiction of the test above: the
+// contradiction, the variables its analysis met (c is met, for it lies in the violated nogood,
+// though the nogood learned leaves it out), the nogood with its distance, the literals of level 2
+// freed by the backjump with their values still set, and a restart.
+TEST(SearchCore, ListenersHearOfTheSearchsWorkInOrder) {
+    struct RECORDER : SEARCH_LISTENER {
+        const SEARCH_CORE *core = nullptr;
+        std::vector<std::string> events;
+        void conflict() override { events.push_back("conflict"); }
+        void analysed(std::span<const MG_VARIABLE> met) override {
+            std::vector<MG_VARIABLE> sorted(met.begin(), met.end());
+            std::sort(sorted.begin(), sorted.end());
+            std::string e = "met";
+            for (MG_VARIABLE v : sorted) e += " " + std::to_string(v);
+            events.push_back(e);
+        }
+        void learned(std::span<const MG_LITERAL> nogood, uint32_t distance) override {
+            events.push_back("learned " + std::to_string(nogood.size()) + " on " + std::to_string(distance));
+        }
+        void freed(std::span<const MG_LITERAL> literals) override {
+            std::string e = "freed";
+            for (MG_LITERAL l : literals) e += std::string(" ") + (core->isTrue(l) ? "" : "?") + std::to_string(l);
+            events.push_back(e);
+        }
+        void restarted() override { events.push_back("restarted"); }
+    } recorder;
+    SEARCH_CORE core;
+    core.reset(5);
+    recorder.core = &core;
+    core.addListener(&recorder);
+    MG_LITERAL a = positiveLiteral(0), c = positiveLiteral(1), b = positiveLiteral(2), d = positiveLiteral(3),
+               e = positiveLiteral(4);
+    ASSERT_TRUE(core.addNogood({a, complementOf(c)}));
+    ASSERT_TRUE(core.addNogood({b, complementOf(d)}));
+    ASSERT_TRUE(core.addNogood({b, complementOf(e)}));
+    ASSERT_TRUE(core.addNogood({a, c, d, e}));
+    core.freezeWatches();
+    core.decide(a);
+    ASSERT_TRUE(core.propagate());
+    core.decide(b);
+    ASSERT_FALSE(core.propagate());
+    core.countConflict();
+    std::vector<MG_LITERAL> learned;
+    uint32_t target = core.analyze(learned);
+    core.learn(learned);
+    core.backjumpTo(target);
+    core.restart(0);
+    EXPECT_EQ(core.statistics().conflicts, 1u);
+    const std::vector<std::string> expected = {
+        "conflict", "met 0 1 2 3 4", "learned 2 on 2",
+        "freed " + std::to_string(b) + " " + std::to_string(d) + " " + std::to_string(e), "freed 0 2", "restarted"};
+    EXPECT_EQ(recorder.events, expected);
 }

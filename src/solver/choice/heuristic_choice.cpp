@@ -47,6 +47,13 @@ void CHOOSER::startRun(SEARCH_CORE &core, const CHOICE_PROGRAM &program, bool se
     targetAssigned = 0;
     followTarget = false;
     founding.assign(core.variableCount(), 0);
+    activity.reset(core.variableCount());
+    phase.assign(core.variableCount(), VALUE_FREE);
+    savingPhases = true;
+    best.clear();
+    followBest = false;
+    preferredPhases.clear();
+    core.addListener(this);
 }
 
 void CHOOSER::release() {
@@ -54,6 +61,10 @@ void CHOOSER::release() {
     parts = CHOICE_PROGRAM();
     target = {};
     founding = {};
+    activity.reset(0);
+    phase = {};
+    best = {};
+    preferredPhases = {};
 }
 
 void CHOOSER::dropRootState() {
@@ -85,10 +96,10 @@ CHOOSER::CHOICE CHOOSER::choose(SEARCH_CORE &core, MG_LITERAL &out) {
 }
 
 bool CHOOSER::chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out) {
-    while (!core.activity.empty()) {
-        MG_VARIABLE v = core.activity.removeTop();
+    while (!activity.empty()) {
+        MG_VARIABLE v = activity.removeTop();
         if (!core.isFree(v)) continue;
-        uint8_t p = followTarget && target[v] != VALUE_FREE ? target[v] : core.phase[v];
+        uint8_t p = followTarget && target[v] != VALUE_FREE ? target[v] : phase[v];
         bool negative = p == VALUE_FREE ? v < firstBody : p == VALUE_FALSE;
         // A body that could found an unfounded set is chosen true.
         if (negative && v >= firstBody && founding[v]) negative = false;
@@ -106,6 +117,31 @@ void CHOOSER::contradictionAt(const SEARCH_CORE &core, uint32_t level, bool stab
     if (clean <= targetAssigned) return;
     a.copyValues(target, clean);
     targetAssigned = clean;
+}
+
+void CHOOSER::keepBestPhases(const ASSIGNMENT &a) {
+    best.assign(phase.size(), VALUE_FREE);
+    a.copyValues(best, a.trailSize());
+}
+
+void CHOOSER::rephase() {
+    if (best.empty()) return;
+    followBest = !followBest;
+    if (followBest)
+        phase = best;
+    else
+        std::fill(phase.begin(), phase.end(), VALUE_FREE);
+}
+
+void CHOOSER::preferOppositesOf(const ASSIGNMENT &a) {
+    preferredPhases.clear();
+    if (a.decisionLevel() == 0) return;
+    for (uint32_t i = a.levelBegin(1); i < a.trailSize(); ++i) preferredPhases.push_back(complementOf(a.trailAt(i)));
+}
+
+void CHOOSER::takePreferredPhases() {
+    for (MG_LITERAL l : preferredPhases) phase[variableOf(l)] = valueGivenBy(l);
+    preferredPhases.clear();
 }
 
 void CHOOSER::modelFound() {
@@ -314,17 +350,19 @@ void CHOOSER::measure(const SEARCH_CORE &core, uint32_t from, HEURISTIC_VALUE &i
 bool CHOOSER::lookahead(SEARCH_CORE &core, MG_LITERAL literal, HEURISTIC_VALUE &into) {
     ++lookaheadsPerformed;
     const uint32_t level = core.decisionLevel();
-    const uint64_t before = core.propagations;
+    const uint64_t before = core.statistics().propagations;
     core.decide(literal);
     const uint32_t from = core.assignment().levelBegin(level + 1);
     bool ok = core.propagate();
-    work += core.propagations - before + LOOKAHEAD_WORK_PER_PROBE;
+    work += core.statistics().propagations - before + LOOKAHEAD_WORK_PER_PROBE;
     if (!ok) {
         ++inconsistentLookaheads;
         return false;
     }
     measure(core, from, into);
-    core.backjumpTo(level, false);
+    savingPhases = false;
+    core.backjumpTo(level);
+    savingPhases = true;
     return true;
 }
 
@@ -412,10 +450,10 @@ bool CHOOSER::finishRoot(SEARCH_CORE &core, MG_LITERAL &out) {
     for (uint32_t i = static_cast<uint32_t>(order.size()); i-- > 0;) {
         const RANKED &r = slots[order[i]];
         MG_LITERAL preferred = preferredLiteral(r);
-        core.phase[r.candidate.atom] = valueGivenBy(preferred);
+        phase[r.candidate.atom] = valueGivenBy(preferred);
         // Each bump weighs more than the one before: the best is bumped last.
-        core.activity.bump(r.candidate.atom);
-        core.activity.decay();
+        activity.bump(r.candidate.atom);
+        activity.decay();
         if (i == 0) out = preferred;
     }
     return true;

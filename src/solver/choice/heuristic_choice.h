@@ -1,11 +1,11 @@
 // The chooser, a part of the model generator: the literal that each search level opens with.
 //
-// Under -OH (the default) the chooser takes the most active free variable of the search core
-// (conflict analysis bumps the variables it meets) with the value it last had, its saved phase (in
-// the restarts' stable phases its target phase first, below); a variable that never had one takes
-// the default sign, false for an atom and true for a body; a body that could found an unfounded
-// set a model check found is chosen true (below). At the root of a run, where the activity order
-// holds no information yet, it first looks ahead:
+// Under -OH (the default) the chooser takes the most active free variable (conflict analysis bumps
+// the variables it meets) with the value it last had, its saved phase (in the restarts' stable
+// phases its target phase first, below); a variable that never had one takes the default sign,
+// false for an atom and true for a body; a body that could found an unfounded set a model check
+// found is chosen true (below). The chooser owns the activities and every kind of phase. At the
+// root of a run, where the activity order holds no information yet, it first looks ahead:
 // - The candidates are the undecided atoms that an open rule offers. A rule is open when no head
 //   atom is true, its body is not false and its positive body is true; its undecided head atoms
 //   are candidates to make true and, under --negpts (the default), its undecided atoms under `not`
@@ -23,56 +23,37 @@
 //   where each look-ahead decides most of the program, so costs a bounded multiple of its size,
 //   not its square: the budget twice, one failed candidate and two ranked ones at most.
 // - The best --ptcache= candidates (at most one per atom and polarity) are ranked by the criteria
-//   of --heuristic= (solver/choice/heuristic_value.h), under --complpt with the records of both literals
-//   combined by --combineheuristic=; among equals the one looked ahead last ranks first. The best
-//   is the first choice, in the polarity its records prefer under --canchoosecomplpt (else its
-//   own literal). The ranked candidates then take that polarity as their saved phase and gain
-//   activity in rank order, the best most, so that the next choices follow the ranking until
-//   contradictions outweigh it. With --ptcache=0, or without candidates, nothing is ranked and
-//   the activity decides from the start.
+//   of --heuristic= (solver/choice/heuristic_value.h), under --complpt with the records of both
+//   literals combined by --combineheuristic=; among equals the one looked ahead last ranks first.
+//   The best is the first choice, in the polarity its records prefer under --canchoosecomplpt
+//   (else its own literal). The ranked candidates then take that polarity as their saved phase
+//   and gain activity in rank order, the best most, so that the next choices follow the ranking
+//   until contradictions outweigh it. With --ptcache=0, or without candidates, nothing is ranked
+//   and the activity decides from the start.
 // The policy is the same for every program: no switch by size, shape, the number of aggregates or
-// weak constraints. Its parts and the measurements behind them (CPU time over clingo's, geometric
-// mean of 60 runs of bench/families_gen.py: Hamiltonian cycles, grid paths, knight's tours,
-// quasigroups, Sudokus, pigeon-holes, colourings, 2QBF, head-cycle programs, covers, dominating
-// sets, travelling salesmen, 3-SAT, counting; bench/README.md has the whole table):
-// - Phases are saved on every backjump and kept (SEARCH_CORE::backjumpTo): 0.80x, worst run
-//   8.5x. Saving them only on backjumps that take back more than 150 or 500 literals, or
-//   forgetting them every 50 restarts, gave 0.85x to 0.93x, worst 8.5x to 15.6x.
+// weak constraints. Its parts and why (bench/README.md, "The chooser's policy", has the
+// measurements behind each):
+// - Phases are saved on every backjump and kept: saving them only on long backjumps, or
+//   forgetting them now and then, lost on most families.
 // - In the stable phases of the restarts a variable takes its target phase before its saved one:
 //   its value in the longest assignment that met no contradiction (the literals below the level
 //   of a contradiction, recorded whenever they outnumber the last record), as SAT solvers with
-//   target phases do; the record starts afresh after each answer set. Contradictions of the
-//   3-colourings of random graphs (60 of 500 and 1000 nodes) fell to 0.62 of what they were,
-//   Sudokus 0.64, grid paths 0.73, dominating sets 0.4 to 0.8, the other families the same or
-//   within noise (CPU time over clingo's, 180 runs: 1.08x before, 0.85x after). In the focused
-//   phases as well it cost the head-cycle programs (brave and cautious consequences, many answer
-//   sets: up to 400 times the contradictions); while weighing models it cost the weighted vertex
-//   covers 1.2x to 2x, and there the phases follow the best model instead (rephase,
-//   solver/model_generator_search.cpp).
+//   target phases do; the record starts afresh after each answer set. It cuts the contradictions
+//   of large satisfiable puzzles and colourings. Not in the focused phases, where it cost the
+//   head-cycle programs with many answer sets, and not while weighing models, where the phases
+//   follow the best model instead (rephase).
 // - A body that the loop nogood of a failed model check names false (the body of a rule that could
-//   found the unfounded set the check found, solver/model_generator_search.cpp) is chosen true from
-//   then on, whatever its saved or target phase: the next candidates keep a rule that founds that
-//   set, instead of going back to the values of the one rejected. 2QBF by saturation, 3 of 40 and
-//   3 of 80 variables: 0.9x to 0.7x and 14x to 0.7x, contradictions at 80 variables 147,198,
-//   14,319 and 23,477 to 451, 412 and 549, model checks 12,431, 1,602 and 3,086 to 100, 92 and
-//   57; the other head-cycle programs, whose checks rarely fail, search as before (the enumerations
-//   of 2QBF answer sets meet more contradictions, in the same time). Every body chosen true,
-//   named or not, cost the Hamiltonian cycles of 800 nodes 2.4x to 21x their time and the grid
-//   paths of 20 rows up to 11x.
-// - Restarts alternate focused and stable phases (solver/search/restart_policy.h). A focused run ends when
-//   its learned nogoods widen, or after 500 times a Luby number of them when they neither widen
-//   nor narrow: bin packing with a #sum per bin, whose nogoods are all about as wide, never
-//   restarted in a focused phase (26 bins 0.34x of that time over ten seeds; vertex covers of 80
-//   nodes 1.18x, pigeon-holes of 9 and 10 holes 1.5x).
-// - The look-ahead runs at the root only, within the budget above: the look-ahead at every level
-//   that the chooser used before cost two to three orders of magnitude where it kept choosing
-//   (closed knight's tours of 12 and 14 rows: no answer in 60 s where clingo takes 0.04 s and
-//   0.12 s; now 0.3x to 0.7x of clingo's time).
+//   found the unfounded set the check found) is chosen true from then on, whatever its saved or
+//   target phase: the next candidates keep a rule that founds that set, instead of going back to
+//   the values of the one rejected (2QBF by saturation needs far fewer checks). Only those
+//   bodies: every body chosen true cost tours and paths orders of magnitude.
+// - Restarts alternate focused and stable phases (solver/search/restart_policy.h).
+// - The look-ahead runs at the root only, within the budget above: at every level it cost two to
+//   three orders of magnitude where it kept choosing (closed knight's tours).
 // - The one rewriting the search depends on, counts in constraints as rules, applies to every
-//   count whose guards need a height of 3 to 64 (solver/translation/aggregate_translation.h), so its size
-//   stays linear in the elements: the dominating sets with one global #count of 60 nodes took 30x
-//   to 71x clingo's time with the count propagated as a whole, 0.9x to 2.4x with it as rules; a
-//   higher bound (the balanced colourings, a third of the nodes) keeps the aggregate.
+//   count whose guards need a height of 3 to 64 (solver/translation/aggregate_translation.h), so
+//   its size stays linear in the elements; a count propagated as a whole learns far weaker
+//   nogoods where its bound is low.
 // Under -OH-, and for a caller that asks for it (SEARCH_CONFIG::ruleOrderChoice: many small programs
 // searched once each), there is no look-ahead: the chooser takes the first open literal in rule
 // order, from the rule of its last choice on: of the first open rule, an undecided atom under
@@ -108,8 +89,11 @@
 
 #include "grounding/ground_program.h"
 #include "solver/choice/heuristic_value.h"
+#include "solver/search/activity_heap.h"
+#include "solver/search/assignment.h"
 #include "solver/search/literal.h"
 #include "solver/search/search_config.h"
+#include "solver/search/search_listener.h"
 #include "support/timer.h"
 
 class COST_BOUND;
@@ -128,7 +112,11 @@ struct CHOICE_PROGRAM {
     const COST_BOUND *costBound = nullptr;                  // none when the run weighs no costs
 };
 
-class CHOOSER {
+// The chooser owns the variables' activities and their phases (saved, target, best, preferred):
+// the core tells it of contradictions, of the variables analysis met and of the literals a
+// backjump frees (it is one of the core's listeners); the search loop tells it of answer sets,
+// loop nogoods and the stretches of an optimising search.
+class CHOOSER : public SEARCH_LISTENER {
 public:
     // `timed`: whether choices are timed (for the statistics).
     CHOOSER(const SEARCH_CONFIG &settings, const std::vector<uint32_t> &levelNumbers, bool timed);
@@ -143,8 +131,6 @@ public:
     // CHOICE_CONTRADICTION when a look-ahead failed (its contradiction left in the core, one level
     // above the one the search is at).
     CHOICE choose(SEARCH_CORE &core, MG_LITERAL &out);
-    // The search jumped back to the level.
-    void backjumped(uint32_t) {}
     // A contradiction at `level` (the assignment below it had none), met in a stable phase of the
     // restarts or not; not called while the search weighs models, whose phases follow the best
     // model.
@@ -154,6 +140,40 @@ public:
     // A failed model check's loop nogood: the body variables it names false (the bodies that
     // could found the unfounded set) are from now on chosen true.
     void loopLearned(std::span<const MG_LITERAL> nogood);
+
+    // --- The phases of an optimising search and of a search that leaves an excluded answer set ---
+    // The values of the model just found (the best so far) are kept as the best phases.
+    void keepBestPhases(const ASSIGNMENT &a);
+    // After a model, the restarts of a search that weighs models begin two kinds of stretches in
+    // turn: one that starts from the values of the best model and saves the values it takes back,
+    // so that it improves the best model by changing a few of them, and one that keeps no phases,
+    // so that every choice takes its default value (an atom false), from where the models that
+    // differ from the best in many values are found. Either alone loses on some programs: the
+    // first on covering problems whose cheap models share few values, the second on tours, where
+    // the cheaper tour is a few edges away from the best. Nothing before the first best model.
+    void rephase();
+    // The next answer set should change as many of the values above level 0 as it can: their
+    // opposites are preferred, as saved phases, once `takePreferredPhases` is called (after the
+    // restart that leaves the answer set has saved its values).
+    void preferOppositesOf(const ASSIGNMENT &a);
+    void takePreferredPhases();
+    void dropPreferredPhases() { preferredPhases.clear(); }
+
+    // --- What the core tells ---
+    void conflict() override { activity.decay(); }
+    void analysed(std::span<const MG_VARIABLE> met) override {
+        for (MG_VARIABLE v : met) activity.bump(v);
+    }
+    // The freed variables return to the activity order, newest first, with their values saved as
+    // phases, except in a look-ahead and in the stretches of an optimising search that keep none.
+    void freed(std::span<const MG_LITERAL> literals) override {
+        bool save = savingPhases && (followBest || best.empty());
+        for (size_t i = literals.size(); i-- > 0;) {
+            MG_VARIABLE v = variableOf(literals[i]);
+            if (save) phase[v] = valueGivenBy(literals[i]);
+            activity.insert(v);
+        }
+    }
 
     // Items of the program's size per unit of look-ahead work, and the least a root may spend. A look-ahead
     // costs besides its literals about as much as propagating LOOKAHEAD_WORK_PER_PROBE more (the
@@ -210,6 +230,19 @@ private:
     bool followTarget = false;
     // Per variable: a body that a failed model check's loop nogood named false (loopLearned).
     std::vector<uint8_t> founding;
+
+    // The activity order of the free variables, and per variable the value it had when the search
+    // last took it back (its saved phase), or VALUE_FREE.
+    ACTIVITY_ORDER<true> activity;
+    std::vector<uint8_t> phase;
+    // False while a look-ahead takes back its literal: a look-ahead saves no phases.
+    bool savingPhases = true;
+    // The values of the best model of an optimising search (empty before the first), and whether
+    // the stretch since the last restart follows them (rephase).
+    std::vector<uint8_t> best;
+    bool followBest = false;
+    // The literals preferred once the search has left an excluded answer set.
+    std::vector<MG_LITERAL> preferredPhases;
 
     // --- The root look-ahead of the run ---
     bool rootPending = false;   // the root look-ahead is still to run or to finish

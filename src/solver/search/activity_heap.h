@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/search/search_config.h"
+
 template <bool TIES_BY_NUMBER>
 class ACTIVITY_ORDER {
 public:
@@ -69,7 +71,7 @@ public:
         if (position[x] >= 0) up(position[x]);
     }
     // After each contradiction: later bumps weigh more (the older ones decay).
-    void decay() { increment *= 1.0 / 0.95; }
+    void decay() { increment *= 1.0 / SEARCH_TUNING::ACTIVITY_DECAY; }
     double of(uint32_t x) const { return activity[x]; }
 
 private:
@@ -110,8 +112,5 @@ private:
         position[x] = i;
     }
 };
-
-// The model generator's order of the atoms: ties by atom number.
-using ACTIVITY_HEAP = ACTIVITY_ORDER<true>;
 
 #endif

@@ -94,15 +94,13 @@ public:
     void moveReason(MG_VARIABLE v, uint32_t ref) { data[v].reason.data = ref; }
     // A new level begins at the end of the trail.
     void newLevel() { levelStart.push_back(static_cast<uint32_t>(trail.size())); }
-    // Frees every variable assigned above level `d`, newest first, handing each literal to
-    // `freed` before it goes; `head` is moved back to the trail's new end when it was beyond it.
-    template <class FREED>
-    void undoTo(uint32_t d, FREED freed) {
+    // Frees every variable assigned above level `d`; `head` is moved back to the trail's new end
+    // when it was beyond it.
+    void undoTo(uint32_t d) {
         if (d >= decisionLevel()) return;
         uint32_t end = levelStart[d];
         for (uint32_t i = static_cast<uint32_t>(trail.size()); i-- > end;) {
             MG_LITERAL l = trail[i];
-            freed(l);
             value[l] = value[complementOf(l)] = VALUE_FREE;
         }
         trail.resize(end);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-void NOGOOD_STORE::reset(uint32_t variables, uint64_t limit) {
+void NOGOOD_STORE::reset(uint32_t variables, const THINNING &thinning) {
     // The lists keep what they allocated: a generator that searches many small programs (the
     // checks of secure planning) does not allocate them again.
     size_t literals = size_t(2) * variables;
@@ -22,8 +22,10 @@ void NOGOOD_STORE::reset(uint32_t variables, uint64_t limit) {
     learnedLive = 0;
     liveBytes = 0;
     garbage = 0;
-    memoryLimit = limit;
-    nextCheck = limit;
+    memoryLimit = thinning.memory;
+    nextCheck = thinning.memory;
+    coreTier = thinning.coreDistance;
+    middleTier = thinning.middleDistance;
     activityIncrement = 1.0f;
 }
 

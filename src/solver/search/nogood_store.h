@@ -20,8 +20,8 @@
 // analysis sets (as does learning). Their distance is taken when they are learned and lowered
 // whenever analysis reads them and finds their literals on fewer levels. They fall in three tiers
 // by distance, and are thinned on a schedule and whenever they outgrow their memory limit:
-// - core, distance CORE_DISTANCE (2) or less: kept for the life of the store;
-// - middle, distance MIDDLE_DISTANCE (6) or less: kept while used since the last thinning; one
+// - core, distance `coreDistance` or less: kept for the life of the store;
+// - middle, distance `middleDistance` or less: kept while used since the last thinning; one
 //   that was not goes down to the local tier for good (unless its distance is lowered into the
 //   middle again) and meets that tier's thinning at once;
 // - local, the others: half of them are dropped at each thinning, the least active first, and
@@ -39,6 +39,7 @@
 
 #include "solver/search/assignment.h"
 #include "solver/search/literal.h"
+#include "solver/search/search_config.h"
 
 struct NOGOOD_WATCH {
     uint32_t ref;
@@ -47,12 +48,11 @@ struct NOGOOD_WATCH {
 
 class NOGOOD_STORE {
 public:
-    static constexpr uint64_t MEMORY_LIMIT = uint64_t(8) << 20;
     // What a nogood reference is when there is none.
     static constexpr uint32_t NO_NOGOOD = UINT32_MAX;
 
-    // Empty, over `variables` variables, learned nogoods limited to `limit` bytes.
-    void reset(uint32_t variables, uint64_t limit = MEMORY_LIMIT);
+    // Empty, over `variables` variables, learned nogoods in tiers and limited in bytes by `thinning`.
+    void reset(uint32_t variables, const THINNING &thinning);
     // Room for one more variable's lists.
     void addVariable() {
         literalCount += 2;
@@ -87,14 +87,14 @@ public:
     MG_LITERAL *literalsOf(uint32_t ref) { return arena.data() + ref; }
     bool isLearned(uint32_t ref) const { return (arena[ref - FLAGS_BEFORE] & LEARNED) != 0; }
     // The tiers of the learned nogoods, by distance (see above).
-    static constexpr uint32_t CORE_DISTANCE = 2, MIDDLE_DISTANCE = 6;
+    uint32_t coreDistance() const { return coreTier; }
     uint32_t distanceOf(uint32_t ref) const { return arena[ref - FLAGS_BEFORE] >> DISTANCE_SHIFT; }
     // Analysis found the literals of a learned nogood on `distance` levels, fewer than its own: it
     // takes that distance, and a tier by it.
     void lowerDistance(uint32_t ref, uint32_t distance) {
         uint32_t &flags = arena[ref - FLAGS_BEFORE];
         flags = (flags & ((1u << DISTANCE_SHIFT) - 1)) | (distance << DISTANCE_SHIFT);
-        if (distance <= MIDDLE_DISTANCE) flags &= ~uint32_t(LOCAL);
+        if (distance <= middleTier) flags &= ~uint32_t(LOCAL);
     }
     const std::vector<NOGOOD_WATCH> &watchesOf(MG_LITERAL l) const { return watches[l]; }
 
@@ -105,7 +105,7 @@ public:
     // Analysis read a learned nogood: its activity grows and it counts as used. After each
     // contradiction the activity of later reads weighs more.
     void bump(uint32_t ref);
-    void decayActivity() { activityIncrement *= 1.0f / 0.999f; }
+    void decayActivity() { activityIncrement *= 1.0f / SEARCH_TUNING::NOGOOD_ACTIVITY_DECAY; }
 
     // Learned nogoods of three or more literals, the literals they hold, the bytes they take.
     uint32_t learnedCount() const { return learnedLive; }
@@ -157,8 +157,9 @@ private:
     uint32_t learnedLive = 0;
     uint64_t liveBytes = 0;
     uint64_t garbage = 0;  // words of dropped nogoods still in the arena
-    uint64_t memoryLimit = MEMORY_LIMIT;
-    uint64_t nextCheck = MEMORY_LIMIT;
+    uint64_t memoryLimit = 0;
+    uint64_t nextCheck = 0;
+    uint32_t coreTier = 0, middleTier = 0;
     float activityIncrement = 1.0f;
 
     float activityOf(uint32_t ref) const;
@@ -261,8 +262,8 @@ void NOGOOD_STORE::reduce(LOCKED locked, MOVED moved) {
         uint32_t distance = flags >> DISTANCE_SHIFT;
         bool used = (flags & USED) != 0;
         flags &= ~uint32_t(USED);
-        if (distance <= CORE_DISTANCE || locked(ref)) continue;
-        if (distance <= MIDDLE_DISTANCE && !(flags & LOCAL)) {
+        if (distance <= coreTier || locked(ref)) continue;
+        if (distance <= middleTier && !(flags & LOCAL)) {
             if (used) continue;
             flags |= LOCAL;
         }

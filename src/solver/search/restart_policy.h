@@ -1,21 +1,14 @@
 // When the search restarts: it takes back every choice above the floor and keeps what it learned.
 //
 // The policy alternates between two phases. In a focused phase the search restarts as soon as the
-// nogoods it learns get wider than usual: when the average distance of the last ones (in levels,
-// SEARCH_CORE::recentDistance) exceeds the average of all by a quarter, after at least MIN_RUN of
-// them; this is what proves unsatisfiable cores (pigeon-holes) quickly. Where every nogood is
+// nogoods it learns get wider than usual: when the average distance of the last ones (in levels)
+// exceeds the average of all by a quarter (WIDENING), after at least MIN_RUN of them; this is what proves unsatisfiable cores (pigeon-holes) quickly. Where every nogood is
 // about as wide as the others (bin packing with a #sum per bin: distances of 40 to 60 levels with
 // little spread) that test never fires, and a focused run went on for 60,000 contradictions; so a
 // run whose nogoods are not getting narrower either (the recent average at least NARROWING times
 // the overall one) also ends after LONG_RUN_UNIT times a Luby number of nogoods, the Luby sequence
 // counting these long runs; a run that narrows its nogoods goes on. Such a restart keeps the
-// stretch an optimisation follows (MODEL_GENERATOR::rephase). Measured over ten seeds each against
-// the search without it (time, geometric means): bin packing of 18 and 26 bins 0.57x and 0.34x,
-// dominating sets of 80 nodes 0.44x, quasigroups of 30 0.88x, Sudokus of 25 0.93x, set covers and
-// dominating sets with #count 1.0x; vertex covers of 80 1.18x, balanced colourings of 600 1.35x,
-// pigeon-holes of 9 and 10 holes 1.5x (single instances, which any change to the restarts moves
-// by half either way). Without the narrowing test vertex covers took 1.63x; with runs of 200
-// times a Luby number, bin packing gained as much and vertex covers took 1.6x as well.
+// stretch an optimisation follows (CHOOSER::rephase); bench/README.md has the measurements.
 //
 // In a stable phase the search restarts after a Luby number of contradictions (times LUBY_UNIT),
 // which lets the saved phases carry it through long stretches of a large satisfiable puzzle; the
@@ -23,58 +16,78 @@
 // (solver/choice/heuristic_choice.h). A focused and a stable phase take PHASE_UNIT contradictions each,
 // the next two twice as many each, and so on, so that neither kind of program waits long for the
 // phase that suits it.
+//
+// The policy owns its measurements: as one of the core's listeners it hears of every
+// contradiction, every nogood learned with its distance, and each restart. The numbers are
+// SEARCH_TUNING's.
 #ifndef QUARN_SOLVER_RESTART_POLICY_H
 #define QUARN_SOLVER_RESTART_POLICY_H
 
+#include <algorithm>
 #include <cstdint>
 
 #include "solver/search/luby.h"
-#include "solver/search/search_core.h"
+#include "solver/search/search_config.h"
+#include "solver/search/search_listener.h"
 
-class RESTART_POLICY {
+class RESTART_POLICY : public SEARCH_LISTENER {
 public:
-    static constexpr uint64_t LUBY_UNIT = 100;
-    static constexpr uint64_t PHASE_UNIT = 1000;
-    static constexpr uint64_t MIN_RUN = 50;
-    static constexpr uint64_t LONG_RUN_UNIT = 500;
-    static constexpr double NARROWING = 0.9;
-
     void start() {
         restarts = 0;
         longRuns = 0;
         longRun = false;
-        lubyAt = LUBY_UNIT;
+        lubyAt = SEARCH_TUNING::LUBY_UNIT;
     }
-    // Whether the search, after `core.conflicts` contradictions, restarts now.
-    bool due(const SEARCH_CORE &core) {
+    // Whether the search restarts now.
+    bool due() {
         longRun = false;
-        if (!focusedPhase(core.conflicts)) return core.conflicts >= lubyAt;
-        if (core.learnedSinceRestart >= MIN_RUN && core.recentDistance * 0.8 > core.overallDistance) return true;
-        longRun = core.recentDistance >= NARROWING * core.overallDistance &&
-                  core.learnedSinceRestart >= LONG_RUN_UNIT * luby(longRuns);
+        if (!focusedPhase(conflicts)) return conflicts >= lubyAt;
+        if (learnedSinceRestart >= SEARCH_TUNING::MIN_RUN && recentDistance * SEARCH_TUNING::WIDENING > overallDistance)
+            return true;
+        longRun = recentDistance >= SEARCH_TUNING::NARROWING * overallDistance &&
+                  learnedSinceRestart >= SEARCH_TUNING::LONG_RUN_UNIT * luby(longRuns);
         return longRun;
     }
     // Whether the restart that `due` asked for ends a long focused run.
     bool endsLongRun() const { return longRun; }
     // Whether the search is in a stable phase (the chooser then follows its target phases).
-    bool stable(const SEARCH_CORE &core) const { return !focusedPhase(core.conflicts); }
+    bool stable() const { return !focusedPhase(conflicts); }
+
+    // --- What the core tells ---
+    void conflict() override { ++conflicts; }
+    void learned(std::span<const MG_LITERAL>, uint32_t distance) override {
+        ++learnedSinceRestart;
+        ++learnedTotal;
+        overallDistance += (distance - overallDistance) /
+                           static_cast<double>(std::min(learnedTotal, SEARCH_TUNING::OVERALL_DISTANCE_WINDOW));
+        recentDistance += (distance - recentDistance) /
+                          static_cast<double>(std::min(learnedSinceRestart, SEARCH_TUNING::RECENT_DISTANCE_WINDOW));
+    }
     // The search restarted (or left an answer set by a restart).
-    void restarted(SEARCH_CORE &core) {
+    void restarted() override {
         if (longRun) ++longRuns;
         longRun = false;
-        core.learnedSinceRestart = 0;
-        lubyAt = core.conflicts + LUBY_UNIT * luby(restarts++);
+        learnedSinceRestart = 0;
+        lubyAt = conflicts + SEARCH_TUNING::LUBY_UNIT * luby(restarts++);
     }
+    // A run over a new search core begins: its contradictions count from 0.
+    void startRun() { conflicts = 0; }
 
 private:
     uint64_t restarts = 0;
     uint64_t longRuns = 0;
     bool longRun = false;
-    uint64_t lubyAt = LUBY_UNIT;
+    uint64_t lubyAt = SEARCH_TUNING::LUBY_UNIT;
+    uint64_t conflicts = 0;
+    // The distances (in levels) of the nogoods learned: their average over the last ones and over
+    // all, and how many were learned since the search last restarted.
+    double recentDistance = 0, overallDistance = 0;
+    uint64_t learnedSinceRestart = 0;
+    uint64_t learnedTotal = 0;
 
     // Phases of PHASE_UNIT contradictions times 1, 1, 2, 2, 4, 4, ...: focused first.
     static bool focusedPhase(uint64_t conflicts) {
-        uint64_t c = conflicts / PHASE_UNIT, span = 1, at = 0;
+        uint64_t c = conflicts / SEARCH_TUNING::PHASE_UNIT, span = 1, at = 0;
         bool focused = true;
         while (c >= at + span) {
             at += span;

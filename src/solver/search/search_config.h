@@ -1,7 +1,7 @@
-// The search's settings, taken from the command line by the driver and handed to each
-// MODEL_GENERATOR in its MG_CONFIG; the generator keeps one copy, which its chooser and its model
-// checker read as plain members. A generator that a front-end builds for its own checks is
-// given the run's settings as well.
+// The search's settings: those taken from the command line by the driver and handed to each
+// MODEL_GENERATOR in its MG_CONFIG (the generator keeps one copy, which its chooser and its model
+// checker read as plain members; a generator that a front-end builds for its own checks is given
+// the run's settings as well), and the tuning numbers that are the same for every program.
 #pragma once
 
 #include <cstdint>
@@ -20,4 +20,60 @@ struct SEARCH_CONFIG {
     // No look-ahead even under -OH: for the many small programs that a caller searches once each,
     // looking ahead costs more than the search it saves.
     bool ruleOrderChoice = false;
+};
+
+// How a search core thins its learned nogoods (solver/search/nogood_store.h): first after `first`
+// contradictions, then after `first` + `step` times the thinnings so far; nogoods of distance
+// `coreDistance` or less are kept for good, of `middleDistance` or less while analysis uses
+// them, the others are halved at each thinning, the least active first; they may take `memory`
+// bytes before a thinning by size.
+struct THINNING {
+    uint64_t first;
+    uint64_t step;
+    uint32_t coreDistance;
+    uint32_t middleDistance;
+    uint64_t memory;
+};
+
+// The tuning numbers of the searches, one line each on what they do. No number depends on the
+// program: bench/README.md has the measurements behind them.
+struct SEARCH_TUNING {
+    // A variable's activity: each contradiction's bumps weigh 1 / ACTIVITY_DECAY times the last's.
+    static constexpr double ACTIVITY_DECAY = 0.95;
+    // A learned nogood's activity, bumped when analysis reads it, decays so after each contradiction.
+    static constexpr float NOGOOD_ACTIVITY_DECAY = 0.999f;
+
+    // The learned nogoods' distances (levels among their literals) are followed as two running
+    // averages: the recent one over about the last RECENT_DISTANCE_WINDOW nogoods learned, the
+    // overall one over about the last OVERALL_DISTANCE_WINDOW.
+    static constexpr uint64_t RECENT_DISTANCE_WINDOW = 50;
+    static constexpr uint64_t OVERALL_DISTANCE_WINDOW = 100000;
+
+    // Restarts (solver/search/restart_policy.h). Focused and stable phases take PHASE_UNIT
+    // contradictions each at first, twice as many at every second phase after.
+    static constexpr uint64_t PHASE_UNIT = 1000;
+    // In a stable phase the search restarts after LUBY_UNIT times a Luby number of contradictions.
+    static constexpr uint64_t LUBY_UNIT = 100;
+    // In a focused phase it restarts once the recent distance times WIDENING exceeds the overall
+    // one (the recent nogoods a quarter wider), after at least MIN_RUN nogoods;
+    static constexpr double WIDENING = 0.8;
+    static constexpr uint64_t MIN_RUN = 50;
+    // and after LONG_RUN_UNIT times a Luby number of nogoods that do not narrow (the recent
+    // distance at least NARROWING times the overall one).
+    static constexpr uint64_t LONG_RUN_UNIT = 500;
+    static constexpr double NARROWING = 0.9;
+
+    // The answer-set search thins its learned nogoods after 2000 contradictions, then 2010 more,
+    // 2020 more, ...; it keeps those on 2 levels or fewer for good, those on 6 or fewer while used,
+    // and lets them take 8 MiB.
+    static constexpr THINNING SEARCH_THINNING = {2000, 10, 2, 6, uint64_t(8) << 20};
+
+    // The model checker's satisfiability tests (solver/checks/check_search.h) restart after
+    // CHECK_LUBY_UNIT times a Luby number of contradictions, counted afresh in every test.
+    static constexpr uint64_t CHECK_LUBY_UNIT = 64;
+    // They thin their learned nogoods after 300 contradictions, then 310 more, 320 more, ..., and
+    // keep none for good but those of one literal: every candidate's values sit on one level, so
+    // that most nogoods of a test span two levels and a store that kept them would grow with every
+    // test.
+    static constexpr THINNING CHECK_THINNING = {300, 10, 1, 1, uint64_t(8) << 20};
 };

@@ -2,9 +2,18 @@
 
 #include <algorithm>
 
-void SEARCH_CORE::reset(uint32_t variables, uint64_t limit) {
+namespace {
+
+// A level's bit in a 32-bit signature of a set of levels: two literals whose levels' bits differ
+// lie on different levels (the test of minimisation, before it reads any reason).
+inline uint32_t levelBit(uint32_t level) { return 1u << (level & 31); }
+
+}  // namespace
+
+void SEARCH_CORE::reset(uint32_t variables, const THINNING &schedule) {
     a.reset(variables);
-    nogoods.reset(variables, limit);
+    thinning = schedule;
+    nogoods.reset(variables, schedule);
     propagators.clear();
     pendingWatches.clear();
     watchStart.assign(size_t(2) * variables + 1, 0);
@@ -15,15 +24,12 @@ void SEARCH_CORE::reset(uint32_t variables, uint64_t limit) {
     subsumed.clear();
     conflict.clear();
     conflictRef = NOGOOD_STORE::NO_NOGOOD;
-    activity.reset(variables);
-    phase.assign(variables, VALUE_FREE);
+    listeners.clear();
     seen.assign(variables, 0);
     seenList.clear();
     levelMarks.reset(variables + 2);
-    conflicts = 0;
-    decisionCount = 0;
-    propagations = 0;
-    reduceAt = REDUCE_FIRST;
+    counts = CORE_STATISTICS();
+    reduceAt = thinning.first;
     reductions = 0;
 }
 
@@ -32,8 +38,6 @@ MG_VARIABLE SEARCH_CORE::addVariable() {
     nogoods.addVariable();
     watchStart.push_back(watchStart.back());
     watchStart.push_back(watchStart.back());
-    activity.add(true);
-    phase.push_back(VALUE_FREE);
     seen.push_back(0);
     return v;
 }
@@ -130,7 +134,7 @@ bool SEARCH_CORE::propagate() {
     for (;;) {
         while (a.head < a.trailSize()) {
             MG_LITERAL l = a.trailAt(a.head++);
-            ++propagations;
+            ++counts.propagations;
             if (!nogoods.propagate(a, l, conflict, conflictRef)) return false;
             for (uint32_t i = watchStart[l], e = watchStart[l + 1]; i < e; ++i) {
                 const PROPAGATOR_WATCH &w = watchItems[i];
@@ -150,14 +154,19 @@ bool SEARCH_CORE::propagate() {
     }
 }
 
-void SEARCH_CORE::backjumpTo(uint32_t d, bool savePhases) {
+void SEARCH_CORE::backjumpTo(uint32_t d) {
     if (d >= a.decisionLevel()) return;
-    a.undoTo(d, [&](MG_LITERAL l) {
-        MG_VARIABLE v = variableOf(l);
-        if (savePhases) phase[v] = valueGivenBy(l);
-        activity.insert(v);
-    });
+    uint32_t from = a.levelBegin(d + 1);
+    std::span<const MG_LITERAL> freed(a.literals().data() + from, a.trailSize() - from);
+    for (SEARCH_LISTENER *l : listeners) l->freed(freed);
+    a.undoTo(d);
     for (PROPAGATOR *p : propagators) p->undo(*this, d);
+}
+
+void SEARCH_CORE::countConflict() {
+    ++counts.conflicts;
+    nogoods.decayActivity();
+    for (SEARCH_LISTENER *l : listeners) l->conflict();
 }
 
 void SEARCH_CORE::reasonOf(MG_LITERAL l, std::vector<MG_LITERAL> &out) {
@@ -222,7 +231,6 @@ uint32_t SEARCH_CORE::analyze(std::vector<MG_LITERAL> &learned) {
         if (lv == 0) return;
         seen[v] = 1;
         seenList.push_back(v);
-        activity.bump(v);
         if (lv == current)
             ++open;
         else
@@ -244,9 +252,12 @@ uint32_t SEARCH_CORE::analyze(std::vector<MG_LITERAL> &learned) {
         forEachReasonLiteral(next, meet);
     }
     learned[0] = uip;
+    // What analysis met gains activity; minimisation below adds to the list what it proves.
+    std::span<const MG_VARIABLE> met(seenList.data(), seenList.size());
+    for (SEARCH_LISTENER *l : listeners) l->analysed(met);
     // Literals that the others imply are left out.
     uint32_t levels = 0;
-    for (size_t i = 1; i < learned.size(); ++i) levels |= 1u << (a.levelOf(variableOf(learned[i])) & 31);
+    for (size_t i = 1; i < learned.size(); ++i) levels |= levelBit(a.levelOf(variableOf(learned[i])));
     size_t kept = 1;
     for (size_t i = 1; i < learned.size(); ++i) {
         const REASON &r = a.reasonOf(variableOf(learned[i]));
@@ -284,7 +295,7 @@ bool SEARCH_CORE::redundant(MG_LITERAL l, uint32_t levels) {
             if (seen[v]) return;
             uint32_t lv = a.levelOf(v);
             if (lv == 0) return;
-            if (a.reasonOf(v).kind == REASON_DECISION || !(levels & (1u << (lv & 31)))) {
+            if (a.reasonOf(v).kind == REASON_DECISION || !(levels & levelBit(lv))) {
                 implied = false;
                 return;
             }
@@ -315,29 +326,27 @@ void SEARCH_CORE::useNogood(uint32_t ref) {
     if (!nogoods.isLearned(ref)) return;
     nogoods.bump(ref);
     uint32_t old = nogoods.distanceOf(ref);
-    if (old <= NOGOOD_STORE::CORE_DISTANCE) return;
+    if (old <= nogoods.coreDistance()) return;
     uint32_t now = distanceOf(nogoods.literalsOf(ref), nogoods.sizeOf(ref), old);
     if (now < old) nogoods.lowerDistance(ref, now);
 }
 
 REASON SEARCH_CORE::learn(std::vector<MG_LITERAL> &learned) {
     if (learned.size() == 1) {
-        noteDistance(1);
+        noteLearned(learned, 1);
         uint32_t ref = nogoods.addUnit(learned[0]);
         units.push_back(ref);
         return REASON{REASON_NOGOOD, ref};
     }
     uint32_t distance = distanceOf(learned);
-    noteDistance(distance);
+    noteLearned(learned, distance);
     uint32_t ref = nogoods.addLong(learned.data(), static_cast<uint32_t>(learned.size()), true, distance);
     return REASON{REASON_NOGOOD, ref};
 }
 
-void SEARCH_CORE::noteDistance(uint32_t distance) {
-    ++learnedSinceRestart;
-    ++learnedTotal;
-    overallDistance += (distance - overallDistance) / static_cast<double>(std::min<uint64_t>(learnedTotal, 100000));
-    recentDistance += (distance - recentDistance) / static_cast<double>(std::min<uint64_t>(learnedSinceRestart, 50));
+void SEARCH_CORE::noteLearned(const std::vector<MG_LITERAL> &learned, uint32_t distance) {
+    std::span<const MG_LITERAL> nogood(learned.data(), learned.size());
+    for (SEARCH_LISTENER *l : listeners) l->learned(nogood, distance);
 }
 
 REASON SEARCH_CORE::addLearnedNogood(std::vector<MG_LITERAL> &literals, bool permanent) {
@@ -380,6 +389,7 @@ bool SEARCH_CORE::assertUnits() {
 }
 
 void SEARCH_CORE::reduceWhenDue() {
+    const uint64_t conflicts = counts.conflicts;
     if (conflicts < reduceAt && !nogoods.overLimit()) return;
     nogoods.reduce(
         [&](uint32_t ref) { return isReasonNow(ref); },
@@ -392,5 +402,6 @@ void SEARCH_CORE::reduceWhenDue() {
             for (uint32_t &ref : subsumed) ref = newRef(ref);
             if (lastSubsuming != NOGOOD_STORE::NO_NOGOOD) lastSubsuming = newRef(lastSubsuming);
         });
-    if (conflicts >= reduceAt) reduceAt = conflicts + REDUCE_FIRST + REDUCE_STEP * ++reductions;
+    if (conflicts >= reduceAt)
+        reduceAt = conflicts + thinning.first + thinning.step * ++reductions;
 }

@@ -11,34 +11,46 @@
 //
 // Analysis resolves that nogood with the reasons of its literals of the current level, newest
 // first, until one is left (the first unique implication point): the learned nogood holds it
-// first, then the literals of lower levels, with those that the others imply left out. The
-// variables met gain activity; the search takes the most active free variable next, with the
-// value it last had (its saved phase). Literals of level 0 hold for the whole search and never
-// enter a nogood.
+// first, then the literals of lower levels, with those that the others imply left out. Literals
+// of level 0 hold for the whole search and never enter a nogood.
+//
+// The core owns the assignment, the nogoods and the analysis; what the search chooses next and
+// when it restarts belong to the parts that follow it (the chooser with the variables' activities
+// and phases, the restart policy with its measurements), which the core tells what happens
+// through their listener (solver/search/search_listener.h): a contradiction, the variables its
+// analysis met, the nogood learned with its width, the literals a backjump frees, a restart. Its
+// counters are one statistics record.
 //
 // Invariants: every literal on the trail below `head` has had its nogoods and watches visited;
 // a literal with a reason other than a decision has reason literals that are all true and were
-// assigned before it; every free variable is in the activity order; propagators see a call of
-// `undo` for every level the search takes back.
+// assigned before it; propagators see a call of `undo` and listeners of `freed` for every level
+// the search takes back.
 #ifndef QUARN_SOLVER_SEARCH_CORE_H
 #define QUARN_SOLVER_SEARCH_CORE_H
 
 #include <cstdint>
 #include <vector>
 
-#include "solver/search/activity_heap.h"
 #include "solver/search/assignment.h"
 #include "solver/search/level_marks.h"
 #include "solver/search/literal.h"
 #include "solver/search/nogood_store.h"
 #include "solver/search/propagator.h"
+#include "solver/search/search_listener.h"
+
+// What the core counts: contradictions the search resolved, decisions, literals propagated.
+struct CORE_STATISTICS {
+    uint64_t conflicts = 0;
+    uint64_t decisions = 0;
+    uint64_t propagations = 0;
+};
 
 class SEARCH_CORE {
 public:
     // --- Setting up a run ---
-    // `variables` free variables, no nogoods, no propagators; the learned nogoods may take `limit`
-    // bytes.
-    void reset(uint32_t variables, uint64_t limit = NOGOOD_STORE::MEMORY_LIMIT);
+    // `variables` free variables, no nogoods, no propagators, no listeners; the learned nogoods are
+    // thinned as `thinning` says.
+    void reset(uint32_t variables, const THINNING &thinning = SEARCH_TUNING::SEARCH_THINNING);
     MG_VARIABLE addVariable();
     uint32_t variableCount() const { return a.variableCount(); }
     // A nogood of the program, at level 0 (duplicate literals are dropped, a nogood with a literal
@@ -56,6 +68,8 @@ public:
     void watch(MG_LITERAL l, uint32_t propagator, uint32_t data) { pendingWatches.push_back({l, propagator, data}); }
     // The watches registered so far take effect.
     void freezeWatches();
+    // The listener hears of the search's work from now on (listeners in the order registered).
+    void addListener(SEARCH_LISTENER *l) { listeners.push_back(l); }
     bool inconsistent() const { return isInconsistent; }
 
     // --- The assignment, as the propagators and the search read it ---
@@ -85,26 +99,36 @@ public:
     void decide(MG_LITERAL l) {
         a.newLevel();
         a.assign(l, REASON());
-        ++decisionCount;
+        ++counts.decisions;
     }
     // The literal becomes true at the current level with the given reason (none: it stands like
     // a decision, as the opposite of a choice whose branch is done does).
     void assertLiteral(MG_LITERAL l, REASON why = REASON()) { a.assign(l, why); }
-    // Takes back every level above `d`: the freed variables return to the activity order with
-    // their values saved as phases (unless `savePhases` is false), the propagators undo.
-    void backjumpTo(uint32_t d, bool savePhases = true);
+    // Takes back every level above `d`: the listeners hear of the literals freed, the propagators
+    // undo.
+    void backjumpTo(uint32_t d);
+    // A restart: takes back every level above `d`, which the listeners hear of as a restart.
+    void restart(uint32_t d) {
+        backjumpTo(d);
+        for (SEARCH_LISTENER *l : listeners) l->restarted();
+    }
 
     // --- Analysis and learning ---
+    // The search resolves the last contradiction: it is counted, the learned nogoods' activities
+    // decay, and the listeners hear of it.
+    void countConflict();
     // The last contradiction's literals (all true).
     const std::vector<MG_LITERAL> &conflictLiterals() const { return conflict; }
     // The literals that made a true literal hold, all assigned before it.
     void reasonOf(MG_LITERAL l, std::vector<MG_LITERAL> &out);
     // Analyses `conflict` (at the current level, above 0) into `learned`: the literal of the
     // current level first, then literals of lower levels, the highest of them second. Returns the
-    // level where the learned nogood asserts the complement of its first literal.
+    // level where the learned nogood asserts the complement of its first literal. The listeners
+    // hear of the variables met.
     uint32_t analyze(std::vector<MG_LITERAL> &learned);
     // Stores a learned nogood (the form `analyze` gives) and returns the reason with which its
-    // first literal's complement is asserted once the search is back at its level.
+    // first literal's complement is asserted once the search is back at its level. The listeners
+    // hear of it with its distance.
     REASON learn(std::vector<MG_LITERAL> &learned);
     // Stores a nogood that the search adds itself (an excluded answer set, a loop nogood): for
     // the life of the run when `permanent`, else as a learned one. The literals are ordered as
@@ -119,34 +143,19 @@ public:
     // Thins the learned nogoods on a schedule of contradictions and when they outgrow their limit.
     void reduceWhenDue();
 
-    // --- The activity order and the saved phases ---
-    ACTIVITY_ORDER<true> activity;
-    // Per variable: the value it had when the search last took it back, or VALUE_FREE.
-    std::vector<uint8_t> phase;
-    // Bumps made by analysis decay after each contradiction.
-    void decayActivities() {
-        activity.decay();
-        nogoods.decayActivity();
-    }
-
-    // The distances (in levels) of the nogoods learned: their average over the last ones and over
-    // all, and how many were learned since the search last restarted (solver/search/restart_policy.h).
-    double recentDistance = 0, overallDistance = 0;
-    uint64_t learnedSinceRestart = 0;
     // --- Statistics ---
-    uint64_t conflicts = 0;
-    uint64_t decisionCount = 0;
-    uint64_t propagations = 0;
+    const CORE_STATISTICS &statistics() const { return counts; }
     const NOGOOD_STORE &store() const { return nogoods; }
-
-    // The last contradiction: its literals, and the long nogood it violated (or NO_NOGOOD).
-    std::vector<MG_LITERAL> conflict;
-    uint32_t conflictRef = NOGOOD_STORE::NO_NOGOOD;
 
 private:
     friend struct SEARCH_CORE_INSIGHT;
 
     ASSIGNMENT a;
+    CORE_STATISTICS counts;
+    // The last contradiction: its literals, and the long nogood it violated (or NO_NOGOOD).
+    std::vector<MG_LITERAL> conflict;
+    uint32_t conflictRef = NOGOOD_STORE::NO_NOGOOD;
+    std::vector<SEARCH_LISTENER *> listeners;
     // The long nogood addSubsumingNogood stored last, and those subsumed that are still reasons.
     uint32_t lastSubsuming = NOGOOD_STORE::NO_NOGOOD;
     std::vector<uint32_t> subsumed;
@@ -170,12 +179,10 @@ private:
     bool isInconsistent = false;
 
     std::vector<uint32_t> units;  // learned nogoods of one literal
-    // The learned nogoods are thinned first after REDUCE_FIRST contradictions, then after
-    // REDUCE_FIRST + REDUCE_STEP * the number of thinnings so far. The local tier, halved each
+    // The learned nogoods are thinned on a schedule of contradictions. The local tier, halved each
     // time, stays near the nogoods learned in one interval; what grows is the core, and the middle
     // tier while it is used (solver/search/nogood_store.h).
-    static constexpr uint64_t REDUCE_FIRST = 2000;
-    static constexpr uint64_t REDUCE_STEP = 10;
+    THINNING thinning = SEARCH_TUNING::SEARCH_THINNING;
     uint64_t reduceAt = 0;
     uint64_t reductions = 0;
 
@@ -192,8 +199,7 @@ private:
     void forEachReasonLiteral(MG_LITERAL l, F f);
     std::vector<MG_LITERAL> propagatorReason;
     bool redundant(MG_LITERAL l, uint32_t levels);
-    void noteDistance(uint32_t distance);
-    uint64_t learnedTotal = 0;
+    void noteLearned(const std::vector<MG_LITERAL> &learned, uint32_t distance);
     // The number of levels among the literals, counted up to `bound`.
     uint32_t distanceOf(const MG_LITERAL *literals, uint32_t count, uint32_t bound = UINT32_MAX);
     uint32_t distanceOf(const std::vector<MG_LITERAL> &literals) {
