@@ -30,46 +30,16 @@ void STABILITY_CHECK::startRun(uint32_t atoms, const PROGRAM_NOGOODS &program, c
             scopeAtoms.push_back(x);
         }
     }
-    uint32_t count = static_cast<uint32_t>(scopeAtoms.size());
-    supportStart.assign(1, 0);
-    insideStart.assign(1, 0);
-    dependentStart.assign(count + 1, 0);
-    for (uint32_t i = 0; i < count; ++i) {
-        for (const PROGRAM_NOGOODS::SUPPORT &s : program.supportsOf(scopeAtoms[i])) {
-            supportLiteral.push_back(s.literal);
-            supportOwner.push_back(i);
-            const GRULE &r = rules[s.rule];
-            if (r.hasBody)
-                for (const GLITERAL &l : r.body.positive()) {
-                    uint32_t j = slot[l.atom];
-                    if (j == NONE) continue;
-                    inside.push_back(j);
-                    ++dependentStart[j + 1];
-                }
-            insideStart.push_back(static_cast<uint32_t>(inside.size()));
-        }
-        supportStart.push_back(static_cast<uint32_t>(supportLiteral.size()));
-    }
-    for (uint32_t j = 0; j < count; ++j) dependentStart[j + 1] += dependentStart[j];
-    dependents.resize(inside.size());
-    std::vector<uint32_t> fill(dependentStart.begin(), dependentStart.end() - 1);
-    for (uint32_t k = 0; k < supportLiteral.size(); ++k)
-        for (uint32_t p = insideStart[k]; p < insideStart[k + 1]; ++p) dependents[fill[inside[p]]++] = k;
-    waiting.assign(count, 0);
-    missing.assign(supportLiteral.size(), 0);
+    supportGraph.build(program, rules, scopeAtoms, slot);
+    waiting.assign(scopeAtoms.size(), 0);
+    missing.assign(supportGraph.supports(), 0);
 }
 
 void STABILITY_CHECK::release() {
     chosenFlags.clear();
     foundedTest = false;
     scopeAtoms.clear();
-    supportStart.clear();
-    supportOwner.clear();
-    insideStart.clear();
-    inside.clear();
-    dependentStart.clear();
-    dependents.clear();
-    supportLiteral.clear();
+    supportGraph.clear();
     waiting.clear();
     missing.clear();
     foundedQueue.clear();
@@ -91,13 +61,14 @@ bool STABILITY_CHECK::founded(const SEARCH_CORE &core) {
     for (uint32_t i = 0; i < scopeAtoms.size(); ++i) {
         if (!waiting[i]) continue;
         bool queued = false;
-        for (uint32_t k = supportStart[i]; k < supportStart[i + 1]; ++k) {
-            if (!a.isTrue(supportLiteral[k])) {
+        for (uint32_t k = supportGraph.supportStart[i]; k < supportGraph.supportStart[i + 1]; ++k) {
+            if (!a.isTrue(supportGraph.supportLiteral[k])) {
                 missing[k] = NONE;
                 continue;
             }
             uint32_t m = 0;
-            for (uint32_t p = insideStart[k]; p < insideStart[k + 1]; ++p) m += waiting[inside[p]];
+            for (uint32_t p = supportGraph.insideStart[k]; p < supportGraph.insideStart[k + 1]; ++p)
+                m += waiting[supportGraph.inside[p]];
             missing[k] = m;
             if (m == 0 && !queued) {
                 foundedQueue.push_back(i);
@@ -110,9 +81,9 @@ bool STABILITY_CHECK::founded(const SEARCH_CORE &core) {
         if (!waiting[j]) continue;
         waiting[j] = 0;
         --left;
-        for (uint32_t p = dependentStart[j]; p < dependentStart[j + 1]; ++p) {
-            uint32_t k = dependents[p];
-            uint32_t i = supportOwner[k];
+        for (uint32_t p = supportGraph.dependentStart[j]; p < supportGraph.dependentStart[j + 1]; ++p) {
+            uint32_t k = supportGraph.dependents[p];
+            uint32_t i = supportGraph.supportOwner[k];
             if (waiting[i] && missing[k] != NONE && --missing[k] == 0) foundedQueue.push_back(i);
         }
     }

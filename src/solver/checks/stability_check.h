@@ -33,6 +33,7 @@
 #include "solver/translation/ground_depgraph.h"
 #include "solver/checks/model_checker.h"
 #include "solver/translation/program_nogoods.h"
+#include "solver/translation/support_graph.h"
 #include "solver/search/search_core.h"
 #include "solver/models/truth_assignment.h"
 #include "support/timer.h"
@@ -154,17 +155,13 @@ private:
     const uint32_t mode;  // -OMm=
     int hcfCache = -1;  // whether the graph is head-cycle-free, once asked: -1 before
 
-    // The founded test's scope: its atoms, their supports (those of atom i are
-    // supportStart[i] .. supportStart[i + 1]) with each support's literal and owner, the atoms of
-    // the scope in its rule's positive body (`inside`, from insideStart[k]), and for each atom
-    // the supports whose inside atoms include it (`dependents`, from dependentStart[i]).
-    // Scratch per candidate: the true atoms not founded yet, and per support its inside atoms
-    // still waiting (NONE for one whose literal is false).
+    // The founded test's scope: its atoms and their supports. Scratch per candidate: the true
+    // atoms not founded yet, and per support its inside atoms still waiting (NONE for one whose
+    // literal is false).
     static constexpr uint32_t NONE = UINT32_MAX;
     bool foundedTest = false;
     std::vector<MG_VARIABLE> scopeAtoms;
-    std::vector<uint32_t> supportStart, supportOwner, insideStart, inside, dependentStart, dependents;
-    std::vector<MG_LITERAL> supportLiteral;
+    SUPPORT_GRAPH supportGraph;
     std::vector<uint8_t> waiting;
     std::vector<uint32_t> missing, foundedQueue;
     // The true atoms the last founded test left, when the check looks among them alone, and the

@@ -25,34 +25,10 @@ void UNFOUNDED_SET_CHECK::startRun(SEARCH_CORE &core, const PROGRAM_NOGOODS &pro
     isActive = true;
     id = core.addPropagator(this);
     uint32_t count = static_cast<uint32_t>(atom.size());
-    supportStart.assign(1, 0);
-    insideStart.assign(1, 0);
-    std::vector<uint32_t> dependentCount(count + 1, 0);
-    for (uint32_t i = 0; i < count; ++i) {
-        for (const PROGRAM_NOGOODS::SUPPORT &s : program.supportsOf(atom[i])) {
-            uint32_t k = static_cast<uint32_t>(supportLiteral.size());
-            supportLiteral.push_back(s.literal);
-            supportOwner.push_back(i);
-            const GRULE &r = rules[s.rule];
-            if (r.hasBody)
-                for (const GLITERAL &l : r.body.positive()) {
-                    uint32_t j = slot[l.atom];
-                    if (j == NONE || component[j] != component[i]) continue;
-                    inside.push_back(j);
-                    ++dependentCount[j + 1];
-                }
-            insideStart.push_back(static_cast<uint32_t>(inside.size()));
-            core.watch(complementOf(s.literal), id, k);
-        }
-        supportStart.push_back(static_cast<uint32_t>(supportLiteral.size()));
-    }
-    for (uint32_t j = 0; j < count; ++j) dependentCount[j + 1] += dependentCount[j];
-    dependentStart = dependentCount;
-    dependents.resize(inside.size());
-    std::vector<uint32_t> fill(dependentStart.begin(), dependentStart.end() - 1);
-    for (uint32_t k = 0; k < supportLiteral.size(); ++k)
-        for (uint32_t p = insideStart[k]; p < insideStart[k + 1]; ++p) dependents[fill[inside[p]]++] = k;
-    missing.assign(supportLiteral.size(), 0);
+    supportGraph.build(program, rules, atom, slot, &component);
+    for (uint32_t k = 0; k < supportGraph.supports(); ++k)
+        core.watch(complementOf(supportGraph.supportLiteral[k]), id, k);
+    missing.assign(supportGraph.supports(), 0);
     source.assign(count, NONE);
     mark.assign(count, 0);
     inTodo.assign(count, 1);
@@ -66,15 +42,9 @@ void UNFOUNDED_SET_CHECK::release() {
     slot.clear();
     atom.clear();
     component.clear();
-    supportStart.clear();
+    supportGraph.clear();
     source.clear();
-    supportLiteral.clear();
-    insideStart.clear();
-    inside.clear();
     missing.clear();
-    dependentStart.clear();
-    dependents.clear();
-    supportOwner.clear();
     todo.clear();
     inTodo.clear();
     losses.clear();
@@ -100,7 +70,7 @@ void UNFOUNDED_SET_CHECK::takeSource(uint32_t i, uint32_t support) {
 }
 
 bool UNFOUNDED_SET_CHECK::propagate(SEARCH_CORE &core, MG_LITERAL, uint32_t k) {
-    uint32_t i = supportOwner[k];
+    uint32_t i = supportGraph.supportOwner[k];
     if (source[i] == k) loseSource(i, core.decisionLevel());
     return true;
 }
@@ -112,9 +82,9 @@ bool UNFOUNDED_SET_CHECK::propagateFixpoint(SEARCH_CORE &core) {
     // The atoms whose sources rely on an atom without one lose theirs too.
     for (size_t t = 0; t < todo.size(); ++t) {
         uint32_t j = todo[t];
-        for (uint32_t p = dependentStart[j]; p < dependentStart[j + 1]; ++p) {
-            uint32_t k = dependents[p];
-            uint32_t i = supportOwner[k];
+        for (uint32_t p = supportGraph.dependentStart[j]; p < supportGraph.dependentStart[j + 1]; ++p) {
+            uint32_t k = supportGraph.dependents[p];
+            uint32_t i = supportGraph.supportOwner[k];
             if (source[i] == k) loseSource(i, level);
         }
     }
@@ -123,28 +93,28 @@ bool UNFOUNDED_SET_CHECK::propagateFixpoint(SEARCH_CORE &core) {
     gained.clear();
     for (uint32_t i : todo) {
         if (a.isFalse(positiveLiteral(atom[i]))) continue;
-        for (uint32_t k = supportStart[i]; k < supportStart[i + 1]; ++k) {
+        for (uint32_t k = supportGraph.supportStart[i]; k < supportGraph.supportStart[i + 1]; ++k) {
             uint32_t m = 0;
-            for (uint32_t p = insideStart[k]; p < insideStart[k + 1]; ++p)
-                if (source[inside[p]] == NONE) ++m;
+            for (uint32_t p = supportGraph.insideStart[k]; p < supportGraph.insideStart[k + 1]; ++p)
+                if (source[supportGraph.inside[p]] == NONE) ++m;
             missing[k] = m;
         }
     }
     for (uint32_t i : todo) {
         if (a.isFalse(positiveLiteral(atom[i]))) continue;
-        for (uint32_t k = supportStart[i]; k < supportStart[i + 1]; ++k)
-            if (missing[k] == 0 && !a.isFalse(supportLiteral[k])) {
+        for (uint32_t k = supportGraph.supportStart[i]; k < supportGraph.supportStart[i + 1]; ++k)
+            if (missing[k] == 0 && !a.isFalse(supportGraph.supportLiteral[k])) {
                 takeSource(i, k);
                 break;
             }
     }
     for (size_t g = 0; g < gained.size(); ++g) {
         uint32_t j = gained[g];
-        for (uint32_t p = dependentStart[j]; p < dependentStart[j + 1]; ++p) {
-            uint32_t k = dependents[p];
-            uint32_t i = supportOwner[k];
+        for (uint32_t p = supportGraph.dependentStart[j]; p < supportGraph.dependentStart[j + 1]; ++p) {
+            uint32_t k = supportGraph.dependents[p];
+            uint32_t i = supportGraph.supportOwner[k];
             if (source[i] != NONE || !inTodo[i] || a.isFalse(positiveLiteral(atom[i]))) continue;
-            if (--missing[k] == 0 && !a.isFalse(supportLiteral[k])) takeSource(i, k);
+            if (--missing[k] == 0 && !a.isFalse(supportGraph.supportLiteral[k])) takeSource(i, k);
         }
     }
     // What is left without a source and not false is unfounded, component by component.
@@ -177,15 +147,15 @@ bool UNFOUNDED_SET_CHECK::falsifyComponentSet(SEARCH_CORE &core, size_t begin, s
     uint32_t record = static_cast<uint32_t>(recordStart.size() - 1);
     for (size_t u = begin; u < end; ++u) {
         uint32_t i = unfounded[u];
-        for (uint32_t k = supportStart[i]; k < supportStart[i + 1]; ++k) {
+        for (uint32_t k = supportGraph.supportStart[i]; k < supportGraph.supportStart[i + 1]; ++k) {
             bool fromOutside = true;
-            for (uint32_t p = insideStart[k]; p < insideStart[k + 1]; ++p)
-                if (mark[inside[p]]) {
+            for (uint32_t p = supportGraph.insideStart[k]; p < supportGraph.insideStart[k + 1]; ++p)
+                if (mark[supportGraph.inside[p]]) {
                     fromOutside = false;
                     break;
                 }
             if (!fromOutside) continue;
-            MG_LITERAL blocked = complementOf(supportLiteral[k]);
+            MG_LITERAL blocked = complementOf(supportGraph.supportLiteral[k]);
             if (a.levelOf(variableOf(blocked)) != 0) recordLiterals.push_back(blocked);
         }
     }

@@ -25,6 +25,7 @@
 #include "grounding/ground_program.h"
 #include "solver/translation/ground_depgraph.h"
 #include "solver/search/propagator.h"
+#include "solver/translation/support_graph.h"
 
 class PROGRAM_NOGOODS;
 
@@ -50,23 +51,16 @@ private:
     bool isActive = false;
     uint32_t id = 0;
 
-    // The atoms in scope, each with its component, supports and source; `slot` maps an atom to
-    // its index here (NONE outside).
+    // The atoms in scope, each with its component and source; `slot` maps an atom to its index
+    // here (NONE outside).
     std::vector<uint32_t> slot;
     std::vector<MG_VARIABLE> atom;
     std::vector<int32_t> component;
-    std::vector<uint32_t> supportStart;  // supports of atom i: supportStart[i] .. supportStart[i + 1]
-    std::vector<uint32_t> source;        // the support that founds the atom, NONE without one
-    // Per support: its literal and the atoms (indices) of its rule's positive body inside the
-    // component, and how many of them have no source during a check.
-    std::vector<MG_LITERAL> supportLiteral;
-    std::vector<uint32_t> insideStart;
-    std::vector<uint32_t> inside;
+    std::vector<uint32_t> source;  // the support that founds the atom, NONE without one
+    // The supports of the atoms in scope (an inside atom lies in its support's component), and per
+    // support how many of its inside atoms have no source during a check.
+    SUPPORT_GRAPH supportGraph;
     std::vector<uint32_t> missing;
-    // Per atom index: the supports of other atoms whose inside atoms include it.
-    std::vector<uint32_t> dependentStart;
-    std::vector<uint32_t> dependents;
-    std::vector<uint32_t> supportOwner;  // the atom index of each support
 
     // Atoms that lost their source and wait for the next check (flag per atom index).
     std::vector<uint32_t> todo;
