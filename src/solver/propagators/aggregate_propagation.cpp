@@ -610,8 +610,8 @@ bool AGGREGATE_PROPAGATION::propagateFalseByType(SEARCH_CORE &core, GATOM_ID g) 
     switch (functionState[aggregateFunctionOf[g]].type) {
     case AGGREGATE_COUNT:
     case AGGREGATE_SUM: return propagateFalseSum(core, g);
-    case AGGREGATE_MAX: return propagateFalseMax(core, g);
-    case AGGREGATE_MIN: return propagateFalseMin(core, g);
+    case AGGREGATE_MAX: return propagateFalseExtreme<true>(core, g);
+    case AGGREGATE_MIN: return propagateFalseExtreme<false>(core, g);
     case AGGREGATE_TIMES: return propagateTimes(core, g, AGGREGATE_HOLDS);
     default: return true;
     }
@@ -628,51 +628,55 @@ bool AGGREGATE_PROPAGATION::setElements(SEARCH_CORE &core, GATOM_ID g, uint32_t 
     return true;
 }
 
-// Hands the undecided elements of a #sum with their values to `positive` from the top down while
-// the values are positive, and to `negative` from the bottom up while they are negative (elements
-// run in ascending value); each walk starts at the open end (openTop, openBottom) and ends at the
-// first element from which its step infers nothing (returns 0), since an element nearer zero would
-// allow both values as well. A step returns -1 at a contradiction, and so does the scan (0 for
-// none). `infersPositive(v)` and `infersNegative(v)` say whether a step would infer anything of an
-// element worth v: a walk whose first value infers nothing is not taken, so that the common case,
-// a decided element that changes nothing, costs a comparison.
-template <class INFERS_POSITIVE, class POSITIVE, class INFERS_NEGATIVE, class NEGATIVE>
-bool AGGREGATE_PROPAGATION::scanSumFromTheEnds(const ASSIGNMENT &a, uint32_t f, INFERS_POSITIVE infersPositive,
-                                               POSITIVE positive, INFERS_NEGATIVE infersNegative,
-                                               NEGATIVE negative) const {
+// The element inferences of a #sum (or #count, every element worth 1) g: an undecided element
+// worth v becomes false when `makesFalse...(v)` (its truth would give the guards the verdict
+// refused), true when `makesTrue...(v)`, positive elements (`...Positive`) from the top down and
+// negative ones from the bottom up (elements run in ascending value). Each walk starts at the open
+// end (openTop, openBottom) and ends at the first element from which nothing follows, since an
+// element nearer zero allows both values as well; a walk whose first value infers nothing is not
+// taken, so that the common case, a decided element that changes nothing, costs a comparison.
+// `sideOfFalse(v)` and `sideOfTrue(v)` are the kinds of decided elements an inference of a
+// positive element reads; one of a negative element reads both.
+template <class FALSE_POSITIVE, class TRUE_POSITIVE, class FALSE_NEGATIVE, class TRUE_NEGATIVE, class SIDE_OF_FALSE,
+          class SIDE_OF_TRUE>
+bool AGGREGATE_PROPAGATION::forceSumElements(SEARCH_CORE &core, GATOM_ID g, FALSE_POSITIVE makesFalsePositive,
+                                             TRUE_POSITIVE makesTruePositive, FALSE_NEGATIVE makesFalseNegative,
+                                             TRUE_NEGATIVE makesTrueNegative, SIDE_OF_FALSE sideOfFalse,
+                                             SIDE_OF_TRUE sideOfTrue) {
+    const ASSIGNMENT &a = core.assignment();
+    const uint32_t f = aggregateFunctionOf[g];
     const int64_t top = functionState[f].openTop, bottom = functionState[f].openBottom;
     if (top < bottom) return true;
-    if (aggregateElementValue[top] > 0 && infersPositive(aggregateElementValue[top])) {
-        for (int64_t i = top; i >= bottom; --i) {
-            int64_t v = aggregateElementValue[i];
-            if (v <= 0) break;
+    int64_t v = aggregateElementValue[top];
+    if (v > 0 && (makesFalsePositive(v) || makesTruePositive(v))) {
+        for (int64_t i = top; i >= bottom && (v = aggregateElementValue[i]) > 0; --i) {
             GATOM_ID e = aggregateElementAtom[i];
             if (valueOf(a, e) != VALUE_FREE) continue;
-            int step = positive(e, v);
-            if (step < 0) return false;
-            if (step == 0) break;
+            if (makesFalsePositive(v)) {
+                if (!core.force(falseLiteral(e), id, by(g, sideOfFalse(v)))) return false;
+            } else if (makesTruePositive(v)) {
+                if (!core.force(trueLiteral(e), id, by(g, sideOfTrue(v)))) return false;
+            } else {
+                break;
+            }
         }
     }
-    if (aggregateElementValue[bottom] < 0 && infersNegative(aggregateElementValue[bottom])) {
-        for (int64_t i = bottom; i <= top; ++i) {
-            int64_t v = aggregateElementValue[i];
-            if (v >= 0) break;
+    v = aggregateElementValue[bottom];
+    if (v < 0 && (makesFalseNegative(v) || makesTrueNegative(v))) {
+        for (int64_t i = bottom; i <= top && (v = aggregateElementValue[i]) < 0; ++i) {
             GATOM_ID e = aggregateElementAtom[i];
             if (valueOf(a, e) != VALUE_FREE) continue;
-            int step = negative(e, v);
-            if (step < 0) return false;
-            if (step == 0) break;
+            if (makesFalseNegative(v)) {
+                if (!core.force(falseLiteral(e), id, by(g))) return false;
+            } else if (makesTrueNegative(v)) {
+                if (!core.force(trueLiteral(e), id, by(g))) return false;
+            } else {
+                break;
+            }
         }
     }
     return true;
 }
-
-namespace {
-
-// A step of a scan that forced a literal: 1, or -1 at a contradiction.
-int forced(bool ok) { return ok ? 1 : -1; }
-
-}  // namespace
 
 // A #sum that must hold: an undecided element whose truth would put the value beyond the guards
 // becomes false, one whose falsity would becomes true.
@@ -682,23 +686,11 @@ bool AGGREGATE_PROPAGATION::propagateTrueSum(SEARCH_CORE &core, GATOM_ID g) {
     int64_t lower = functionState[f].trueSum + functionState[f].openNegative;
     int64_t upper = functionState[f].trueSum + functionState[f].openPositive;
     bool monotone = aggregateMonotone[f];
-    auto makesFalsePositive = [&](int64_t v) { return hi < lower + v; };
-    auto makesTruePositive = [&](int64_t v) { return upper - v < lo; };
-    auto makesFalseNegative = [&](int64_t v) { return upper + v < lo; };
-    auto makesTrueNegative = [&](int64_t v) { return hi < lower - v; };
-    return scanSumFromTheEnds(
-        core.assignment(), f, [&](int64_t v) { return makesFalsePositive(v) || makesTruePositive(v); },
-        [&](GATOM_ID e, int64_t v) {
-            if (makesFalsePositive(v)) return forced(core.force(falseLiteral(e), id, by(g, monotone ? SIDE_TRUE : SIDE_BOTH)));
-            if (makesTruePositive(v)) return forced(core.force(trueLiteral(e), id, by(g, monotone ? SIDE_FALSE : SIDE_BOTH)));
-            return 0;
-        },
-        [&](int64_t v) { return makesFalseNegative(v) || makesTrueNegative(v); },
-        [&](GATOM_ID e, int64_t v) {
-            if (makesFalseNegative(v)) return forced(core.force(falseLiteral(e), id, by(g)));
-            if (makesTrueNegative(v)) return forced(core.force(trueLiteral(e), id, by(g)));
-            return 0;
-        });
+    return forceSumElements(
+        core, g, [&](int64_t v) { return hi < lower + v; }, [&](int64_t v) { return upper - v < lo; },
+        [&](int64_t v) { return upper + v < lo; }, [&](int64_t v) { return hi < lower - v; },
+        [&](int64_t) { return monotone ? SIDE_TRUE : SIDE_BOTH; },
+        [&](int64_t) { return monotone ? SIDE_FALSE : SIDE_BOTH; });
 }
 
 // Whether an element with a value within [lo, hi] is not false.
@@ -732,26 +724,31 @@ int64_t AGGREGATE_PROPAGATION::singleElementWithin(const ASSIGNMENT &a, uint32_t
     return found;
 }
 
+// The undecided elements of #max (#min) function f from its open extreme inwards, downwards for
+// a #max and upwards for a #min, as long as `inRange` holds of their values, become false, forced
+// by g. Every element beyond the open extreme is decided already.
+template <bool IS_MAX, class IN_RANGE>
+bool AGGREGATE_PROPAGATION::falsifyFromOpenExtreme(SEARCH_CORE &core, GATOM_ID g, uint32_t f, IN_RANGE inRange) {
+    const ASSIGNMENT &a = core.assignment();
+    const int64_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
+    for (int64_t i = functionState[f].openPosition; (IS_MAX ? i >= begin : i < end) && inRange(aggregateElementValue[i]);
+         i += IS_MAX ? -1 : 1)
+        if (valueOf(a, aggregateElementAtom[i]) == VALUE_FREE &&
+            !core.force(falseLiteral(aggregateElementAtom[i]), id, by(g)))
+            return false;
+    return true;
+}
+
 // A #max (#min) that must hold: elements above the upper (below the lower) guard become false;
 // when a single element within the guards can still be true, it must be.
 bool AGGREGATE_PROPAGATION::propagateTrueExtreme(SEARCH_CORE &core, GATOM_ID g) {
-    const ASSIGNMENT &a = core.assignment();
     uint32_t f = aggregateFunctionOf[g];
     int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
-    if (functionState[f].type == AGGREGATE_MAX) {
-        int64_t begin = aggregateElementStart[f];
-        for (int64_t i = functionState[f].openPosition; i >= begin && aggregateElementValue[i] > hi; --i)
-            if (valueOf(a, aggregateElementAtom[i]) == VALUE_FREE &&
-                !core.force(falseLiteral(aggregateElementAtom[i]), id, by(g)))
-                return false;
-    } else {
-        int64_t end = aggregateElementStart[f + 1];
-        for (int64_t i = functionState[f].openPosition; i < end && aggregateElementValue[i] < lo; ++i)
-            if (valueOf(a, aggregateElementAtom[i]) == VALUE_FREE &&
-                !core.force(falseLiteral(aggregateElementAtom[i]), id, by(g)))
-                return false;
-    }
-    int64_t single = singleElementWithin(a, f, lo, hi);
+    bool falsified = functionState[f].type == AGGREGATE_MAX
+                         ? falsifyFromOpenExtreme<true>(core, g, f, [&](int64_t v) { return v > hi; })
+                         : falsifyFromOpenExtreme<false>(core, g, f, [&](int64_t v) { return v < lo; });
+    if (!falsified) return false;
+    int64_t single = singleElementWithin(core.assignment(), f, lo, hi);
     return single < 0 || core.force(trueLiteral(aggregateElementAtom[single]), id, by(g));
 }
 
@@ -762,27 +759,13 @@ bool AGGREGATE_PROPAGATION::propagateFalseSum(SEARCH_CORE &core, GATOM_ID g) {
     int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
     int64_t lower = functionState[f].trueSum + functionState[f].openNegative;
     int64_t upper = functionState[f].trueSum + functionState[f].openPositive;
-    auto makesFalsePositive = [&](int64_t v) { return upper <= hi && lo <= lower + v; };
-    auto makesTruePositive = [&](int64_t v) { return lo <= lower && upper - v <= hi; };
-    auto makesFalseNegative = [&](int64_t v) { return lo <= lower && upper + v <= hi; };
-    auto makesTrueNegative = [&](int64_t v) { return lo <= lower - v && upper <= hi; };
-    return scanSumFromTheEnds(
-        core.assignment(), f, [&](int64_t v) { return makesFalsePositive(v) || makesTruePositive(v); },
-        [&](GATOM_ID e, int64_t v) {
-            if (makesFalsePositive(v))
-                return forced(
-                    core.force(falseLiteral(e), id, by(g, sideOf(f, lo > aggregateBase[f] + v, aggregateTotal[f] > hi))));
-            if (makesTruePositive(v))
-                return forced(
-                    core.force(trueLiteral(e), id, by(g, sideOf(f, lo > aggregateBase[f], aggregateTotal[f] - v > hi))));
-            return 0;
-        },
-        [&](int64_t v) { return makesFalseNegative(v) || makesTrueNegative(v); },
-        [&](GATOM_ID e, int64_t v) {
-            if (makesFalseNegative(v)) return forced(core.force(falseLiteral(e), id, by(g)));
-            if (makesTrueNegative(v)) return forced(core.force(trueLiteral(e), id, by(g)));
-            return 0;
-        });
+    return forceSumElements(
+        core, g, [&](int64_t v) { return upper <= hi && lo <= lower + v; },
+        [&](int64_t v) { return lo <= lower && upper - v <= hi; },
+        [&](int64_t v) { return lo <= lower && upper + v <= hi; },
+        [&](int64_t v) { return lo <= lower - v && upper <= hi; },
+        [&](int64_t v) { return sideOf(f, lo > aggregateBase[f] + v, aggregateTotal[f] > hi); },
+        [&](int64_t v) { return sideOf(f, lo > aggregateBase[f], aggregateTotal[f] - v > hi); });
 }
 
 // The position of the only undecided element beyond `bound` (above it, or below) when no element
@@ -805,46 +788,23 @@ int64_t AGGREGATE_PROPAGATION::singleUndecidedBeyond(const ASSIGNMENT &a, uint32
 // A false #max. When a true element already reaches the lower guard, the maximum must pass the
 // upper one: a single undecided element above it must be true. Otherwise, when the maximum can no
 // longer pass the upper guard, it must stay below the lower one (or have no value): the undecided
-// elements within the guards become false.
-bool AGGREGATE_PROPAGATION::propagateFalseMax(SEARCH_CORE &core, GATOM_ID g) {
-    const ASSIGNMENT &a = core.assignment();
+// elements within the guards become false. A false #min is the mirror image: "beyond" is below
+// instead of above, and the guard its extreme reaches is the upper one. (While g's verdict is
+// open, at most one of the two cases applies: both together make the guards hold.)
+template <bool IS_MAX>
+bool AGGREGATE_PROPAGATION::propagateFalseExtreme(SEARCH_CORE &core, GATOM_ID g) {
     uint32_t f = aggregateFunctionOf[g];
-    int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
-    int64_t t = functionState[f].trueExtreme, o = functionState[f].openExtreme;
-    if (t != INT64_MIN && lo <= t) {
-        int64_t single = singleUndecidedBeyond(a, f, hi, true);
+    constexpr int64_t none = IS_MAX ? INT64_MIN : INT64_MAX;
+    auto beyond = [](int64_t x, int64_t y) { return IS_MAX ? x > y : x < y; };
+    const int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
+    const int64_t reach = IS_MAX ? lo : hi, bound = IS_MAX ? hi : lo;
+    const int64_t t = functionState[f].trueExtreme, o = functionState[f].openExtreme;
+    if (t != none && !beyond(reach, t)) {
+        int64_t single = singleUndecidedBeyond(core.assignment(), f, bound, IS_MAX);
         return single < 0 || core.force(trueLiteral(aggregateElementAtom[single]), id, by(g));
     }
-    if ((t > o ? t : o) <= hi) {
-        int64_t begin = aggregateElementStart[f];
-        for (int64_t i = functionState[f].openPosition; i >= begin && aggregateElementValue[i] >= lo; --i)
-            if (valueOf(a, aggregateElementAtom[i]) == VALUE_FREE &&
-                !core.force(falseLiteral(aggregateElementAtom[i]), id, by(g)))
-                return false;
-    }
-    return true;
-}
-
-// A false #min, the mirror image: when the minimum can no longer fall below the lower guard, it
-// must pass the upper one, so the undecided elements within the guards become false; when a true
-// element is already within the upper guard, a single undecided element below the lower guard
-// must be true.
-bool AGGREGATE_PROPAGATION::propagateFalseMin(SEARCH_CORE &core, GATOM_ID g) {
-    const ASSIGNMENT &a = core.assignment();
-    uint32_t f = aggregateFunctionOf[g];
-    int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
-    int64_t t = functionState[f].trueExtreme, o = functionState[f].openExtreme;
-    if (lo <= (t < o ? t : o)) {
-        int64_t end = aggregateElementStart[f + 1];
-        for (int64_t i = functionState[f].openPosition; i < end && aggregateElementValue[i] <= hi; ++i)
-            if (valueOf(a, aggregateElementAtom[i]) == VALUE_FREE &&
-                !core.force(falseLiteral(aggregateElementAtom[i]), id, by(g)))
-                return false;
-    } else if (t != INT64_MAX && t <= hi) {
-        int64_t single = singleUndecidedBeyond(a, f, lo, false);
-        return single < 0 || core.force(trueLiteral(aggregateElementAtom[single]), id, by(g));
-    }
-    return true;
+    if (beyond(beyond(t, o) ? t : o, bound)) return true;
+    return falsifyFromOpenExtreme<IS_MAX>(core, g, f, [&](int64_t v) { return !beyond(reach, v); });
 }
 
 // The smallest and the largest value of #times function f over every completion of `a`, with

@@ -244,14 +244,18 @@ private:
     bool setElements(SEARCH_CORE &core, GATOM_ID g, uint32_t function, bool elementTrue, uint32_t side);
     uint32_t sideOf(uint32_t function, bool readsLeast, bool readsGreatest) const;
     uint32_t verdictSide(GATOM_ID g, AGGREGATE_VERDICT verdict) const;
-    template <class INFERS_POSITIVE, class POSITIVE, class INFERS_NEGATIVE, class NEGATIVE>
-    bool scanSumFromTheEnds(const ASSIGNMENT &a, uint32_t function, INFERS_POSITIVE infersPositive, POSITIVE positive,
-                            INFERS_NEGATIVE infersNegative, NEGATIVE negative) const;
+    template <class FALSE_POSITIVE, class TRUE_POSITIVE, class FALSE_NEGATIVE, class TRUE_NEGATIVE, class SIDE_OF_FALSE,
+              class SIDE_OF_TRUE>
+    bool forceSumElements(SEARCH_CORE &core, GATOM_ID g, FALSE_POSITIVE makesFalsePositive,
+                          TRUE_POSITIVE makesTruePositive, FALSE_NEGATIVE makesFalseNegative,
+                          TRUE_NEGATIVE makesTrueNegative, SIDE_OF_FALSE sideOfFalse, SIDE_OF_TRUE sideOfTrue);
     bool propagateTrueSum(SEARCH_CORE &core, GATOM_ID atom);
     bool propagateTrueExtreme(SEARCH_CORE &core, GATOM_ID atom);
     bool propagateFalseSum(SEARCH_CORE &core, GATOM_ID atom);
-    bool propagateFalseMax(SEARCH_CORE &core, GATOM_ID atom);
-    bool propagateFalseMin(SEARCH_CORE &core, GATOM_ID atom);
+    template <bool IS_MAX>
+    bool propagateFalseExtreme(SEARCH_CORE &core, GATOM_ID atom);
+    template <bool IS_MAX, class IN_RANGE>
+    bool falsifyFromOpenExtreme(SEARCH_CORE &core, GATOM_ID g, uint32_t function, IN_RANGE inRange);
     // Element positions (into the flat element arrays) for the #max and #min inferences, -1 for
     // none.
     bool anyElementWithin(const ASSIGNMENT &a, uint32_t function, int64_t lo, int64_t hi) const;
