@@ -4,7 +4,9 @@
 An example is a line "$ COMMAND" in an indented block, followed by what the command shows. Two
 commands are known: "cat examples/NAME" shows the file, and "[echo 'TEXT' |] build/quarn ARGS"
 shows the case with these arguments (and TEXT on standard input): its standard error and
-standard output, in either order, with "{{*}}" of the case matching any text within a line.
+standard output, one after the other (either first), line for line, with "{{*}}" of the case
+matching any text within a line. The search is deterministic, so the README shows the answers in
+the order the program prints them, and no case of readme.cases compares its output without order.
 Every case of readme.cases belongs to an example, and every file examples/NAME that a case
 writes is the repository's examples/NAME. Exit status 0 when all of that holds."""
 
@@ -27,8 +29,7 @@ def load_cases():
             word, _, arg = line[3:].rstrip("\n").partition(" ")
             target = None
             if word == "case":
-                cases.append({"name": arg, "args": "", "files": {}, "stdin": "", "stdout": "", "stderr": "",
-                              "unordered": False})
+                cases.append({"name": arg, "args": "", "files": {}, "stdin": "", "stdout": "", "stderr": ""})
             elif not cases:
                 continue
             elif word == "args":
@@ -37,9 +38,8 @@ def load_cases():
                 cases[-1]["files"][arg] = ""
                 target = ("files", arg)
             elif word in ("stdin", "stdout", "stderr"):
-                if arg and not (word == "stdout" and arg == "unordered"):
+                if arg:
                     sys.exit("readme.cases: '%s' takes no modifier here" % line.strip())
-                cases[-1]["unordered"] = cases[-1]["unordered"] or bool(arg)
                 target = (word, None)
         elif target and cases:
             key, name = target
@@ -107,11 +107,6 @@ def main():
         case = matching[0]
         used.add(case["name"])
         out, err = trimmed(case["stdout"]), trimmed(case["stderr"])
-        if case["unordered"]:
-            # Answer sets in an order the search chooses: the README shows them in one such order.
-            if sorted(out) + sorted(err) != sorted(shown):
-                faults.append("%s: the output shown differs from case '%s'" % (where, case["name"]))
-            continue
         if not (lines_match(out + err, shown) or lines_match(err + out, shown)):
             faults.append("%s: the output shown differs from case '%s'" % (where, case["name"]))
     for case in cases:
