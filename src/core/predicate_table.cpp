@@ -1,6 +1,7 @@
 #include "core/predicate_table.h"
 
 #include <cstdio>
+#include <optional>
 #include <tuple>
 
 #include "core/program.h"
@@ -62,8 +63,28 @@ std::pair<uint32_t, bool> PREDICATE_TABLE::add(const char *name, uint32_t arity,
 }
 
 void holdArityClashes(bool hold) { reading().arityClashesHeld = hold; }
-bool arityClashRecorded() { return reading().arityClash; }
-void clearArityClash() { reading().arityClash = false; }
+bool arityClashRecorded() { return reading().arityClash.has_value(); }
+void clearArityClash() { reading().arityClash.reset(); }
+
+namespace {
+
+void writeClash(const ARITY_CLASH_RECORD &clash, uint32_t line) {
+    FILE *err = errorOutput();
+    fprintf(err, "%s, first used with arity %u, now seen with arity %u.\n", clash.name.c_str(), clash.firstArity,
+            clash.arity);
+    // The place in the input being read; none in text the system generated.
+    SOURCE_POSITION place = currentSourcePosition();
+    if (!place.known()) return;
+    place.line = line;
+    fprintf(err, "  at %s\n", printableText(placeText(place)).c_str());
+}
+
+}  // namespace
+
+void writeArityClash(uint32_t line) {
+    const std::optional<ARITY_CLASH_RECORD> &clash = reading().arityClash;
+    if (clash) writeClash(*clash, line);
+}
 
 uint32_t registerPredicate(const char *name, uint32_t arity, PREDICATE_KIND kind) {
     auto [index, ok] = predicateTable.add(name, arity, kind);
@@ -72,9 +93,11 @@ uint32_t registerPredicate(const char *name, uint32_t arity, PREDICATE_KIND kind
     if (recorded == arity) internalError("ATOM constructor");
     INPUT_READING &input = reading();
     if (input.arityClash) return index;
-    fflush(stdout);
-    fprintf(stderr, "%s, first used with arity %u, now seen with arity %u.\n", name, recorded, arity);
-    if (!input.arityClashesHeld) throw ARITY_CLASH();
-    input.arityClash = true;
+    ARITY_CLASH_RECORD clash{name, recorded, arity};
+    if (!input.arityClashesHeld) {
+        writeClash(clash, input.currentLine);
+        throw ARITY_CLASH();
+    }
+    input.arityClash = std::move(clash);
     return index;
 }

@@ -72,16 +72,20 @@ struct ARITY_CLASH : RUN_REFUSAL {
 };
 
 // Registers the predicate of a new atom. An arity clash writes the line "<name>, first used with
-// arity <a>, now seen with arity <b>." on standard error and throws ARITY_CLASH; a kind
-// clash at equal arity is the internal error "ATOM constructor". With PREDICATE_QUERY the index
-// is taken whatever the table says.
+// arity <a>, now seen with arity <b>." on standard error, and while an input is read a second
+// line with the place, "  at p.lp: line 3", then throws ARITY_CLASH; a kind clash at equal arity
+// is the internal error "ATOM constructor". With PREDICATE_QUERY the index is taken whatever the
+// table says.
 //
 // While arity clashes are held (the rule parser holds them while it reads), the first clash is
-// written and recorded instead, and the index the name already has is returned: the parser stops
-// at the atom, and its caller ends the run. Later clashes write nothing until the record is
-// cleared. Whether clashes are held and the record are the reading in use's (INPUT_READING,
-// support/diagnostics.h): they belong to the input being read.
+// recorded instead, and the index the name already has is returned; the parser writes it with the
+// line of the atom (`writeArityClash`) and stops there, and its caller ends the run. Later clashes
+// are not recorded until the record is cleared. Whether clashes are held and the record are the
+// reading in use's (INPUT_READING, support/diagnostics.h): they belong to the input being read.
 uint32_t registerPredicate(const char *name, uint32_t arity, PREDICATE_KIND kind);
 void holdArityClashes(bool hold);
 bool arityClashRecorded();
 void clearArityClash();
+// Writes the recorded clash: its line, and the place "  at p.lp: line <line>" in the input being
+// read (none in text the system generated).
+void writeArityClash(uint32_t line);

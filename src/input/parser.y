@@ -17,11 +17,13 @@
 #include "input/parser.h"
 #include "support/diagnostics.h"
 
-// An atom whose name clashes in arity with an earlier use stops the parse at once: the clash has
-// been written, the value just made is dropped, and the caller of the parser ends the run.
-#define STOP_ON_ARITY_CLASH(value) \
+// An atom whose name clashes in arity with an earlier use stops the parse at once: the clash is
+// written with the atom's line, the value just made is dropped, and the caller of the parser ends
+// the run.
+#define STOP_ON_ARITY_CLASH(value, line) \
     do { \
         if (arityClashRecorded()) { \
+            writeArityClash(line); \
             delete (value); \
             YYABORT; \
         } \
@@ -33,6 +35,9 @@ static void yyerror(const char *message);
 // where it starts.
 std::string lastTokenText();
 uint32_t lastTokenColumn();
+
+// A location is the line where a symbol starts.
+#define YYLLOC_DEFAULT(current, rhs, n) ((current) = (n) ? YYRHSLOC(rhs, 1) : YYRHSLOC(rhs, 0))
 
 // Stacks start at 200 entries and double up to 10000; a deeper parse is "memory exhausted".
 #define YYINITDEPTH 200
@@ -65,6 +70,8 @@ uint32_t lastTokenColumn();
 
 %expect 1
 %define api.token.prefix {TOK_}
+%define api.location.type {uint32_t}
+%locations
 
 %token <str> IDENTIFIER NUMBER
 %token IMPLIES WEAK_IMPLIES EQUAL NOT_EQUAL LESS_OR_EQ GREATER_OR_EQ NOT
@@ -252,17 +259,17 @@ rule_body_part
     | identifier '(' term '.' '.' term ')' {
           $$ = expandIntegerRange(false, $1, *$3, *$6);
           free($1); delete $3; delete $6;
-          STOP_ON_ARITY_CLASH($$);
+          STOP_ON_ARITY_CLASH($$, @$);
       }
     | '~' identifier '(' term '.' '.' term ')' {
           $$ = expandIntegerRange(true, $2, *$4, *$7);
           free($2); delete $4; delete $7;
-          STOP_ON_ARITY_CLASH($$);
+          STOP_ON_ARITY_CLASH($$, @$);
       }
     | '-' identifier '(' term '.' '.' term ')' {
           $$ = expandIntegerRange(true, $2, *$4, *$7);
           free($2); delete $4; delete $7;
-          STOP_ON_ARITY_CLASH($$);
+          STOP_ON_ARITY_CLASH($$, @$);
       }
     ;
 
@@ -333,24 +340,24 @@ atom
     | identifier '(' terms ')' {
           $$ = new ATOM(makeOrdinaryAtom($1, $3));
           free($1); delete $3;
-          STOP_ON_ARITY_CLASH($$);
+          STOP_ON_ARITY_CLASH($$, @$);
       }
     | '~' identifier '(' terms ')' {
           $$ = new ATOM(makeStronglyNegatedAtom($2, $4));
           free($2); delete $4;
-          STOP_ON_ARITY_CLASH($$);
+          STOP_ON_ARITY_CLASH($$, @$);
       }
     | '-' identifier '(' terms ')' {
           $$ = new ATOM(makeStronglyNegatedAtom($2, $4));
           free($2); delete $4;
-          STOP_ON_ARITY_CLASH($$);
+          STOP_ON_ARITY_CLASH($$, @$);
       }
     ;
 
 propositional_atom
-    : identifier { $$ = new ATOM(makeOrdinaryAtom($1, nullptr)); free($1); STOP_ON_ARITY_CLASH($$); }
-    | '~' identifier { $$ = new ATOM(makeStronglyNegatedAtom($2, nullptr)); free($2); STOP_ON_ARITY_CLASH($$); }
-    | '-' identifier { $$ = new ATOM(makeStronglyNegatedAtom($2, nullptr)); free($2); STOP_ON_ARITY_CLASH($$); }
+    : identifier { $$ = new ATOM(makeOrdinaryAtom($1, nullptr)); free($1); STOP_ON_ARITY_CLASH($$, @$); }
+    | '~' identifier { $$ = new ATOM(makeStronglyNegatedAtom($2, nullptr)); free($2); STOP_ON_ARITY_CLASH($$, @$); }
+    | '-' identifier { $$ = new ATOM(makeStronglyNegatedAtom($2, nullptr)); free($2); STOP_ON_ARITY_CLASH($$, @$); }
     ;
 
 terms

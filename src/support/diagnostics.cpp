@@ -32,10 +32,14 @@ const std::string &sourceFileName(uint32_t file) {
     return names[file < names.size() ? file : 0];
 }
 
+std::string placeText(const SOURCE_POSITION &position) {
+    const std::string &name = sourceFileName(position.file);
+    return (name.empty() ? std::string() : name + ": ") + "line " + std::to_string(position.line);
+}
+
 std::string sourceNote(const SOURCE_POSITION &position) {
     if (!position.known()) return std::string();
-    const std::string &name = sourceFileName(position.file);
-    return "  from " + (name.empty() ? std::string() : name + ": ") + "line " + std::to_string(position.line) + "\n";
+    return "  from " + placeText(position) + "\n";
 }
 
 void printSourceNote(FILE *out, const SOURCE_POSITION &position) { fputs(sourceNote(position).c_str(), out); }

@@ -14,9 +14,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// An arity clash found while the rule parser holds them (core/predicate_table.h): the name and the
+// two arities.
+struct ARITY_CLASH_RECORD {
+    std::string name;
+    uint32_t firstArity = 0;
+    uint32_t arity = 0;
+};
 
 struct INPUT_READING {
     // The input being read, exactly as written on the command line; empty for standard input.
@@ -39,7 +48,7 @@ struct INPUT_READING {
     // While set, an arity clash is recorded instead of thrown, and the first one recorded
     // (core/predicate_table.h).
     bool arityClashesHeld = false;
-    bool arityClash = false;
+    std::optional<ARITY_CLASH_RECORD> arityClash;
     // A refusal met inside a parser's action, kept until the parser has returned
     // (input/parser_refusal.h); none otherwise.
     std::exception_ptr keptRefusal;
@@ -68,6 +77,8 @@ struct SOURCE_POSITION {
 // The position being read: file and line, or none while text the system generated is read.
 SOURCE_POSITION currentSourcePosition();
 const std::string &sourceFileName(uint32_t file);
+// "p.lp: line 3" (or "line 3" for standard input), the place as parse messages give it.
+std::string placeText(const SOURCE_POSITION &position);
 // "  from p.lp: line 3" and a newline (or "  from line 3" for standard input) under a message that
 // prints a rewritten statement; empty for a statement the system made.
 std::string sourceNote(const SOURCE_POSITION &position);

@@ -101,7 +101,7 @@ TEST_F(DiagnosisFileTest, AnArityClashStopsTheFileAndIsThrownAgainByTheCaller) {
     ATOM earlier("dgac_p", std::vector<TERM>{makeConstantTerm("a")}, PREDICATE_EDB);
     std::string err;
     EXPECT_EQ(read("dgac_q.\ndgac_p(a, b).\ndgac_r.\n", false, &err), 1);
-    EXPECT_EQ(err, "dgac_p, first used with arity 1, now seen with arity 2.\n");
+    EXPECT_EQ(err, "dgac_p, first used with arity 1, now seen with arity 2.\n  at test.hyp: line 2\n");
     ASSERT_EQ(problem.hypotheses.size(), 1u);
     EXPECT_EQ(atomText(problem.hypotheses[0].atom), "dgac_q");
     EXPECT_THROW(rethrowParserRefusal(), ARITY_CLASH);

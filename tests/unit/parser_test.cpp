@@ -111,18 +111,25 @@ TEST_F(ParserTest, RuleTextCollectedInAStreamIsParsedAndTheStreamEmptied) {
 
 // An arity clash stops the parse at the atom, in every place an atom is read: nothing after it is
 // read or reported (the driver then ends the run with status 1), and the parser's values are
-// released.
+// released. The clash is placed at the line of the atom.
 TEST_F(ParserTest, AnArityClashStopsTheParseAtTheAtom) {
     struct {
         const char *text;
         const char *message;
         size_t rules;
     } cases[] = {
-        {"ac1(1,2).\nac2 :- ac1(1,2,3), ac3 ac4.\nac5.\n", "ac1, first used with arity 2, now seen with arity 3.\n", 0},
-        {"ac6(1).\nac7 :- ac8.\nac7 :- not ac6.\nac9.\n", "ac6, first used with arity 1, now seen with arity 0.\n", 1},
-        {"-ac10(1).\n-ac10 v ac11.\n", "-ac10, first used with arity 1, now seen with arity 0.\n", 0},
-        {"ac12.\nac12(1..9999999).\nac13 :- .\n", "ac12, first used with arity 0, now seen with arity 1.\n", 0},
-        {"ac14(X) :- ac15(X).\n-ac14(1..3).\n:- ac15(X,Y).\n", "ac15, first used with arity 1, now seen with arity 2.\n", 1},
+        {"ac1(1,2).\nac2 :- ac1(1,2,3), ac3 ac4.\nac5.\n",
+         "ac1, first used with arity 2, now seen with arity 3.\n  at in.lp: line 2\n", 0},
+        {"ac6(1).\nac7 :- ac8.\nac7 :- not ac6.\nac9.\n",
+         "ac6, first used with arity 1, now seen with arity 0.\n  at in.lp: line 3\n", 1},
+        {"-ac10(1).\n-ac10 v ac11.\n", "-ac10, first used with arity 1, now seen with arity 0.\n  at in.lp: line 2\n", 0},
+        {"ac12.\nac12(1..9999999).\nac13 :- .\n",
+         "ac12, first used with arity 0, now seen with arity 1.\n  at in.lp: line 2\n", 0},
+        {"ac14(X) :- ac15(X).\n-ac14(1..3).\n:- ac15(X,Y).\n",
+         "ac15, first used with arity 1, now seen with arity 2.\n  at in.lp: line 3\n", 1},
+        // The line where the atom begins, although the parser has read further to close it.
+        {"ac16(1).\nac17 :- ac16(1,\n  2)\n  .\n", "ac16, first used with arity 1, now seen with arity 2.\n  at in.lp: line 2\n",
+         0},
     };
     for (auto &c : cases) {
         IDB.clear();
@@ -167,6 +174,7 @@ TEST_F(ParserTest, AnArityClashInGeneratedTextIsThrownOnceTheParseHasStopped) {
     std::string text = "gac1(1) :- gac0.\ngac2 :- gac1(1,2), gac3.\ngac4 :- gac0.\n";
     testing::internal::CaptureStderr();
     EXPECT_THROW(parseString(parsed, text), ARITY_CLASH);
+    // Generated text has no place that a user could look up.
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "gac1, first used with arity 1, now seen with arity 2.\n");
     EXPECT_FALSE(arityClashRecorded());
     EXPECT_TRUE(text.empty());

@@ -73,23 +73,41 @@ TEST(PredicateTable, ArityClashIsWrittenAndThrownWithStatusOne) {
     EXPECT_EQ(predicateTable.arity(first.predicate), 2u);
 }
 
-// While the rule parser holds clashes the first one is written and recorded, and the name keeps
-// its index; later ones write nothing until the record is cleared.
-TEST(PredicateTable, HeldArityClashIsWrittenOnceAndRecorded) {
+// While the rule parser holds clashes the first one is recorded, not written, and the name keeps
+// its index; later ones are not recorded until the record is cleared. The parser writes it with
+// the line of its atom.
+TEST(PredicateTable, HeldArityClashIsRecordedAndWrittenWithItsLine) {
     std::vector<TERM> two{makeConstantTerm("a"), makeConstantTerm("b")};
     std::vector<TERM> three{makeConstantTerm("a"), makeConstantTerm("b"), makeConstantTerm("c")};
     ATOM first("held_p", two, PREDICATE_EDB);
     holdArityClashes(true);
+    reading().currentFileName = "held.lp";
+    reading().currentLine = 9;
     testing::internal::CaptureStderr();
     ATOM second("held_p", three, PREDICATE_EDB);
     ATOM third("held_p", std::vector<TERM>{}, PREDICATE_UNDEFINED);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "held_p, first used with arity 2, now seen with arity 3.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(arityClashRecorded());
     EXPECT_EQ(second.predicate, first.predicate);
     EXPECT_EQ(predicateTable.arity(first.predicate), 2u);
+    testing::internal::CaptureStderr();
+    writeArityClash(4);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "held_p, first used with arity 2, now seen with arity 3.\n  at held.lp: line 4\n");
     clearArityClash();
     holdArityClashes(false);
     EXPECT_FALSE(arityClashRecorded());
+}
+
+// Outside the rule parser a clash met while an input is read names its place.
+TEST(PredicateTable, ArityClashOutsideTheRuleParserNamesThePlaceBeingRead) {
+    ATOM first("place_p", std::vector<TERM>{}, PREDICATE_EDB);
+    reading().currentFileName = "h.hyp";
+    reading().currentLine = 3;
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(ATOM("place_p", std::vector<TERM>{makeConstantTerm("a")}, PREDICATE_EDB), ARITY_CLASH);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "place_p, first used with arity 0, now seen with arity 1.\n  at h.hyp: line 3\n");
 }
 
 TEST(PredicateTableDeathTest, KindClashIsAnInternalError) {
