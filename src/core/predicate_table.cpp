@@ -25,6 +25,7 @@ void PREDICATE_TABLE::clear() {
     names.clear();
     kinds.clear();
     arities.clear();
+    arityReleased.clear();
     internal.clear();
     aliases.clear();
     aliasTarget.clear();
@@ -38,7 +39,8 @@ void PREDICATE_TABLE::rename(uint32_t p, std::string_view newName) {
     shownAlias[p] = int32_t(alias);
 }
 
-std::pair<uint32_t, bool> PREDICATE_TABLE::add(const char *name, uint32_t arity, PREDICATE_KIND kind) {
+std::pair<uint32_t, bool> PREDICATE_TABLE::add(const char *name, uint32_t arity, PREDICATE_KIND kind,
+                                               bool *arityTaken) {
     uint32_t index = 0;
     bool inserted = false;
     std::pair<uint32_t, bool> alias{0, false};
@@ -47,11 +49,18 @@ std::pair<uint32_t, bool> PREDICATE_TABLE::add(const char *name, uint32_t arity,
         index = aliasTarget[alias.first];
     else
         std::tie(index, inserted) = names.add(name);
+    if (arityTaken) *arityTaken = inserted;
     if (inserted) {
         kinds.push_back(kind);
         arities.push_back(arity);
+        arityReleased.push_back(false);
         internal.push_back(isInternalName(name, kind));
         return {index, true};
+    }
+    if (arityReleased[index]) {
+        arities[index] = arity;
+        arityReleased[index] = false;
+        if (arityTaken) *arityTaken = true;
     }
     if (arities[index] != arity) return {index, false};
     if (kind == PREDICATE_UNDEFINED || kind == kinds[index]) return {index, true};
@@ -87,11 +96,13 @@ void writeArityClash(uint32_t line) {
 }
 
 uint32_t registerPredicate(const char *name, uint32_t arity, PREDICATE_KIND kind) {
-    auto [index, ok] = predicateTable.add(name, arity, kind);
+    bool arityTaken = false;
+    auto [index, ok] = predicateTable.add(name, arity, kind, &arityTaken);
+    INPUT_READING &input = reading();
+    if (arityTaken && input.arityClashesHeld) input.statementPredicates.push_back(index);
     if (ok || kind == PREDICATE_QUERY) return index;
     uint32_t recorded = predicateTable.arity(index);
     if (recorded == arity) internalError("ATOM constructor");
-    INPUT_READING &input = reading();
     if (input.arityClash) return index;
     ARITY_CLASH_RECORD clash{name, recorded, arity};
     if (!input.arityClashesHeld) {
@@ -100,4 +111,12 @@ uint32_t registerPredicate(const char *name, uint32_t arity, PREDICATE_KIND kind
     }
     input.arityClash = std::move(clash);
     return index;
+}
+
+void keepStatementPredicates() { reading().statementPredicates.clear(); }
+
+void releaseStatementPredicates() {
+    std::vector<uint32_t> &predicates = reading().statementPredicates;
+    for (uint32_t p : predicates) predicateTable.releaseArity(p);
+    predicates.clear();
 }

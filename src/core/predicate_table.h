@@ -25,8 +25,10 @@ class PREDICATE_TABLE {
 public:
     // Registers the name with its arity and kind; returns (index, ok). ok is false when the
     // recorded arity differs, or when two different defined kinds meet at equal arity. A new
-    // name takes its internal mark here, once.
-    std::pair<uint32_t, bool> add(const char *name, uint32_t arity, PREDICATE_KIND kind);
+    // name takes its internal mark here, once. `arityTaken`, when given, tells whether the
+    // arity was recorded now: the name is new, or its arity had been released.
+    std::pair<uint32_t, bool> add(const char *name, uint32_t arity, PREDICATE_KIND kind,
+                                  bool *arityTaken = nullptr);
     // (index, found) without registering anything.
     std::pair<uint32_t, bool> find(std::string_view name) const;
 
@@ -41,6 +43,9 @@ public:
     void setKind(uint32_t p, PREDICATE_KIND k) { kinds[p] = k; }
     uint32_t arity(uint32_t p) const { return arities[p]; }
     void setArity(uint32_t p, uint32_t a) { arities[p] = a; }
+    // The predicate keeps its index, name and kind, but no longer its arity: the next `add` of
+    // its name records the arity it brings. For a name met only in statements that did not parse.
+    void releaseArity(uint32_t p) { arityReleased[p] = true; }
     bool isInternal(uint32_t p) const { return internal[p]; }
     // The number of predicates.
     uint32_t size() const { return names.size(); }
@@ -55,6 +60,7 @@ private:
     INTERN_TABLE<std::string> names;
     std::vector<PREDICATE_KIND> kinds;
     std::vector<uint32_t> arities;
+    std::vector<bool> arityReleased;
     std::vector<bool> internal;
     // Further names given by rename: the predicate each one finds, and per predicate the alias it
     // shows (-1 for its first name).
@@ -78,10 +84,13 @@ struct ARITY_CLASH : RUN_REFUSAL {
 // table says.
 //
 // While arity clashes are held (the rule parser holds them while it reads), the first clash is
-// recorded instead, and the index the name already has is returned; the parser writes it with the
-// line of the atom (`writeArityClash`) and stops there, and its caller ends the run. Later clashes
-// are not recorded until the record is cleared. Whether clashes are held and the record are the
-// reading in use's (INPUT_READING, support/diagnostics.h): they belong to the input being read.
+// recorded instead, and the index the name already has is returned. The parser writes it with the
+// line of the atom (`writeArityClash`) and stops there, and its caller ends the run; or, when the
+// statement of the atom does not parse, it forgets the clash (`clearArityClash`). Later clashes
+// are not recorded until the record is cleared. Each predicate that a held registration gave its
+// arity is remembered until the statement being read is kept or released. Whether clashes are
+// held, the record and the remembered predicates are the reading in use's (INPUT_READING,
+// support/diagnostics.h): they belong to the input being read.
 uint32_t registerPredicate(const char *name, uint32_t arity, PREDICATE_KIND kind);
 void holdArityClashes(bool hold);
 bool arityClashRecorded();
@@ -89,3 +98,8 @@ void clearArityClash();
 // Writes the recorded clash: its line, and the place "  at p.lp: line <line>" in the input being
 // read (none in text the system generated).
 void writeArityClash(uint32_t line);
+// The statement being read parsed: the arities it gave its predicates stay.
+void keepStatementPredicates();
+// The statement being read did not parse: every predicate it gave an arity has none again
+// (PREDICATE_TABLE::releaseArity), so a statement that did not parse registers no predicate.
+void releaseStatementPredicates();

@@ -58,6 +58,11 @@ struct PROGRAM_READER {
     // newline starts the count again. The notes of syntax errors take the column of the last
     // token from it.
     uint32_t nextColumn = 1;
+    // An arity clash met while the parser resynchronised after a syntax error: it waits until its
+    // statement is complete, and is forgotten if the statement does not parse (parser.y). The line
+    // of its atom.
+    bool arityClashWaits = false;
+    uint32_t arityClashLine = 0;
 
 private:
     PROGRAM_READER *previous;

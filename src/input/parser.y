@@ -5,8 +5,9 @@
 //
 // Syntax errors recover through the "error" alternative of `program`: the statement being read is
 // abandoned, the error is counted, and reading resumes at the offending token; a further message
-// waits until three tokens were shifted after the last one. The one shift/reduce conflict is the
-// "[" after the "." of a weak constraint, which always opens its weight part.
+// waits until three tokens were shifted after the last one. An abandoned statement registers no
+// predicate (forgetStatement). The one shift/reduce conflict is the "[" after the "." of a weak
+// constraint, which always opens its weight part.
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +20,31 @@
 
 // An atom whose name clashes in arity with an earlier use stops the parse at once: the clash is
 // written with the atom's line, the value just made is dropped, and the caller of the parser ends
-// the run.
+// the run. While the parser resynchronises after a syntax error (YYRECOVERING), the statement
+// being read may be the remains of the one that failed: its clash waits until the statement is
+// complete (STOP_ON_HELD_CLASH, before it is stored) and is forgotten if it does not parse.
 #define STOP_ON_ARITY_CLASH(value, line) \
     do { \
-        if (arityClashRecorded()) { \
-            writeArityClash(line); \
-            delete (value); \
+        PROGRAM_READER &reader = programReader(); \
+        if (arityClashRecorded() && !reader.arityClashWaits) { \
+            if (YYRECOVERING()) { \
+                reader.arityClashWaits = true; \
+                reader.arityClashLine = (line); \
+            } else { \
+                writeArityClash(line); \
+                delete (value); \
+                YYABORT; \
+            } \
+        } \
+    } while (0)
+// A complete statement whose clash waited: written, and the statement's values released.
+#define STOP_ON_HELD_CLASH(release) \
+    do { \
+        PROGRAM_READER &reader = programReader(); \
+        if (reader.arityClashWaits) { \
+            reader.arityClashWaits = false; \
+            writeArityClash(reader.arityClashLine); \
+            release; \
             YYABORT; \
         } \
     } while (0)
@@ -110,13 +130,15 @@ uint32_t lastTokenColumn();
 
 program
     : %empty
-    | program statement
+    | program statement { keepStatementPredicates(); }
     | error {
-          // The abandoned statement's variables and object must not leak into the next one.
+          // The abandoned statement's variables and object must not leak into the next one, nor
+          // its predicates and a clash that waited: a statement that did not parse registers none.
           reading().parserErrors++;
           resetRuleVariables();
           endObject();
           programReader().rangeCheckSuspended = false;
+          forgetStatement();
       }
     ;
 
@@ -133,7 +155,7 @@ statement
 
 object_rules
     : %empty
-    | object_rules rule_statement
+    | object_rules rule_statement { keepStatementPredicates(); }
     ;
 
 object_definition
@@ -171,8 +193,8 @@ object_parents
     ;
 
 rule_statement
-    : normal_rule { storeRules(*$1, false); delete $1; }
-    | strict_rule { storeRules(*$1, true); delete $1; }
+    : normal_rule { STOP_ON_HELD_CLASH(delete $1); storeRules(*$1, false); delete $1; }
+    | strict_rule { STOP_ON_HELD_CLASH(delete $1); storeRules(*$1, true); delete $1; }
     | constraint
     | weak_constraint
     ;
@@ -274,7 +296,7 @@ rule_body_part
     ;
 
 constraint
-    : IMPLIES body '.' { storeConstraint(*$2); delete $2; }
+    : IMPLIES body '.' { STOP_ON_HELD_CLASH(delete $2); storeConstraint(*$2); delete $2; }
     ;
 
 weak_constraint
@@ -283,7 +305,11 @@ weak_constraint
           // which may lie lines further on.
           $<integer>$ = int32_t(reading().currentLine);
       }
-      weight_level_opt { storeWeakConstraint(*$2, *$5, uint32_t($<integer>4)); delete $2; delete $5; }
+      weight_level_opt {
+          STOP_ON_HELD_CLASH(delete $2; delete $5);
+          storeWeakConstraint(*$2, *$5, uint32_t($<integer>4));
+          delete $2; delete $5;
+      }
     ;
 
 weight_level_opt
@@ -313,7 +339,7 @@ integer
     ;
 
 query
-    : body '?' { storeQuery($1); }
+    : body '?' { STOP_ON_HELD_CLASH(delete $1); storeQuery($1); }
     ;
 
 head

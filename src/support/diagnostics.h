@@ -45,10 +45,11 @@ struct INPUT_READING {
     std::string programName;
     // The names of the inputs that positions point into; entry 0 stands for none.
     std::vector<std::string> sourceFileNames = std::vector<std::string>(1);
-    // While set, an arity clash is recorded instead of thrown, and the first one recorded
-    // (core/predicate_table.h).
+    // While set, an arity clash is recorded instead of thrown, and the first one recorded; the
+    // predicates that the statement being read gave an arity (core/predicate_table.h).
     bool arityClashesHeld = false;
     std::optional<ARITY_CLASH_RECORD> arityClash;
+    std::vector<uint32_t> statementPredicates;
     // A refusal met inside a parser's action, kept until the parser has returned
     // (input/parser_refusal.h); none otherwise.
     std::exception_ptr keptRefusal;

@@ -141,6 +141,43 @@ TEST_F(ParserTest, AnArityClashStopsTheParseAtTheAtom) {
     }
 }
 
+// A statement that did not parse registers no predicate: a later statement gives the name its
+// arity. The statement that the parser reads while it resynchronises after a syntax error (the
+// remains of the one that failed, such as "p" of "#show p/1.") is no exception: a clash it meets
+// waits until it is complete, and is forgotten with it; written once the statement is whole.
+TEST_F(ParserTest, AStatementThatDidNotParseRegistersNoPredicate) {
+    struct {
+        const char *text;
+        const char *message;
+        bool clash;
+    } cases[] = {
+        {"rn1 :- rn2 rn3.\nrn1(1).\nrn2(1,2).\n", "in.lp: line 1: syntax error.\n  unexpected 'rn3' at column 12\n", false},
+        {"rn4(1).\n#show rn4/1.\n",
+         "in.lp: line 2: syntax error (#).\nin.lp: line 2: syntax error.\n  unexpected '#' at column 1\n",
+         false},
+        {"#show rn5/1.\nrn5(1).\n",
+         "in.lp: line 1: syntax error (#).\nin.lp: line 1: syntax error.\n  unexpected '#' at column 1\n",
+         false},
+        // The input ends within the statement.
+        {"rn6(1).\nrn7 rn8 rn6", "in.lp: line 2: syntax error.\n  unexpected 'rn8' at column 5\n", false},
+        {"rn9(1).\nrn10 rn11 rn9.\n",
+         "in.lp: line 2: syntax error.\n  unexpected 'rn11' at column 6\n"
+         "rn9, first used with arity 1, now seen with arity 0.\n  at in.lp: line 2\n",
+         true},
+    };
+    for (auto &c : cases) {
+        reading().parserErrors = 0;
+        EXPECT_EQ(parseAsFile(c.text), c.message) << c.text;
+        EXPECT_EQ(arityClashRecorded(), c.clash) << c.text;
+        EXPECT_GT(reading().parserErrors, 0u) << c.text;
+        clearArityClash();
+    }
+    EXPECT_EQ(predicateTable.arity(predicateTable.find("rn1").first), 1u);
+    EXPECT_EQ(predicateTable.arity(predicateTable.find("rn5").first), 1u);
+    // The name a statement left unfinished takes the arity of its next use.
+    EXPECT_EQ(parseAsFile("rn7(1,2).\nrn8(1).\n"), "");
+}
+
 // A fatal scanner error (here a read that fails: the input is a directory) writes its line and
 // leaves the parser as a SCANNER_FATAL_ERROR, which the driver turns into status 2; the parser
 // holds arity clashes no longer.

@@ -99,6 +99,28 @@ TEST(PredicateTable, HeldArityClashIsRecordedAndWrittenWithItsLine) {
     EXPECT_FALSE(arityClashRecorded());
 }
 
+// A predicate that only statements which did not parse used has no arity: its next use gives it
+// one. A held registration remembers the predicates it gave an arity until the statement is kept
+// or released.
+TEST(PredicateTable, ReleasedArityIsTakenFromTheNextUse) {
+    holdArityClashes(true);
+    ATOM kept("rel_kept", std::vector<TERM>{}, PREDICATE_UNDEFINED);
+    keepStatementPredicates();
+    ATOM dropped("rel_p", std::vector<TERM>{}, PREDICATE_UNDEFINED);
+    ATOM again("rel_kept", std::vector<TERM>{}, PREDICATE_UNDEFINED);
+    releaseStatementPredicates();
+    ATOM later("rel_p", std::vector<TERM>{makeConstantTerm("a")}, PREDICATE_UNDEFINED);
+    EXPECT_FALSE(arityClashRecorded());
+    EXPECT_EQ(later.predicate, dropped.predicate);
+    EXPECT_EQ(predicateTable.arity(later.predicate), 1u);
+    // Known before the released statement, the name keeps its arity.
+    ATOM clash("rel_kept", std::vector<TERM>{makeConstantTerm("a")}, PREDICATE_UNDEFINED);
+    EXPECT_TRUE(arityClashRecorded());
+    clearArityClash();
+    keepStatementPredicates();
+    holdArityClashes(false);
+}
+
 // Outside the rule parser a clash met while an input is read names its place.
 TEST(PredicateTable, ArityClashOutsideTheRuleParserNamesThePlaceBeingRead) {
     ATOM first("place_p", std::vector<TERM>{}, PREDICATE_EDB);
