@@ -6,13 +6,17 @@
 // Syntax errors recover through the "error" alternative of `program`: the statement being read is
 // abandoned, the error is counted, and reading resumes at the offending token; a further message
 // waits until three tokens were shifted after the last one. An abandoned statement registers no
-// predicate (forgetStatement). The one shift/reduce conflict is the "[" after the "." of a weak
-// constraint, which always opens its weight part.
+// predicate (forgetStatement). Where the token that did not fit begins a construct that other rule
+// languages have and this one does not (a choice rule, "#show", an "@" level), the report of the
+// syntax error ends with a line that says what to write instead. The one shift/reduce conflict is
+// the "[" after the "." of a weak constraint, which always opens its weight part.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/builtin.h"
 #include "input/parser.h"
@@ -92,6 +96,7 @@ uint32_t lastTokenColumn();
 %define api.token.prefix {TOK_}
 %define api.location.type {uint32_t}
 %locations
+%define parse.error custom
 
 %token <str> IDENTIFIER NUMBER
 %token IMPLIES WEAK_IMPLIES EQUAL NOT_EQUAL LESS_OR_EQ GREATER_OR_EQ NOT
@@ -103,6 +108,9 @@ uint32_t lastTokenColumn();
 %token BUILTIN_FLATTEN
 %token IMPORT_DIRECTIVE EXPORT_DIRECTIVE EXPORT_QUERY_RESULT_DIRECTIVE DIRECTIVE_END
 %token LEXICAL_ERROR
+// The "#" of "#show": a lexical error like any "#" that starts no keyword, which the syntax error
+// that follows names.
+%token SHOW_DIRECTIVE
 
 %type <str> identifier object_identifier user password select import_type_opt type_list delete_opt
 %type <integer> integer
@@ -600,14 +608,73 @@ list_term
 %%
 
 // "memory exhausted" ends the parse of this input; bison reports it here and it counts as an
-// error. A "syntax error" is counted by the error alternative of `program`.
+// error.
 static void yyerror(const char *message) {
     parseError(message);
-    if (strcmp(message, "syntax error") != 0) {
-        reading().parserErrors++;
-        return;
+    reading().parserErrors++;
+}
+
+namespace {
+
+// The symbols of the statement being read, from its first: those the parser holds above the
+// program, or above the rules read so far of an object definition. They are read off the state
+// stack, whose bottom is state 0, each state standing for the symbol it was entered by.
+std::vector<yysymbol_kind_t> statementSymbols(const yypcontext_t *context) {
+    std::vector<yysymbol_kind_t> symbols;
+    for (const yy_state_t *state = context->yyssp; *state != 0; --state) {
+        yysymbol_kind_t symbol = YY_ACCESSING_SYMBOL(*state);
+        if (symbol == YYSYMBOL_program || symbol == YYSYMBOL_object_rules) break;
+        symbols.push_back(symbol);
     }
-    // A second line that shows where: the token the parser could not take.
+    std::reverse(symbols.begin(), symbols.end());
+    return symbols;
+}
+
+bool contains(const std::vector<yysymbol_kind_t> &symbols, yysymbol_kind_t symbol) {
+    return std::find(symbols.begin(), symbols.end(), symbol) != symbols.end();
+}
+
+// What to write instead, when the token the parser could not take begins a construct of other
+// rule languages that this one does not have: choice rules and cardinality constraints, "#show",
+// and the "@" levels of weak constraints or a weight in brackets without a level. Null otherwise.
+const char *missingConstructNote(const yypcontext_t *context) {
+    yysymbol_kind_t token = yypcontext_token(context);
+    if (token == YYSYMBOL_SHOW_DIRECTIVE)
+        return "the rule language has no #show: use the option -filter=p,q (or -pfilter=p,q)";
+    std::vector<yysymbol_kind_t> symbols = statementSymbols(context);
+    if (token == YYTRANSLATE('{')) {
+        // A set of atoms without an aggregate: in a head a choice, in a body a count.
+        if (contains(symbols, YYTRANSLATE('{'))) return nullptr;
+        if (contains(symbols, YYSYMBOL_IMPLIES) || contains(symbols, YYSYMBOL_WEAK_IMPLIES))
+            return "the rule language has no cardinality constraints: count with #count, as in "
+                   "#count{X : p(X)} > 1";
+        // At the start of a statement, or after a lower bound (1 { ... }).
+        bool bound = symbols.size() == 1 &&
+                     (symbols[0] == YYSYMBOL_integer || symbols[0] == YYSYMBOL_number_term ||
+                      symbols[0] == YYSYMBOL_simple_term || symbols[0] == YYSYMBOL_term);
+        if (symbols.empty() || bound)
+            return "the rule language has no choice rules: write a disjunction, as in p(X) v np(X) :- q(X).";
+        return nullptr;
+    }
+    // The brackets after a weak constraint: ":~", its body, ".", then "[".
+    if (symbols.empty() || symbols[0] != YYSYMBOL_WEAK_IMPLIES) return nullptr;
+    auto end = std::find(symbols.begin(), symbols.end(), YYTRANSLATE('.'));
+    auto open = std::find(end, symbols.end(), YYTRANSLATE('['));
+    if (open == symbols.end()) return nullptr;
+    if (token == YYSYMBOL_LEXICAL_ERROR && lastTokenText() == "@")
+        return "the rule language has no @ levels: write [Weight:Level], as in [1:2]";
+    if (token == YYTRANSLATE(']') && open + 1 != symbols.end() && !contains(symbols, YYTRANSLATE(':')))
+        return "the rule language has no [Weight] without a level: write [Weight:] or [Weight:Level]";
+    return nullptr;
+}
+
+}  // namespace
+
+// A syntax error ("syntax error", counted by the error alternative of `program`) and a second line
+// that shows where: the token the parser could not take. A third names what to write instead of
+// a construct that other rule languages have and this one does not.
+static int yyreport_syntax_error(const yypcontext_t *context) {
+    parseError("syntax error");
     if (yychar <= 0)
         parseNote("unexpected end of input");
     else if (yychar == TOK_DIRECTIVE_END)
@@ -616,4 +683,7 @@ static void yyerror(const char *message) {
         parseNote("unexpected '" + lastTokenText() + "'");  // a column of generated text says nothing
     else
         parseNote("unexpected '" + lastTokenText() + "' at column " + std::to_string(lastTokenColumn()));
+    if (reading().internalParserInvocation) return 0;
+    if (const char *note = missingConstructNote(context)) parseNote(note);
+    return 0;
 }

@@ -153,10 +153,12 @@ TEST_F(ParserTest, AStatementThatDidNotParseRegistersNoPredicate) {
     } cases[] = {
         {"rn1 :- rn2 rn3.\nrn1(1).\nrn2(1,2).\n", "in.lp: line 1: syntax error.\n  unexpected 'rn3' at column 12\n", false},
         {"rn4(1).\n#show rn4/1.\n",
-         "in.lp: line 2: syntax error (#).\nin.lp: line 2: syntax error.\n  unexpected '#' at column 1\n",
+         "in.lp: line 2: syntax error (#).\nin.lp: line 2: syntax error.\n  unexpected '#' at column 1\n"
+         "  the rule language has no #show: use the option -filter=p,q (or -pfilter=p,q)\n",
          false},
         {"#show rn5/1.\nrn5(1).\n",
-         "in.lp: line 1: syntax error (#).\nin.lp: line 1: syntax error.\n  unexpected '#' at column 1\n",
+         "in.lp: line 1: syntax error (#).\nin.lp: line 1: syntax error.\n  unexpected '#' at column 1\n"
+         "  the rule language has no #show: use the option -filter=p,q (or -pfilter=p,q)\n",
          false},
         // The input ends within the statement.
         {"rn6(1).\nrn7 rn8 rn6", "in.lp: line 2: syntax error.\n  unexpected 'rn8' at column 5\n", false},
