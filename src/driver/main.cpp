@@ -35,6 +35,7 @@ int runSteps(int argc, char **argv) {
     if (pass.inputFiles == 0 && !run.options.optReadStdin) {
         if (run.options.optVerbose) return 0;
         printUsage(errorOutput(), false, run.options.programName);
+        noteUnreadStandardInput(run.options);
         return 255;
     }
     checkOptionConflicts(run.options);

@@ -1,5 +1,7 @@
 #include "driver/options.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -402,6 +404,11 @@ void printBanner(const char *prefix, bool verbose) {
         putchar(*p);
     }
     putchar('\n');
+}
+
+void noteUnreadStandardInput(const OPTIONS &options) {
+    if (options.optReadStdin || options.optWait || isatty(STDIN_FILENO)) return;
+    fputs("Standard input is read only when -- is given.\n", errorOutput());
 }
 
 void printUsage(FILE *out, bool full, const std::string &programName) {

@@ -106,6 +106,10 @@ bool parseCostBoundList(const char *text, std::vector<int64_t> &bounds);
 void printBanner(const char *prefix, bool verbose);
 // "usage: ..." on the stream; the full text lists the option groups.
 void printUsage(FILE *out, bool full, const std::string &programName);
+// Where a run finds no program or no query although something may have been piped in (standard
+// input is not a terminal, and neither "--" nor -wait reads it): one line on standard error says
+// that standard input is read only under "--".
+void noteUnreadStandardInput(const OPTIONS &options);
 
 // The banner after the option pass: always under -instantiate, as a comment of the ground program
 // it precedes; otherwise unless -silent.

@@ -235,6 +235,7 @@ void setUpQuery(RUN &run) {
     if (!query) {
         if (frontEndMode == FRONTEND_BRAVE || frontEndMode == FRONTEND_CAUTIOUS) {
             fputs("No query supplied. Cannot continue.\n", errorOutput());
+            noteUnreadStandardInput(run.options);
             finish(1);
         }
         return;

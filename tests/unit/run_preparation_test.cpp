@@ -119,6 +119,9 @@ TEST_F(RunPreparation, QueryErrorsEndTheRunWithStatusOne) {
             setUpQueryIn(FRONTEND_NONE);
         },
         testing::ExitedWithCode(1), "^Non-ground queries are only supported with brave and cautious reasoning\\.\n$");
+    // Standard input read (as under --): nothing more is said about it, whatever the test's
+    // standard input is.
+    run->options.optReadStdin = true;
     EXPECT_EXIT(
         {
             setUpQueryIn(FRONTEND_CAUTIOUS);
