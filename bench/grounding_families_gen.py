@@ -14,6 +14,9 @@ plain programs that quarn and gringo both read. Deterministic: a fixed seed per 
                N nodes
   facts_N      N plain facts of arity three over random integers below 10^9, in no order and
                without rules: the atoms, their order and about 3 N distinct integers
+  joinfacts_N_S  N facts f(Item,Category,Kind) of arity three, one per item, with a table of
+               flagged kinds g(K) and of values per category h(C,V): s(X) :- f(X,C,K), g(K). and
+               t(X,V) :- f(X,C,K), h(C,V), not g(K).; seed S of SEEDS
   indep_N      N independent rules pI(X) :- qI(X). with one fact qI(1). each: N predicates in
                N components, so any work per component over all predicates shows as N squared
 
@@ -32,7 +35,11 @@ SIZES = {
     "join3": [2000, 8000, 32000],
     "indep": [1000, 10000, 30000, 100000],
     "facts": [1000000, 2000000],
+    "joinfacts": [1000000, 2000000],
 }
+
+# Families written once per seed, as FAMILY_SIZE_SEED.lp.
+SEEDS = {"joinfacts": [1, 2, 3]}
 
 
 def random_edges(r, nodes, count):
@@ -127,6 +134,18 @@ def facts(n):
             for _ in range(n)]
 
 
+def joinfacts(n, seed):
+    r = random.Random(9000 + 7 * n + seed)
+    categories, kinds = 200, 1000
+    lines = ["f(%d,%d,%d)." % (x, r.randrange(categories), r.randrange(kinds)) for x in range(n)]
+    lines += ["g(%d)." % k for k in sorted(r.sample(range(kinds), kinds // 5))]
+    for c in range(categories):
+        lines += ["h(%d,%d)." % (c, v) for v in sorted(r.sample(range(50), r.randint(1, 3)))]
+    lines += ["s(X) :- f(X,C,K), g(K).",
+              "t(X,V) :- f(X,C,K), h(C,V), not g(K)."]
+    return lines
+
+
 def indep(n):
     lines = []
     for i in range(n):
@@ -142,11 +161,14 @@ def main():
     os.makedirs(d, exist_ok=True)
     for family in wanted:
         for n in SIZES[family]:
-            path = os.path.join(d, "%s_%d.lp" % (family, n))
-            if os.path.exists(path):
-                continue
-            with open(path, "w") as f:
-                f.write("\n".join(globals()[family](n)) + "\n")
+            for seed in SEEDS.get(family, [None]):
+                name = "%s_%d" % (family, n) + ("" if seed is None else "_%d" % seed)
+                path = os.path.join(d, name + ".lp")
+                if os.path.exists(path):
+                    continue
+                args = (n,) if seed is None else (n, seed)
+                with open(path, "w") as f:
+                    f.write("\n".join(globals()[family](*args)) + "\n")
 
 
 if __name__ == "__main__":
