@@ -24,7 +24,13 @@ bool ATOM_STORE::RELATION::equal(uint32_t row, std::span<const TERM> args) const
 
 uint32_t ATOM_STORE::RELATION::find(std::span<const TERM> args) const {
     uint32_t found = index.find(hashArgumentList(args), [&](uint32_t row) { return equal(row, args); });
-    return found == HASH_INDEX::NONE ? NONE : found;
+    return found == COMPACT_HASH_INDEX::NONE ? NONE : found;
+}
+
+// Aggregate atoms hash alike (they have no argument list) and are told apart in full.
+uint32_t ATOM_STORE::RELATION::hashOf(uint32_t row) const {
+    if (general) return hashArgumentList(atoms[row].isAggregate() ? std::span<const TERM>() : atoms[row].args());
+    return hashArgumentList({termsOf(row), arity});
 }
 
 int ATOM_STORE::RELATION::compare(uint32_t a, uint32_t b) const {
@@ -66,16 +72,16 @@ uint32_t ATOM_STORE::find(const ATOM &atom) const {
     if (!r) return NONE;
     if (!atom.isAggregate()) return r->find(atom.args());
     if (!r->general) return NONE;
-    // Aggregate atoms hash alike (they have no argument list) and are told apart in full.
     uint32_t found = r->index.find(hashArgumentList({}), [&](uint32_t row) { return compareAtom(r->atoms[row], atom) == 0; });
-    return found == HASH_INDEX::NONE ? NONE : found;
+    return found == COMPACT_HASH_INDEX::NONE ? NONE : found;
 }
 
 std::pair<uint32_t, bool> ATOM_STORE::insert(uint32_t predicate, std::span<const TERM> args) {
     RELATION &r = relationFor(predicate, uint32_t(args.size()));
     uint32_t row = r.rows;
-    uint32_t found = r.index.findOrInsert(hashArgumentList(args), row, [&](uint32_t k) { return r.equal(k, args); });
-    if (found != HASH_INDEX::NONE) return {found, false};
+    uint32_t found = r.index.findOrInsert(hashArgumentList(args), [&](uint32_t k) { return r.equal(k, args); },
+                                          [&](uint32_t k) { return r.hashOf(k); });
+    if (found != COMPACT_HASH_INDEX::NONE) return {found, false};
     if (!r.general && args.size() != r.arity) r.makeGeneral();
     if (r.general) {
         r.atoms.emplace_back(predicate, args);
@@ -93,8 +99,8 @@ std::pair<uint32_t, bool> ATOM_STORE::insert(const ATOM &atom) {
     RELATION &r = relationFor(atom.predicate, 0);
     if (!r.general) r.makeGeneral();
     uint32_t row = r.rows++;
+    r.index.insert(hashArgumentList({}), [&](uint32_t k) { return r.hashOf(k); });
     r.atoms.push_back(atom);
-    r.index.insert(hashArgumentList({}), row);
     return {row, true};
 }
 

@@ -6,8 +6,8 @@
 // Each predicate has a relation that keeps the arguments of its rows in one arena, `arity` terms
 // per row, in chunks that never move: the span of a row's arguments stays valid for the run, also
 // while further rows are added. A hash index over the argument words finds a row without making
-// an ATOM and allocates nothing; it compares 32-bit hashes first and reads the arena only on a
-// hash match. A relation whose atoms differ in their number of arguments (objects prepend one to
+// an ATOM and allocates nothing; its slots of four bytes keep the row and the bits of the hash
+// that did not place it, and a probe reads the arena only when those agree. A relation whose atoms differ in their number of arguments (objects prepend one to
 // some facts), or that holds an aggregate atom, keeps each row as an ATOM instead.
 #pragma once
 
@@ -108,7 +108,7 @@ public:
         uint32_t maxShift = 16; // log2 of the largest chunk's number of rows
         std::vector<std::unique_ptr<TERM[]>> chunks;
         CHUNKED_VECTOR<ATOM, 8> atoms;
-        HASH_INDEX index;
+        COMPACT_HASH_INDEX index;
 
         // The chunk of a row and the row's place in it.
         std::pair<uint32_t, uint32_t> placeOf(uint32_t row) const {
@@ -134,6 +134,8 @@ public:
         TERM *appendRow();
         void makeGeneral();
         bool equal(uint32_t row, std::span<const TERM> args) const;
+        // The hash of a stored row, as its index placed it.
+        uint32_t hashOf(uint32_t row) const;
     };
 
     const RELATION *relationOf(uint32_t predicate) const {

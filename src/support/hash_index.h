@@ -1,7 +1,12 @@
-// An open-addressing hash index from a key to a dense number. The keys themselves live in the
-// owner's storage (an interning table, the ground atom table): the index keeps only the 32-bit
-// hash and the number of each key, so a lookup compares stored hashes first and asks the owner
-// to compare keys only on a hash match. A lookup allocates nothing. Numbers are never removed.
+// Open-addressing hash indices from a key to a dense number. The keys themselves live in the
+// owner's storage (an interning table, the atom store): an index keeps only what tells keys apart
+// and the number of each key, so a lookup asks the owner to compare keys only when that agrees.
+// A lookup allocates nothing. Numbers are never removed.
+//
+// HASH_INDEX keeps the 32-bit hash and the number of each key, eight bytes a slot, and takes any
+// numbers. COMPACT_HASH_INDEX keeps four bytes a slot for numbers given out in order from 0 (each
+// new key takes the next one); it holds no hashes, so a growing index asks the owner for them
+// again. The atom store, whose relations hold millions of atoms, and the integer table use it.
 #pragma once
 
 #include <cstdint>
@@ -110,5 +115,77 @@ private:
         slots.resize(old.empty() ? 16 : old.size() * 2);
         for (const SLOT &s : old)
             if (s.numberPlusOne != 0) place(s.hash, s.numberPlusOne - 1);
+    }
+};
+
+// Four bytes a slot, for numbers 0, 1, 2, ... in the order of insertion. A table of 2^b slots is at
+// most three quarters full, so every number + 1 fits in the low b bits of a slot; the top 32 - b
+// bits of the key's hash sit above it. The low b bits of the hash choose the home slot, so the
+// stored bits are those that placing did not use: a probe asks the owner to compare keys only when
+// they agree (a chance of 2^(b-32) for a key that differs; one in a thousand at four million
+// slots). Growing places every number again from the hash that `hashOf(number)` computes.
+class COMPACT_HASH_INDEX {
+public:
+    static constexpr uint32_t NONE = UINT32_MAX;
+
+    // The number whose key has this hash and for which `equal(number)` holds, or NONE.
+    template <class EQUAL> uint32_t find(uint32_t hash, EQUAL &&equal) const {
+        if (slots.empty()) return NONE;
+        for (size_t i = hash & lowMask;; i = (i + 1) & lowMask) {
+            uint32_t s = slots[i];
+            if (s == 0) return NONE;
+            if (((s ^ hash) & ~lowMask) == 0 && equal((s & lowMask) - 1)) return (s & lowMask) - 1;
+        }
+    }
+
+    // The number whose key has this hash and for which `equal(number)` holds; when there is none,
+    // the next number (`size()`) is placed under the hash and NONE is returned (the caller then
+    // stores the new key as that number). One probe sequence serves the lookup and the insertion.
+    template <class EQUAL, class HASH_OF> uint32_t findOrInsert(uint32_t hash, EQUAL &&equal, HASH_OF &&hashOf) {
+        if ((size_t(count) + 1) * 4 > slots.size() * 3) grow(hashOf);
+        for (size_t i = hash & lowMask;; i = (i + 1) & lowMask) {
+            uint32_t s = slots[i];
+            if (s == 0) {
+                slots[i] = (hash & ~lowMask) | (count + 1);
+                count++;
+                return NONE;
+            }
+            if (((s ^ hash) & ~lowMask) == 0 && equal((s & lowMask) - 1)) return (s & lowMask) - 1;
+        }
+    }
+
+    // Places the next number (`size()`) under its key's hash; the caller has made sure the key is
+    // not present.
+    template <class HASH_OF> void insert(uint32_t hash, HASH_OF &&hashOf) {
+        if ((size_t(count) + 1) * 4 > slots.size() * 3) grow(hashOf);
+        place(hash, count);
+        count++;
+    }
+
+    uint32_t size() const { return count; }
+    void clear() {
+        slots.clear();
+        lowMask = 0;
+        count = 0;
+    }
+
+private:
+    std::vector<uint32_t> slots; // 0 marks an empty slot
+    uint32_t lowMask = 0;        // slots.size() - 1
+    uint32_t count = 0;
+
+    void place(uint32_t hash, uint32_t number) {
+        size_t i = hash & lowMask;
+        while (slots[i] != 0) i = (i + 1) & lowMask;
+        slots[i] = (hash & ~lowMask) | (number + 1);
+    }
+    // Doubles the table and places the numbers again in their order, so the owner's keys are read
+    // front to back.
+    template <class HASH_OF> void grow(HASH_OF &&hashOf) {
+        size_t size = slots.empty() ? 16 : slots.size() * 2;
+        std::vector<uint32_t>().swap(slots); // the old slots are not read again: free them first
+        slots.assign(size, 0);
+        lowMask = uint32_t(size - 1);
+        for (uint32_t number = 0; number < count; number++) place(hashOf(number), number);
     }
 };

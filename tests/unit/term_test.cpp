@@ -75,38 +75,37 @@ TEST(InternTable, IntegersAreNumberedByInsertionButReadBackByValue) {
 }
 
 // Many integers, in no order, with equal top bits of their hashes among them: each keeps the number
-// of its first insertion through every growth of the index and past the point where the slots stop
-// holding those bits (1000 here instead of 2^24 - 1).
-TEST(InternTable, IntegersKeepTheirNumbersThroughGrowthAndPastTheTaggedSlots) {
-    for (uint32_t taggedNumbers : {1000u, INTERN_TABLE<int32_t>::TAGGED_NUMBERS}) {
-        INTERN_TABLE<int32_t> table(taggedNumbers);
-        std::vector<int32_t> values;
-        uint32_t x = 12345;
-        for (int i = 0; i < 20000; ++i) {
-            x = x * 1103515245u + 12345u;
-            values.push_back(int32_t(x));
-        }
-        values.push_back(INT_MIN);
-        values.push_back(INT_MAX);
-        values.push_back(0);
-        std::vector<int32_t> numbered;
-        for (int32_t v : values) {
-            auto [number, added] = table.add(v);
-            if (added) {
-                EXPECT_EQ(number, numbered.size()) << v;
-                numbered.push_back(v);
-            }
-            EXPECT_EQ(table[number], v);
-        }
-        EXPECT_EQ(table.size(), numbered.size());
-        for (uint32_t i = 0; i < numbered.size(); ++i) {
-            EXPECT_EQ(table.find(numbered[i]), std::make_pair(i, true));
-            EXPECT_EQ(table.add(numbered[i]), std::make_pair(i, false));
-        }
-        EXPECT_FALSE(table.find(7).second);
-        table.clear();
-        EXPECT_EQ(table.add(7), std::make_pair(0u, true));
+// of its first insertion through every growth of the index, and after `clear` numbering starts
+// again.
+TEST(InternTable, IntegersKeepTheirNumbersThroughGrowth) {
+    INTERN_TABLE<int32_t> table;
+    std::vector<int32_t> values;
+    uint32_t x = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 1103515245u + 12345u;
+        values.push_back(int32_t(x));
     }
+    values.push_back(INT_MIN);
+    values.push_back(INT_MAX);
+    values.push_back(0);
+    std::vector<int32_t> numbered;
+    for (int32_t v : values) {
+        auto [number, added] = table.add(v);
+        if (added) {
+            EXPECT_EQ(number, numbered.size()) << v;
+            numbered.push_back(v);
+        }
+        EXPECT_EQ(table[number], v);
+    }
+    EXPECT_EQ(table.size(), numbered.size());
+    for (uint32_t i = 0; i < numbered.size(); ++i) {
+        EXPECT_EQ(table.find(numbered[i]), std::make_pair(i, true));
+        EXPECT_EQ(table.add(numbered[i]), std::make_pair(i, false));
+    }
+    EXPECT_FALSE(table.find(7).second);
+    table.clear();
+    EXPECT_FALSE(table.find(numbered[0]).second);
+    EXPECT_EQ(table.add(7), std::make_pair(0u, true));
 }
 
 TEST(TermOrder, ConstantsOrderByFirstInterningNotByName) {
