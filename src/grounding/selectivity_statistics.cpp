@@ -89,7 +89,6 @@ void SELECTIVITY_STATISTICS::compute(const LITERAL &literal, bool withDelta,
     computed[p] = 1;
     if (predicateTable.kind(p) == PREDICATE_EDB) {
         countDistinctValues(literal, program.EDB.atomsOf(p));
-        seenPairs.clear();
     } else {
         // The values in I are kept from the first count on; only Delta is read again.
         if (valuesInI.size() <= p) valuesInI.resize(p + 1);
@@ -147,21 +146,17 @@ const SELECTIVITY_STATISTICS::DELTA_VALUES &SELECTIVITY_STATISTICS::deltaValues(
 }
 
 // A value is the value word of a term without its kind: a constant and an integer with equal
-// table indices count as one value at a position.
+// table indices count as one value at a position. One position at a time, in a set that is freed
+// before the next: the facts of a large predicate have about as many values as atoms.
 void SELECTIVITY_STATISTICS::countDistinctValues(const LITERAL &literal, const ATOM_SET &atoms) {
     uint32_t p = literal.atom.predicate;
     std::span<const TERM> pattern = literal.atom.args();
     std::vector<double> &counts = distinct[p];
-    for (ATOM_REF a : atoms) {
-        std::span<const TERM> args = a.args();
-        for (uint32_t i = 0; i < args.size() && i < pattern.size() && i < counts.size(); i++) {
-            TERM t = pattern[i];
-            bool counted = t.isVariable() || (t.isComplex() && !complexTerm(t).ground);
-            if (!counted)
-                continue;
-            uint64_t key = (static_cast<uint64_t>(args[i].value) << 32) | i;
-            if (seenPairs.insert(key).second)
-                counts[i] += 1.0;
-        }
+    for (uint32_t i = 0; i < pattern.size() && i < counts.size(); i++) {
+        TERM t = pattern[i];
+        if (!t.isVariable() && !(t.isComplex() && !complexTerm(t).ground)) continue;
+        VALUE_SET seen;
+        for (ATOM_REF a : atoms)
+            if (i < a.argCount() && seen.insert(a.arg(i).value)) counts[i] += 1.0;
     }
 }

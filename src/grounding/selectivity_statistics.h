@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "core/atom_sets.h"
@@ -36,7 +35,6 @@ public:
     std::vector<uint8_t> computed;                // per predicate: counts are valid
     std::vector<uint32_t> computedPredicates;     // those computed, perhaps invalidated since
     std::vector<std::vector<double>> distinct;    // per predicate, per argument position
-    std::unordered_set<uint64_t> seenPairs;       // (value, position), empty between counts
     // Per predicate counted before (empty for the others), per argument position: the values of
     // the atoms merged into I so far. The grounder reports every merged atom (`absorb`), so a
     // recount reads only Delta; cleared with everything else by `clear`.

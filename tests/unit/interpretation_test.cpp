@@ -157,7 +157,6 @@ TEST(SelectivityStatistics, CountsDistinctValuesPerPositionOfTheAskingLiteral) {
     s.clear();
     s.ensure(open, false, nullptr);
     EXPECT_EQ(s.count(p, 1), 2.0);
-    EXPECT_TRUE(s.seenPairs.empty());
 }
 
 TEST(SelectivityStatistics, IdbCountsSpanIAndDeltaOnlyWhenAsked) {
