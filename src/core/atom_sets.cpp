@@ -68,6 +68,14 @@ void ATOM_SET::clear() {
     stale_ = false;
 }
 
+void ATOM_SET::swap(ATOM_SET &other) {
+    std::swap(count_, other.count_);
+    bits_.swap(other.bits_);
+    rows_.swap(other.rows_);
+    pending_.swap(other.pending_);
+    std::swap(stale_, other.stale_);
+}
+
 // The pending rows in atom order. They mostly come as sorted runs (each a run of atoms that
 // arrived in order), which are merged pairwise; rows that came in no order are sorted.
 void ATOM_SET::sortPending() const {
@@ -196,6 +204,13 @@ bool ATOM_SETS::insertRow(uint32_t predicate, uint32_t row) {
     growTo(predicate);
     markUsed(predicate);
     return sets[predicate].insertRow(row);
+}
+
+void ATOM_SETS::takeSet(uint32_t predicate, ATOM_SETS &from) {
+    if (predicate >= from.sets.size()) return;
+    growTo(predicate);
+    markUsed(predicate);
+    sets[predicate].swap(from.sets[predicate]);
 }
 
 std::span<const uint32_t> ATOM_SETS::usedPredicates() const {

@@ -67,6 +67,8 @@ public:
     bool contains(const ATOM &atom) const;
     // Empties the set; its storage is kept for refilling.
     void clear();
+    // Exchanges the members and the storage of two sets of one predicate.
+    void swap(ATOM_SET &other);
 
     // The rows in atom order.
     std::span<const uint32_t> rows() const {
@@ -114,6 +116,9 @@ public:
         return atom.isAggregate() ? insert(*atom.general) : insertRow(atom.predicate, atom.row);
     }
     bool insertRow(uint32_t predicate, uint32_t row);
+    // Takes the atoms of a predicate from another ATOM_SETS, whose set for it is left empty; the
+    // set here must be empty. Its storage moves with it, so no row is copied.
+    void takeSet(uint32_t predicate, ATOM_SETS &from);
     // Whether the set of the atom's predicate holds an equal atom; a predicate beyond the vector
     // has none.
     bool contains(const ATOM &atom) const;

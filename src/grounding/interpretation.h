@@ -51,11 +51,15 @@ void mergeDelta(INTERPRETATION &interpretation, INTERPRETATION &delta,
             const ATOM_SET &atoms = from[p];
             if (atoms.empty()) continue;
             auto *index = indexOf(p);
+            // A predicate whose part of I is still empty (every predicate of a component that is
+            // not recursive) takes Delta's set as it is, without a second copy of its rows.
+            bool takeWhole = to.atomsOf(p).empty();
             for (uint32_t row : atoms.rows()) {
                 countAtom(p);
                 if (leavesUndefined) interpretation.undefined.eraseRow(p, row);
-                if (to.insertRow(p, row) && index) index->logMove(row, part);
+                if ((takeWhole || to.insertRow(p, row)) && index) index->logMove(row, part);
             }
+            if (takeWhole) to.takeSet(p, from);
         }
         from.clear();
     };
