@@ -78,6 +78,41 @@ TEST(MergeDelta, AnAtomAlreadyTrueIsCountedButNotMovedAgain) {
     EXPECT_TRUE(indices[pa.predicate]->calls.empty()) << "nothing was added to I";
 }
 
+// A part of I that holds none of a predicate's atoms takes Delta's set whole (also one whose last
+// atom just became true, so that its storage still lists it); later moves insert among those
+// atoms, and Delta is refilled from the storage it got back.
+TEST(MergeDelta, AnEmptyPartOfITakesDeltasAtomsWholeAndLaterMovesMergeIn) {
+    INTERPRETATION I, delta;
+    auto p = [](int v) { return atom("mw_p", {n(v)}); };
+    uint32_t pred = p(0).predicate;
+    std::vector<uint32_t> atomCount(predicateTable.size() + 1, 0), deltaCount(predicateTable.size() + 1, 0);
+    std::vector<std::unique_ptr<RECORDING_INDEX>> indices(predicateTable.size() + 1);
+    auto rowsOf = [&](const ATOM_SET &set) {
+        std::vector<int32_t> values;
+        for (ATOM_REF a : set) values.push_back(integerValue(a.arg(0)));
+        return values;
+    };
+    auto merge = [&](std::vector<int> positive, std::vector<int> undefined) {
+        for (int v : positive) delta.positive.insert(p(v));
+        for (int v : undefined) delta.undefined.insert(p(v));
+        mergeDelta(I, delta, atomCount, deltaCount, indices);
+        EXPECT_TRUE(delta.positive.empty() && delta.undefined.empty());
+    };
+
+    merge({}, {5, 1, 3});  // out of order: sorted on the way
+    EXPECT_EQ(rowsOf(I.undefined.atomsOf(pred)), (std::vector<int32_t>{1, 3, 5}));
+    merge({1, 3, 5}, {}); // every undefined atom turns true: the part of I taking them is empty
+    EXPECT_EQ(rowsOf(I.positive.atomsOf(pred)), (std::vector<int32_t>{1, 3, 5}));
+    EXPECT_TRUE(I.undefined.atomsOf(pred).empty());
+    merge({4, 0}, {2, 6}); // the undefined part is empty again, its storage listing 1, 3 and 5
+    EXPECT_EQ(rowsOf(I.positive.atomsOf(pred)), (std::vector<int32_t>{0, 1, 3, 4, 5}));
+    EXPECT_EQ(rowsOf(I.undefined.atomsOf(pred)), (std::vector<int32_t>{2, 6}));
+    merge({}, {7, -1});
+    EXPECT_EQ(rowsOf(I.undefined.atomsOf(pred)), (std::vector<int32_t>{-1, 2, 6, 7}));
+    EXPECT_EQ(rowsOf(I.positive.atomsOf(pred)), (std::vector<int32_t>{0, 1, 3, 4, 5}));
+    EXPECT_EQ(atomCount[pred], 12u);
+}
+
 GATOM_ID ground(const char *name) { return groundAtomTable.add(atom(name, {})); }
 
 GRULE rule(std::vector<GATOM_ID> head, std::vector<GLITERAL> body, bool hasBody = true) {
