@@ -12,6 +12,8 @@ quarn=$(realpath "${1:-build/quarn}")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
+# Standard input is no terminal, whatever runs the script: a run that misses its query says so.
+exec </dev/null
 
 printf 'a v b.\nc :- a.\n' > p.dl
 printf 'p :- ab(x).\n' > t.dl
@@ -46,8 +48,9 @@ for args in "p.dl" "-instantiate p.dl" "-wf p.dl" "-n=1 -brave p.dl" "-FR t.dl h
   "$quarn" $args >/dev/null 2>&1 || [ "$args" = "-n=1 -brave p.dl" ] || fail "$args: fails on /dev/null"
   case $args in
     "-n=1 -brave p.dl")
-      # An error of its own keeps its message; the failed write adds its line.
+      # An error of its own keeps its messages; the failed write adds its line.
       expect "$args" 1 "No query supplied. Cannot continue.
+Standard input is read only when -- is given.
 $stdout_error" "$quarn" $args ;;
     *) expect "$args on a full device" 1 "$stdout_error" "$quarn" $args ;;
   esac
