@@ -21,6 +21,9 @@ problem. The families and their sizes:
   bomb      secure plans for the bomb in the toilet with clogging (planning front-end, -FPsec;
             clingo reads a conformant encoding over every initial state)
   hc        all answer sets of head-cycle programs (2QBF, strategic companies, disjunctive closure)
+  mincnf    all minimal models of a random 3-CNF of n variables and 3.5n clauses, each clause a
+            disjunctive rule (its positive literals the head, its negative ones the body), a clause
+            without positive literals a constraint
   vcover    weighted vertex cover (optimisation)
   tsp       travelling salesman on a complete graph (optimisation)
   count     all answer sets of a small 3-colouring (counting)
@@ -725,9 +728,24 @@ def random_head_cycles(n, seed):
     return lines
 
 
+def minimal_models(n, seed, ratio=3.5):
+    """The clauses of a random 3-CNF as rules: the answer sets are its minimal models, each
+    candidate checked for minimality where the rules' heads form cycles."""
+    r = random.Random(seed)
+    lines = []
+    for _ in range(int(ratio * n)):
+        atoms = r.sample(range(1, n + 1), 3)
+        positive = [a for a in atoms if r.random() < 0.5]
+        negative = [a for a in atoms if a not in positive]
+        head = " v ".join("p(%d)" % a for a in positive)
+        body = ", ".join("p(%d)" % a for a in negative)
+        lines.append((head + " :- " + body if body else head) + "." if head else ":- " + body + ".")
+    return lines
+
+
 FAMILIES = ["ham", "queens", "domset", "domagg", "binpack", "colourmax", "php", "colour", "qbf", "blocks", "blocksplan", "bomb", "hc", "vcover", "tsp",
             "count", "sat3", "latin", "sudoku", "knight", "gridpath", "balcol", "colcost", "colcost2", "setcover",
-            "sched", "stratco", "hcenum", "hcbrave", "hccautious", "hcbravepair", "hccautiouspair"]
+            "sched", "stratco", "mincnf", "hcenum", "hcbrave", "hccautious", "hcbravepair", "hccautiouspair"]
 
 
 def instances(directory, seeds):
@@ -854,6 +872,9 @@ def instances(directory, seeds):
         for s in every:
             written("stratco", n, s, "brave", "stratco_%d_%d" % (n, s),
                     companies(s, n, 3 * n // 2, n // 2), ("strat(X)", "X"))
+    for n in (100, 120):
+        for s in every:
+            written("mincnf", n, s, "all", "mincnf_%d_%d" % (n, s), minimal_models(n, s))
     for n in (90, 100):
         for s in every:
             written("hcenum", n, s, "all", "hcenum_%d_%d" % (n, s), random_head_cycles(n, s))

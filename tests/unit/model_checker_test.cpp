@@ -11,7 +11,7 @@
 #include "solver/translation/ground_depgraph.h"
 #include "solver/checks/model_checker.h"
 #include "solver/model_generator.h"
-#include "solver/checks/sat_solver.h"
+#include "solver/checks/check_search.h"
 #include "support/option_values.h"
 
 using namespace testing_ground;
@@ -322,7 +322,7 @@ TEST(ModelChecker, SatSolveOverCheckRecords) {
     for (GRULE &r : ground.groundRules) rules.push_back(r);
     for (GCONSTRAINT &c : ground.groundConstraints) constraints.push_back(c);
     std::vector<uint8_t> model(groundAtomTable.size(), 5);
-    SAT_SOLVER solver;
+    CHECK_SEARCH solver;
     ASSERT_TRUE(solver.satSolve(rules, constraints, selection, model.data()));
     EXPECT_EQ(model[atomNumber("c")], 1);
     EXPECT_EQ(model[atomNumber("a")] + model[atomNumber("b")], 1);
@@ -703,7 +703,7 @@ TEST(ModelChecker, OneCheckerOverManyCandidatesAgreesWithEnumeration) {
                 body += (body.empty() ? "" : ", ") + std::string(rng() % 4 == 0 ? "not " : "") + names[rng() % ATOMS];
             text += body.empty() ? head + ".\n" : head + " :- " + body + ".\n";
         }
-        // A head cycle, so that the checks reach the satisfiability solver.
+        // A head cycle, so that the checks reach the satisfiability test.
         std::string p = names[rng() % ATOMS], q = names[rng() % ATOMS];
         if (p != q) text += p + " | " + q + ".\n" + p + " :- " + q + ".\n" + q + " :- " + p + ".\n";
         loadGroundProgram(ground, text);

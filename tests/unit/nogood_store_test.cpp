@@ -12,8 +12,8 @@
 namespace {
 
 // The search's thinning with the learned nogoods limited to `bytes`.
-THINNING withMemory(uint64_t bytes) {
-    THINNING t = SEARCH_TUNING::SEARCH_THINNING;
+NOGOOD_POLICY withMemory(uint64_t bytes) {
+    NOGOOD_POLICY t = SEARCH_TUNING::SEARCH_NOGOODS;
     t.memory = bytes;
     return t;
 }
@@ -35,7 +35,7 @@ bool assertsLast(NOGOOD_STORE &store, uint32_t i) {
     std::vector<MG_LITERAL> literals = nogoodLiterals(i), conflict;
     uint32_t conflictRef = NOGOOD_STORE::NO_NOGOOD;
     for (uint32_t k = 0; k < 3; ++k) a.assign(literals[k], REASON());
-    while (a.head < a.trailSize()) EXPECT_TRUE(store.propagate(a, a.trailAt(a.head++), conflict, conflictRef));
+    while (a.head < a.trailSize()) EXPECT_TRUE(store.propagate<true>(a, a.trailAt(a.head++), conflict, conflictRef));
     return a.isFalse(literals[3]);
 }
 
@@ -157,7 +157,7 @@ TEST(NogoodStore, ThinningKeepsTheCoreTheUsedMiddleTierAndReasons) {
 
 TEST(NogoodStore, ThinningDropsHalfTheLocalTierLeastActiveFirst) {
     NOGOOD_STORE store;
-    store.reset(VARIABLES, SEARCH_TUNING::SEARCH_THINNING);
+    store.reset(VARIABLES, SEARCH_TUNING::SEARCH_NOGOODS);
     std::vector<uint32_t> refs;
     for (uint32_t i = 0; i < 6; ++i) {
         std::vector<MG_LITERAL> literals = nogoodLiterals(i);
@@ -174,7 +174,7 @@ TEST(NogoodStore, ThinningDropsHalfTheLocalTierLeastActiveFirst) {
 // compaction takes back their room, and the nogoods around them keep their literals and watches.
 TEST(NogoodStore, RetiredNogoodsInferNothingAndLeaveTheArenaAtTheNextCompaction) {
     NOGOOD_STORE store;
-    store.reset(VARIABLES, SEARCH_TUNING::SEARCH_THINNING);
+    store.reset(VARIABLES, SEARCH_TUNING::SEARCH_NOGOODS);
     std::vector<uint32_t> refs;
     for (uint32_t i = 0; i < NOGOODS; ++i) {
         std::vector<MG_LITERAL> literals = nogoodLiterals(i);

@@ -99,9 +99,11 @@ bool allowed(uint32_t bits, const NOGOODS &nogoods) {
 }
 
 // A core over n variables holding the nogoods, their consequences drawn; false when they
-// contradict each other.
-bool loadAndPropagate(SEARCH_CORE &core, uint32_t n, const NOGOODS &nogoods) {
-    core.reset(n);
+// contradict each other. The short nogoods in implication lists or, as the model checker's tests
+// keep them, watched like the others.
+bool loadAndPropagate(SEARCH_CORE &core, uint32_t n, const NOGOODS &nogoods,
+                      const NOGOOD_POLICY &policy = SEARCH_TUNING::SEARCH_NOGOODS) {
+    core.reset(n, policy);
     bool consistent = true;
     for (std::vector<MG_LITERAL> nogood : nogoods) consistent = core.addNogood(nogood) && consistent;
     core.freezeWatches();
@@ -112,11 +114,12 @@ bool loadAndPropagate(SEARCH_CORE &core, uint32_t n, const NOGOODS &nogoods) {
 
 TEST(SearchCore, PropagationReachesItsFixpointAndUndoRestoresEachLevel) {
     std::mt19937 rng(7);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 600; ++round) {
         const uint32_t n = 10;
         NOGOODS nogoods = randomNogoods(rng, n, 14);
         SEARCH_CORE core;
-        if (!loadAndPropagate(core, n, nogoods)) continue;
+        const NOGOOD_POLICY &policy = round % 2 ? SEARCH_TUNING::CHECK_NOGOODS : SEARCH_TUNING::SEARCH_NOGOODS;
+        if (!loadAndPropagate(core, n, nogoods, policy)) continue;
         expectFixpoint(core, nogoods);
         std::vector<std::vector<uint8_t>> atLevel{values(core)};
         std::uniform_int_distribution<uint32_t> variable(0, n - 1), sign(0, 1);
@@ -196,40 +199,43 @@ TEST(SearchCore, LearnedNogoodsHoldInEveryAllowedAssignmentAndAssertAtTheirLevel
 
 TEST(SearchCore, BinaryTernaryAndLongNogoodsPropagateAlike) {
     // {a, b}, {a, c, d} and {a, e, f, g}: with a, c, e, f true, b, d and g become false, each with
-    // the reason that its nogood gives.
-    SEARCH_CORE core;
-    core.reset(7);
-    MG_LITERAL a = positiveLiteral(0), b = positiveLiteral(1), c = positiveLiteral(2), d = positiveLiteral(3),
-               e = positiveLiteral(4), f = positiveLiteral(5), g = positiveLiteral(6);
-    ASSERT_TRUE(core.addNogood({a, b}));
-    ASSERT_TRUE(core.addNogood({a, c, d}));
-    ASSERT_TRUE(core.addNogood({a, e, f, g}));
-    core.freezeWatches();
-    ASSERT_TRUE(core.propagate());
-    for (MG_LITERAL l : {c, e, f}) {
-        core.decide(l);
+    // the reason that its nogood gives, whether the short ones lie in lists or are watched.
+    for (const NOGOOD_POLICY *policy : {&SEARCH_TUNING::SEARCH_NOGOODS, &SEARCH_TUNING::CHECK_NOGOODS}) {
+        SCOPED_TRACE(policy->shortLists ? "in lists" : "watched");
+        SEARCH_CORE core;
+        core.reset(7, *policy);
+        MG_LITERAL a = positiveLiteral(0), b = positiveLiteral(1), c = positiveLiteral(2), d = positiveLiteral(3),
+                   e = positiveLiteral(4), f = positiveLiteral(5), g = positiveLiteral(6);
+        ASSERT_TRUE(core.addNogood({a, b}));
+        ASSERT_TRUE(core.addNogood({a, c, d}));
+        ASSERT_TRUE(core.addNogood({a, e, f, g}));
+        core.freezeWatches();
         ASSERT_TRUE(core.propagate());
-    }
-    core.decide(a);
-    ASSERT_TRUE(core.propagate());
-    struct {
-        MG_LITERAL literal;
-        std::vector<MG_LITERAL> reason;
-    } cases[] = {{complementOf(b), {a}}, {complementOf(d), {a, c}}, {complementOf(g), {a, e, f}}};
-    for (auto &expected : cases) {
-        EXPECT_TRUE(core.isTrue(expected.literal));
-        std::vector<MG_LITERAL> reason;
-        core.reasonOf(expected.literal, reason);
-        std::sort(reason.begin(), reason.end());
-        EXPECT_EQ(reason, expected.reason);
-    }
-    // The same literals once more, with d true before a: now a is the violation of {a, c, d}.
-    core.backjumpTo(0);
-    for (MG_LITERAL l : {c, d}) {
-        core.decide(l);
+        for (MG_LITERAL l : {c, e, f}) {
+            core.decide(l);
+            ASSERT_TRUE(core.propagate());
+        }
+        core.decide(a);
         ASSERT_TRUE(core.propagate());
+        struct {
+            MG_LITERAL literal;
+            std::vector<MG_LITERAL> reason;
+        } cases[] = {{complementOf(b), {a}}, {complementOf(d), {a, c}}, {complementOf(g), {a, e, f}}};
+        for (auto &expected : cases) {
+            EXPECT_TRUE(core.isTrue(expected.literal));
+            std::vector<MG_LITERAL> reason;
+            core.reasonOf(expected.literal, reason);
+            std::sort(reason.begin(), reason.end());
+            EXPECT_EQ(reason, expected.reason);
+        }
+        // The same literals once more, with d true before a: now a is the violation of {a, c, d}.
+        core.backjumpTo(0);
+        for (MG_LITERAL l : {c, d}) {
+            core.decide(l);
+            ASSERT_TRUE(core.propagate());
+        }
+        EXPECT_TRUE(core.isFalse(a));
     }
-    EXPECT_TRUE(core.isFalse(a));
 }
 
 TEST(SearchCore, ALearnedNogoodLeavesOutWhatItsOtherLiteralsImply) {
@@ -270,15 +276,17 @@ TEST(SearchCore, ListenersHearOfTheSearchsWorkInOrder) {
             std::vector<MG_VARIABLE> sorted(met.begin(), met.end());
             std::sort(sorted.begin(), sorted.end());
             std::string e = "met";
-            for (MG_VARIABLE v : sorted) e += " " + std::to_string(v);
+            for (MG_VARIABLE v : sorted) e.append(" ").append(std::to_string(v));
             events.push_back(e);
         }
         void learned(std::span<const MG_LITERAL> nogood, uint32_t distance) override {
-            events.push_back("learned " + std::to_string(nogood.size()) + " on " + std::to_string(distance));
+            std::string e = "learned ";
+            e.append(std::to_string(nogood.size())).append(" on ").append(std::to_string(distance));
+            events.push_back(e);
         }
         void freed(std::span<const MG_LITERAL> literals) override {
             std::string e = "freed";
-            for (MG_LITERAL l : literals) e += std::string(" ") + (core->isTrue(l) ? "" : "?") + std::to_string(l);
+            for (MG_LITERAL l : literals) e.append(core->isTrue(l) ? " " : " ?").append(std::to_string(l));
             events.push_back(e);
         }
         void restarted() override { events.push_back("restarted"); }
@@ -305,8 +313,9 @@ TEST(SearchCore, ListenersHearOfTheSearchsWorkInOrder) {
     core.backjumpTo(target);
     core.restart(0);
     EXPECT_EQ(core.statistics().conflicts, 1u);
-    const std::vector<std::string> expected = {
-        "conflict", "met 0 1 2 3 4", "learned 2 on 2",
-        "freed " + std::to_string(b) + " " + std::to_string(d) + " " + std::to_string(e), "freed 0 2", "restarted"};
+    std::string freedAtLevel2 = "freed";
+    for (MG_LITERAL l : {b, d, e}) freedAtLevel2.append(" ").append(std::to_string(l));
+    const std::vector<std::string> expected = {"conflict",    "met 0 1 2 3 4", "learned 2 on 2",
+                                               freedAtLevel2, "freed 0 2",     "restarted"};
     EXPECT_EQ(recorder.events, expected);
 }

@@ -4,7 +4,7 @@
 
 #include "core/program.h"
 #include "solver/models/aggregate_value.h"
-#include "solver/checks/sat_solver.h"
+#include "solver/checks/check_search.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
 #include "support/timer.h"
@@ -127,7 +127,7 @@ void appendChosenClause(std::span<const uint32_t> atoms, const TRUTH_ASSIGNMENT 
 // The satisfiability check of a check program over U, built for one component of the reduct
 // mode. A failed check leaves its unfounded set in `model` (one byte per ground atom).
 int decideByCheckProgram(uint32_t relevant, std::vector<GRULE> &checkRules, std::vector<GCONSTRAINT> &checkConstraints,
-                         const CANDIDATE_SET &u, SAT_SOLVER &solver, uint8_t *model) {
+                         const CANDIDATE_SET &u, CHECK_SEARCH &search, uint8_t *model) {
     if (relevant == 0) {
         const GATOM_LIST &first = checkRules.front().head;
         if (first.empty()) return 1;
@@ -135,7 +135,7 @@ int decideByCheckProgram(uint32_t relevant, std::vector<GRULE> &checkRules, std:
         model[size_t(first.front())] = 1;
         return 0;
     }
-    return solver.satSolve(checkRules, checkConstraints, u.members, model) ? 0 : 1;
+    return search.satSolve(checkRules, checkConstraints, u.members, model) ? 0 : 1;
 }
 
 bool blocksWitness(const GRULE &r, const uint8_t *witness, const TRUTH_ASSIGNMENT &a) {
@@ -254,14 +254,14 @@ uint32_t CHECK_ENCODING::roleVariable(uint32_t ATOM_ROLES::*role, GATOM_ID atom,
     uint32_t &v = atoms[size_t(slot)].*role;
     if (v == NONE) {
         bool inSet = role == &ATOM_ROLES::inSet;
-        v = solver.addVariable(inSet, inSet);
+        v = search.addVariable(inSet, inSet);
     }
     return v;
 }
 
 void CHECK_ENCODING::build(std::span<const GRULE *const> rules, std::span<const uint32_t> scope,
                            std::vector<int32_t> &slots) {
-    solver.reset(0);
+    search.reset(0);
     atoms.clear();
     inScope.clear();
     for (uint32_t atom : scope) {
@@ -276,11 +276,11 @@ void CHECK_ENCODING::build(std::span<const GRULE *const> rules, std::span<const 
         if (e.inSet == NONE) continue;
         // An atom is true outside X only when it is not in X, and picked only when it is in X.
         if (e.trueOutside != NONE) {
-            clause.assign({SAT_SOLVER::negative(e.trueOutside), SAT_SOLVER::negative(e.inSet)});
-            solver.addClause(clause);
+            clause.assign({CHECK_SEARCH::negative(e.trueOutside), CHECK_SEARCH::negative(e.inSet)});
+            search.addClause(clause);
         }
-        clause.assign({SAT_SOLVER::negative(e.picked), SAT_SOLVER::positive(e.inSet)});
-        solver.addClause(clause);
+        clause.assign({CHECK_SEARCH::negative(e.picked), CHECK_SEARCH::positive(e.inSet)});
+        search.addClause(clause);
     }
     addPickTree();
     for (const ATOM_ROLES &e : atoms) slots[size_t(e.atom)] = -1;
@@ -302,37 +302,37 @@ void CHECK_ENCODING::addRule(const GRULE &r, std::vector<int32_t> &slots) {
     if (!touchesScope) return;
     blocked.clear();
     for (const GLITERAL &l : positiveBody(r)) {
-        if (uint32_t in = inSetVariable(l.atom); in != NONE) blocked.push_back(SAT_SOLVER::positive(in));
-        blocked.push_back(SAT_SOLVER::positive(roleVariable(&ATOM_ROLES::isFalse, l.atom, slots)));
+        if (uint32_t in = inSetVariable(l.atom); in != NONE) blocked.push_back(CHECK_SEARCH::positive(in));
+        blocked.push_back(CHECK_SEARCH::positive(roleVariable(&ATOM_ROLES::isFalse, l.atom, slots)));
     }
     for (const GLITERAL &l : negativeBody(r)) {
-        if (uint32_t in = inSetVariable(l.atom); in != NONE) blocked.push_back(SAT_SOLVER::positive(in));
-        blocked.push_back(SAT_SOLVER::positive(roleVariable(&ATOM_ROLES::trueOutside, l.atom, slots)));
+        if (uint32_t in = inSetVariable(l.atom); in != NONE) blocked.push_back(CHECK_SEARCH::positive(in));
+        blocked.push_back(CHECK_SEARCH::positive(roleVariable(&ATOM_ROLES::trueOutside, l.atom, slots)));
     }
     if (r.head.size() <= 2) {
         for (size_t i = 0; i < r.head.size(); ++i) {
             uint32_t in = inSetVariable(r.head[i]);
             if (in == NONE) continue;
-            clause.assign(1, SAT_SOLVER::negative(in));
+            clause.assign(1, CHECK_SEARCH::negative(in));
             clause.insert(clause.end(), blocked.begin(), blocked.end());
             if (r.head.size() == 2)
                 clause.push_back(
-                    SAT_SOLVER::positive(roleVariable(&ATOM_ROLES::trueOutside, r.head[1 - i], slots)));
-            solver.addClause(clause);
+                    CHECK_SEARCH::positive(roleVariable(&ATOM_ROLES::trueOutside, r.head[1 - i], slots)));
+            search.addClause(clause);
         }
         return;
     }
-    uint32_t z = solver.addVariable(false);
-    clause.assign(1, SAT_SOLVER::negative(z));
+    uint32_t z = search.addVariable(false);
+    clause.assign(1, CHECK_SEARCH::negative(z));
     clause.insert(clause.end(), blocked.begin(), blocked.end());
     for (GATOM_ID h : r.head)
-        clause.push_back(SAT_SOLVER::positive(roleVariable(&ATOM_ROLES::trueOutside, h, slots)));
-    solver.addClause(clause);
+        clause.push_back(CHECK_SEARCH::positive(roleVariable(&ATOM_ROLES::trueOutside, h, slots)));
+    search.addClause(clause);
     for (GATOM_ID h : r.head) {
         uint32_t in = inSetVariable(h);
         if (in == NONE) continue;
-        clause.assign({SAT_SOLVER::negative(in), SAT_SOLVER::positive(z)});
-        solver.addClause(clause);
+        clause.assign({CHECK_SEARCH::negative(in), CHECK_SEARCH::positive(z)});
+        search.addClause(clause);
     }
 }
 
@@ -342,7 +342,7 @@ void CHECK_ENCODING::addPickTree() {
     constexpr size_t FAN = 8;
     std::vector<MG_LITERAL> layer, next;
     for (const ATOM_ROLES &e : atoms)
-        if (e.picked != NONE) layer.push_back(SAT_SOLVER::positive(e.picked));
+        if (e.picked != NONE) layer.push_back(CHECK_SEARCH::positive(e.picked));
     while (layer.size() > 1) {
         next.clear();
         for (size_t i = 0; i < layer.size(); i += FAN) {
@@ -351,23 +351,23 @@ void CHECK_ENCODING::addPickTree() {
                 next.push_back(layer[i]);
                 continue;
             }
-            uint32_t node = solver.addVariable(false);
-            clause.assign(1, SAT_SOLVER::negative(node));
+            uint32_t node = search.addVariable(false);
+            clause.assign(1, CHECK_SEARCH::negative(node));
             clause.insert(clause.end(), layer.begin() + i, layer.begin() + end);
-            solver.addClause(clause);
-            next.push_back(SAT_SOLVER::positive(node));
+            search.addClause(clause);
+            next.push_back(CHECK_SEARCH::positive(node));
         }
         layer.swap(next);
     }
     // With no atom that could be picked the root is the empty clause: no set is ever unfounded.
-    solver.addClause(layer);
+    search.addClause(layer);
 }
 
 int CHECK_ENCODING::decide(const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags, const CANDIDATE_SET &u,
                            const CHECK_WITNESS &witness, std::vector<GATOM_ID> &unfounded) {
     assumptions.clear();
     auto assume = [&](uint32_t variable, bool holds) {
-        assumptions.push_back(holds ? SAT_SOLVER::positive(variable) : SAT_SOLVER::negative(variable));
+        assumptions.push_back(holds ? CHECK_SEARCH::positive(variable) : CHECK_SEARCH::negative(variable));
     };
     for (size_t i = 0; i < atoms.size(); ++i) {
         const ATOM_ROLES &e = atoms[i];
@@ -384,9 +384,9 @@ int CHECK_ENCODING::decide(const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags
         }
         if (e.isFalse != NONE) assume(e.isFalse, v == TRUTH_FALSE);
     }
-    if (!solver.solve(assumptions.data(), assumptions.size())) return 1;
+    if (!search.solve(assumptions.data(), assumptions.size())) return 1;
     for (size_t i = 0; i < atoms.size(); ++i)
-        if (inScope[i] && solver.isTrue(atoms[i].inSet)) unfounded.push_back(atoms[i].atom);
+        if (inScope[i] && search.isTrue(atoms[i].inSet)) unfounded.push_back(atoms[i].atom);
     std::sort(unfounded.begin(), unfounded.end());
     if (witness.atoms) {
         std::fill(witness.atoms, witness.atoms + u.members.size(), uint8_t(0));
@@ -608,7 +608,7 @@ int MODEL_CHECKER::checkByReduct(const std::vector<GRULE> &rules, const TRUTH_AS
                 reductModel.resize(a.values.size());
                 model = reductModel.data();
             }
-            stable = decideByCheckProgram(relevant, checkRules, checkConstraints, componentAtoms, reductSolver, model);
+            stable = decideByCheckProgram(relevant, checkRules, checkConstraints, componentAtoms, reductSearch, model);
             stopTimer(inner);
             statistics.worstInnerCheckTime = std::max(statistics.worstInnerCheckTime, secondsOf(inner));
             if (!stable) {

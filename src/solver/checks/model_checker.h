@@ -10,7 +10,7 @@
 // encoded once per scope (the whole program, one component under -OMm=1, or the atoms that the
 // caller's founded test guards, for `checkAmong`) as clauses over variables per atom (in the
 // set, true outside the set, false, picked as the set's chosen atom); each check only assumes
-// the candidate's values, so the clauses the solver learns in one check serve all later ones.
+// the candidate's values, so the nogoods the search learns in one check serve all later ones.
 // A failed check leaves the unfounded set found in the caller's witness buffer (from the
 // satisfiability check, or what shrinking left when that is one), the loop nogood's set for the
 // search that learns one (`MODEL_CHECKER::unfoundedSet` lists its atoms).
@@ -30,7 +30,7 @@
 
 #include "grounding/ground_program.h"
 #include "solver/translation/ground_depgraph.h"
-#include "solver/checks/sat_solver.h"
+#include "solver/checks/check_search.h"
 #include "solver/models/truth_assignment.h"
 #include "support/timer.h"
 
@@ -112,7 +112,7 @@ private:
     void addRule(const GRULE &r, std::vector<int32_t> &slots);
     void addPickTree();
 
-    SAT_SOLVER solver;
+    CHECK_SEARCH search;
     std::vector<ATOM_ROLES> atoms;
     std::vector<uint8_t> inScope;  // per entry of `atoms`
     std::vector<MG_LITERAL> clause, blocked, assumptions;
@@ -212,7 +212,7 @@ private:
     std::vector<uint8_t> noneChosen;
     std::vector<int32_t> slots;
     std::vector<GATOM_ID> unfounded;
-    SAT_SOLVER reductSolver;  // the check programs of the reduct mode, one per candidate
+    CHECK_SEARCH reductSearch;  // the check programs of the reduct mode, one per candidate
     std::vector<uint8_t> reductModel;
     TIMER lastCheck;
     bool timed = true;

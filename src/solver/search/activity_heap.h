@@ -1,10 +1,11 @@
-// The activity of the atoms of the model generator and of the variables of the satisfiability
-// solver: how recently and how often they took part in contradictions. The analysis of a
-// contradiction bumps every element it meets, by an amount that grows after each contradiction,
-// so that older bumps weigh less and less. The heap orders the elements that may be undecided by
-// activity, the most active on top; the model generator breaks ties by atom number, the
-// satisfiability solver leaves them in the order the heap meets them. Decided elements stay in
-// the heap until the search meets them, and return when backtracking takes their value back.
+// The activity of the variables of a search: how recently and how often they took part in
+// contradictions. The analysis of a contradiction bumps every element it meets, by an amount that
+// grows after each contradiction, so that older bumps weigh less and less. The heap orders the
+// elements that may be undecided by activity, the most active on top; the answer-set search's
+// chooser breaks ties by variable number, the model checker's satisfiability tests leave them in
+// the order the heap meets them. Decided elements stay in the heap until the search meets them,
+// and return when a backjump takes their value back. The parts that choose own their order and
+// keep it from what the search core tells them (solver/search/search_listener.h).
 #ifndef QUARN_SOLVER_ACTIVITY_HEAP_H
 #define QUARN_SOLVER_ACTIVITY_HEAP_H
 

@@ -24,6 +24,11 @@
 
 enum : uint8_t { VALUE_FREE = 0, VALUE_TRUE = 1, VALUE_FALSE = 2 };
 
+// A literal's value as the assignment stores it: the same codes in a type of its own. It is no
+// character type, so that for the compiler a store of a value aliases no other object, and the
+// hot loops of propagation keep the trail's and the lists' addresses in registers.
+enum class LITERAL_VALUE : uint8_t { FREE = VALUE_FREE, TRUE = VALUE_TRUE, FALSE = VALUE_FALSE };
+
 // The value that a literal gives its variable when it holds.
 inline uint8_t valueGivenBy(MG_LITERAL l) { return isNegative(l) ? VALUE_FALSE : VALUE_TRUE; }
 
@@ -50,15 +55,17 @@ public:
     MG_VARIABLE addVariable();
     uint32_t variableCount() const { return static_cast<uint32_t>(data.size()); }
 
-    uint8_t valueOf(MG_VARIABLE v) const { return value[positiveLiteral(v)]; }
-    bool isFree(MG_VARIABLE v) const { return value[positiveLiteral(v)] == VALUE_FREE; }
-    bool isTrue(MG_LITERAL l) const { return value[l] == VALUE_TRUE; }
-    bool isFalse(MG_LITERAL l) const { return value[l] == VALUE_FALSE; }
+    uint8_t valueOf(MG_VARIABLE v) const { return static_cast<uint8_t>(value[positiveLiteral(v)]); }
+    bool isFree(MG_VARIABLE v) const { return value[positiveLiteral(v)] == LITERAL_VALUE::FREE; }
+    bool isTrue(MG_LITERAL l) const { return value[l] == LITERAL_VALUE::TRUE; }
+    bool isFalse(MG_LITERAL l) const { return value[l] == LITERAL_VALUE::FALSE; }
     // The value bytes by literal, for a hot loop that keeps the array's address in a register:
     // valid until a variable is added.
-    const uint8_t *values() const { return value.data(); }
+    const LITERAL_VALUE *values() const { return value.data(); }
     // The literal of the variable that holds; the variable must not be free.
-    MG_LITERAL holdingLiteral(MG_VARIABLE v) const { return literalOf(v, value[positiveLiteral(v)] == VALUE_FALSE); }
+    MG_LITERAL holdingLiteral(MG_VARIABLE v) const {
+        return literalOf(v, value[positiveLiteral(v)] == LITERAL_VALUE::FALSE);
+    }
     uint32_t levelOf(MG_VARIABLE v) const { return data[v].level; }
     uint32_t positionOf(MG_VARIABLE v) const { return data[v].position; }
     const REASON &reasonOf(MG_VARIABLE v) const { return data[v].reason; }
@@ -67,7 +74,7 @@ public:
         return isTrue(l) && data[variableOf(l)].position < before;
     }
 
-    uint32_t decisionLevel() const { return static_cast<uint32_t>(levelStart.size()); }
+    uint32_t decisionLevel() const { return level; }
     // Where a level begins on the trail (level 0 at 0); one past the last level: the trail's end.
     uint32_t levelBegin(uint32_t d) const {
         return d == 0 ? 0 : d <= levelStart.size() ? levelStart[d - 1] : static_cast<uint32_t>(trail.size());
@@ -85,15 +92,18 @@ public:
     // The literal becomes true at the current level; its variable must be free.
     void assign(MG_LITERAL l, REASON why) {
         MG_VARIABLE v = variableOf(l);
-        value[l] = VALUE_TRUE;
-        value[complementOf(l)] = VALUE_FALSE;
-        data[v] = {decisionLevel(), static_cast<uint32_t>(trail.size()), why};
+        value[l] = LITERAL_VALUE::TRUE;
+        value[complementOf(l)] = LITERAL_VALUE::FALSE;
+        data[v] = {level, static_cast<uint32_t>(trail.size()), why};
         trail.push_back(l);
     }
     // The reference of a reason moved (the nogood store compacted its arena).
     void moveReason(MG_VARIABLE v, uint32_t ref) { data[v].reason.data = ref; }
     // A new level begins at the end of the trail.
-    void newLevel() { levelStart.push_back(static_cast<uint32_t>(trail.size())); }
+    void newLevel() {
+        levelStart.push_back(static_cast<uint32_t>(trail.size()));
+        ++level;
+    }
     // Frees every variable assigned above level `d`; `head` is moved back to the trail's new end
     // when it was beyond it.
     void undoTo(uint32_t d) {
@@ -101,10 +111,11 @@ public:
         uint32_t end = levelStart[d];
         for (uint32_t i = static_cast<uint32_t>(trail.size()); i-- > end;) {
             MG_LITERAL l = trail[i];
-            value[l] = value[complementOf(l)] = VALUE_FREE;
+            value[l] = value[complementOf(l)] = LITERAL_VALUE::FREE;
         }
         trail.resize(end);
         levelStart.resize(d);
+        level = d;
         if (head > end) head = end;
     }
 
@@ -120,24 +131,26 @@ private:
         REASON reason;
     };
     // Per literal: true, false or free, so that a literal's value is one read.
-    std::vector<uint8_t> value;
+    std::vector<LITERAL_VALUE> value;
     std::vector<VARIABLE_DATA> data;
     std::vector<MG_LITERAL> trail;
     std::vector<uint32_t> levelStart;  // levelStart[d - 1]: where level d begins
+    uint32_t level = 0;                // the decision level: levelStart's size, read at every assignment
 };
 
 inline void ASSIGNMENT::reset(uint32_t variables) {
-    value.assign(std::size_t(2) * variables, VALUE_FREE);
+    value.assign(std::size_t(2) * variables, LITERAL_VALUE::FREE);
     data.assign(variables, VARIABLE_DATA{0, 0, REASON()});
     trail.clear();
     trail.reserve(variables);
     levelStart.clear();
+    level = 0;
     head = 0;
 }
 
 inline MG_VARIABLE ASSIGNMENT::addVariable() {
-    value.push_back(VALUE_FREE);
-    value.push_back(VALUE_FREE);
+    value.push_back(LITERAL_VALUE::FREE);
+    value.push_back(LITERAL_VALUE::FREE);
     data.push_back(VARIABLE_DATA{0, 0, REASON()});
     return static_cast<MG_VARIABLE>(data.size() - 1);
 }

@@ -1,8 +1,8 @@
-// Counting the distinct decision levels among a set of literals (a nogood's or a clause's literal
-// block distance): a stamp per level, so that each count clears nothing. Both searches count one
-// for each nogood they learn, and the model generator's search again for each learned nogood that
-// its analysis reads; when the stamp wraps around after 2^32 counts, the marks are cleared once, so
-// that a mark of long ago never passes for one of the count at hand.
+// Counting the distinct decision levels among a set of literals (a nogood's literal block
+// distance): a stamp per level, so that each count clears nothing. The search core counts one for
+// each nogood it learns, and again for each learned nogood that its analysis reads; when the stamp
+// wraps around after 2^32 counts, the marks are cleared once, so that a mark of long ago never
+// passes for one of the count at hand.
 #ifndef QUARN_SOLVER_LEVEL_MARKS_H
 #define QUARN_SOLVER_LEVEL_MARKS_H
 

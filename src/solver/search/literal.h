@@ -5,7 +5,7 @@
 // its head atoms) are numbered after them. A literal is `2 * variable` when it says the variable
 // is true and `2 * variable + 1` when it says it is false, so the complement of a literal is the
 // literal with its last bit flipped. The assignment, the trail, the reasons, the nogoods and their
-// watches, the unfounded-set check and the satisfiability solver of the model checker all use this
+// watches, the unfounded-set check and the satisfiability tests of the model checker all use this
 // one encoding.
 #ifndef QUARN_SOLVER_LITERAL_H
 #define QUARN_SOLVER_LITERAL_H

@@ -1,6 +1,6 @@
-// The Luby sequence 1, 1, 2, 1, 1, 2, 4, 1, 1, 2, 1, 1, 2, 4, 8, ...: both searches, the model
-// generator's and the satisfiability solver's, wait a multiple of its next number of
-// contradictions before they restart. Numbers are counted from 0.
+// The Luby sequence 1, 1, 2, 1, 1, 2, 4, 1, 1, 2, 1, 1, 2, 4, 8, ...: the answer-set search (in
+// its stable phases) and the model checker's satisfiability tests wait a multiple of its next
+// number of contradictions before they restart. Numbers are counted from 0.
 #ifndef QUARN_SOLVER_LUBY_H
 #define QUARN_SOLVER_LUBY_H
 

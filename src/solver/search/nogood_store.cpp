@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-void NOGOOD_STORE::reset(uint32_t variables, const THINNING &thinning) {
+void NOGOOD_STORE::reset(uint32_t variables, const NOGOOD_POLICY &policy) {
     // The lists keep what they allocated: a generator that searches many small programs (the
     // checks of secure planning) does not allocate them again.
     size_t literals = size_t(2) * variables;
     if (watches.size() < literals) watches.resize(literals);
     for (size_t l = 0; l < literals; ++l) watches[l].clear();
-    watched.assign(literals, 0);
+    lists.assign(literals + 1, LISTS{0, 0, 0});
     literalCount = literals;
     pendingBinary.clear();
     pendingTernary.clear();
@@ -22,10 +22,10 @@ void NOGOOD_STORE::reset(uint32_t variables, const THINNING &thinning) {
     learnedLive = 0;
     liveBytes = 0;
     garbage = 0;
-    memoryLimit = thinning.memory;
-    nextCheck = thinning.memory;
-    coreTier = thinning.coreDistance;
-    middleTier = thinning.middleDistance;
+    memoryLimit = policy.memory;
+    nextCheck = policy.memory;
+    coreTier = policy.coreDistance;
+    middleTier = policy.middleDistance;
     activityIncrement = 1.0f;
 }
 
@@ -83,6 +83,11 @@ void NOGOOD_STORE::freeze() {
         ternaryItems[fill[t.b]++] = {t.a, t.c};
         ternaryItems[fill[t.c]++] = {t.a, t.b};
     }
+    lists.resize(literalCount + 1, LISTS{0, 0, 0});
+    for (size_t l = 0; l <= literalCount; ++l) {
+        lists[l].binary = binaryStart[l];
+        lists[l].ternary = ternaryStart[l];
+    }
 }
 
 uint32_t NOGOOD_STORE::addLong(const MG_LITERAL *literals, uint32_t count, bool isLearned, uint32_t distance) {
@@ -96,7 +101,7 @@ uint32_t NOGOOD_STORE::addLong(const MG_LITERAL *literals, uint32_t count, bool 
     setActivity(ref, isLearned ? activityIncrement : 0.0f);
     watches[literals[0]].push_back({ref, literals[1]});
     watches[literals[1]].push_back({ref, literals[0]});
-    watched[literals[0]] = watched[literals[1]] = 1;
+    lists[literals[0]].watched = lists[literals[1]].watched = 1;
     if (isLearned) {
         learned.push_back(ref);
         ++learnedLive;

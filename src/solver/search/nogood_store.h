@@ -51,16 +51,19 @@ public:
     // What a nogood reference is when there is none.
     static constexpr uint32_t NO_NOGOOD = UINT32_MAX;
 
-    // Empty, over `variables` variables, learned nogoods in tiers and limited in bytes by `thinning`.
-    void reset(uint32_t variables, const THINNING &thinning);
+    // Empty, over `variables` variables, learned nogoods in tiers and limited in bytes by `policy`.
+    void reset(uint32_t variables, const NOGOOD_POLICY &policy);
     // Room for one more variable's lists.
     void addVariable() {
         literalCount += 2;
         if (watches.size() < literalCount) watches.resize(literalCount);
         watches[literalCount - 2].clear();
         watches[literalCount - 1].clear();
-        watched.resize(literalCount, 0);
-        watched[literalCount - 2] = watched[literalCount - 1] = 0;
+        // The new literals' lists are empty: they begin and end where the last ones end.
+        LISTS end{lists.back().binary, lists.back().ternary, 0};
+        lists.back() = end;
+        lists.push_back(end);
+        lists.push_back(end);
     }
 
     // A nogood of the program of two (three) literals: in the implication (ternary) lists of its
@@ -100,6 +103,8 @@ public:
 
     // The literal became true: the binary nogoods make their other literal false, the watched long
     // ones move their watch or assert; false at a violated nogood, whose literals `conflict` gets.
+    // Without SHORT_LISTS the implication lists are not read: a store whose policy keeps none.
+    template <bool SHORT_LISTS>
     bool propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_LITERAL> &conflict, uint32_t &conflictRef);
 
     // Analysis read a learned nogood: its activity grows and it counts as used. After each
@@ -138,7 +143,7 @@ private:
         MG_LITERAL a, b, c;
     };
     // The frozen lists: the binary partners of literal l are binaryItems[binaryStart[l] ..
-    // binaryStart[l + 1]), its ternary pairs likewise.
+    // binaryStart[l + 1]), its ternary pairs likewise. Propagation reads the places from `lists`.
     std::vector<uint32_t> binaryStart;
     std::vector<MG_LITERAL> binaryItems;
     std::vector<uint32_t> ternaryStart;
@@ -146,10 +151,17 @@ private:
     std::vector<PAIR> pendingBinary;
     std::vector<TRIPLE> pendingTernary;
     std::vector<std::vector<NOGOOD_WATCH>> watches;
-    // Per literal: set once a long nogood has watched it. The propagation of a literal that none
-    // has watched reads nothing of its watches: most literals of a large program have none, and
+    // Per literal l: where its binary partners and its ternary pairs begin (they end where those of
+    // l + 1 begin), and whether a long nogood has ever watched it, side by side, so that the
+    // propagation of a literal finds all three in one place. The propagation of a literal that no
+    // long nogood has watched reads nothing of its watches: most literals of a large program have none, and
     // the lists' headers lie far apart in memory.
-    std::vector<uint8_t> watched;
+    struct LISTS {
+        uint32_t binary;
+        uint32_t ternary;
+        uint32_t watched;
+    };
+    std::vector<LISTS> lists;  // one per literal and one past the last
     // The lists in use; those beyond, kept from an earlier run, wait empty for the next.
     size_t literalCount = 0;
     std::vector<uint32_t> arena;
@@ -169,9 +181,12 @@ private:
     void compact(MOVED moved);
 };
 
-inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_LITERAL> &conflict,
-                                    uint32_t &conflictRef) {
-    for (uint32_t i = binaryStart[l], e = binaryStart[l + 1]; i < e; ++i) {
+template <bool SHORT_LISTS>
+[[gnu::always_inline]] inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l,
+                                                           std::vector<MG_LITERAL> &conflict, uint32_t &conflictRef) {
+    const LISTS *at = &lists[l];
+    if constexpr (SHORT_LISTS) {
+    for (uint32_t i = at[0].binary, e = at[1].binary; i < e; ++i) {
         MG_LITERAL m = binaryItems[i];
         if (a.isFalse(m)) continue;
         if (a.isTrue(m)) {
@@ -181,7 +196,7 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
         }
         a.assign(complementOf(m), REASON{REASON_BINARY, l});
     }
-    for (uint32_t i = ternaryStart[l], e = ternaryStart[l + 1]; i < e; ++i) {
+    for (uint32_t i = at[0].ternary, e = at[1].ternary; i < e; ++i) {
         PAIR p = ternaryItems[i];
         bool firstTrue = a.isTrue(p.first), secondTrue = a.isTrue(p.second);
         if (firstTrue == secondTrue) {
@@ -194,17 +209,18 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
         if (a.isFalse(open)) continue;
         a.assign(complementOf(open), REASON{REASON_TERNARY | l, held});
     }
-    if (!watched[l]) return true;
+    }
+    if (!at[0].watched) return true;
     std::vector<NOGOOD_WATCH> &ws = watches[l];
     NOGOOD_WATCH *i = ws.data(), *j = i, *end = i + ws.size();
     MG_LITERAL *base = arena.data();
     // The value array's address stays in a register: stores through the arena and the watch
     // lists could alias it for the compiler, which would load it again at every watch.
-    const uint8_t *value = a.values();
+    const LITERAL_VALUE *value = a.values();
     bool ok = true;
     while (i != end) {
         NOGOOD_WATCH w = *i++;
-        if (value[w.blocker] == VALUE_FALSE) {
+        if (value[w.blocker] == LITERAL_VALUE::FALSE) {
             *j++ = w;
             continue;
         }
@@ -212,7 +228,7 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
         // The other watched literal, without writing the nogood: the two watched places are put
         // in order (the other first) only when the nogood moves a watch, asserts or is violated.
         MG_LITERAL other = lits[0] ^ lits[1] ^ l;
-        if (other != w.blocker && value[other] == VALUE_FALSE) {
+        if (other != w.blocker && value[other] == LITERAL_VALUE::FALSE) {
             *j++ = {w.ref, other};
             continue;
         }
@@ -221,10 +237,10 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
         uint32_t n = lits[-int(SIZE_BEFORE)];
         uint32_t from = lits[-int(FROM_BEFORE)];
         uint32_t k = from;
-        while (k < n && value[lits[k]] == VALUE_TRUE) ++k;
+        while (k < n && value[lits[k]] == LITERAL_VALUE::TRUE) ++k;
         if (k == n) {
             k = 2;
-            while (k < from && value[lits[k]] == VALUE_TRUE) ++k;
+            while (k < from && value[lits[k]] == LITERAL_VALUE::TRUE) ++k;
             if (k == from) k = n;
         }
         lits[0] = other;
@@ -233,13 +249,13 @@ inline bool NOGOOD_STORE::propagate(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_
             lits[1] = replacement;
             lits[k] = l;
             watches[replacement].push_back({w.ref, other});
-            watched[replacement] = 1;
+            lists[replacement].watched = 1;
             if (k != from) lits[-int(FROM_BEFORE)] = k;
             continue;
         }
         lits[1] = l;
         *j++ = {w.ref, other};
-        if (value[other] == VALUE_TRUE) {
+        if (value[other] == LITERAL_VALUE::TRUE) {
             conflict.assign(lits, lits + n);
             conflictRef = w.ref;
             ok = false;

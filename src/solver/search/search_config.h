@@ -22,12 +22,15 @@ struct SEARCH_CONFIG {
     bool ruleOrderChoice = false;
 };
 
-// How a search core thins its learned nogoods (solver/search/nogood_store.h): first after `first`
-// contradictions, then after `first` + `step` times the thinnings so far; nogoods of distance
-// `coreDistance` or less are kept for good, of `middleDistance` or less while analysis uses
-// them, the others are halved at each thinning, the least active first; they may take `memory`
-// bytes before a thinning by size.
-struct THINNING {
+// How a search core keeps its nogoods (solver/search/nogood_store.h). With `shortLists` those of
+// two and three literals lie in implication lists of their literals, the others are watched by
+// two literals; without, every nogood is watched, and propagation visits them in the order they
+// were given. Learned nogoods are thinned first after `first` contradictions, then after `first`
+// + `step` times the thinnings so far; those of distance `coreDistance` or less are kept for good,
+// of `middleDistance` or less while analysis uses them, the others are halved at each thinning,
+// the least active first; they may take `memory` bytes before a thinning by size.
+struct NOGOOD_POLICY {
+    bool shortLists;
     uint64_t first;
     uint64_t step;
     uint32_t coreDistance;
@@ -63,17 +66,21 @@ struct SEARCH_TUNING {
     static constexpr uint64_t LONG_RUN_UNIT = 500;
     static constexpr double NARROWING = 0.9;
 
-    // The answer-set search thins its learned nogoods after 2000 contradictions, then 2010 more,
-    // 2020 more, ...; it keeps those on 2 levels or fewer for good, those on 6 or fewer while used,
-    // and lets them take 8 MiB.
-    static constexpr THINNING SEARCH_THINNING = {2000, 10, 2, 6, uint64_t(8) << 20};
+    // The answer-set search keeps its short nogoods in implication lists (most constraints of
+    // colourings, puzzles and pigeon-holes are binary, and so are the definitions of bodies); it
+    // thins its learned nogoods after 2000 contradictions, then 2010 more, 2020 more, ...; it keeps
+    // those on 2 levels or fewer for good, those on 6 or fewer while used, and lets them take 8 MiB.
+    static constexpr NOGOOD_POLICY SEARCH_NOGOODS = {true, 2000, 10, 2, 6, uint64_t(8) << 20};
 
     // The model checker's satisfiability tests (solver/checks/check_search.h) restart after
     // CHECK_LUBY_UNIT times a Luby number of contradictions, counted afresh in every test.
     static constexpr uint64_t CHECK_LUBY_UNIT = 64;
-    // They thin their learned nogoods after 300 contradictions, then 310 more, 320 more, ..., and
-    // keep none for good but those of one literal: every candidate's values sit on one level, so
-    // that most nogoods of a test span two levels and a store that kept them would grow with every
-    // test.
-    static constexpr THINNING CHECK_THINNING = {300, 10, 1, 1, uint64_t(8) << 20};
+    // They watch every nogood of a check program: the model a test finds, the unfounded set whose
+    // loop nogood the answer-set search learns, depends on the order in which propagation visits
+    // the clauses, and in the order of the rules it finds sets that prune more (2QBF of 80
+    // variables under -OMm=5: 2.5x the time over ten seeds with implication lists). They thin
+    // their learned nogoods after 300 contradictions, then 310 more, 320 more, ..., and keep none
+    // for good but those of one literal: every candidate's values sit on one level, so that most
+    // nogoods of a test span two levels and a store that kept them would grow with every test.
+    static constexpr NOGOOD_POLICY CHECK_NOGOODS = {false, 300, 10, 1, 1, uint64_t(8) << 20};
 };

@@ -10,10 +10,10 @@ inline uint32_t levelBit(uint32_t level) { return 1u << (level & 31); }
 
 }  // namespace
 
-void SEARCH_CORE::reset(uint32_t variables, const THINNING &schedule) {
+void SEARCH_CORE::reset(uint32_t variables, const NOGOOD_POLICY &keeping) {
     a.reset(variables);
-    thinning = schedule;
-    nogoods.reset(variables, schedule);
+    policy = keeping;
+    nogoods.reset(variables, keeping);
     propagators.clear();
     pendingWatches.clear();
     watchStart.assign(size_t(2) * variables + 1, 0);
@@ -29,7 +29,7 @@ void SEARCH_CORE::reset(uint32_t variables, const THINNING &schedule) {
     seenList.clear();
     levelMarks.reset(variables + 2);
     counts = CORE_STATISTICS();
-    reduceAt = thinning.first;
+    reduceAt = policy.first;
     reductions = 0;
 }
 
@@ -74,9 +74,9 @@ bool SEARCH_CORE::addNogood(std::vector<MG_LITERAL> &literals) {
         if (a.isFree(variableOf(literals[0]))) a.assign(complementOf(literals[0]), REASON());
         return true;
     }
-    if (kept == 2) {
+    if (kept == 2 && policy.shortLists) {
         nogoods.addBinary(literals[0], literals[1]);
-    } else if (kept == 3) {
+    } else if (kept == 3 && policy.shortLists) {
         nogoods.addTernary(literals[0], literals[1], literals[2]);
     } else {
         nogoods.addLong(literals.data(), static_cast<uint32_t>(kept), false, 0);
@@ -130,12 +130,16 @@ bool SEARCH_CORE::force(MG_LITERAL l, uint32_t propagator, uint32_t data) {
     return true;
 }
 
-bool SEARCH_CORE::propagate() {
+bool SEARCH_CORE::propagate() { return policy.shortLists ? propagateWith<true>() : propagateWith<false>(); }
+
+template <bool SHORT_LISTS>
+bool SEARCH_CORE::propagateWith() {
     for (;;) {
         while (a.head < a.trailSize()) {
             MG_LITERAL l = a.trailAt(a.head++);
             ++counts.propagations;
-            if (!nogoods.propagate(a, l, conflict, conflictRef)) return false;
+            if (!nogoods.propagate<SHORT_LISTS>(a, l, conflict, conflictRef)) return false;
+            if (watchItems.empty()) continue;
             for (uint32_t i = watchStart[l], e = watchStart[l + 1]; i < e; ++i) {
                 const PROPAGATOR_WATCH &w = watchItems[i];
                 if (!propagators[w.propagator]->propagate(*this, l, w.data)) return false;
@@ -403,5 +407,5 @@ void SEARCH_CORE::reduceWhenDue() {
             if (lastSubsuming != NOGOOD_STORE::NO_NOGOOD) lastSubsuming = newRef(lastSubsuming);
         });
     if (conflicts >= reduceAt)
-        reduceAt = conflicts + thinning.first + thinning.step * ++reductions;
+        reduceAt = conflicts + policy.first + policy.step * ++reductions;
 }

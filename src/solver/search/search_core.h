@@ -48,9 +48,9 @@ struct CORE_STATISTICS {
 class SEARCH_CORE {
 public:
     // --- Setting up a run ---
-    // `variables` free variables, no nogoods, no propagators, no listeners; the learned nogoods are
-    // thinned as `thinning` says.
-    void reset(uint32_t variables, const THINNING &thinning = SEARCH_TUNING::SEARCH_THINNING);
+    // `variables` free variables, no nogoods, no propagators, no listeners; the nogoods are kept and
+    // the learned ones thinned as `policy` says.
+    void reset(uint32_t variables, const NOGOOD_POLICY &policy = SEARCH_TUNING::SEARCH_NOGOODS);
     MG_VARIABLE addVariable();
     uint32_t variableCount() const { return a.variableCount(); }
     // A nogood of the program, at level 0 (duplicate literals are dropped, a nogood with a literal
@@ -156,6 +156,9 @@ private:
     std::vector<MG_LITERAL> conflict;
     uint32_t conflictRef = NOGOOD_STORE::NO_NOGOOD;
     std::vector<SEARCH_LISTENER *> listeners;
+    // Propagation, with or without the implication lists of the nogood store (the policy's).
+    template <bool SHORT_LISTS>
+    bool propagateWith();
     // The long nogood addSubsumingNogood stored last, and those subsumed that are still reasons.
     uint32_t lastSubsuming = NOGOOD_STORE::NO_NOGOOD;
     std::vector<uint32_t> subsumed;
@@ -182,7 +185,7 @@ private:
     // The learned nogoods are thinned on a schedule of contradictions. The local tier, halved each
     // time, stays near the nogoods learned in one interval; what grows is the core, and the middle
     // tier while it is used (solver/search/nogood_store.h).
-    THINNING thinning = SEARCH_TUNING::SEARCH_THINNING;
+    NOGOOD_POLICY policy = SEARCH_TUNING::SEARCH_NOGOODS;
     uint64_t reduceAt = 0;
     uint64_t reductions = 0;
 
