@@ -77,8 +77,8 @@ struct SEARCH_TUNING {
     static constexpr uint64_t CHECK_LUBY_UNIT = 64;
     // They watch every nogood of a check program: the model a test finds, the unfounded set whose
     // loop nogood the answer-set search learns, depends on the order in which propagation visits
-    // the clauses, and in the order of the rules it finds sets that prune more (2QBF of 80
-    // variables under -OMm=5: 2.5x the time over ten seeds with implication lists). They thin
+    // the clauses, and in the order of the rules it finds sets that prune more (bench/README.md,
+    // "The model checker on the search core"). They thin
     // their learned nogoods after 300 contradictions, then 310 more, 320 more, ..., and keep none
     // for good but those of one literal: every candidate's values sit on one level, so that most
     // nogoods of a test span two levels and a store that kept them would grow with every test.
