@@ -107,12 +107,12 @@ void ANSWER_TEXT::print(FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIG
     if (model) {
         // Two passes: the first formats what is not formatted yet and measures the answer set,
         // the second copies the texts into a line sized once.
-        size_t n = std::min(model->values.size(), size_t(groundAtomTable.size()));
-        const TRUTH_VALUE *values = model->values.data();
+        size_t n = std::min(size_t(model->size()), size_t(groundAtomTable.size()));
+        const ATOM_VALUES values = model->values();
         if (atoms.size() < n) atoms.resize(n, SPAN{0, UNKNOWN});
         size_t length = 0;
         for (size_t i = 0; i < n; ++i) {
-            if (!isTrueValue(values[i])) continue;
+            if (!values.isTrue(i)) continue;
             uint32_t known = atoms[i].length;
             length += known != UNKNOWN ? known : atomText(uint32_t(i)).length;
         }
@@ -122,7 +122,7 @@ void ANSWER_TEXT::print(FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIG
         const char *arenaText = arenaData();
         const SPAN *spans = atoms.data();
         for (size_t i = 0; i < n; ++i) {
-            if (!isTrueValue(values[i])) continue;
+            if (!values.isTrue(i)) continue;
             copyShort(to, arenaText + spans[i].start, spans[i].length);
             to += spans[i].length;
         }

@@ -38,7 +38,7 @@ const std::vector<GATOM_ID> &queryAtoms(MODEL_OUTPUT &output) {
 }
 
 // The answers of a non-ground query start when first needed, whoever needs them first.
-TRUTH_ASSIGNMENT &consequences(MODEL_OUTPUT &output, TRUTH_VALUE initial) {
+TRUTH_ASSIGNMENT &consequences(MODEL_OUTPUT &output, uint8_t initial) {
     std::unique_ptr<TRUTH_ASSIGNMENT> &answers = output.queryConsequences;
     if (!answers) answers = std::make_unique<TRUTH_ASSIGNMENT>(groundAtomTable.size(), 0u, initial);
     return *answers;
@@ -141,11 +141,11 @@ int braveModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION
         output.queryAnswered = true;
         return MODEL_SHOWN;
     }
-    TRUTH_ASSIGNMENT &answers = consequences(output, TRUTH_FALSE);
+    TRUTH_ASSIGNMENT &answers = consequences(output, VALUE_FALSE);
     if (!mg || !model) return 1;
-    uint32_t n = static_cast<uint32_t>(std::min(model->values.size(), answers.values.size()));
+    uint32_t n = std::min(model->size(), answers.size());
     for (uint32_t i = 0; i < n; ++i)
-        if (model->isTrue(static_cast<GATOM_ID>(i))) answers.setValue(static_cast<GATOM_ID>(i), TRUTH_TRUE);
+        if (model->isTrue(static_cast<GATOM_ID>(i))) answers.setValue(static_cast<GATOM_ID>(i), VALUE_TRUE);
     // Only an answer set with an answer not yet found can add to them: the search is told to
     // skip the others, and ends once every instance of the query is an answer.
     std::vector<GATOM_ID> &open = output.openQueryAtoms;
@@ -166,18 +166,18 @@ int cautiousModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETAT
         return MODEL_SHOWN;
     }
     if (!mg || !model) {
-        consequences(output, TRUTH_FALSE);
+        consequences(output, VALUE_FALSE);
         return 1;
     }
-    TRUTH_ASSIGNMENT &answers = consequences(output, TRUTH_TRUE);
+    TRUTH_ASSIGNMENT &answers = consequences(output, VALUE_TRUE);
     std::vector<GATOM_ID> &remaining = output.openQueryAtoms;
     remaining.clear();
     for (GATOM_ID atom : queryAtoms(output)) {
-        if (static_cast<size_t>(atom) >= model->values.size()) continue;
+        if (static_cast<uint32_t>(atom) >= model->size()) continue;
         if (model->isTrue(atom)) {
             if (answers.isTrue(atom)) remaining.push_back(atom);
         } else {
-            answers.setValue(atom, TRUTH_FALSE);
+            answers.setValue(atom, VALUE_FALSE);
         }
     }
     if (remaining.empty()) return 0;
@@ -196,7 +196,7 @@ void printQueryAnswers(FILE *out, const PROGRAM &program, const TRUTH_ASSIGNMENT
     if (!exists) return;
     for (ATOM_REF atom : program.I.positive.atomsOf(predicate)) printAnswer(atom);
     if (!answers) return;
-    uint32_t n = static_cast<uint32_t>(answers->values.size());
+    uint32_t n = answers->size();
     for (uint32_t i = 0; i < n && i < groundAtomTable.size(); ++i) {
         ATOM_REF atom = groundAtomTable[static_cast<GATOM_ID>(i)];
         if (atom.predicate == predicate && answers->isTrue(static_cast<GATOM_ID>(i))) printAnswer(atom);

@@ -121,7 +121,7 @@ int diagnosisModelCallback(const DIAGNOSIS_PROBLEM &problem, bool silent, MODEL_
         for (ATOM_REF atom : trueAtoms->positive.atomsOf(solution)) printChosenHypothesis(problem.hypotheses, atom.atom());
     if (exists && model) {
         uint32_t n = groundAtomTable.size();
-        if (n > model->values.size()) n = uint32_t(model->values.size());
+        if (n > model->size()) n = model->size();
         for (uint32_t i = 0; i < n; ++i) {
             if (!model->isTrue(int32_t(i))) continue;
             ATOM_REF atom = groundAtomTable[static_cast<GATOM_ID>(i)];

@@ -16,11 +16,10 @@
 
 namespace {
 
-// Whether a literal is false in the assignment: a positive one whose atom is not true or
-// must-be-true, a negated one whose atom is.
+// Whether a literal is false in the assignment: a positive one whose atom is not true, a negated
+// one whose atom is.
 bool literalFalse(const TRUTH_ASSIGNMENT &a, const GLITERAL &literal) {
-    TRUTH_VALUE v = a[literal.atom];
-    bool holds = isTrueValue(v) || v == TRUTH_MUST_BE_TRUE;
+    bool holds = a.isTrue(literal.atom);
     return literal.negated ? holds : !holds;
 }
 
@@ -85,11 +84,9 @@ bool comparePlanStates(const PLAN_STATE &a, const PLAN_STATE &b) {
 PLAN_STATE planStateOf(const PLAN_RUN &planRun, const TRUTH_ASSIGNMENT *assignment) {
     PLAN_STATE state(planRun.ground ? planRun.ground->groundAtomCount : 0, 0);
     if (!assignment) return state;
-    size_t n = std::min({state.size(), assignment->values.size(), planRun.actionAtomMask.size()});
-    for (size_t i = 0; i < n; ++i) {
-        TRUTH_VALUE v = assignment->values[i];
-        if (planRun.actionAtomMask[i] && (v == TRUTH_TRUE_FROM_MUST_BE_TRUE || v == TRUTH_TRUE)) state[i] = 1;
-    }
+    size_t n = std::min({state.size(), size_t(assignment->size()), planRun.actionAtomMask.size()});
+    for (size_t i = 0; i < n; ++i)
+        if (planRun.actionAtomMask[i] && assignment->isTrue(GATOM_ID(i))) state[i] = 1;
     return state;
 }
 
@@ -191,15 +188,6 @@ void preparePlanChecks(PLANNING_PROBLEM &planning, const PROGRAM &program, GROUN
         }
     }
 }
-
-namespace {
-
-bool isPlanAction(const TRUTH_ASSIGNMENT &assignment, GATOM_ID atom) {
-    TRUTH_VALUE v = assignment[atom];
-    return v == TRUTH_TRUE_FROM_MUST_BE_TRUE || v == TRUTH_TRUE;
-}
-
-}  // namespace
 
 // A plan's check keeps the plan's actions and the rules of those actions, derives the absurdity
 // when an action of the plan is not done, drops the rules and constraints that an action literal
@@ -340,8 +328,7 @@ namespace {
 bool planKeeps(const PLAN_CHECK_PROGRAM &p, const PLAN_CHECK_PROGRAM::ITEM &item, const TRUTH_ASSIGNMENT &assignment) {
     for (uint32_t c = item.firstCondition; c < item.endCondition; ++c) {
         const PLAN_CHECK_PROGRAM::CONDITION &condition = p.conditions[c];
-        if (condition.inPlan ? !isPlanAction(assignment, condition.literal.atom)
-                             : literalFalse(assignment, condition.literal))
+        if (condition.inPlan ? !assignment.isTrue(condition.literal.atom) : literalFalse(assignment, condition.literal))
             return false;
     }
     return true;

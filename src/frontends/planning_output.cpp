@@ -130,7 +130,7 @@ int printPlan(PLANNING_PROBLEM &planning, bool silent, const ATOM_SETS &trueAtom
             }
     }
     if (assignment) {
-        uint32_t count = std::min<uint32_t>(groundAtomTable.size(), static_cast<uint32_t>(assignment->values.size()));
+        uint32_t count = std::min<uint32_t>(groundAtomTable.size(), assignment->size());
         for (uint32_t i = 0; i < count; ++i) {
             GATOM_ID id = static_cast<GATOM_ID>(i);
             if (!assignment->isTrue(id)) continue;

@@ -142,15 +142,7 @@ void MODEL_GENERATOR::computeModelsAssuming(const std::vector<MG_LITERAL> &assum
 }
 
 TRUTH_ASSIGNMENT &MODEL_GENERATOR::snapshot() {
-    if (model.values.size() != groundAtomCount) model.values.assign(groundAtomCount, TRUTH_UNDEFINED);
-    // By table rather than by comparisons: while answer sets are listed this runs once for each,
-    // over every atom, and the values of neighbouring atoms follow no pattern a branch could learn.
-    static constexpr TRUTH_VALUE BY_VALUE[3] = {TRUTH_UNDEFINED, TRUTH_TRUE, TRUTH_FALSE};
-    static_assert(VALUE_FREE == 0 && VALUE_TRUE == 1 && VALUE_FALSE == 2);
-    const ASSIGNMENT &a = core.assignment();
-    TRUTH_VALUE *out = model.values.data();
-    for (uint32_t i = 0; i < groundAtomCount; ++i) out[i] = BY_VALUE[a.valueOf(i)];
-    model.levelCosts = costBound.active() ? costBound.cost() : costs.baseCost();
+    model.assign(atomValues(), costBound.active() ? costBound.cost() : costs.baseCost());
     return model;
 }
 

@@ -193,7 +193,10 @@ private:
     // searched or only the deterministic consequences drawn.
     void startRun(bool search);
     void release();
-    // The atoms' values as the callbacks, the filter and the model check read them.
+    // The atoms' values as the checks read them: a view of the core's assignment, valid while
+    // the search stands still.
+    ATOM_VALUES atomValues() const { return ATOM_VALUES(core.assignment(), groundAtomCount); }
+    // The atoms' values with the cost, copied, as the callbacks and the filter read them.
     TRUTH_ASSIGNMENT &snapshot();
 
     // --- The search loop (model_generator_search.cpp) ---
@@ -265,7 +268,7 @@ private:
     std::vector<std::pair<uint32_t, MG_LITERAL>> exclusionOrder;  // scratch: each literal's place
     bool excludedModelLeft = false;  // the last contradiction was the exclusion of an answer set
     std::vector<MG_LITERAL> learned;  // scratch of analysis and of the nogoods the search adds
-    TRUTH_ASSIGNMENT model;           // the atoms' values at the last candidate
+    TRUTH_ASSIGNMENT model;           // the atoms' values at the last candidate shown
 
     SEARCH_STATISTICS stats;
 };

@@ -92,7 +92,7 @@ void MODEL_GENERATOR::enterLevel() {
 // The forward partial check at a depth between the last passed check and the last leaf.
 MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::forwardCheck() {
     if (!checks.forwardCheckDue(core.decisionLevel() + 1, core, program)) return OUTCOME_GO_ON;
-    if (checks.checkForward(snapshot())) return OUTCOME_GO_ON;
+    if (checks.checkForward(atomValues())) return OUTCOME_GO_ON;
     return rejectUnstable();
 }
 
@@ -107,12 +107,11 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::leaf() {
 // must accept it; then it is a model.
 MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound() {
     if (!aggregates.atoms().empty() && !aggregates.aggregatesHold(core)) return OUTCOME_REJECTED;
-    TRUTH_ASSIGNMENT &candidate = snapshot();
     // An aggregate that depends on its own rule's head may have been made true by elements that
     // are true only through it: such candidates are checked even without a choice.
-    if (checks.candidateNeedsCheck(aggregates.recursive(), core, program) && !checks.checkCandidate(candidate))
+    if (checks.candidateNeedsCheck(aggregates.recursive(), core, program) && !checks.checkCandidate(atomValues()))
         return rejectUnstable();
-    if (callbacks.filtersCandidates() && !callbacks.accepts(this, candidate)) return rejectByFilter();
+    if (callbacks.filtersCandidates() && !callbacks.accepts(this, snapshot())) return rejectByFilter();
     exclusionAsked = false;
     chooser->dropPreferredPhases();
     chooser->modelFound();
@@ -126,6 +125,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound() {
 }
 
 void MODEL_GENERATOR::modelFound() {
+    snapshot();
     if (costs.modelFound(model)) callbacks.countComputed();
     if (!callbacks.showsModels()) return;
     TRUTH_ASSIGNMENT *shown = costs.modelToReport(model);

@@ -32,7 +32,7 @@ std::string atomName(const char *prefix, int i) {
 // are never shown, and a replaced aggregate atom is no longer decided by the search.
 int collectShown(MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *model) {
     MODEL names;
-    for (uint32_t i = 0; i < model->values.size() && i < groundAtomTable.size(); ++i) {
+    for (uint32_t i = 0; i < model->size() && i < groundAtomTable.size(); ++i) {
         GATOM_ID atom = static_cast<GATOM_ID>(i);
         if (model->isTrue(atom) && !groundAtomTable[atom].isAggregate())
             names.insert(predicateTable.name(groundAtomTable[atom].predicate));

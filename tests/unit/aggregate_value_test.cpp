@@ -62,12 +62,12 @@ AGGREGATE_VERDICT verdictOf(const AGGREGATE_CASE &c, uint32_t number) {
     std::string name = "#av_case" + std::to_string(number);
     GATOM_ID atom = groundAtomTable.add(ATOM(predicateTable.add(name.c_str(), 0, PREDICATE_AGGREGATE).first, std::move(part)));
 
-    TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0, TRUTH_UNDEFINED);
+    TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0, VALUE_FREE);
     for (int i = 0; i < 3; ++i) {
-        if (c.states[i] == TRUE) a.values[elementAtom(i)] = TRUTH_TRUE;
-        if (c.states[i] == FALSE) a.values[elementAtom(i)] = TRUTH_FALSE;
+        if (c.states[i] == TRUE) a.setValue(elementAtom(i), VALUE_TRUE);
+        if (c.states[i] == FALSE) a.setValue(elementAtom(i), VALUE_FALSE);
     }
-    return aggregateVerdict(atom, a, nullptr);
+    return aggregateVerdict(atom, a.values(), nullptr);
 }
 
 // How many completions of the states meet the guards, and how many there are. An extreme of no

@@ -147,7 +147,7 @@ TEST(CostBound, ANewBestCostIsCheckedAtOnce) {
         BOUNDED p(program);
         ASSERT_TRUE(p.decide({"x", "y"}));
         ASSERT_EQ(p.cost(), (std::vector<uint64_t>{5, 1}));
-        TRUTH_ASSIGNMENT model(0, costOf(c.best), TRUTH_FALSE);
+        TRUTH_ASSIGNMENT model(0, costOf(c.best), VALUE_FALSE);
         model.levelCosts = costOf(c.best);
         EXPECT_FALSE(p.costs.modelFound(model));
         EXPECT_EQ(p.bound.checkBest(p.core), c.conflict.empty());

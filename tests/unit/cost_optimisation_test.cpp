@@ -13,7 +13,7 @@ COST_VECTOR costOf(std::vector<uint64_t> values) {
 }
 
 TRUTH_ASSIGNMENT assignmentCosting(std::vector<uint64_t> values) {
-    TRUTH_ASSIGNMENT a(1, static_cast<uint32_t>(values.size()), TRUTH_UNDEFINED);
+    TRUTH_ASSIGNMENT a(1, static_cast<uint32_t>(values.size()), VALUE_FREE);
     a.levelCosts.values = values;
     return a;
 }

@@ -175,11 +175,11 @@ TEST(DiagnosisOutput, ChosenHypothesesFromInterpretationThenModel) {
     GATOM_ID stray = groundAtomTable.add(sol("9"));
     GATOM_ID first = groundAtomTable.add(sol("1"));
     GATOM_ID other = groundAtomTable.add(ATOM("dgc_other", std::vector<TERM>{}, PREDICATE_IDB));
-    TRUTH_ASSIGNMENT model(groundAtomTable.size(), 0u, TRUTH_FALSE);
-    model.values[first] = TRUTH_TRUE;
-    model.values[stray] = TRUTH_TRUE_FROM_MUST_BE_TRUE;
-    model.values[third] = TRUTH_MUST_BE_TRUE;  // not true
-    model.values[other] = TRUTH_TRUE;
+    TRUTH_ASSIGNMENT model(groundAtomTable.size(), 0u, VALUE_FALSE);
+    model.setValue(first, VALUE_TRUE);
+    model.setValue(stray, VALUE_TRUE);
+    model.setValue(third, VALUE_FREE);  // not true
+    model.setValue(other, VALUE_TRUE);
 
     struct {
         bool silent;

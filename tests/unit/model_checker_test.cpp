@@ -37,8 +37,8 @@ struct OPTION_GUARD {
     }
 };
 
-// A candidate over the global ground program: the named atoms true (value 8), the named
-// must-be-true atoms 2, every other atom false; `chosen` atoms flagged as chosen.
+// A candidate over the global ground program: the named atoms true, every other atom false;
+// `chosen` atoms flagged as chosen.
 struct CANDIDATE {
     TRUTH_ASSIGNMENT a;
     std::vector<uint8_t> chosen;
@@ -46,18 +46,17 @@ struct CANDIDATE {
     uint8_t witnessFound = 7;  // anything but 0 and 1: a check must reset it
     MODEL_CHECKER checker;
 
-    CANDIDATE(const std::vector<std::string> &trueAtoms, const std::vector<std::string> &chosenAtoms,
-              const std::vector<std::string> &mustBeTrue = {})
-        : a(groundAtomTable.size(), 0, TRUTH_FALSE), chosen(groundAtomTable.size(), 0), witness(groundAtomTable.size(), 9) {
-        for (const std::string &t : trueAtoms) a.values[atomNumber(t)] = TRUTH_TRUE;
-        for (const std::string &m : mustBeTrue) a.values[atomNumber(m)] = TRUTH_MUST_BE_TRUE;
+    CANDIDATE(const std::vector<std::string> &trueAtoms, const std::vector<std::string> &chosenAtoms)
+        : a(groundAtomTable.size(), 0, VALUE_FALSE), chosen(groundAtomTable.size(), 0), witness(groundAtomTable.size(), 9) {
+        for (const std::string &t : trueAtoms) a.setValue(atomNumber(t), VALUE_TRUE);
         for (const std::string &c : chosenAtoms) chosen[atomNumber(c)] = 1;
     }
     int check(GROUND_PROGRAM &ground, bool programHCF = false) {
         std::vector<GCONSTRAINT> none;
         GROUND_DEPGRAPH graph(ground.groundRules, none, 0);
         checker.useMode(checkMode);
-        return checker.check(a, ground.groundRules, programHCF, graph, chosen.data(), witness.data(), &witnessFound);
+        return checker.check(a.values(), ground.groundRules, programHCF, graph, chosen.data(), witness.data(),
+                             &witnessFound);
     }
     MODEL witnessAtoms() const {
         MODEL m;
@@ -189,10 +188,10 @@ TEST(ModelChecker, WithNoRelevantRuleEveryTrueAtomIsUnfounded) {
     OPTION_GUARD guard;
     checkMode = 9;
     // Every rule with a true head has a false body atom: nothing is relevant, yet U keeps the
-    // chosen and the must-be-true atoms; the witness is the largest unfounded set, every atom
-    // true (a as well, which is neither chosen nor must-be-true: one such atom is enough).
+    // chosen atoms; the witness is the largest unfounded set, every atom true (a as well, which
+    // is not chosen: one chosen atom is enough).
     loadGroundProgram(ground, "a | b :- z.\nc :- b, z.");
-    CANDIDATE candidate({"c", "a"}, {"c"}, {"b"});
+    CANDIDATE candidate({"c", "a", "b"}, {"c", "b"});
     ASSERT_EQ(candidate.check(ground), 0);
     EXPECT_EQ(candidate.witnessFound, 1);
     EXPECT_EQ(candidate.witnessAtoms(), (MODEL{"a", "b", "c"}));
@@ -207,7 +206,7 @@ TEST(ModelChecker, AggregateAtomsNeverEnterTheCandidateSet) {
         SCOPED_TRACE(mode);
         checkMode = mode;
         CANDIDATE candidate({"a", "b"}, {"a"});
-        candidate.a.values[aggregate] = TRUTH_TRUE;
+        candidate.a.setValue(aggregate, VALUE_TRUE);
         candidate.chosen[aggregate] = 1;
         EXPECT_EQ(candidate.check(ground), 1);
     }
@@ -281,9 +280,10 @@ TEST(ModelChecker, CheckProgramEncodings) {
     GROUND_PROGRAM ground;
     // Candidate: a, b, c, d true, e false, f undefined; chosen b and d.
     loadGroundProgram(ground, "a | b :- c, f.\nc :- a.\nc :- b, not e.\nd :- d, c.\nb :- e.\nd | a :- not f.\na :- b, not d.");
-    TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0, TRUTH_FALSE);
-    for (const char *t : {"a", "b", "c", "d"}) a.values[atomNumber(t)] = TRUTH_TRUE;
-    a.values[atomNumber("f")] = TRUTH_UNDEFINED;
+    TRUTH_ASSIGNMENT candidate(groundAtomTable.size(), 0, VALUE_FALSE);
+    for (const char *t : {"a", "b", "c", "d"}) candidate.setValue(atomNumber(t), VALUE_TRUE);
+    candidate.setValue(atomNumber("f"), VALUE_FREE);
+    const ATOM_VALUES a = candidate.values();
     std::vector<uint8_t> chosen(groundAtomTable.size(), 0);
     chosen[atomNumber("b")] = chosen[atomNumber("d")] = 1;
     CANDIDATE_SET u(groundAtomTable.size());
@@ -366,8 +366,9 @@ int checkMillionAtomRing() {
         body.add(GLITERAL(x[i], false));
         ground.groundRules.emplace_back(std::vector<GATOM_ID>{x[(i + 1) % n]}, std::move(body), true);
     }
-    TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0, TRUTH_FALSE);
-    for (GATOM_ID atom : x) a.values[atom] = TRUTH_TRUE;
+    TRUTH_ASSIGNMENT candidate(groundAtomTable.size(), 0, VALUE_FALSE);
+    for (GATOM_ID atom : x) candidate.setValue(atom, VALUE_TRUE);
+    const ATOM_VALUES a = candidate.values();
     std::vector<uint8_t> chosen(groundAtomTable.size(), 0), witness(groundAtomTable.size(), 0);
     chosen[x[0]] = 1;
     uint8_t found = 0;
@@ -410,8 +411,9 @@ int checkBackwardChain() {
         ground.groundRules.emplace_back(std::vector<GATOM_ID>{x[i]}, std::move(body), true);
     }
     ground.groundRules.emplace_back(std::vector<GATOM_ID>{x[0]}, GBODY(), false);
-    TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0, TRUTH_FALSE);
-    for (GATOM_ID atom : x) a.values[atom] = TRUTH_TRUE;
+    TRUTH_ASSIGNMENT candidate(groundAtomTable.size(), 0, VALUE_FALSE);
+    for (GATOM_ID atom : x) candidate.setValue(atom, VALUE_TRUE);
+    const ATOM_VALUES a = candidate.values();
     std::vector<uint8_t> chosen(groundAtomTable.size(), 1);
     std::vector<GCONSTRAINT> none;
     GROUND_DEPGRAPH graph(ground.groundRules, none, 0);
@@ -429,13 +431,12 @@ TEST(ModelCheckerDeathTest, BackwardSupportChainShrinksInLinearTime) {
 }
 
 // The linear sweep and repeated passes reach the same set, on random rules and assignments with
-// true, must-be-true, false and undefined atoms.
+// true, false and free atoms.
 TEST(ModelChecker, ShrinkingSweepAgreesWithPasses) {
     GROUND_PROGRAM ground;
     std::mt19937 rng(5);
     const char *names[] = {"s0", "s1", "s2", "s3", "s4", "s5"};
-    const TRUTH_VALUE values[] = {TRUTH_TRUE, TRUTH_TRUE, TRUTH_TRUE_FROM_MUST_BE_TRUE, TRUTH_MUST_BE_TRUE,
-                                  TRUTH_FALSE, TRUTH_UNDEFINED};
+    const uint8_t values[] = {VALUE_TRUE, VALUE_TRUE, VALUE_TRUE, VALUE_TRUE, VALUE_FALSE, VALUE_FREE};
     for (const char *name : names) atomNumber(name);  // numbered before the count is taken
     int shrunk = 0;
     for (int round = 0; round < 3000; ++round) {
@@ -449,11 +450,14 @@ TEST(ModelChecker, ShrinkingSweepAgreesWithPasses) {
             text += body.empty() ? head + ".\n" : head + " :- " + body + ".\n";
         }
         loadGroundProgram(ground, text);
-        TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0, TRUTH_FALSE);
-        for (const char *name : names) a.values[atomNumber(name)] = values[rng() % 6];
+        TRUTH_ASSIGNMENT candidate(groundAtomTable.size(), 0, VALUE_FALSE);
+        for (const char *name : names) candidate.setValue(atomNumber(name), values[rng() % 6]);
+        const ATOM_VALUES a = candidate.values();
         CANDIDATE_SET byPasses(groundAtomTable.size()), bySweep(groundAtomTable.size());
+        uint32_t trueAtoms = 0;
         for (uint32_t i = 0; i < groundAtomTable.size(); ++i)
-            if (countsAsTrue(a.values[i])) {
+            if (a.isTrue(GATOM_ID(i))) {
+                ++trueAtoms;
                 byPasses.insert(GATOM_ID(i));
                 bySweep.insert(GATOM_ID(i));
             }
@@ -462,7 +466,7 @@ TEST(ModelChecker, ShrinkingSweepAgreesWithPasses) {
         shrinkToFixpoint(ground.groundRules, a, bySweep, 0);
         ASSERT_EQ(bySweep.members, byPasses.members) << text;
         ASSERT_EQ(bySweep.count, byPasses.count) << text;
-        shrunk += byPasses.count < uint32_t(std::count_if(a.values.begin(), a.values.end(), countsAsTrue));
+        shrunk += byPasses.count < trueAtoms;
     }
     EXPECT_GT(shrunk, 500);
 }
@@ -602,19 +606,19 @@ TEST(ModelChecker, RandomHeadCycleProgramsAgreeWithBruteForce) {
 
 namespace many_candidates {
 
-// Whether X (a bit set over `atoms`) is a set the check looks for: it lies in U, holds a chosen or
-// must-be-true atom, and every rule with a head atom in X is blocked for it (a positive body atom
+// Whether X (a bit set over `atoms`) is a set the check looks for: it lies in U, holds a chosen
+// atom, and every rule with a head atom in X is blocked for it (a positive body atom
 // in X or false, a negative body atom true, or another head atom true outside X). Rules whose
 // positive body holds one of their head atoms are left out, as the check leaves them out.
 bool isUnfoundedSet(uint32_t x, const std::vector<GATOM_ID> &atoms, const std::vector<const GRULE *> &rules,
-                    const TRUTH_ASSIGNMENT &a, const std::vector<uint8_t> &chosen, const CANDIDATE_SET &u) {
-    std::vector<uint8_t> in(a.values.size(), 0);
+                    ATOM_VALUES a, const std::vector<uint8_t> &chosen, const CANDIDATE_SET &u) {
+    std::vector<uint8_t> in(a.size(), 0);
     bool picked = false;
     for (size_t i = 0; i < atoms.size(); ++i)
         if ((x >> i) & 1) {
             if (!u.contains(atoms[i])) return false;
             in[size_t(atoms[i])] = 1;
-            picked = picked || chosen[size_t(atoms[i])] || a[atoms[i]] == TRUTH_MUST_BE_TRUE;
+            picked = picked || chosen[size_t(atoms[i])];
         }
     if (!picked) return false;
     for (const GRULE *r : rules) {
@@ -623,14 +627,14 @@ bool isUnfoundedSet(uint32_t x, const std::vector<GATOM_ID> &atoms, const std::v
         bool selfSupporting = false, bodyBlocks = false;
         for (const GLITERAL &l : positive) {
             selfSupporting = selfSupporting || std::find(r->head.begin(), r->head.end(), l.atom) != r->head.end();
-            bodyBlocks = bodyBlocks || in[size_t(l.atom)] || a[l.atom] == TRUTH_FALSE;
+            bodyBlocks = bodyBlocks || in[size_t(l.atom)] || a.isFalse(l.atom);
         }
-        for (const GLITERAL &l : negative) bodyBlocks = bodyBlocks || countsAsTrue(a[l.atom]);
+        for (const GLITERAL &l : negative) bodyBlocks = bodyBlocks || a.isTrue(l.atom);
         if (selfSupporting || bodyBlocks) continue;
         for (GATOM_ID h : r->head) {
             if (!in[size_t(h)]) continue;
             bool otherTrueOutside = false;
-            for (GATOM_ID o : r->head) otherTrueOutside = otherTrueOutside || (!in[size_t(o)] && countsAsTrue(a[o]));
+            for (GATOM_ID o : r->head) otherTrueOutside = otherTrueOutside || (!in[size_t(o)] && a.isTrue(o));
             if (!otherTrueOutside) return false;
         }
     }
@@ -638,7 +642,7 @@ bool isUnfoundedSet(uint32_t x, const std::vector<GATOM_ID> &atoms, const std::v
 }
 
 bool someUnfoundedSet(const std::vector<GATOM_ID> &atoms, const std::vector<const GRULE *> &rules,
-                      const TRUTH_ASSIGNMENT &a, const std::vector<uint8_t> &chosen, const CANDIDATE_SET &u) {
+                      ATOM_VALUES a, const std::vector<uint8_t> &chosen, const CANDIDATE_SET &u) {
     for (uint32_t x = 1; x < (1u << atoms.size()); ++x)
         if (isUnfoundedSet(x, atoms, rules, a, chosen, u)) return true;
     return false;
@@ -646,15 +650,15 @@ bool someUnfoundedSet(const std::vector<GATOM_ID> &atoms, const std::vector<cons
 
 // The verdict of each check mode, with the unfounded sets found by enumeration.
 int expectedVerdict(const GROUND_PROGRAM &ground, uint32_t mode, GROUND_DEPGRAPH &graph, const std::vector<GATOM_ID> &atoms,
-                    const TRUTH_ASSIGNMENT &a, const std::vector<uint8_t> &chosen) {
+                    ATOM_VALUES a, const std::vector<uint8_t> &chosen) {
     std::vector<const GRULE *> all;
     for (const GRULE &r : ground.groundRules) all.push_back(&r);
-    CANDIDATE_SET u(a.values.size());
+    CANDIDATE_SET u(a.size());
     if (mode == 1) {
         for (uint32_t c = 0; c < graph.componentCount(); ++c) {
-            CANDIDATE_SET inside(a.values.size());
+            CANDIDATE_SET inside(a.size());
             for (uint32_t atom : graph.componentNodes(c))
-                if (countsAsTrue(a[GATOM_ID(atom)])) inside.insert(GATOM_ID(atom));
+                if (a.isTrue(GATOM_ID(atom))) inside.insert(GATOM_ID(atom));
             std::span<const GRULE *const> rules(graph.componentRules[c].rules);
             shrinkComponentToFixpoint(rules, a, inside);
             if (inside.count == 0) continue;
@@ -665,7 +669,7 @@ int expectedVerdict(const GROUND_PROGRAM &ground, uint32_t mode, GROUND_DEPGRAPH
         return 1;
     }
     for (GATOM_ID x : atoms)
-        if (countsAsTrue(a[x])) u.insert(x);
+        if (a.isTrue(x)) u.insert(x);
     if (mode == 0) {
         shrinkToFixpoint(ground.groundRules, a, u);
         if (u.count == 0) return 1;
@@ -690,8 +694,7 @@ TEST(ModelChecker, OneCheckerOverManyCandidatesAgreesWithEnumeration) {
     for (int i = 0; i < ATOMS; ++i) names.push_back("mc" + std::to_string(i));
     std::vector<GATOM_ID> atoms;
     for (const std::string &name : names) atoms.push_back(atomNumber(name));  // before the count is taken
-    const TRUTH_VALUE values[] = {TRUTH_TRUE, TRUTH_TRUE, TRUTH_TRUE_FROM_MUST_BE_TRUE, TRUTH_MUST_BE_TRUE,
-                                  TRUTH_FALSE, TRUTH_FALSE, TRUTH_UNDEFINED};
+    const uint8_t valueChoices[] = {VALUE_TRUE, VALUE_TRUE, VALUE_TRUE, VALUE_TRUE, VALUE_FALSE, VALUE_FALSE, VALUE_FREE};
     int stable = 0, unstable = 0;
     for (int round = 0; round < 150; ++round) {
         std::string text;
@@ -713,12 +716,13 @@ TEST(ModelChecker, OneCheckerOverManyCandidatesAgreesWithEnumeration) {
             MODEL_CHECKER checker;
             checker.useMode(mode);
             for (int candidate = 0; candidate < 60; ++candidate) {
-                TRUTH_ASSIGNMENT a(groundAtomTable.size(), 0, TRUTH_FALSE);
+                TRUTH_ASSIGNMENT values(groundAtomTable.size(), 0, VALUE_FALSE);
                 std::vector<uint8_t> chosen(groundAtomTable.size(), 0), witness(groundAtomTable.size(), 0);
                 for (GATOM_ID x : atoms) {
-                    a.values[size_t(x)] = values[rng() % 7];
+                    values.setValue(x, valueChoices[rng() % 7]);
                     chosen[size_t(x)] = rng() % 3 == 0;
                 }
+                const ATOM_VALUES a = values.values();
                 uint8_t found = 0;
                 int got = checker.check(a, ground.groundRules, false, graph, chosen.data(), witness.data(), &found);
                 // The candidate as its values, "c" after a chosen atom.
@@ -733,7 +737,7 @@ TEST(ModelChecker, OneCheckerOverManyCandidatesAgreesWithEnumeration) {
                 for (size_t i = 0; i < atoms.size(); ++i) x |= uint32_t(witness[size_t(atoms[i])] != 0) << i;
                 CANDIDATE_SET trueAtoms(groundAtomTable.size());
                 for (GATOM_ID t : atoms)
-                    if (countsAsTrue(a[t])) trueAtoms.insert(t);
+                    if (a.isTrue(t)) trueAtoms.insert(t);
                 std::vector<const GRULE *> all;
                 for (const GRULE &r : ground.groundRules) all.push_back(&r);
                 EXPECT_TRUE(isUnfoundedSet(x, atoms, all, a, chosen, trueAtoms)) << text << "mode " << mode << ": " << shown;

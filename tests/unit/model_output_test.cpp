@@ -51,12 +51,9 @@ TEST(ModelOutput, PrintModelSourcesFiltersAndHiddenPredicates) {
     GATOM_ID qc = groundAtom("mo_q", {c("c")});
     GATOM_ID hidden = groundAtom("aux#mo", {c("h")});
     GATOM_ID unset = groundAtom("mo_r", {c("z")});
-    TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, TRUTH_FALSE);
-    m.values[pa] = TRUTH_TRUE;
-    m.values[npb] = TRUTH_TRUE_FROM_MUST_BE_TRUE;
-    m.values[qc] = TRUTH_TRUE;
-    m.values[hidden] = TRUTH_TRUE;
-    m.values[unset] = TRUTH_MUST_BE_TRUE;  // not true
+    TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, VALUE_FALSE);
+    for (GATOM_ID atom : {pa, npb, qc, hidden}) m.setValue(atom, VALUE_TRUE);
+    m.setValue(unset, VALUE_FREE);  // not true
 
     struct {
         std::set<std::string> filter, pfilter;
@@ -96,24 +93,25 @@ TEST(ModelOutput, CautiousConsequencesShrinkAndStop) {
     std::vector<GCONSTRAINT> constraints;
     std::vector<GWEAKCONSTRAINT> weak;
     MODEL_GENERATOR mg(rules, constraints, weak, {.flags = MG_MODEL_CHECK});
-    TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, TRUTH_FALSE);
-    m.values[q1] = m.values[q2] = TRUTH_TRUE;
+    TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, VALUE_FALSE);
+    m.setValue(q1, VALUE_TRUE);
+    m.setValue(q2, VALUE_TRUE);
     MGI::answerSetsComputed(mg) = 3;  // the collection starts whenever it is first needed
     EXPECT_EQ(cautiousModelCallback(used.output, &mg, nullptr, &m), 1);
-    m.values[q2] = TRUTH_FALSE;
+    m.setValue(q2, VALUE_FALSE);
     EXPECT_EQ(cautiousModelCallback(used.output, &mg, nullptr, &m), 1);
     EXPECT_TRUE(used.output.queryConsequences->isTrue(q1));
     EXPECT_FALSE(used.output.queryConsequences->isTrue(q2));
-    m.values[q1] = TRUTH_FALSE;
-    m.values[q2] = TRUTH_TRUE;
+    m.setValue(q1, VALUE_FALSE);
+    m.setValue(q2, VALUE_TRUE);
     EXPECT_EQ(cautiousModelCallback(used.output, &mg, nullptr, &m), 0);  // nothing remains: stop, nothing shown
 
     // Brave collects the union, also when its first call is not the first answer set.
     used.output.queryConsequences.reset();
-    m.values[q1] = TRUTH_FALSE;
+    m.setValue(q1, VALUE_FALSE);
     EXPECT_EQ(braveModelCallback(used.output, &mg, nullptr, &m), 1);
-    m.values[q1] = TRUTH_TRUE;
-    m.values[q2] = TRUTH_FALSE;
+    m.setValue(q1, VALUE_TRUE);
+    m.setValue(q2, VALUE_FALSE);
     EXPECT_EQ(braveModelCallback(used.output, &mg, nullptr, &m), 0);  // every instance is an answer: stop
     EXPECT_TRUE(used.output.queryConsequences->isTrue(q1));
     EXPECT_TRUE(used.output.queryConsequences->isTrue(q2));
@@ -129,7 +127,7 @@ TEST(ModelOutput, PlainCallbackShowsEachAnswerSet) {
     std::vector<GWEAKCONSTRAINT> weak;
     MODEL_GENERATOR mg(rules, constraints, weak,
                        {.maxModels = 2, .flags = MG_MODEL_CHECK});
-    TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, TRUTH_FALSE);
+    TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, VALUE_FALSE);
     fflush(stdout);
     FILE *saved = stdout;
     char *buf = nullptr;
@@ -158,8 +156,8 @@ TEST(ModelOutput, KeptTextFollowsEachAnswerSet) {
     GATOM_ID qb = groundAtom("kt_q", {c("b")});
     GATOM_ID list = groundAtom("kt_r", {makeConstantTerm("x")});
     auto model = [&](std::vector<GATOM_ID> trueOnes) {
-        TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, TRUTH_FALSE);
-        for (GATOM_ID a : trueOnes) m.values[a] = TRUTH_TRUE;
+        TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, VALUE_FALSE);
+        for (GATOM_ID a : trueOnes) m.setValue(a, VALUE_TRUE);
         return m;
     };
     struct {

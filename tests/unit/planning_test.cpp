@@ -343,9 +343,12 @@ protected:
     }
 
     TRUTH_ASSIGNMENT assignment(bool actionDone, bool fluentHolds) const {
-        TRUTH_ASSIGNMENT a(ground.groundAtomCount, 0, TRUTH_FALSE);
-        if (actionDone) a.values[action] = TRUTH_TRUE;
-        if (fluentHolds) a.values[fluent] = a.values[goal] = TRUTH_TRUE;
+        TRUTH_ASSIGNMENT a(ground.groundAtomCount, 0, VALUE_FALSE);
+        if (actionDone) a.setValue(action, VALUE_TRUE);
+        if (fluentHolds) {
+            a.setValue(fluent, VALUE_TRUE);
+            a.setValue(goal, VALUE_TRUE);
+        }
         return a;
     }
 };

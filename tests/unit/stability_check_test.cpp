@@ -47,13 +47,12 @@ struct CHECKING : PROGRAM_CORE {
             if (flags[atom]) out.insert(name(positiveLiteral(atom)));
         return out;
     }
-    // The atoms' values as the model checker reads them.
+    // The atoms' values as the model checker reads them: a view of the core's assignment, as the
+    // search hands it over, or a copy kept for a later check.
+    ATOM_VALUES values() const { return ATOM_VALUES(core.assignment(), atoms); }
     TRUTH_ASSIGNMENT snapshot() const {
-        TRUTH_ASSIGNMENT a(atoms, 0u, TRUTH_UNDEFINED);
-        for (uint32_t atom = 0; atom < atoms; ++atom)
-            a.values[atom] = core.isTrue(positiveLiteral(atom))    ? TRUTH_TRUE
-                             : core.isFalse(positiveLiteral(atom)) ? TRUTH_FALSE
-                                                                   : TRUTH_UNDEFINED;
+        TRUTH_ASSIGNMENT a;
+        a.assign(values(), COST_VECTOR());
         return a;
     }
 };
@@ -226,8 +225,7 @@ TEST(StabilityCheck, ACandidateFailsItsCheckExactlyWhenSomeSetOfItsTrueAtomsIsUn
             bool someUnfounded = false;
             for (uint32_t set = 1; set < (1u << n) && !someUnfounded; ++set)
                 someUnfounded = unfoundedTrueSet(p.ground.groundRules, n, set, isTrue);
-            TRUTH_ASSIGNMENT candidate = p.snapshot();
-            bool passes = !p.check.candidateNeedsCheck(false, p.core, p.program) || p.check.checkCandidate(candidate);
+            bool passes = !p.check.candidateNeedsCheck(false, p.core, p.program) || p.check.checkCandidate(p.values());
             EXPECT_EQ(passes, !someUnfounded);
             ++(someUnfounded ? unstable : stable);
         });
@@ -292,7 +290,7 @@ TEST(StabilityCheck, AFailedCheckLeavesItsUnfoundedSet) {
     p.reach({"y", "a"});
     ASSERT_TRUE(p.check.candidateNeedsCheck(false, p.core, p.program));
     TRUTH_ASSIGNMENT loop = p.snapshot();
-    EXPECT_EQ(p.check.checkCandidate(loop), 0);
+    EXPECT_EQ(p.check.checkCandidate(loop.values()), 0);
     ASSERT_TRUE(p.check.hasWitness());
     std::set<std::string> witness;
     for (uint32_t atom = 0; atom < p.atoms; ++atom)
@@ -304,10 +302,10 @@ TEST(StabilityCheck, AFailedCheckLeavesItsUnfoundedSet) {
     p.reach({"x", "a"});
     ASSERT_TRUE(p.check.candidateNeedsCheck(false, p.core, p.program));
     TRUTH_ASSIGNMENT saturated = p.snapshot();
-    EXPECT_EQ(p.check.checkCandidate(saturated), 1);
+    EXPECT_EQ(p.check.checkCandidate(saturated.values()), 1);
     EXPECT_FALSE(p.check.hasWitness());
-    EXPECT_EQ(p.check.checkForward(saturated), 1);
-    EXPECT_EQ(p.check.checkForward(loop), 0);
+    EXPECT_EQ(p.check.checkForward(saturated.values()), 1);
+    EXPECT_EQ(p.check.checkForward(loop.values()), 0);
     EXPECT_EQ(p.check.modelChecksRun, 2u);
     EXPECT_EQ(p.check.forwardChecksRun, 2u);
     EXPECT_EQ(p.check.forwardChecksFailed, 1u);
@@ -335,7 +333,7 @@ TEST(StabilityCheck, ForwardChecksRunAtOneThirdOfTheWayToTheLastLeaf) {
 
     p.check.markChosen(p.core, p.program);
     TRUTH_ASSIGNMENT loop = p.snapshot();
-    ASSERT_EQ(p.check.checkCandidate(loop), 0);
+    ASSERT_EQ(p.check.checkCandidate(loop.values()), 0);
     p.check.leafAt(12);
     p.check.resolvedAt(3);
     EXPECT_EQ(dueLevels(), std::vector<uint32_t>{6});
@@ -354,13 +352,13 @@ TEST(StabilityCheck, ForwardChecksRunAtOneThirdOfTheWayToTheLastLeaf) {
     // checked as well; once half of them pass, only the third again.
     p.reach({"y", "a"});
     p.check.markChosen(p.core, p.program);
-    EXPECT_EQ(p.check.checkForward(loop), 0);
+    EXPECT_EQ(p.check.checkForward(loop.values()), 0);
     p.check.resolvedAt(3);
     EXPECT_EQ(dueLevels(), (std::vector<uint32_t>{6, 7, 8, 9, 10, 11, 12, 13, 14}));
     p.reach({"x", "a"});
     p.check.markChosen(p.core, p.program);
     TRUTH_ASSIGNMENT saturated = p.snapshot();
-    EXPECT_EQ(p.check.checkForward(saturated), 1);
+    EXPECT_EQ(p.check.checkForward(saturated.values()), 1);
     EXPECT_EQ(dueLevels(), std::vector<uint32_t>{6});
 
     // A program without a head cycle has its loops to the unfounded-set check or to the model
@@ -370,7 +368,7 @@ TEST(StabilityCheck, ForwardChecksRunAtOneThirdOfTheWayToTheLastLeaf) {
     hcf.reach({"a", "c"});
     ASSERT_TRUE(hcf.check.candidateNeedsCheck(false, hcf.core, hcf.program));
     TRUTH_ASSIGNMENT unfounded = hcf.snapshot();
-    ASSERT_EQ(hcf.check.checkCandidate(unfounded), 0);
+    ASSERT_EQ(hcf.check.checkCandidate(unfounded.values()), 0);
     hcf.check.leafAt(12);
     hcf.check.resolvedAt(3);
     for (uint32_t level = 1; level < 15; ++level) {
@@ -420,8 +418,7 @@ TEST(StabilityCheck, EveryCandidateIsJudgedByTheStabilityOfItsTrueAtoms) {
                 EXPECT_TRUE(stable) << "an unstable candidate passed unchecked, mode " << mode;
                 continue;
             }
-            TRUTH_ASSIGNMENT candidate = p.snapshot();
-            EXPECT_EQ(p.check.checkCandidate(candidate), stable ? 1 : 0) << "mode " << mode;
+            EXPECT_EQ(p.check.checkCandidate(p.values()), stable ? 1 : 0) << "mode " << mode;
             // The satisfiability check leaves the unfounded set it found.
             if (!stable && mode == 0 && !p.graph->isHCF()) {
                 EXPECT_TRUE(p.check.hasWitness());

@@ -27,7 +27,7 @@ std::span<const GLITERAL> negativeBody(const GRULE &r) {
 }
 
 // Removes from U the head atoms of one rule that it supports externally; true when one left U.
-bool shrinkByRule(const GRULE &r, const TRUTH_ASSIGNMENT &a, CANDIDATE_SET &u) {
+bool shrinkByRule(const GRULE &r, const ATOM_VALUES &a, CANDIDATE_SET &u) {
     bool removed = false;
     bool bodyTested = false;
     for (size_t position = 0; position < r.head.size(); ++position) {
@@ -35,19 +35,19 @@ bool shrinkByRule(const GRULE &r, const TRUTH_ASSIGNMENT &a, CANDIDATE_SET &u) {
         if (!u.contains(h)) continue;
         if (!bodyTested) {
             for (const GLITERAL &l : positiveBody(r)) {
-                if (a[l.atom] == TRUTH_FALSE || u.contains(l.atom)) return removed;
+                if (a.isFalse(l.atom) || u.contains(l.atom)) return removed;
                 // An aggregate supports only if it still holds without the atoms of U.
                 if (isAggregateAtom(l.atom) &&
                     aggregateVerdict(l.atom, a, u.members.data()) == AGGREGATE_FAILS)
                     return removed;
             }
             for (const GLITERAL &l : negativeBody(r))
-                if (countsAsTrue(a[l.atom])) return removed;
+                if (a.isTrue(l.atom)) return removed;
             bodyTested = true;
         }
         bool otherTrue = false;
         for (size_t other = 0; other < r.head.size() && !otherTrue; ++other)
-            otherTrue = other != position && countsAsTrue(a[r.head[other]]);
+            otherTrue = other != position && a.isTrue(r.head[other]);
         if (otherTrue) continue;
         u.erase(h);
         removed = true;
@@ -57,18 +57,18 @@ bool shrinkByRule(const GRULE &r, const TRUTH_ASSIGNMENT &a, CANDIDATE_SET &u) {
 
 // The head atom of U that a rule can support: its single true head atom, when it is in U and no
 // literal of the body is false (U aside); otherwise -1.
-GATOM_ID supportTarget(const GRULE &r, const TRUTH_ASSIGNMENT &a, const CANDIDATE_SET &u) {
+GATOM_ID supportTarget(const GRULE &r, const ATOM_VALUES &a, const CANDIDATE_SET &u) {
     GATOM_ID single = -1;
     for (GATOM_ID h : r.head)
-        if (countsAsTrue(a[h])) {
+        if (a.isTrue(h)) {
             if (single >= 0) return -1;
             single = h;
         }
     if (single < 0 || !u.contains(single)) return -1;
     for (const GLITERAL &l : positiveBody(r))
-        if (a[l.atom] == TRUTH_FALSE) return -1;
+        if (a.isFalse(l.atom)) return -1;
     for (const GLITERAL &l : negativeBody(r))
-        if (countsAsTrue(a[l.atom])) return -1;
+        if (a.isTrue(l.atom)) return -1;
     return single;
 }
 
@@ -76,7 +76,7 @@ GATOM_ID supportTarget(const GRULE &r, const TRUTH_ASSIGNMENT &a, const CANDIDAT
 // not depend on the order of removals, because removing an atom only lets more rules support.
 // A rule can support only its single true head atom, and does once no positive body atom is left
 // in U; each rule counts its positive body atoms in U down as they leave.
-void shrinkByWorklist(std::span<const GRULE *const> rules, const TRUTH_ASSIGNMENT &a, CANDIDATE_SET &u) {
+void shrinkByWorklist(std::span<const GRULE *const> rules, const ATOM_VALUES &a, CANDIDATE_SET &u) {
     size_t n = u.members.size();
     std::vector<GATOM_ID> target(rules.size(), -1);
     std::vector<uint32_t> remaining(rules.size(), 0);
@@ -112,14 +112,13 @@ void shrinkByWorklist(std::span<const GRULE *const> rules, const TRUTH_ASSIGNMEN
     }
 }
 
-// The first clause of a check program: the chosen or must-be-true atoms of U among `atoms`,
-// ascending.
-void appendChosenClause(std::span<const uint32_t> atoms, const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags,
-                        const CANDIDATE_SET &u, std::vector<GRULE> &checkRules) {
+// The first clause of a check program: the chosen atoms of U among `atoms`, ascending.
+void appendChosenClause(std::span<const uint32_t> atoms, const uint8_t *chosenFlags, const CANDIDATE_SET &u,
+                        std::vector<GRULE> &checkRules) {
     std::vector<GATOM_ID> head;
     for (uint32_t atom : atoms) {
         GATOM_ID x = GATOM_ID(atom);
-        if (u.contains(x) && (chosenFlags[atom] || a[x] == TRUTH_MUST_BE_TRUE)) head.push_back(x);
+        if (u.contains(x) && chosenFlags[atom]) head.push_back(x);
     }
     checkRules.emplace_back(std::move(head), GBODY(), false);
 }
@@ -138,13 +137,13 @@ int decideByCheckProgram(uint32_t relevant, std::vector<GRULE> &checkRules, std:
     return search.satSolve(checkRules, checkConstraints, u.members, model) ? 0 : 1;
 }
 
-bool blocksWitness(const GRULE &r, const uint8_t *witness, const TRUTH_ASSIGNMENT &a) {
+bool blocksWitness(const GRULE &r, const uint8_t *witness, const ATOM_VALUES &a) {
     for (GATOM_ID h : r.head)
-        if (!witness[size_t(h)] && countsAsTrue(a[h])) return true;
+        if (!witness[size_t(h)] && a.isTrue(h)) return true;
     for (const GLITERAL &l : positiveBody(r))
-        if (witness[size_t(l.atom)] || a[l.atom] == TRUTH_FALSE) return true;
+        if (witness[size_t(l.atom)] || a.isFalse(l.atom)) return true;
     for (const GLITERAL &l : negativeBody(r))
-        if (countsAsTrue(a[l.atom])) return true;
+        if (a.isTrue(l.atom)) return true;
     return false;
 }
 
@@ -157,19 +156,19 @@ bool touchesWitness(const GRULE &r, const uint8_t *witness) {
 
 }  // namespace
 
-bool shrinkUnfounded(const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a, CANDIDATE_SET &u) {
+bool shrinkUnfounded(const std::vector<GRULE> &rules, const ATOM_VALUES &a, CANDIDATE_SET &u) {
     bool removed = false;
     for (const GRULE &r : rules) removed |= shrinkByRule(r, a, u);
     return removed;
 }
 
-bool shrinkUnfoundedInComponent(std::span<const GRULE *const> rules, const TRUTH_ASSIGNMENT &a, CANDIDATE_SET &u) {
+bool shrinkUnfoundedInComponent(std::span<const GRULE *const> rules, const ATOM_VALUES &a, CANDIDATE_SET &u) {
     bool removed = false;
     for (const GRULE *r : rules) removed |= shrinkByRule(*r, a, u);
     return removed;
 }
 
-void shrinkToFixpoint(const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a, CANDIDATE_SET &u,
+void shrinkToFixpoint(const std::vector<GRULE> &rules, const ATOM_VALUES &a, CANDIDATE_SET &u,
                       uint32_t passes) {
     for (uint32_t pass = 0; pass < passes; ++pass)
         if (!shrinkUnfounded(rules, a, u)) return;
@@ -179,30 +178,30 @@ void shrinkToFixpoint(const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a
     shrinkByWorklist(pointers, a, u);
 }
 
-void shrinkComponentToFixpoint(std::span<const GRULE *const> rules, const TRUTH_ASSIGNMENT &a, CANDIDATE_SET &u,
+void shrinkComponentToFixpoint(std::span<const GRULE *const> rules, const ATOM_VALUES &a, CANDIDATE_SET &u,
                                uint32_t passes) {
     for (uint32_t pass = 0; pass < passes; ++pass)
         if (!shrinkUnfoundedInComponent(rules, a, u)) return;
     shrinkByWorklist(rules, a, u);
 }
 
-bool isRelevantForCheck(const GRULE &rule, const TRUTH_ASSIGNMENT &a, const std::vector<uint8_t> &u) {
+bool isRelevantForCheck(const GRULE &rule, const ATOM_VALUES &a, const std::vector<uint8_t> &u) {
     for (const GLITERAL &l : negativeBody(rule))
-        if (countsAsTrue(a[l.atom])) return false;
+        if (a.isTrue(l.atom)) return false;
     for (const GLITERAL &l : positiveBody(rule)) {
-        if (a[l.atom] == TRUTH_FALSE) return false;
+        if (a.isFalse(l.atom)) return false;
         if (std::find(rule.head.begin(), rule.head.end(), l.atom) != rule.head.end()) return false;
     }
     bool someTrue = false;
     for (GATOM_ID h : rule.head) {
-        if (!countsAsTrue(a[h])) continue;
+        if (!a.isTrue(h)) continue;
         if (!u[size_t(h)]) return false;
         someTrue = true;
     }
     return someTrue;
 }
 
-void buildCheckRule(const GRULE &rule, const TRUTH_ASSIGNMENT &a, const std::vector<uint8_t> &u,
+void buildCheckRule(const GRULE &rule, const ATOM_VALUES &a, const std::vector<uint8_t> &u,
                     std::vector<GRULE> &checkRules, std::vector<GCONSTRAINT> &checkConstraints, bool reduct) {
     std::vector<GATOM_ID> checkHead;
     GBODY checkBody;
@@ -214,7 +213,7 @@ void buildCheckRule(const GRULE &rule, const TRUTH_ASSIGNMENT &a, const std::vec
                 checkHead.push_back(l.atom);
         }
     for (GATOM_ID h : rule.head)
-        if (countsAsTrue(a[h])) {
+        if (a.isTrue(h)) {
             if (reduct)
                 checkHead.push_back(h);
             else
@@ -230,9 +229,9 @@ void buildCheckRule(const GRULE &rule, const TRUTH_ASSIGNMENT &a, const std::vec
 
 
 uint32_t buildComponentCheckProgram(std::span<const GRULE *const> rules, std::span<const uint32_t> atoms,
-                                    const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags, const CANDIDATE_SET &u,
+                                    const ATOM_VALUES &a, const uint8_t *chosenFlags, const CANDIDATE_SET &u,
                                     std::vector<GRULE> &checkRules, std::vector<GCONSTRAINT> &checkConstraints) {
-    appendChosenClause(atoms, a, chosenFlags, u, checkRules);
+    appendChosenClause(atoms, chosenFlags, u, checkRules);
     uint32_t relevant = 0;
     for (const GRULE *r : rules)
         if (isRelevantForCheck(*r, a, u.members)) {
@@ -363,7 +362,7 @@ void CHECK_ENCODING::addPickTree() {
     search.addClause(layer);
 }
 
-int CHECK_ENCODING::decide(const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags, const CANDIDATE_SET &u,
+int CHECK_ENCODING::decide(const ATOM_VALUES &a, const uint8_t *chosenFlags, const CANDIDATE_SET &u,
                            const CHECK_WITNESS &witness, std::vector<GATOM_ID> &unfounded) {
     assumptions.clear();
     auto assume = [&](uint32_t variable, bool holds) {
@@ -371,18 +370,17 @@ int CHECK_ENCODING::decide(const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags
     };
     for (size_t i = 0; i < atoms.size(); ++i) {
         const ATOM_ROLES &e = atoms[i];
-        TRUTH_VALUE v = a[e.atom];
-        bool isTrue = countsAsTrue(v);
+        bool isTrue = a.isTrue(e.atom);
         if (inScope[i]) {
             bool member = u.contains(e.atom);
             if (!member) assume(e.inSet, false);
             // An atom true but not in U is true outside X; one in U is so exactly when not in X.
             if (e.trueOutside != NONE && (!isTrue || !member)) assume(e.trueOutside, isTrue);
-            if (!member || !(chosenFlags[e.atom] || v == TRUTH_MUST_BE_TRUE)) assume(e.picked, false);
+            if (!member || !chosenFlags[e.atom]) assume(e.picked, false);
         } else if (e.trueOutside != NONE) {
             assume(e.trueOutside, isTrue);
         }
-        if (e.isFalse != NONE) assume(e.isFalse, v == TRUTH_FALSE);
+        if (e.isFalse != NONE) assume(e.isFalse, a.isFalse(e.atom));
     }
     if (!search.solve(assumptions.data(), assumptions.size())) return 1;
     for (size_t i = 0; i < atoms.size(); ++i)
@@ -427,12 +425,12 @@ void MODEL_CHECKER::follow(const std::vector<GRULE> &rules, const GROUND_DEPGRAP
         for (const GLITERAL &l : positiveBody(r)) aggregateBodies = aggregateBodies || aggregateAtom[size_t(l.atom)];
 }
 
-void MODEL_CHECKER::collectTrueAtoms(const TRUTH_ASSIGNMENT &a) {
-    for (size_t i = 0; i < a.values.size(); ++i)
-        if (countsAsTrue(a.values[i]) && !aggregateAtom[i]) u.insert(GATOM_ID(i));
+void MODEL_CHECKER::collectTrueAtoms(const ATOM_VALUES &a) {
+    for (uint32_t i = 0; i < a.size(); ++i)
+        if (a.isTrue(GATOM_ID(i)) && !aggregateAtom[i]) u.insert(GATOM_ID(i));
 }
 
-void MODEL_CHECKER::shrinkProgram(const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a) {
+void MODEL_CHECKER::shrinkProgram(const std::vector<GRULE> &rules, const ATOM_VALUES &a) {
     if (aggregateBodies) {
         shrinkToFixpoint(rules, a, u);
         return;
@@ -505,7 +503,7 @@ CHECK_ENCODING &MODEL_CHECKER::componentEncoding(GROUND_DEPGRAPH &graph, uint32_
     return *components[c];
 }
 
-int MODEL_CHECKER::innerCheck(CHECK_ENCODING *encoding, const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags,
+int MODEL_CHECKER::innerCheck(CHECK_ENCODING *encoding, const ATOM_VALUES &a, const uint8_t *chosenFlags,
                               const CHECK_WITNESS &witness) {
     MODEL_CHECK_STATISTICS &statistics = recorded();
     statistics.maxInnerCheckAtoms = std::max(statistics.maxInnerCheckAtoms, u.count);
@@ -517,7 +515,7 @@ int MODEL_CHECKER::innerCheck(CHECK_ENCODING *encoding, const TRUTH_ASSIGNMENT &
     return stable;
 }
 
-int MODEL_CHECKER::checkCandidate(GROUND_DEPGRAPH &graph, const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a,
+int MODEL_CHECKER::checkCandidate(GROUND_DEPGRAPH &graph, const std::vector<GRULE> &rules, const ATOM_VALUES &a,
                                   const uint8_t *chosenFlags, bool shrink, CHECK_TYPE type,
                                   const CHECK_WITNESS &witness) {
     collectTrueAtoms(a);
@@ -536,12 +534,11 @@ int MODEL_CHECKER::checkCandidate(GROUND_DEPGRAPH &graph, const std::vector<GRUL
 // What shrinking leaves of a head-cycle-free program's candidate is its witness when it is an
 // unfounded set with a chosen atom (every rule with a head atom in it blocked): the search learns
 // the loop's nogood from it, as from a set the satisfiability check finds.
-void MODEL_CHECKER::leaveShrunkWitness(const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a,
+void MODEL_CHECKER::leaveShrunkWitness(const std::vector<GRULE> &rules, const ATOM_VALUES &a,
                                        const uint8_t *chosenFlags, const CHECK_WITNESS &witness) {
     const uint8_t *set = u.members.data();
     bool picked = false;
-    for (size_t i = 0; i < u.members.size() && !picked; ++i)
-        picked = set[i] && (chosenFlags[i] || a[GATOM_ID(i)] == TRUTH_MUST_BE_TRUE);
+    for (size_t i = 0; i < u.members.size() && !picked; ++i) picked = set[i] && chosenFlags[i];
     if (!picked) return;
     for (const GRULE &r : rules)
         if (touchesWitness(r, set) && !blocksWitness(r, set, a)) return;
@@ -552,12 +549,12 @@ void MODEL_CHECKER::leaveShrunkWitness(const std::vector<GRULE> &rules, const TR
 }
 
 // Mode 1: each component of the ground graph on its own.
-int MODEL_CHECKER::checkByComponents(GROUND_DEPGRAPH &graph, const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags,
+int MODEL_CHECKER::checkByComponents(GROUND_DEPGRAPH &graph, const ATOM_VALUES &a, const uint8_t *chosenFlags,
                                      const CHECK_WITNESS &witness) {
     for (uint32_t c = 0; c < graph.componentCount(); ++c) {
         const std::vector<uint32_t> &atoms = graph.componentNodes(c);
         for (uint32_t atom : atoms)
-            if (countsAsTrue(a[GATOM_ID(atom)]) && !aggregateAtom[atom]) u.insert(GATOM_ID(atom));
+            if (a.isTrue(GATOM_ID(atom)) && !aggregateAtom[atom]) u.insert(GATOM_ID(atom));
         std::span<const GRULE *const> rules(graph.componentRules[c].rules);
         shrinkComponentToFixpoint(rules, a, u);
         if (u.count == 0) continue;
@@ -572,7 +569,7 @@ int MODEL_CHECKER::checkByComponents(GROUND_DEPGRAPH &graph, const TRUTH_ASSIGNM
 
 // Mode 5: the relevant rules reduced by the candidate, checked component by component of their
 // own dependency graph, each by a check program of its own.
-int MODEL_CHECKER::checkByReduct(const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a,
+int MODEL_CHECKER::checkByReduct(const std::vector<GRULE> &rules, const ATOM_VALUES &a,
                                  const uint8_t *chosenFlags, const CHECK_WITNESS &witness) {
     collectTrueAtoms(a);
     shrinkProgram(rules, a);
@@ -585,7 +582,7 @@ int MODEL_CHECKER::checkByReduct(const std::vector<GRULE> &rules, const TRUTH_AS
     GROUND_DEPGRAPH graph(reduct, noConstraints, 0);
     if (graph.isHCF()) return 0;
     uint64_t total = 0;
-    CANDIDATE_SET componentAtoms(a.values.size());
+    CANDIDATE_SET componentAtoms(a.size());
     std::vector<GRULE> checkRules;
     std::vector<GCONSTRAINT> checkConstraints;
     for (uint32_t c = 0; c < graph.componentCount(); ++c) {
@@ -605,14 +602,14 @@ int MODEL_CHECKER::checkByReduct(const std::vector<GRULE> &rules, const TRUTH_AS
                                                            checkRules, checkConstraints);
             uint8_t *model = witness.atoms;
             if (!model) {
-                reductModel.resize(a.values.size());
+                reductModel.resize(a.size());
                 model = reductModel.data();
             }
             stable = decideByCheckProgram(relevant, checkRules, checkConstraints, componentAtoms, reductSearch, model);
             stopTimer(inner);
             statistics.worstInnerCheckTime = std::max(statistics.worstInnerCheckTime, secondsOf(inner));
             if (!stable) {
-                for (size_t i = 0; i < a.values.size(); ++i)
+                for (size_t i = 0; i < a.size(); ++i)
                     if (model[i]) unfounded.push_back(GATOM_ID(i));
                 if (witness.found) *witness.found = 1;
             }
@@ -628,20 +625,20 @@ int MODEL_CHECKER::checkByReduct(const std::vector<GRULE> &rules, const TRUTH_AS
 
 // What every check starts with: no witness yet, no unfounded atoms, the rules' followers of the
 // candidate's atoms, and an empty set of atoms under test.
-CHECK_WITNESS MODEL_CHECKER::beginCheck(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules,
+CHECK_WITNESS MODEL_CHECKER::beginCheck(const ATOM_VALUES &a, const std::vector<GRULE> &rules,
                                         GROUND_DEPGRAPH &graph, uint8_t *witness, uint8_t *witnessFound) {
     if (witnessFound) *witnessFound = 0;
     unfounded.clear();
-    size_t atomCount = a.values.size();
+    size_t atomCount = a.size();
     follow(rules, graph, atomCount);
     u.clear(atomCount);
     return CHECK_WITNESS{witness, witnessFound};
 }
 
-int MODEL_CHECKER::check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, bool programHCF,
+int MODEL_CHECKER::check(const ATOM_VALUES &a, const std::vector<GRULE> &rules, bool programHCF,
                          GROUND_DEPGRAPH &graph, const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound) {
     const CHECK_WITNESS out = beginCheck(a, rules, graph, witness, witnessFound);
-    size_t atomCount = a.values.size();
+    size_t atomCount = a.size();
     // A check that looks at the chosen atoms needs their flags; without them nothing was chosen.
     if (!chosenFlags) {
         noneChosen.assign(atomCount, 0);
@@ -673,7 +670,7 @@ int MODEL_CHECKER::check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &ru
     return stable;
 }
 
-int MODEL_CHECKER::checkAmong(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, GROUND_DEPGRAPH &graph,
+int MODEL_CHECKER::checkAmong(const ATOM_VALUES &a, const std::vector<GRULE> &rules, GROUND_DEPGRAPH &graph,
                               std::span<const uint32_t> scope, const std::vector<GATOM_ID> &candidates,
                               const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound) {
     const CHECK_WITNESS out = beginCheck(a, rules, graph, witness, witnessFound);

@@ -1,7 +1,8 @@
-// The model checker: decides whether the atoms a truth assignment holds true are stable, that is,
-// whether no non-empty set of them is unfounded. The model generator owns one MODEL_CHECKER and
-// calls `TRUTH_ASSIGNMENT::modelCheck` with it for every answer-set candidate of a program that
-// needs it and, for partial checks, on partial assignments during the search.
+// The model checker: decides whether the atoms true in an assignment are stable, that is, whether
+// no non-empty set of them is unfounded. The stability check of the search owns one MODEL_CHECKER
+// and asks it about every answer-set candidate of a program that needs it and, for partial checks,
+// about partial assignments during the search, reading the search's assignment through a view
+// (ATOM_VALUES, solver/models/truth_assignment.h).
 //
 // A check first shrinks the candidate set U by removing atoms that have external support (a
 // rule whose body does not depend on U and that has no other true head atom). What remains
@@ -15,11 +16,10 @@
 // satisfiability check, or what shrinking left when that is one), the loop nogood's set for the
 // search that learns one (`MODEL_CHECKER::unfoundedSet` lists its atoms).
 //
-// An atom *counts as true* when its value is must-be-true or true (2, 4 or 8), and is *false*
-// when its value is 1; undefined atoms (partial checks) are neither. The checker never changes
-// the assignment. The encodings hold for the rules they were built from: the checker rebuilds
-// them when it is handed another rule vector, graph or atom count, and `reset` drops them for a
-// caller that changes its rules in place.
+// An atom is true or false by the view's value; free atoms (partial checks) are neither. The
+// checker never changes the assignment. The encodings hold for the rules they were built from:
+// the checker rebuilds them when it is handed another rule vector, graph or atom count, and
+// `reset` drops them for a caller that changes its rules in place.
 #pragma once
 
 #include <cstdint>
@@ -97,9 +97,9 @@ public:
     // The clauses of the rules over the scope's atoms (aggregate atoms never enter X).
     // `slots` is one entry per ground atom, all -1, and is left so.
     void build(std::span<const GRULE *const> rules, std::span<const uint32_t> scope, std::vector<int32_t> &slots);
-    // Whether some X inside U holds a chosen or must-be-true atom: 1 when none does (stable), 0
+    // Whether some X inside U holds a chosen atom: 1 when none does (stable), 0
     // when one does; then its atoms are in `unfounded` and, when given, in the witness buffer.
-    int decide(const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags, const CANDIDATE_SET &u,
+    int decide(const ATOM_VALUES &a, const uint8_t *chosenFlags, const CANDIDATE_SET &u,
                const CHECK_WITNESS &witness, std::vector<GATOM_ID> &unfounded);
 
 private:
@@ -140,9 +140,11 @@ public:
     // Whether the checks read the clock (on by default): their times serve the statistics alone,
     // and a run that lists every answer set of a head-cycle program may check each of them.
     void timeChecks(bool on) { timed = on; }
-    // 1 when the atoms that `a` holds true are stable, 0 when not, by the mode of -OMm=; see
-    // `TRUTH_ASSIGNMENT::modelCheck`.
-    int check(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, bool programHCF, GROUND_DEPGRAPH &graph,
+    // 1 when the atoms true in `a` are stable, 0 when not, by the mode of -OMm=. Only sets that
+    // hold a chosen atom (`chosenFlags`, one byte per ground atom; none: no atom is chosen) are
+    // looked for; a failed check leaves the set it found in `witness` and sets `witnessFound`,
+    // either of which may be null.
+    int check(const ATOM_VALUES &a, const std::vector<GRULE> &rules, bool programHCF, GROUND_DEPGRAPH &graph,
               const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound);
     // The satisfiability check (as under mode 0) with the candidate set given instead of shrunk:
     // true atoms, none an aggregate atom, among which lies every unfounded set of `a` there is, as
@@ -150,7 +152,7 @@ public:
     // check). The encoding covers the scope's atoms alone: no set outside it is ever asked
     // about, and in a program whose head cycles are a small part, the rest of the program
     // enters it only where the scope's rules read it. 1 when none is unfounded.
-    int checkAmong(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, GROUND_DEPGRAPH &graph,
+    int checkAmong(const ATOM_VALUES &a, const std::vector<GRULE> &rules, GROUND_DEPGRAPH &graph,
                    std::span<const uint32_t> scope, const std::vector<GATOM_ID> &candidates,
                    const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound);
     // How long the last check (`check` or `checkAmong`) took.
@@ -162,28 +164,28 @@ public:
     void reset();
 
 private:
-    int checkCandidate(GROUND_DEPGRAPH &graph, const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a,
+    int checkCandidate(GROUND_DEPGRAPH &graph, const std::vector<GRULE> &rules, const ATOM_VALUES &a,
                        const uint8_t *chosenFlags, bool shrink, CHECK_TYPE type, const CHECK_WITNESS &witness);
-    void leaveShrunkWitness(const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags,
+    void leaveShrunkWitness(const std::vector<GRULE> &rules, const ATOM_VALUES &a, const uint8_t *chosenFlags,
                             const CHECK_WITNESS &witness);
-    int checkByComponents(GROUND_DEPGRAPH &graph, const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags,
+    int checkByComponents(GROUND_DEPGRAPH &graph, const ATOM_VALUES &a, const uint8_t *chosenFlags,
                           const CHECK_WITNESS &witness);
-    int checkByReduct(const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags,
+    int checkByReduct(const std::vector<GRULE> &rules, const ATOM_VALUES &a, const uint8_t *chosenFlags,
                       const CHECK_WITNESS &witness);
     // The satisfiability check of a scope's encoding (needed only when U is not empty), timed and
     // counted as an inner check.
-    int innerCheck(CHECK_ENCODING *encoding, const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags,
+    int innerCheck(CHECK_ENCODING *encoding, const ATOM_VALUES &a, const uint8_t *chosenFlags,
                    const CHECK_WITNESS &witness);
     CHECK_ENCODING &programEncoding(const std::vector<GRULE> &rules);
     CHECK_ENCODING &scopeEncoding(const std::vector<GRULE> &rules, std::span<const uint32_t> scope);
     CHECK_ENCODING &componentEncoding(GROUND_DEPGRAPH &graph, uint32_t c);
     void follow(const std::vector<GRULE> &rules, const GROUND_DEPGRAPH &graph, size_t atomCount);
-    CHECK_WITNESS beginCheck(const TRUTH_ASSIGNMENT &a, const std::vector<GRULE> &rules, GROUND_DEPGRAPH &graph,
+    CHECK_WITNESS beginCheck(const ATOM_VALUES &a, const std::vector<GRULE> &rules, GROUND_DEPGRAPH &graph,
                              uint8_t *witness, uint8_t *witnessFound);
     // U := the atoms that count as true, aggregate atoms excepted.
-    void collectTrueAtoms(const TRUTH_ASSIGNMENT &a);
+    void collectTrueAtoms(const ATOM_VALUES &a);
     // The shrinking fixpoint over all rules (`shrinkToFixpoint`), in one sweep over the rules.
-    void shrinkProgram(const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a);
+    void shrinkProgram(const std::vector<GRULE> &rules, const ATOM_VALUES &a);
 
     // What the encodings were built from.
     const std::vector<GRULE> *encodedRules = nullptr;
@@ -227,33 +229,31 @@ private:
     MODEL_CHECK_STATISTICS &recorded() { return sharedStatistics ? *sharedStatistics : ownStatistics; }
 };
 
-inline bool countsAsTrue(TRUTH_VALUE v) { return v >= TRUTH_MUST_BE_TRUE; }
-
 // One pass of the shrinking step over all rules, or over the rules of one component: removes
 // from U every atom with external support; true when some atom left U.
-bool shrinkUnfounded(const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a, CANDIDATE_SET &u);
-bool shrinkUnfoundedInComponent(std::span<const GRULE *const> rules, const TRUTH_ASSIGNMENT &a, CANDIDATE_SET &u);
+bool shrinkUnfounded(const std::vector<GRULE> &rules, const ATOM_VALUES &a, CANDIDATE_SET &u);
+bool shrinkUnfoundedInComponent(std::span<const GRULE *const> rules, const ATOM_VALUES &a, CANDIDATE_SET &u);
 
 // The shrinking step repeated until nothing leaves U. A few passes serve the common case; when
 // atoms are still leaving after `passes` of them (long support chains), the rest is done in one
 // linear sweep that reaches the same fixpoint.
-void shrinkToFixpoint(const std::vector<GRULE> &rules, const TRUTH_ASSIGNMENT &a, CANDIDATE_SET &u,
+void shrinkToFixpoint(const std::vector<GRULE> &rules, const ATOM_VALUES &a, CANDIDATE_SET &u,
                       uint32_t passes = 4);
-void shrinkComponentToFixpoint(std::span<const GRULE *const> rules, const TRUTH_ASSIGNMENT &a, CANDIDATE_SET &u,
+void shrinkComponentToFixpoint(std::span<const GRULE *const> rules, const ATOM_VALUES &a, CANDIDATE_SET &u,
                                uint32_t passes = 4);
 
 // The model checker's view of a rule over the candidate set U (one byte per ground atom):
 // whether the rule enters the check program, and its check rule, in the unfounded-set encoding
 // or, with `reduct`, in the reduct encoding.
-bool isRelevantForCheck(const GRULE &rule, const TRUTH_ASSIGNMENT &a, const std::vector<uint8_t> &u);
-void buildCheckRule(const GRULE &rule, const TRUTH_ASSIGNMENT &a, const std::vector<uint8_t> &u,
+bool isRelevantForCheck(const GRULE &rule, const ATOM_VALUES &a, const std::vector<uint8_t> &u);
+void buildCheckRule(const GRULE &rule, const ATOM_VALUES &a, const std::vector<uint8_t> &u,
                     std::vector<GRULE> &checkRules, std::vector<GCONSTRAINT> &checkConstraints, bool reduct);
 
 // The check program of the reduct mode's components: first a rule without body whose head is
-// every atom of U (among `atoms`, in ascending order) that is chosen or must-be-true, then the
+// every atom of U (among `atoms`, in ascending order) that is chosen, then the
 // check rule of every relevant rule in the unfounded-set encoding. Returns the number of
 // relevant rules.
 uint32_t buildComponentCheckProgram(std::span<const GRULE *const> rules, std::span<const uint32_t> atoms,
-                                    const TRUTH_ASSIGNMENT &a, const uint8_t *chosenFlags, const CANDIDATE_SET &u,
+                                    const ATOM_VALUES &a, const uint8_t *chosenFlags, const CANDIDATE_SET &u,
                                     std::vector<GRULE> &checkRules, std::vector<GCONSTRAINT> &checkConstraints);
 

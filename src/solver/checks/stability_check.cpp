@@ -153,13 +153,13 @@ uint32_t STABILITY_CHECK::markChosenLeft(const SEARCH_CORE &core, const PROGRAM_
     return static_cast<uint32_t>(markedLeft.size());
 }
 
-int STABILITY_CHECK::check(TRUTH_ASSIGNMENT &a) {
+int STABILITY_CHECK::check(ATOM_VALUES a) {
     int stable = checker.check(a, rules, programHCF, *groundGraph, chosenFlags.data(), witness.data(), &witnessFound);
     if (!stable) failedUnresolved = true;
     return stable;
 }
 
-int STABILITY_CHECK::checkForward(TRUTH_ASSIGNMENT &a) {
+int STABILITY_CHECK::checkForward(ATOM_VALUES a) {
     ++forwardChecksRun;
     int stable = check(a);
     partialCheckTimer.add(checker.lastCheckTime());
@@ -167,7 +167,7 @@ int STABILITY_CHECK::checkForward(TRUTH_ASSIGNMENT &a) {
     return stable;
 }
 
-int STABILITY_CHECK::checkCandidate(TRUTH_ASSIGNMENT &a) {
+int STABILITY_CHECK::checkCandidate(ATOM_VALUES a) {
     ++modelChecksRun;
     int stable;
     if (unfoundedLeft.empty()) {

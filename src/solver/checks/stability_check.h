@@ -94,7 +94,7 @@ public:
     // (with the chosen atoms marked when it is): not when the founded test passes it.
     bool forwardCheckDue(uint32_t level, const SEARCH_CORE &core, const PROGRAM_NOGOODS &program);
     // The forward check, counted and timed: 1 when stable.
-    int checkForward(TRUTH_ASSIGNMENT &a);
+    int checkForward(ATOM_VALUES a);
     // Whether a candidate needs the model check (`recursiveAggregates`: some positive aggregate
     // literal depends on its own rule's head): not when the founded test passes. The chosen
     // atoms are marked when it does, only among the atoms the founded test left when the check
@@ -113,7 +113,7 @@ public:
         return markChosenLeft(core, program) != 0;
     }
     // The check of a candidate, counted and timed: 1 when stable.
-    int checkCandidate(TRUTH_ASSIGNMENT &a);
+    int checkCandidate(ATOM_VALUES a);
     // The unfounded set that the last failed check left, one byte per ground atom, if it left one.
     bool hasWitness() const { return witnessFound != 0; }
     const std::vector<uint8_t> &witnessAtoms() const { return witness; }
@@ -134,7 +134,7 @@ public:
 private:
     friend struct MODEL_GENERATOR_INSIGHT;
 
-    int check(TRUTH_ASSIGNMENT &a);
+    int check(ATOM_VALUES a);
     bool isHCFGraph();
     // Whether a true atom is derived forwards (see markChosen).
     bool derivedForwards(const ASSIGNMENT &a, const PROGRAM_NOGOODS &program, MG_VARIABLE atom) const;

@@ -61,7 +61,7 @@ AGGREGATE_VERDICT extremeVerdict(const AGGREGATEFUNCTION &f, int32_t given, int6
 
 }  // namespace
 
-AGGREGATE_VERDICT aggregateVerdict(GATOM_ID atom, const TRUTH_ASSIGNMENT &a, const uint8_t *removed) {
+AGGREGATE_VERDICT aggregateVerdict(GATOM_ID atom, ATOM_VALUES a, const uint8_t *removed) {
     const AGGREGATE_ATOM *part = groundAtomTable[atom].aggregate();
     const AGGREGATEFUNCTION *f = part ? part->getFunction() : nullptr;
     if (!f) return AGGREGATE_OPEN;
@@ -70,9 +70,9 @@ AGGREGATE_VERDICT aggregateVerdict(GATOM_ID atom, const TRUTH_ASSIGNMENT &a, con
     if (hi < lo) return AGGREGATE_FAILS;
     auto state = [&](GATOM_ID e) -> int {  // 1 true, 0 false, 2 undecided
         if (removed && removed[size_t(e)]) return 0;
-        TRUTH_VALUE v = a[e];
-        if (v == TRUTH_UNDEFINED) return 2;
-        return v == TRUTH_FALSE ? 0 : 1;
+        uint8_t v = a[e];
+        if (v == VALUE_FREE) return 2;
+        return v == VALUE_FALSE ? 0 : 1;
     };
     switch (f->type) {
     case AGGREGATE_COUNT:

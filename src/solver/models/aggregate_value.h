@@ -31,8 +31,8 @@ void aggregateGuardInterval(const AGGREGATE_ATOM &part, int64_t &lo, int64_t &hi
 enum AGGREGATE_VERDICT : int { AGGREGATE_FAILS = 0, AGGREGATE_HOLDS = 1, AGGREGATE_OPEN = 2 };
 
 // Whether the guards of aggregate atom `atom` hold for every completion of `a` (HOLDS), for none
-// (FAILS), or may go either way (OPEN). An element counts as true when its atom is must-be-true
-// or true, as undecided when undefined, and as false when false or when `removed` marks it.
-AGGREGATE_VERDICT aggregateVerdict(GATOM_ID atom, const TRUTH_ASSIGNMENT &a, const uint8_t *removed);
+// (FAILS), or may go either way (OPEN). An element counts as true when its atom is true, as
+// undecided when free, and as false when false or when `removed` marks it.
+AGGREGATE_VERDICT aggregateVerdict(GATOM_ID atom, ATOM_VALUES a, const uint8_t *removed);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstddef>
 
 COST_VECTOR::COST_VECTOR(uint32_t n, uint64_t initial) : values(n, initial), levelNumbers(n), levels(n) {
     for (uint32_t i = 0; i < n; ++i) levelNumbers[i] = i + 1;
@@ -43,8 +44,37 @@ FILE *printCost(FILE *out, const COST_VECTOR &cost) {
     return out;
 }
 
-TRUTH_ASSIGNMENT::TRUTH_ASSIGNMENT(uint32_t atoms, uint32_t levels, TRUTH_VALUE value)
-    : values(atoms, value), levelCosts(levels) {}
+namespace {
 
-TRUTH_ASSIGNMENT::TRUTH_ASSIGNMENT(uint32_t atoms, const COST_VECTOR &costs, TRUTH_VALUE value)
-    : values(atoms, value), levelCosts(costs.levelNumbers) {}
+// The value of a variable's negative literal, given its positive literal's.
+LITERAL_VALUE complementValue(uint8_t value) {
+    return value == VALUE_TRUE    ? LITERAL_VALUE::FALSE
+           : value == VALUE_FALSE ? LITERAL_VALUE::TRUE
+                                  : LITERAL_VALUE::FREE;
+}
+
+// `atoms` atoms with `value`, by literal.
+std::vector<LITERAL_VALUE> bytesOf(uint32_t atoms, uint8_t value) {
+    std::vector<LITERAL_VALUE> bytes(std::size_t(2) * atoms, static_cast<LITERAL_VALUE>(value));
+    for (std::size_t i = 1; i < bytes.size(); i += 2) bytes[i] = complementValue(value);
+    return bytes;
+}
+
+}  // namespace
+
+TRUTH_ASSIGNMENT::TRUTH_ASSIGNMENT(uint32_t atoms, uint32_t levels, uint8_t value)
+    : levelCosts(levels), bytes(bytesOf(atoms, value)) {}
+
+TRUTH_ASSIGNMENT::TRUTH_ASSIGNMENT(uint32_t atoms, const COST_VECTOR &costs, uint8_t value)
+    : levelCosts(costs.levelNumbers), bytes(bytesOf(atoms, value)) {}
+
+void TRUTH_ASSIGNMENT::assign(ATOM_VALUES values, const COST_VECTOR &costs) {
+    bytes.assign(values.byLiteral(), values.byLiteral() + std::size_t(2) * values.size());
+    levelCosts = costs;
+}
+
+void TRUTH_ASSIGNMENT::setValue(GATOM_ID atom, uint8_t value) {
+    MG_LITERAL l = positiveLiteral(static_cast<uint32_t>(atom));
+    bytes[l] = static_cast<LITERAL_VALUE>(value);
+    bytes[complementOf(l)] = complementValue(value);
+}

@@ -1,32 +1,57 @@
 // The values of the ground atoms as the search hands them on, and the costs of weak constraints.
 //
-// A TRUTH_ASSIGNMENT holds one TRUTH_VALUE per ground atom and the cost per weak-constraint level:
-// the answer set (or, for a partial check, the interpretation) that the model generator shows its
-// callbacks, its candidate filter and its model checker, and the best model of an optimising
-// search. The search itself keeps its assignment in solver/search/assignment.h.
+// Past the search an atom has the three values of the search's assignment
+// (solver/search/assignment.h): VALUE_TRUE, VALUE_FALSE, or VALUE_FREE while undecided (in a
+// partial interpretation). Whoever reads a candidate or a model reads it through an ATOM_VALUES,
+// a view of value bytes by literal: the search's assignment itself, where the values are read
+// while the search stands still (the model checker, the stability check), or a TRUTH_ASSIGNMENT,
+// which keeps the same bytes where a model is handed on or must outlive the assignment (the
+// model the callbacks are shown, the best model of an optimising search, the answers collected
+// over the answer sets).
 //
 // Costs are fixed-point (weights times 1000) and held in 64 bits, so that many violations never
 // wrap into a cheaper-looking cost; they are printed in the system's usual form.
 #ifndef QUARN_SOLVER_TRUTH_ASSIGNMENT_H
 #define QUARN_SOLVER_TRUTH_ASSIGNMENT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "core/gatom_table.h"
+#include "solver/search/assignment.h"
+#include "solver/search/literal.h"
 
-// The value of one ground atom; an atom is true when its value is above 3, decided when it is
-// not 0. Value 3 is never stored. The same codes are the kinds of propagation queue entries.
-typedef uint32_t TRUTH_VALUE;
-enum : TRUTH_VALUE {
-    TRUTH_UNDEFINED = 0,
-    TRUTH_FALSE = 1,
-    TRUTH_MUST_BE_TRUE = 2,
-    TRUTH_TRUE_FROM_MUST_BE_TRUE = 4,
-    TRUTH_TRUE = 8,
+// The values of the atoms 0 .. size() - 1, read from bytes by literal as the search's assignment
+// keeps them: an atom's value is the byte of its positive literal. A view holds no bytes of its
+// own; it reads the assignment it was made from as long as that keeps its variables (a search
+// assignment until it changes, a TRUTH_ASSIGNMENT until it goes). The model checker's shrinking
+// sweeps read it once per body literal: a value is one byte read at a scaled index, with nothing
+// to look up and no virtual call.
+class ATOM_VALUES {
+public:
+    ATOM_VALUES() = default;
+    // The first `atoms` variables of bytes by literal.
+    ATOM_VALUES(const LITERAL_VALUE *byLiteral, uint32_t atoms) : bytes(byLiteral), atoms(atoms) {}
+    // The first `atoms` variables of the search's assignment.
+    ATOM_VALUES(const ASSIGNMENT &a, uint32_t atoms) : bytes(a.values()), atoms(atoms) {}
+
+    // The value of an atom (a GATOM_ID, or an index of a loop over the atoms): the byte of its
+    // positive literal, 2 * atom, computed in the width of an address, so that the read is one
+    // instruction with a scaled index whatever integer the caller holds the atom in.
+    uint8_t operator[](std::ptrdiff_t atom) const { return static_cast<uint8_t>(bytes[2 * atom]); }
+    bool isTrue(std::ptrdiff_t atom) const { return (*this)[atom] == VALUE_TRUE; }
+    bool isFalse(std::ptrdiff_t atom) const { return (*this)[atom] == VALUE_FALSE; }
+    bool isFree(std::ptrdiff_t atom) const { return (*this)[atom] == VALUE_FREE; }
+    uint32_t size() const { return atoms; }
+    // The bytes by literal, two per atom.
+    const LITERAL_VALUE *byLiteral() const { return bytes; }
+
+private:
+    const LITERAL_VALUE *bytes = nullptr;
+    uint32_t atoms = 0;
 };
-
-inline bool isTrueValue(TRUTH_VALUE v) { return v > 3; }
 
 // In a cost bound, this entry means that the level has no bound.
 constexpr uint64_t COST_NO_BOUND = UINT64_MAX;
@@ -62,21 +87,30 @@ int compareCosts(const COST_VECTOR &a, const COST_VECTOR &b);
 // a remainder, "." and the remainder as three digits, then ":" and the level number.
 FILE *printCost(FILE *out, const COST_VECTOR &cost);
 
+// The values of the atoms and the costs, kept: the bytes by literal of the search's assignment,
+// copied, so that ATOM_VALUES reads them as it reads the assignment.
 class TRUTH_ASSIGNMENT {
 public:
-    std::vector<TRUTH_VALUE> values;
     COST_VECTOR levelCosts;
 
     TRUTH_ASSIGNMENT() = default;
-    // `atoms` atoms with `value`, a zero cost over levels 1 to `levels`.
-    TRUTH_ASSIGNMENT(uint32_t atoms, uint32_t levels, TRUTH_VALUE value);
+    // `atoms` atoms with `value` (VALUE_FREE, VALUE_TRUE or VALUE_FALSE), a zero cost over levels
+    // 1 to `levels`.
+    TRUTH_ASSIGNMENT(uint32_t atoms, uint32_t levels, uint8_t value);
     // `atoms` atoms with `value`, a zero cost over the levels of `costs`.
-    TRUTH_ASSIGNMENT(uint32_t atoms, const COST_VECTOR &costs, TRUTH_VALUE value);
+    TRUTH_ASSIGNMENT(uint32_t atoms, const COST_VECTOR &costs, uint8_t value);
 
-    TRUTH_VALUE operator[](int32_t atom) const { return values[atom]; }
-    bool isTrue(int32_t atom) const { return values[atom] > 3; }
+    // The values that a view reads, and the costs, copied.
+    void assign(ATOM_VALUES values, const COST_VECTOR &costs);
+    ATOM_VALUES values() const { return ATOM_VALUES(bytes.data(), size()); }
+    uint8_t operator[](GATOM_ID atom) const { return values()[atom]; }
+    bool isTrue(GATOM_ID atom) const { return values().isTrue(atom); }
+    uint32_t size() const { return static_cast<uint32_t>(bytes.size() / 2); }
     uint32_t levels() const { return levelCosts.levels; }
-    void setValue(int32_t atom, TRUTH_VALUE value) { values[atom] = value; }
+    void setValue(GATOM_ID atom, uint8_t value);
+
+private:
+    std::vector<LITERAL_VALUE> bytes;  // by literal, as the search's assignment keeps them
 };
 
 #endif
