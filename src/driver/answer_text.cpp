@@ -97,22 +97,21 @@ void ANSWER_TEXT::formatFixed(const ATOM_SETS *trueAtoms) {
     fixedText.assign(arenaData() + start, end - start);
 }
 
-void ANSWER_TEXT::print(FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model,
+void ANSWER_TEXT::print(FILE *out, const ATOM_SETS *trueAtoms, ATOM_VALUES model,
                         const OUTPUT_CONFIG &settings_, const PROGRAM &program_) {
     bool once = !opened;
     if (once) open(settings_, program_);
     if (!fixedKnown || fixedSource != trueAtoms) formatFixed(trueAtoms);
     line.assign(1, '{');
     line += fixedText;
-    if (model) {
+    if (model.size() != 0) {
         // Two passes: the first formats what is not formatted yet and measures the answer set,
         // the second copies the texts into a line sized once.
-        size_t n = std::min(size_t(model->size()), size_t(groundAtomTable.size()));
-        const ATOM_VALUES values = model->values();
+        size_t n = std::min(size_t(model.size()), size_t(groundAtomTable.size()));
         if (atoms.size() < n) atoms.resize(n, SPAN{0, UNKNOWN});
         size_t length = 0;
         for (size_t i = 0; i < n; ++i) {
-            if (!values.isTrue(i)) continue;
+            if (!model.isTrue(i)) continue;
             uint32_t known = atoms[i].length;
             length += known != UNKNOWN ? known : atomText(uint32_t(i)).length;
         }
@@ -122,7 +121,7 @@ void ANSWER_TEXT::print(FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIG
         const char *arenaText = arenaData();
         const SPAN *spans = atoms.data();
         for (size_t i = 0; i < n; ++i) {
-            if (!values.isTrue(i)) continue;
+            if (!model.isTrue(i)) continue;
             copyShort(to, arenaText + spans[i].start, spans[i].length);
             to += spans[i].length;
         }

@@ -35,9 +35,9 @@ public:
     void close();
 
     // One answer set between braces, without a newline: the facts (under -nofacts none), the
-    // given true atoms, and the atoms true in the model when one is given. While open, the
-    // settings and the program are those given to `open`.
-    void print(FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model, const OUTPUT_CONFIG &settings,
+    // given true atoms, and the atoms true in the model's values (none when it has none). While
+    // open, the settings and the program are those given to `open`.
+    void print(FILE *out, const ATOM_SETS *trueAtoms, ATOM_VALUES model, const OUTPUT_CONFIG &settings,
                const PROGRAM &program);
 
 private:

@@ -46,12 +46,12 @@ TRUTH_ASSIGNMENT &consequences(MODEL_OUTPUT &output, uint8_t initial) {
 
 const ATOM_SETS *positivePart(const INTERPRETATION *trueAtoms) { return trueAtoms ? &trueAtoms->positive : nullptr; }
 
-void printVerdict(MODEL_OUTPUT &output, const char *verdict, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
+void printVerdict(MODEL_OUTPUT &output, const char *verdict, const FOUND_MODEL &model) {
     if (const CONJUNCTION *query = program(output).query.get()) printLiterals(stdout, query->literals);
     fputs(verdict, stdout);
     if (settings(output).optWitness) {
         fputs(", evidenced by ", stdout);
-        printModel(output, stdout, positivePart(trueAtoms), model);
+        printModel(output, stdout, positivePart(model.trueAtoms()), model.values());
     } else {
         fputc('.', stdout);
     }
@@ -59,10 +59,10 @@ void printVerdict(MODEL_OUTPUT &output, const char *verdict, INTERPRETATION *tru
 }
 
 
-void printCostLine(const TRUTH_ASSIGNMENT *model) {
+void printCostLine(const COST_VECTOR &cost) {
     fputs("Cost ([Weight:Level]): ", stdout);
-    if (model && model->levels() != 0)
-        printCost(stdout, model->levelCosts);
+    if (cost.levels != 0)
+        printCost(stdout, cost);
     else
         fputs("<0>", stdout);
     fputc('\n', stdout);
@@ -76,9 +76,9 @@ MODEL_CALLBACK startAnswerOutput(MODEL_OUTPUT &output, MODEL_CALLBACK callback, 
     if (!catchInterrupted) releaseInterrupts();
     // Each answer set is one piece of output: an interrupt that arrives while it is written waits
     // until it is whole.
-    return [callback = std::move(callback)](MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
+    return [callback = std::move(callback)](FOUND_MODEL &model) {
         beginOutputPiece();
-        int result = callback(mg, trueAtoms, model);
+        int result = callback(model);
         stopOnFailedOutput();
         endOutputPiece();
         return result;
@@ -90,62 +90,61 @@ void stopAnswerOutput(MODEL_OUTPUT *output) {
     releaseInterrupts();
 }
 
-void printModel(MODEL_OUTPUT &output, FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model) {
+void printModel(MODEL_OUTPUT &output, FILE *out, const ATOM_SETS *trueAtoms, ATOM_VALUES model) {
     output.answerText.print(out, trueAtoms, model, settings(output), program(output));
 }
 
-int modelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
-    if (!mg) {
-        printModel(output, stdout, positivePart(trueAtoms), model);
+int modelCallback(MODEL_OUTPUT &output, FOUND_MODEL &model) {
+    if (!model.fromSearch()) {
+        printModel(output, stdout, positivePart(model.trueAtoms()), model.values());
         fputc('\n', stdout);
         return 1;
     }
-    if (!settings(output).optSilent && mg->printedAnswerSets() != 0) fputc('\n', stdout);
-    bool weak = mg->weighsModels();
+    if (!settings(output).optSilent && model.printedAnswerSets() != 0) fputc('\n', stdout);
+    bool weak = model.weighsModels();
     if (weak) {
-        if (mg->isOptimumKnown() && !mg->boundGiven())
+        if (model.isOptimumKnown() && !model.boundGiven())
             fputs("Best model: ", stdout);
-        else if (mg->tracesImprovements())
+        else if (model.tracesImprovements())
             fputs(PROVISIONAL_MODEL_MARK, stdout);
     }
-    printModel(output, stdout, positivePart(trueAtoms), model);
+    printModel(output, stdout, positivePart(model.trueAtoms()), model.values());
     fputc('\n', stdout);
-    if (weak) printCostLine(model);
+    if (weak) printCostLine(model.cost());
     return MODEL_SHOWN | MODEL_GO_ON;
 }
 
-void printProvisionalModel(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
-                           const TRUTH_ASSIGNMENT *model) {
+void printProvisionalModel(MODEL_OUTPUT &output, const FOUND_MODEL &model) {
     beginOutputPiece();
-    if (!settings(output).optSilent && mg->printedAnswerSets() != 0) fputc('\n', stdout);
+    if (!settings(output).optSilent && model.printedAnswerSets() != 0) fputc('\n', stdout);
     fputs(PROVISIONAL_MODEL_MARK, stdout);
-    printModel(output, stdout, positivePart(trueAtoms), model);
+    printModel(output, stdout, positivePart(model.trueAtoms()), model.values());
     fputc('\n', stdout);
-    printCostLine(model);
+    printCostLine(model.cost());
     endOutputPiece();
 }
 
 // Under -wctrace the search also reports the models that improve on the cost found so far; until
 // the optimum is known they are not among the answer sets the query is asked over, so brave and
 // cautious reasoning pass them by (with -costbound= every model reported is final).
-static bool notYetOptimal(MODEL_GENERATOR *mg) {
-    return mg && mg->weighsModels() && !mg->isOptimumKnown() && !mg->boundGiven();
+static bool notYetOptimal(const FOUND_MODEL &model) {
+    return model.weighsModels() && !model.isOptimumKnown() && !model.boundGiven();
 }
 
-int braveModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
-                       TRUTH_ASSIGNMENT *model) {
-    if (notYetOptimal(mg)) return 1;
+int braveModelCallback(MODEL_OUTPUT &output, FOUND_MODEL &model) {
+    if (notYetOptimal(model)) return 1;
     if (program(output).queryIsGround) {
-        printVerdict(output, " is bravely true", trueAtoms, model);
+        printVerdict(output, " is bravely true", model);
         if (!settings(output).optSilent) fputc('\n', stdout);
         output.queryAnswered = true;
         return MODEL_SHOWN;
     }
     TRUTH_ASSIGNMENT &answers = consequences(output, VALUE_FALSE);
-    if (!mg || !model) return 1;
-    uint32_t n = std::min(model->size(), answers.size());
+    if (!model.fromSearch() || !model.hasValues()) return 1;
+    const ATOM_VALUES values = model.values();
+    uint32_t n = std::min(values.size(), answers.size());
     for (uint32_t i = 0; i < n; ++i)
-        if (model->isTrue(static_cast<GATOM_ID>(i))) answers.setValue(static_cast<GATOM_ID>(i), VALUE_TRUE);
+        if (values.isTrue(static_cast<GATOM_ID>(i))) answers.setValue(static_cast<GATOM_ID>(i), VALUE_TRUE);
     // Only an answer set with an answer not yet found can add to them: the search is told to
     // skip the others, and ends once every instance of the query is an answer.
     std::vector<GATOM_ID> &open = output.openQueryAtoms;
@@ -153,28 +152,28 @@ int braveModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION
     for (GATOM_ID atom : queryAtoms(output))
         if (!answers.isTrue(atom)) open.push_back(atom);
     if (open.empty()) return 0;
-    mg->excludeAnswerSetsWhere(open, false);
+    model.excludeAnswerSetsWhere(open, false);
     return 1;
 }
 
-int cautiousModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
-                          TRUTH_ASSIGNMENT *model) {
-    if (notYetOptimal(mg)) return 1;
+int cautiousModelCallback(MODEL_OUTPUT &output, FOUND_MODEL &model) {
+    if (notYetOptimal(model)) return 1;
     if (program(output).queryIsGround) {
-        printVerdict(output, " is cautiously false", trueAtoms, model);
+        printVerdict(output, " is cautiously false", model);
         output.queryAnswered = true;
         return MODEL_SHOWN;
     }
-    if (!mg || !model) {
+    if (!model.fromSearch() || !model.hasValues()) {
         consequences(output, VALUE_FALSE);
         return 1;
     }
     TRUTH_ASSIGNMENT &answers = consequences(output, VALUE_TRUE);
+    const ATOM_VALUES values = model.values();
     std::vector<GATOM_ID> &remaining = output.openQueryAtoms;
     remaining.clear();
     for (GATOM_ID atom : queryAtoms(output)) {
-        if (static_cast<uint32_t>(atom) >= model->size()) continue;
-        if (model->isTrue(atom)) {
+        if (static_cast<uint32_t>(atom) >= values.size()) continue;
+        if (values.isTrue(atom)) {
             if (answers.isTrue(atom)) remaining.push_back(atom);
         } else {
             answers.setValue(atom, VALUE_FALSE);
@@ -183,7 +182,7 @@ int cautiousModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETAT
     if (remaining.empty()) return 0;
     // Only an answer set that misses a remaining answer can take from them: the search is told
     // to skip the others.
-    mg->excludeAnswerSetsWhere(remaining, true);
+    model.excludeAnswerSetsWhere(remaining, true);
     return 1;
 }
 

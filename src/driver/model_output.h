@@ -2,10 +2,11 @@
 // the run sequence hands to the model generator (plain enumeration, brave and cautious
 // reasoning), and the answers of a non-ground query that `finish` prints at the end.
 //
-// A callback answers whether it showed the answer set (MODEL_SHOWN); the model generator counts
-// the ones shown and stops once the -n= limit is reached. The driver also calls a callback
-// itself, without a model generator and without a model, when grounding decided every atom; it
-// then reports the atoms grounding proved true.
+// A callback receives the model as FOUND_MODEL (solver/models/model_callbacks.h) and answers
+// whether it showed the answer set (MODEL_SHOWN); the search counts the ones shown and stops once
+// the -n= limit is reached. The driver also calls a callback itself, with a FOUND_MODEL of no
+// search and no values, when grounding decided every atom; it then reports the atoms grounding
+// proved true.
 //
 // What the output keeps between answer sets is one MODEL_OUTPUT, which the run owns and hands to
 // each printer and callback here; the run sequence makes the callbacks it gives the model
@@ -20,7 +21,7 @@
 #include "core/program.h"
 #include "support/output_config.h"
 #include "driver/answer_text.h"
-#include "solver/model_generator.h"
+#include "solver/models/model_callbacks.h"
 #include "solver/models/truth_assignment.h"
 
 struct MODEL_OUTPUT {
@@ -45,16 +46,14 @@ struct MODEL_OUTPUT {
 };
 
 // One answer set between braces, without a newline: the facts (unless -nofacts), the atoms
-// grounding proved true, and the atoms true in the model when one is given; internal predicates
-// hidden, -filter= and -pfilter= applied.
-void printModel(MODEL_OUTPUT &output, FILE *out, const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model);
+// grounding proved true, and the atoms true in the model's values (none when it has none);
+// internal predicates hidden, -filter= and -pfilter= applied.
+void printModel(MODEL_OUTPUT &output, FILE *out, const ATOM_SETS *trueAtoms, ATOM_VALUES model);
 
 // The callbacks of plain enumeration, brave and cautious reasoning, over the run's output.
-int modelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model);
-int braveModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
-                       TRUTH_ASSIGNMENT *model);
-int cautiousModelCallback(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
-                          TRUTH_ASSIGNMENT *model);
+int modelCallback(MODEL_OUTPUT &output, FOUND_MODEL &model);
+int braveModelCallback(MODEL_OUTPUT &output, FOUND_MODEL &model);
+int cautiousModelCallback(MODEL_OUTPUT &output, FOUND_MODEL &model);
 
 // While the model generator runs, its callback is wrapped so that each answer set reaches the
 // output whole: a failed write ends the run after the answer set (a closed pipe stops the search
@@ -73,8 +72,7 @@ void stopAnswerOutput(MODEL_OUTPUT *output);
 // The best model of an optimisation that an interrupt stopped before its cost was proved optimal,
 // written as the search reports improving models under -wctrace: marked as maybe not optimal,
 // then its cost line.
-void printProvisionalModel(MODEL_OUTPUT &output, MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms,
-                           const TRUTH_ASSIGNMENT *model);
+void printProvisionalModel(MODEL_OUTPUT &output, const FOUND_MODEL &model);
 
 // The answers of a non-ground query, one line each: the "#query" atoms that grounding proved
 // true in the program's I, then those true in the collected consequences, each as its arguments

@@ -17,7 +17,8 @@
 #include "frontends/planning.h"
 #include "frontends/sql.h"
 #include "grounding/ground_program.h"
-#include "solver/model_generator.h"
+#include "solver/checks/model_checker.h"
+#include "solver/models/model_callbacks.h"
 #include "solver/models/truth_assignment.h"
 #include "support/diagnostics.h"
 

@@ -14,7 +14,6 @@
 #include "grounding/propositional_grounder.h"
 #include "rewriting/finite_domain.h"
 #include "solver/translation/ground_depgraph.h"
-#include "solver/model_generator.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
 #include "support/timer.h"

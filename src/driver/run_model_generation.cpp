@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 
 #include "core/aggregate_function.h"
 #include "core/printer.h"
@@ -59,7 +58,7 @@ void reportDecidedProgram(RUN &run, const COST_VECTOR &costBound, const COST_VEC
     if (run.options.frontEndMode == FRONTEND_NONE) {
         bool weak = !run.program.weakConstraints.empty();
         if (weak) fputs("Best model: ", stdout);
-        printModel(run.output, stdout, &I.positive, nullptr);
+        printModel(run.output, stdout, &I.positive, ATOM_VALUES());
         fputc('\n', stdout);
         if (weak) {
             fputs("Cost ([Weight:Level]): ", stdout);
@@ -72,7 +71,8 @@ void reportDecidedProgram(RUN &run, const COST_VECTOR &costBound, const COST_VEC
     } else if (run.options.frontEndMode == FRONTEND_SQL) {
         printSqlAnswers(run.sql, I.positive);
     } else if (run.modelCallback) {
-        run.modelCallback(nullptr, &I, nullptr);
+        FOUND_MODEL decided(&I);
+        run.modelCallback(decided);
     }
     endOutputPiece();
     if (run.options.optStats) printStatistics(run, nullptr);
@@ -84,12 +84,12 @@ void reportDecidedProgram(RUN &run, const COST_VECTOR &costBound, const COST_VEC
 // when none has been written yet (the interrupt came before the search that lists them); then the
 // statistics. The run ends by the signal.
 [[noreturn]] static void endInterruptedSearch(RUN &run, MODEL_GENERATOR &mg) {
-    const TRUTH_ASSIGNMENT *best = mg.bestModelSoFar();
-    if (best && run.options.frontEndMode == FRONTEND_NONE && mg.weighsModels() && !mg.tracesImprovements() &&
-        !mg.boundGiven()) {
-        if (!mg.isOptimumKnown())
-            printProvisionalModel(run.output, &mg, &run.program.I, best);
-        else if (mg.printedAnswerSets() == 0)
+    const FOUND_MODEL best = mg.bestModel();
+    if (best.hasValues() && run.options.frontEndMode == FRONTEND_NONE && best.weighsModels() &&
+        !best.tracesImprovements() && !best.boundGiven()) {
+        if (!best.isOptimumKnown())
+            printProvisionalModel(run.output, best);
+        else if (best.printedAnswerSets() == 0)
             mg.reportBestModel();
     }
     stopAnswerOutput(&run.output);
@@ -99,11 +99,15 @@ void reportDecidedProgram(RUN &run, const COST_VECTOR &costBound, const COST_VEC
 
 namespace {
 
-// One search; a criterion of --heuristic= that names none, met by a comparison, ends the run
-// there with its line and status 1.
-void searchModels(MODEL_GENERATOR &mg) {
+// One search (from the given base cost, when one is given, listing every model of optimal cost);
+// a criterion of --heuristic= that names none, met by a comparison, ends the run there with its
+// line and status 1.
+void searchModels(MODEL_GENERATOR &mg, const COST_VECTOR *baseCost = nullptr) {
     try {
-        mg.computeModels();
+        if (baseCost)
+            mg.computeOptimalModels(*baseCost);
+        else
+            mg.computeModels();
     } catch (const INVALID_HEURISTIC_CRITERION &refusal) {
         fprintf(errorOutput(), "%u: Invalid heuristic comparison index.\n", refusal.index);
         finish(1);
@@ -112,8 +116,7 @@ void searchModels(MODEL_GENERATOR &mg) {
 
 }  // namespace
 
-void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBound, const COST_VECTOR &baseCost,
-                       const std::function<void(MODEL_GENERATOR &)> &done) {
+uint32_t runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBound, const COST_VECTOR &baseCost) {
     std::vector<int32_t> heuristic = run.options.optHeuristic;
     if (heuristic.empty()) parseHeuristicList("0,2,4,15,37,7,8,9,10,11", heuristic);
     std::vector<int32_t> combineOperators = run.options.optCombineHeuristic;
@@ -218,8 +221,7 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
         if (interruptSignal) endInterruptedSearch(run, mg);
         // A search that ended without proving its best model optimal has found the optimum. A
         // callback that asked to stop has ended the enumeration: no second search.
-        if (mg.bestModelUnproved()) {
-            mg.acceptBestModel();
+        if (mg.acceptUnprovedBestModel()) {
             // With -n=1 the stored best model is the one answer set to report, except for the
             // answers of a non-ground query: they come from every best model, whatever -n= says.
             bool everyBestModel = (run.options.frontEndMode == FRONTEND_BRAVE || run.options.frontEndMode == FRONTEND_CAUTIOUS) &&
@@ -227,14 +229,14 @@ void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBoun
             if (run.options.optMaxModels == 1 && !everyBestModel) {
                 mg.reportBestModel();
             } else {
-                mg.restoreBaseCost(baseCost);
-                searchModels(mg);
+                searchModels(mg, &baseCost);
                 if (interruptSignal) endInterruptedSearch(run, mg);
             }
         }
     }
     stopAnswerOutput(&run.output);
-    if (done) done(mg);
+    if (run.options.optStats) printStatistics(run, &mg);
+    return mg.counts().computedAnswerSets();
 }
 
 // Rules left by grounding come from choices (disjunction, or negation through a cycle, in the
@@ -251,8 +253,6 @@ void refuseSqlAnswersWithChoices(const RUN &run) {
 }
 
 void generateModels(RUN &run, bool headCycleFree, const COST_VECTOR &costBound, const COST_VECTOR &baseCost) {
-    runModelGenerator(run, headCycleFree, costBound, baseCost, [&run](MODEL_GENERATOR &mg) {
-        if (run.options.optStats) printStatistics(run, &mg);
-    });
+    runModelGenerator(run, headCycleFree, costBound, baseCost);
     finish(0);
 }

@@ -4,7 +4,7 @@
 // itself when it is the last step.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 
 #include "driver/run.h"
 #include "solver/model_generator.h"
@@ -23,9 +23,9 @@ void reportDecidedProgram(RUN &run, const COST_VECTOR &costBound, const COST_VEC
 void refuseSqlAnswersWithChoices(const RUN &run);
 // Builds the model generator and runs its search: once, or twice when the first search of an
 // optimisation ended without proving its best model optimal (the second lists the models of
-// optimal cost). `done`, when given, reads the generator before it goes.
-void runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBound, const COST_VECTOR &baseCost,
-                       const std::function<void(MODEL_GENERATOR &)> &done);
+// optimal cost), and prints its statistics under -stats. Returns the number of answer sets
+// computed.
+uint32_t runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &costBound, const COST_VECTOR &baseCost);
 // Runs the model generator, prints its statistics under -stats, and ends the run.
 [[noreturn]] void generateModels(RUN &run, bool headCycleFree, const COST_VECTOR &costBound,
                                  const COST_VECTOR &baseCost);

@@ -70,12 +70,8 @@ bool literalIsGround(const LITERAL &literal, const TERM_SET &answers) {
 
 // The model callback that hands each answer set to `callback` (plain enumeration, brave or
 // cautious reasoning) with the run's answer output.
-MODEL_CALLBACK answerOutputCallback(MODEL_OUTPUT &output,
-                                    int (*callback)(MODEL_OUTPUT &, MODEL_GENERATOR *, INTERPRETATION *,
-                                                    TRUTH_ASSIGNMENT *)) {
-    return [&output, callback](MODEL_GENERATOR *mg, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
-        return callback(output, mg, trueAtoms, model);
-    };
+MODEL_CALLBACK answerOutputCallback(MODEL_OUTPUT &output, int (*callback)(MODEL_OUTPUT &, FOUND_MODEL &)) {
+    return [&output, callback](FOUND_MODEL &model) { return callback(output, model); };
 }
 
 void addGeneratedConstraint(PROGRAM &program, CONJUNCTION &&body, bool fromQuery) {
@@ -139,9 +135,8 @@ void setUpFrontEnd(RUN &run) {
         break;
     case FRONTEND_DIAGNOSIS:
     case FRONTEND_REITER:
-        run.modelCallback = [&diagnosis = run.diagnosis, silent = run.options.output.optSilent](
-                                MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
-            return diagnosisModelCallback(diagnosis, silent, generator, trueAtoms, model);
+        run.modelCallback = [&diagnosis = run.diagnosis, silent = run.options.output.optSilent](FOUND_MODEL &model) {
+            return diagnosisModelCallback(diagnosis, silent, model);
         };
         if (const char *refusal = setupDiagnosis(program, run.diagnosis)) {
             // At once, as the translation refuses: no statistics, no wait.
@@ -151,13 +146,11 @@ void setUpFrontEnd(RUN &run) {
         break;
     case FRONTEND_PLANNING_C:
     case FRONTEND_PLANNING_K:
-        run.modelCallback = [&planning = run.planning, silent = run.options.output.optSilent](
-                                MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
-            return planModelCallback(planning, silent, generator, trueAtoms, model);
+        run.modelCallback = [&planning = run.planning, silent = run.options.output.optSilent](FOUND_MODEL &model) {
+            return planModelCallback(planning, silent, model);
         };
-        run.candidateFilter = [&planning = run.planning](MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms,
-                                                         TRUTH_ASSIGNMENT *candidate) {
-            return planSecurityFilter(planning, generator, trueAtoms, candidate);
+        run.candidateFilter = [&planning = run.planning](FOUND_MODEL &candidate) {
+            return planSecurityFilter(planning, candidate);
         };
         run.beforeModelGenerationHook = [&planning = run.planning, &program](GROUND_PROGRAM &ground) {
             preparePlanChecks(planning, program, ground);

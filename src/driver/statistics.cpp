@@ -164,7 +164,7 @@ void printStatistics(const RUN &run, MODEL_GENERATOR *generator) {
     std::unique_ptr<MODEL_GENERATOR> empty;
     if (generator) {
         generator->printStatistics(err);
-        bool found = generator->computedAnswerSets() != 0;
+        bool found = generator->counts().computedAnswerSets() != 0;
         fputs("Time for first answer set : ", err);
         if (found) {
             TIMER first = generator->firstModelTime();

@@ -107,11 +107,11 @@ void printChosenHypothesis(const std::vector<HYPOTHESIS> &hypotheses, const ATOM
 
 }  // namespace
 
-int diagnosisModelCallback(const DIAGNOSIS_PROBLEM &problem, bool silent, MODEL_GENERATOR *generator,
-                           INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model) {
+int diagnosisModelCallback(const DIAGNOSIS_PROBLEM &problem, bool silent, FOUND_MODEL &model) {
     // Under -wctrace the search of -FDmincost reports diagnoses before their cost is known to be
     // least: they are marked and not counted against -n=, as the ordinary answer output does.
-    bool provisional = generator && !generator->isOptimumKnown();
+    bool provisional = !model.isOptimumKnown();
+    INTERPRETATION *trueAtoms = model.trueAtoms();
     if (provisional) fputs(PROVISIONAL_MODEL_MARK, stdout);
     fputs("Diagnosis:", stdout);
     // No "_sol" predicate: the translation added no hypothesis, and none can be chosen.
@@ -119,11 +119,12 @@ int diagnosisModelCallback(const DIAGNOSIS_PROBLEM &problem, bool silent, MODEL_
     // First the hypotheses that grounding proved chosen, then those the search chose.
     if (exists && trueAtoms)
         for (ATOM_REF atom : trueAtoms->positive.atomsOf(solution)) printChosenHypothesis(problem.hypotheses, atom.atom());
-    if (exists && model) {
+    if (exists && model.hasValues()) {
+        const ATOM_VALUES values = model.values();
         uint32_t n = groundAtomTable.size();
-        if (n > model->size()) n = model->size();
+        if (n > values.size()) n = values.size();
         for (uint32_t i = 0; i < n; ++i) {
-            if (!model->isTrue(int32_t(i))) continue;
+            if (!values.isTrue(int32_t(i))) continue;
             ATOM_REF atom = groundAtomTable[static_cast<GATOM_ID>(i)];
             if (atom.predicate == solution) printChosenHypothesis(problem.hypotheses, atom.atom());
         }

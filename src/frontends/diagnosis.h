@@ -22,7 +22,7 @@
 #include "core/atom.h"
 #include "core/program.h"
 #include "core/rule.h"
-#include "solver/model_generator.h"
+#include "solver/models/model_callbacks.h"
 #include "frontends/frontend_config.h"
 
 // An atom a diagnosis may assume, with its weight (0 when none was given).
@@ -77,9 +77,8 @@ bool addDiagnosisStatement(DIAGNOSIS_PROBLEM &problem, LITERAL &literal, const c
 
 // The model callback: prints "Diagnosis:" and the problem's hypotheses that the answer set
 // chose, then a blank line unless `silent` (-silent); answers that it was shown. Also called by
-// the driver without a model generator.
-int diagnosisModelCallback(const DIAGNOSIS_PROBLEM &problem, bool silent, MODEL_GENERATOR *generator,
-                           INTERPRETATION *trueAtoms, TRUTH_ASSIGNMENT *model);
+// the driver without a search, when grounding decided every atom.
+int diagnosisModelCallback(const DIAGNOSIS_PROBLEM &problem, bool silent, FOUND_MODEL &model);
 
 // Checks the diagnosis problem and adds its translation to the program by the problem's mode and
 // kind. Returns nullptr when the translation was added, otherwise the line (without its newline)

@@ -31,8 +31,13 @@
 #include "frontends/frontend_config.h"
 #include "core/program.h"
 #include "grounding/ground_program.h"
+#include "solver/models/model_callbacks.h"
+#include "solver/search/literal.h"
+#include "solver/search/search_config.h"
 #include "solver/translation/ground_depgraph.h"
-#include "solver/model_generator.h"
+
+class MODEL_GENERATOR;
+struct MODEL_CHECK_STATISTICS;
 
 // An atom of the planning language. Arguments are the texts of terms as written: a variable
 // begins with a capital letter, "_" is the anonymous variable, an integer is its decimal text and
@@ -113,6 +118,11 @@ struct PLAN_CACHE {
 // dependency graph is built once for all plans, and one model generator searches for every plan,
 // keeping what it learned from one check to the next.
 struct PLAN_CHECK_PROGRAM {
+    // Out of line, where the kept search is a complete type.
+    PLAN_CHECK_PROGRAM();
+    ~PLAN_CHECK_PROGRAM();
+    PLAN_CHECK_PROGRAM &operator=(PLAN_CHECK_PROGRAM &&other) noexcept;
+
     struct ITEM {
         bool constraint;  // an index into `constraints`, else into `rules`
         uint32_t index;
@@ -207,7 +217,7 @@ struct PLAN_RUN {
 };
 
 // The plan of the assignment over the run's action atoms.
-PLAN_STATE planStateOf(const PLAN_RUN &run, const TRUTH_ASSIGNMENT *assignment);
+PLAN_STATE planStateOf(const PLAN_RUN &run, ATOM_VALUES assignment);
 // The time of an action or fluent atom: the value of its last argument; -1 when that is no
 // integer.
 int64_t planAtomTime(GATOM_ID atom);
@@ -291,12 +301,12 @@ void constrainNumberOfActions(const PLANNING_PROBLEM &planning);
 // tests the domain.
 void preparePlanChecks(PLANNING_PROBLEM &planning, const PROGRAM &program, GROUND_PROGRAM &ground);
 // 1 when the plan (the true action atoms) of the assignment is secure under the check kind.
-int checkPlanSecurity(PLANNING_PROBLEM &planning, const TRUTH_ASSIGNMENT &assignment, int32_t kind);
+int checkPlanSecurity(PLANNING_PROBLEM &planning, ATOM_VALUES assignment, int32_t kind);
 // The check program of a kind for every plan (PLAN_CHECK_PROGRAM); with `successes` the program
 // of kind 0 whose runs are the executions that carry out the plan and reach the goal instead.
 void buildCheckProgram(const PLAN_RUN &run, PLAN_CHECK_PROGRAM &program, int32_t kind, bool successes = false);
 // The switches of the items for the plan of the assignment, as the program's assumptions.
-void switchesForPlan(PLAN_CHECK_PROGRAM &program, const TRUTH_ASSIGNMENT &assignment);
+void switchesForPlan(PLAN_CHECK_PROGRAM &program, ATOM_VALUES assignment);
 // Runs the program's kept search under its assumptions and `more` literals given besides; true
 // when it found a run.
 bool runCheckProgram(PLAN_RUN &run, PLAN_CHECK_PROGRAM &program, const std::vector<MG_LITERAL> &more = {});
@@ -325,14 +335,13 @@ int isMuxStratified(const PLAN_RUN &run, uint32_t position, uint32_t step, std::
 // The model callback: prints the plan of an answer set (then a blank line before the next one
 // unless `silent`, -silent) and counts it against -n=; under -FP it asks the interactive
 // questions.
-int planModelCallback(PLANNING_PROBLEM &planning, bool silent, MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms,
-                      TRUTH_ASSIGNMENT *model);
+int planModelCallback(PLANNING_PROBLEM &planning, bool silent, FOUND_MODEL &model);
 // The candidate filter: 1 unless secure plans are asked for; otherwise the security check.
-int planSecurityFilter(PLANNING_PROBLEM &planning, MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms,
-                       TRUTH_ASSIGNMENT *candidate);
-// Prints one plan; 0 when it was skipped as a repeat (secure mode).
-// A provisional plan (not yet known to be optimal) is marked.
-int printPlan(PLANNING_PROBLEM &planning, bool silent, const ATOM_SETS &trueAtoms, const TRUTH_ASSIGNMENT *assignment,
+int planSecurityFilter(PLANNING_PROBLEM &planning, FOUND_MODEL &candidate);
+// Prints one plan (of the model's values and cost; none: the atoms grounding found true alone);
+// 0 when it was skipped as a repeat (secure mode). A provisional plan (not yet known to be
+// optimal) is marked.
+int printPlan(PLANNING_PROBLEM &planning, bool silent, const ATOM_SETS &trueAtoms, const FOUND_MODEL *model,
               bool separate, bool withCost, bool provisional = false);
 // The literals of one state or step, each with its cost when cost literals are given (and its
 // level when the costs name levels).

@@ -11,6 +11,7 @@
 #include "core/aggregate_function.h"
 #include "core/program.h"
 #include "frontends/planning.h"
+#include "solver/model_generator.h"
 #include "solver/translation/ground_depgraph.h"
 #include "support/diagnostics.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 // Whether a literal is false in the assignment: a positive one whose atom is not true, a negated
 // one whose atom is.
-bool literalFalse(const TRUTH_ASSIGNMENT &a, const GLITERAL &literal) {
+bool literalFalse(ATOM_VALUES a, const GLITERAL &literal) {
     bool holds = a.isTrue(literal.atom);
     return literal.negated ? holds : !holds;
 }
@@ -81,12 +82,11 @@ bool comparePlanStates(const PLAN_STATE &a, const PLAN_STATE &b) {
     return a.size() < b.size();
 }
 
-PLAN_STATE planStateOf(const PLAN_RUN &planRun, const TRUTH_ASSIGNMENT *assignment) {
+PLAN_STATE planStateOf(const PLAN_RUN &planRun, ATOM_VALUES assignment) {
     PLAN_STATE state(planRun.ground ? planRun.ground->groundAtomCount : 0, 0);
-    if (!assignment) return state;
-    size_t n = std::min({state.size(), size_t(assignment->size()), planRun.actionAtomMask.size()});
+    size_t n = std::min({state.size(), size_t(assignment.size()), planRun.actionAtomMask.size()});
     for (size_t i = 0; i < n; ++i)
-        if (planRun.actionAtomMask[i] && assignment->isTrue(GATOM_ID(i))) state[i] = 1;
+        if (planRun.actionAtomMask[i] && assignment.isTrue(GATOM_ID(i))) state[i] = 1;
     return state;
 }
 
@@ -325,7 +325,7 @@ void buildCheckProgram(const PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &p, int32_t k
 namespace {
 
 // Whether the plan of the assignment keeps the item.
-bool planKeeps(const PLAN_CHECK_PROGRAM &p, const PLAN_CHECK_PROGRAM::ITEM &item, const TRUTH_ASSIGNMENT &assignment) {
+bool planKeeps(const PLAN_CHECK_PROGRAM &p, const PLAN_CHECK_PROGRAM::ITEM &item, ATOM_VALUES assignment) {
     for (uint32_t c = item.firstCondition; c < item.endCondition; ++c) {
         const PLAN_CHECK_PROGRAM::CONDITION &condition = p.conditions[c];
         if (condition.inPlan ? !assignment.isTrue(condition.literal.atom) : literalFalse(assignment, condition.literal))
@@ -336,13 +336,17 @@ bool planKeeps(const PLAN_CHECK_PROGRAM &p, const PLAN_CHECK_PROGRAM::ITEM &item
 
 }  // namespace
 
-void switchesForPlan(PLAN_CHECK_PROGRAM &p, const TRUTH_ASSIGNMENT &assignment) {
+void switchesForPlan(PLAN_CHECK_PROGRAM &p, ATOM_VALUES assignment) {
     p.assumptions.clear();
     for (uint32_t i = 0; i < p.items.size(); ++i) {
         auto s = static_cast<MG_VARIABLE>(p.firstSwitch + static_cast<GATOM_ID>(2 * i));
         p.assumptions.push_back(literalOf(s, planKeeps(p, p.items[i], assignment)));
     }
 }
+
+PLAN_CHECK_PROGRAM::PLAN_CHECK_PROGRAM() = default;
+PLAN_CHECK_PROGRAM::~PLAN_CHECK_PROGRAM() = default;
+PLAN_CHECK_PROGRAM &PLAN_CHECK_PROGRAM::operator=(PLAN_CHECK_PROGRAM &&other) noexcept = default;
 
 bool runCheckProgram(PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &program, const std::vector<MG_LITERAL> &more) {
     // The first run settles the question. Whether one exists does not depend on the order of
@@ -355,10 +359,10 @@ bool runCheckProgram(PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &program, const std::
         // candidate needs a model check.
         if (program.graph->isHCF()) flags |= MG_PROGRAM_HCF;
         const std::vector<GATOM_ID> &initial = planRun.counterexamples.initialFluents;
-        MODEL_CALLBACK recordInitialState = [&program, &initial](MODEL_GENERATOR *, INTERPRETATION *,
-                                                                  TRUTH_ASSIGNMENT *model) {
+        MODEL_CALLBACK recordInitialState = [&program, &initial](FOUND_MODEL &model) {
             program.initialState.resize(initial.size());
-            for (size_t i = 0; i < initial.size(); ++i) program.initialState[i] = model->isTrue(initial[i]) ? 1 : 0;
+            for (size_t i = 0; i < initial.size(); ++i)
+                program.initialState[i] = model.values().isTrue(initial[i]) ? 1 : 0;
             program.found = true;
             return static_cast<int>(MODEL_STOP);
         };
@@ -377,7 +381,6 @@ bool runCheckProgram(PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &program, const std::
                       .auxiliaryAtoms = static_cast<uint32_t>(2 * program.items.size())});
     }
     MODEL_GENERATOR &inner = *program.generator;
-    uint32_t before = inner.computedAnswerSets();
     program.found = false;
     if (more.empty()) {
         inner.computeModelsAssuming(program.assumptions);
@@ -386,14 +389,14 @@ bool runCheckProgram(PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &program, const std::
         given.insert(given.end(), more.begin(), more.end());
         inner.computeModelsAssuming(given);
     }
-    return inner.computedAnswerSets() != before;
+    return program.found;
 }
 
-int checkPlanSecurity(PLANNING_PROBLEM &planning, const TRUTH_ASSIGNMENT &assignment, int32_t kind) {
+int checkPlanSecurity(PLANNING_PROBLEM &planning, ATOM_VALUES assignment, int32_t kind) {
     PLAN_RUN &planRun = planning.run;
     ++planRun.secureCheckCount;
     PLAN_CACHE &cache = planRun.planCaches[kind == 1 ? 1 : 0];
-    PLAN_STATE state = planStateOf(planRun, &assignment);
+    PLAN_STATE state = planStateOf(planRun, assignment);
     auto cached = cache.results.find(state);
     if (cached != cache.results.end()) {
         ++planRun.planCacheHits;
@@ -409,16 +412,16 @@ int checkPlanSecurity(PLANNING_PROBLEM &planning, const TRUTH_ASSIGNMENT &assign
     return secure;
 }
 
-int planSecurityFilter(PLANNING_PROBLEM &planning, MODEL_GENERATOR *generator, INTERPRETATION *,
-                       TRUTH_ASSIGNMENT *candidate) {
+int planSecurityFilter(PLANNING_PROBLEM &planning, FOUND_MODEL &candidate) {
     const PLANNING_CONFIG &settings = planning.settings;
-    if (!(settings.mode & PLANNING_SECURE) || !candidate) return 1;
-    if (settings.optFPSoundCheck >= 0 && checkPlanSecurity(planning, *candidate, settings.optFPSoundCheck)) return 1;
-    if (settings.optFPCompleteCheck >= 0 && checkPlanSecurity(planning, *candidate, settings.optFPCompleteCheck))
+    if (!(settings.mode & PLANNING_SECURE) || !candidate.hasValues()) return 1;
+    const ATOM_VALUES values = candidate.values();
+    if (settings.optFPSoundCheck >= 0 && checkPlanSecurity(planning, values, settings.optFPSoundCheck)) return 1;
+    if (settings.optFPCompleteCheck >= 0 && checkPlanSecurity(planning, values, settings.optFPCompleteCheck))
         return 1;
-    if (checkPlanSecurity(planning, *candidate, settings.optFPCheck)) return 1;
+    if (checkPlanSecurity(planning, values, settings.optFPCheck)) return 1;
     // Each check depends on the plan alone, so every candidate with the same true action atoms
     // would be rejected too: the search is told to leave them all behind.
-    if (generator) generator->rejectByValuesOf(planning.run.actionAtoms);
+    candidate.rejectByValuesOf(planning.run.actionAtoms);
     return 0;
 }

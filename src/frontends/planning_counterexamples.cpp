@@ -12,6 +12,7 @@
 #include "core/aggregate_function.h"
 #include "core/predicate_table.h"
 #include "frontends/planning.h"
+#include "solver/model_generator.h"
 #include "solver/translation/ground_depgraph.h"
 
 namespace {
@@ -207,7 +208,7 @@ uint32_t addCounterexampleCopies(PLANNING_PROBLEM &planning, GROUND_PROGRAM &gro
     // Whether the candidate's plan fails in every execution from the initial state: then the
     // copy for that state removes at least this plan.
     std::vector<MG_LITERAL> given;
-    auto failsThroughout = [&](const TRUTH_ASSIGNMENT &candidate, const std::vector<uint8_t> &state) {
+    auto failsThroughout = [&](ATOM_VALUES candidate, const std::vector<uint8_t> &state) {
         switchesForPlan(success, candidate);
         given.clear();
         for (size_t i = 0; i < known.initialFluents.size(); ++i)
@@ -219,33 +220,33 @@ uint32_t addCounterexampleCopies(PLANNING_PROBLEM &planning, GROUND_PROGRAM &gro
     std::set<std::vector<uint8_t>, PLAN_STATE_LESS> plansMet;
     std::vector<uint8_t> values(run.actionAtoms.size());
     // True when the plan was not met before.
-    auto leaveBehind = [&](MODEL_GENERATOR *generator, const TRUTH_ASSIGNMENT &candidate) {
-        for (size_t i = 0; i < run.actionAtoms.size(); ++i) values[i] = candidate.isTrue(run.actionAtoms[i]) ? 1 : 0;
-        generator->rejectByValuesOf(run.actionAtoms);
+    auto leaveBehind = [&](FOUND_MODEL &candidate) {
+        for (size_t i = 0; i < run.actionAtoms.size(); ++i)
+            values[i] = candidate.values().isTrue(run.actionAtoms[i]) ? 1 : 0;
+        candidate.rejectByValuesOf(run.actionAtoms);
         return plansMet.insert(values).second;
     };
     uint32_t securePlans = 0;
     bool newState = false, enough = false;
     std::vector<uint8_t> state;
-    CANDIDATE_FILTER filter = [&](MODEL_GENERATOR *generator, INTERPRETATION *, TRUTH_ASSIGNMENT *candidate) {
+    CANDIDATE_FILTER filter = [&](FOUND_MODEL &candidate) {
         check.found = false;
-        if (checkPlanSecurity(planning, *candidate, 0)) {
+        if (checkPlanSecurity(planning, candidate.values(), 0)) {
             // Once the search will have the plans it is asked for, more copies are not worth
             // finding; before, the other candidates may still teach states.
-            if (leaveBehind(generator, *candidate) && ++securePlans == plansWanted) enough = true;
+            if (leaveBehind(candidate) && ++securePlans == plansWanted) enough = true;
             return enough ? 1 : 0;
         }
-        if (check.found && !known.states.count(check.initialState) && failsThroughout(*candidate, check.initialState)) {
+        if (check.found && !known.states.count(check.initialState) &&
+            failsThroughout(candidate.values(), check.initialState)) {
             state = check.initialState;
             newState = true;
             return 1;
         }
-        leaveBehind(generator, *candidate);
+        leaveBehind(candidate);
         return 0;
     };
-    MODEL_CALLBACK stop = [](MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *) {
-        return static_cast<int>(MODEL_STOP);
-    };
+    MODEL_CALLBACK stop = [](FOUND_MODEL &) { return static_cast<int>(MODEL_STOP); };
     std::vector<GWEAKCONSTRAINT> noWeakConstraints;
     for (;;) {
         std::vector<GRULE> rules = ground.groundRules;

@@ -45,9 +45,8 @@ void printStep(const CONJUNCTION &step, const CONJUNCTION *costs, bool costLevel
         printActionsWithCosts(step, costs, costLevels);
 }
 
-void printPlanCost(const PLANNING_PROBLEM &planning, const TRUTH_ASSIGNMENT &assignment) {
+void printPlanCost(const PLANNING_PROBLEM &planning, const COST_VECTOR &cost) {
     fputs("  COST: ", stdout);
-    const COST_VECTOR &cost = assignment.levelCosts;
     if (planning.costLevelsGiven) {
         printCost(stdout, cost);
         return;
@@ -102,7 +101,7 @@ void printActionsWithCosts(const CONJUNCTION &literals, const CONJUNCTION *costs
     }
 }
 
-int printPlan(PLANNING_PROBLEM &planning, bool silent, const ATOM_SETS &trueAtoms, const TRUTH_ASSIGNMENT *assignment,
+int printPlan(PLANNING_PROBLEM &planning, bool silent, const ATOM_SETS &trueAtoms, const FOUND_MODEL *model,
               bool separate, bool withCost, bool provisional) {
     PLAN_RUN &planRun = planning.run;
     const PLANNING_CONFIG &settings = planning.settings;
@@ -110,7 +109,7 @@ int printPlan(PLANNING_PROBLEM &planning, bool silent, const ATOM_SETS &trueAtom
     // A secure plan is printed once, however many candidates carry it; a plan that -wctrace
     // showed before its cost was known optimal is printed again as a final one.
     if (secure && !provisional) {
-        PLAN_STATE state = planStateOf(planRun, assignment);
+        PLAN_STATE state = planStateOf(planRun, model ? model->values() : ATOM_VALUES());
         if (planRun.printedPlans.count(state)) return 0;
         planRun.printedPlans.insert(std::move(state));
     }
@@ -129,11 +128,12 @@ int printPlan(PLANNING_PROBLEM &planning, bool silent, const ATOM_SETS &trueAtom
                 for (ATOM_REF atom : trueAtoms.atomsOf(predicate)) appendAt(states, atom.atom());
             }
     }
-    if (assignment) {
-        uint32_t count = std::min<uint32_t>(groundAtomTable.size(), assignment->size());
+    if (model) {
+        const ATOM_VALUES values = model->values();
+        uint32_t count = std::min<uint32_t>(groundAtomTable.size(), values.size());
         for (uint32_t i = 0; i < count; ++i) {
             GATOM_ID id = static_cast<GATOM_ID>(i);
-            if (!assignment->isTrue(id)) continue;
+            if (!values.isTrue(id)) continue;
             ATOM atom = groundAtomTable[id].atom();
             if (i < planRun.actionAtomMask.size() && planRun.actionAtomMask[i])
                 appendAt(steps, atom);
@@ -159,10 +159,10 @@ int printPlan(PLANNING_PROBLEM &planning, bool silent, const ATOM_SETS &trueAtom
             fputc('\n', stdout);
         }
     }
-    if (assignment && settings.optFPSoundCheck >= 0 && checkPlanSecurity(planning, *assignment, settings.optFPSoundCheck))
+    if (model && settings.optFPSoundCheck >= 0 && checkPlanSecurity(planning, model->values(), settings.optFPSoundCheck))
         fputs("PLAN (secure): ", stdout);
-    else if (assignment && settings.optFPCompleteCheck >= 0 &&
-             checkPlanSecurity(planning, *assignment, settings.optFPCompleteCheck))
+    else if (model && settings.optFPCompleteCheck >= 0 &&
+             checkPlanSecurity(planning, model->values(), settings.optFPCompleteCheck))
         fputs("PLAN (security unknown): ", stdout);
     else
         fputs("PLAN: ", stdout);
@@ -170,25 +170,25 @@ int printPlan(PLANNING_PROBLEM &planning, bool silent, const ATOM_SETS &trueAtom
         if (t) fputs("; ", stdout);
         printStep(steps[t], stepCosts, costLevels);
     }
-    if (withCost && assignment) printPlanCost(planning, *assignment);
+    if (withCost && model) printPlanCost(planning, model->cost());
     fputc('\n', stdout);
     return 1;
 }
 
-int planModelCallback(PLANNING_PROBLEM &planning, bool silent, MODEL_GENERATOR *generator, INTERPRETATION *trueAtoms,
-                      TRUTH_ASSIGNMENT *model) {
+int planModelCallback(PLANNING_PROBLEM &planning, bool silent, FOUND_MODEL &model) {
     PLAN_RUN &planRun = planning.run;
     const PLANNING_CONFIG &settings = planning.settings;
-    if (!model || !generator) {
-        printPlan(planning, silent, trueAtoms->positive, nullptr, false, false);
+    const ATOM_SETS &trueAtoms = model.trueAtoms()->positive;
+    if (!model.fromSearch() || !model.hasValues()) {
+        printPlan(planning, silent, trueAtoms, nullptr, false, false);
         return 0;
     }
     // Under -wctrace the search reports plans before their cost is known to be optimal: they are
     // marked and not counted against -n=, as the ordinary answer output does with such models.
-    bool provisional = !generator->isOptimumKnown();
-    bool separate = generator->printedAnswerSets() != 0 || planRun.provisionalPlansPrinted != 0;
+    bool provisional = !model.isOptimumKnown();
+    bool separate = model.printedAnswerSets() != 0 || planRun.provisionalPlansPrinted != 0;
     int shown = MODEL_STOP;
-    if (printPlan(planning, silent, trueAtoms->positive, model, separate, planning.costsGiven, provisional)) {
+    if (printPlan(planning, silent, trueAtoms, &model, separate, planning.costsGiven, provisional)) {
         if (provisional) ++planRun.provisionalPlansPrinted;
         shown = MODEL_SHOWN;
     }
@@ -196,7 +196,7 @@ int planModelCallback(PLANNING_PROBLEM &planning, bool silent, MODEL_GENERATOR *
     if (!(settings.mode & PLANNING_SECURE)) {
         fputs("\nCheck whether that plan is secure (y/n)? ", stdout);
         if (answerIsYes())
-            fputs(checkPlanSecurity(planning, *model, settings.optFPCheck) ? "The plan is secure.\n"
+            fputs(checkPlanSecurity(planning, model.values(), settings.optFPCheck) ? "The plan is secure.\n"
                                                                             : "The plan is NOT secure.\n",
                   stdout);
     }

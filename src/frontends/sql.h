@@ -20,7 +20,6 @@
 
 #include "core/atom_sets.h"
 #include "core/program.h"
-#include "solver/model_generator.h"
 
 // Set by the driver before it calls the parser.
 extern FILE *sqlyyin;

@@ -22,7 +22,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE> &rules_, std::vector<GCONSTR
       aggregates(rules_, constraints_, weakConstraints_, components),
       costs(config_.costs, weakConstraints_),
       costBound(costs),
-      callbacks(config_.modelCallback, config_.candidateFilter, config_.trueAtoms, config_.maxModels),
+      callbacks(config_.modelCallback, config_.candidateFilter, config_.trueAtoms, config_.maxModels, costs),
       checks(rules_, groundAtomCount,
              {.modelChecks = (config_.flags & MG_MODEL_CHECK) != 0,
               .programHCF = (config_.flags & MG_PROGRAM_HCF) != 0,
@@ -141,11 +141,6 @@ void MODEL_GENERATOR::computeModelsAssuming(const std::vector<MG_LITERAL> &assum
     stats.totalTimer.stop();
 }
 
-TRUTH_ASSIGNMENT &MODEL_GENERATOR::snapshot() {
-    model.assign(atomValues(), costBound.active() ? costBound.cost() : costs.baseCost());
-    return model;
-}
-
 namespace {
 
 // One atom of a consequence list: skipped when the filter does not show its predicate,
@@ -187,14 +182,33 @@ void MODEL_GENERATOR::countShownAnswerSet(int callbackAnswer) {
     if (callbacks.limitReached()) status = MG_STOP;
 }
 
+bool MODEL_GENERATOR::acceptUnprovedBestModel() {
+    if (!costs.bestModelUnproved() || status == MG_STOP) return false;
+    costs.acceptBestModel();
+    return true;
+}
+
 // The stored optimal model is reported and counted here, timed as a part of the run.
 void MODEL_GENERATOR::reportBestModel() {
     callbacks.countComputed();
     stats.totalTimer.start();
     if (callbacks.printedAnswerSets() == 0) stats.firstModelTimer.start();
-    countShownAnswerSet(callbacks.show(this, costs.bestModelSoFar()));
+    const TRUTH_ASSIGNMENT *best = costs.bestModelSoFar();
+    countShownAnswerSet(callbacks.show(best->values(), best->levelCosts));
     if (stats.firstModelTimer.running) stats.firstModelTimer.stop();
     stats.totalTimer.stop();
+}
+
+void MODEL_GENERATOR::computeOptimalModels(const COST_VECTOR &baseCost) {
+    costs.restoreBaseCost(baseCost);
+    computeModels();
+}
+
+FOUND_MODEL MODEL_GENERATOR::bestModel() {
+    static const COST_VECTOR NO_COST;
+    const TRUTH_ASSIGNMENT *best = costs.bestModelSoFar();
+    return best ? FOUND_MODEL(callbacks.trueAtoms(), best->values(), best->levelCosts, callbacks, costs)
+                : FOUND_MODEL(callbacks.trueAtoms(), ATOM_VALUES(), NO_COST, callbacks, costs);
 }
 
 void MODEL_GENERATOR::zeroTimes() { stats.depgraphTimer = TIMER(); }

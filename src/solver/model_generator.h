@@ -136,46 +136,29 @@ public:
     // no work of the run.
     void zeroTimes();
 
-    // What the model callbacks read. The answer sets that a callback showed (MODEL_SHOWN) are
-    // counted once their cost is known to be optimal; at the -n= limit the search stops.
-    uint32_t printedAnswerSets() const { return callbacks.printedAnswerSets(); }
-    uint32_t computedAnswerSets() const { return callbacks.computedAnswerSets(); }
-    bool isOptimumKnown() const { return costs.isOptimumKnown(); }
-    bool weighsModels() const { return costs.weighsModels(); }
-    bool boundGiven() const { return costs.boundGiven(); }
-    bool tracesImprovements() const { return costs.tracesImprovements(); }
-    // A candidate filter that rejects a candidate may name the atoms whose values alone decided
-    // the rejection: every candidate that gives them the same values would be rejected as well.
-    // The search then learns a nogood over these values instead of only taking back its last
-    // choice, and never reaches such a candidate again.
-    void rejectByValuesOf(const std::vector<GATOM_ID> &atoms) { callbacks.rejectByValuesOf(atoms); }
+    // The counts of the answer sets, as the callbacks read them. The answer sets that a callback
+    // showed (MODEL_SHOWN) are counted once their cost is known to be optimal; at the -n= limit
+    // the search stops.
+    MODEL_COUNTS counts() const { return callbacks.counts(); }
     // A caller that searches the same program many times, each time with some literals given (the
     // check programs of secure planning, whose switch atoms say which rules a plan keeps), runs
     // this instead of computeModels: the first run builds the search, the later ones keep it with
     // what it learned, since a learned nogood names the given literals it rests on. The given
     // literals open the first levels of each run, which no backjump goes below.
     void computeModelsAssuming(const std::vector<MG_LITERAL> &assumptions);
-    // A model callback that lets the search go on may narrow what is left of it: no later answer
-    // set of this run gives every one of `atoms` the value `value`. Brave reasoning asks that the
-    // next answer set make true a query instance that none before made true, cautious reasoning
-    // that it make false one that every answer set before made true; the answer set just found
-    // gives them all that value, so the search leaves it through the contradiction, as after a
-    // learned nogood, instead of listing its neighbours. Each answer set then adds an answer, and
-    // the search computes at most one per query instance, plus the last. The nogood is never
-    // thinned away, but a later one among its literals replaces it.
-    void excludeAnswerSetsWhere(const std::vector<GATOM_ID> &atoms, bool value);
     const TIMER &firstModelTime() const { return stats.firstModelTimer; }
     const TIMER &totalTime() const { return stats.totalTimer; }
 
     // After an optimising search: the best model it found is optimal when the search ended without
-    // proving it (and was not stopped). The driver accepts it, and either reports it or runs the
-    // search again with the base cost it was given to list every model of optimal cost.
-    bool bestModelUnproved() const { return costs.bestModelUnproved() && status != MG_STOP; }
-    void acceptBestModel() { costs.acceptBestModel(); }
-    // The cheapest model found so far, or none.
-    const TRUTH_ASSIGNMENT *bestModelSoFar() const { return costs.bestModelSoFar(); }
+    // proving it (and was not stopped). The driver accepts it (true when there is one to accept),
+    // and either reports it or runs the search again from the base cost it was given to list every
+    // model of optimal cost.
+    bool acceptUnprovedBestModel();
     void reportBestModel();
-    void restoreBaseCost(const COST_VECTOR &cost) { costs.restoreBaseCost(cost); }
+    void computeOptimalModels(const COST_VECTOR &baseCost);
+    // The cheapest model found so far as the callbacks see a model, with the counts; without one
+    // (no model yet, or models not weighed, which keeps none) it has no values.
+    FOUND_MODEL bestModel();
 
 private:
     // The unit tests look at the state through an inspector of their own.
@@ -193,11 +176,10 @@ private:
     // searched or only the deterministic consequences drawn.
     void startRun(bool search);
     void release();
-    // The atoms' values as the checks read them: a view of the core's assignment, valid while
-    // the search stands still.
+    // The atoms' values as the checks, the filter and the callbacks read them: a view of the
+    // core's assignment, valid while the search stands still; and the cost of the assignment.
     ATOM_VALUES atomValues() const { return ATOM_VALUES(core.assignment(), groundAtomCount); }
-    // The atoms' values with the cost, copied, as the callbacks and the filter read them.
-    TRUTH_ASSIGNMENT &snapshot();
+    const COST_VECTOR &modelCost() const { return costBound.active() ? costBound.cost() : costs.baseCost(); }
 
     // --- The search loop (model_generator_search.cpp) ---
     void search();
@@ -259,16 +241,15 @@ private:
     bool kept = false;
     RESTART_POLICY restarts;
     // What the model callback asked to exclude after the answer set it was given
-    // (excludeAnswerSetsWhere): the literals of the nogood, learned once the callback returns.
+    // (FOUND_MODEL::excludeAnswerSetsWhere): the literals of the nogood, learned once the callback
+    // returns.
     std::vector<MG_LITERAL> exclusion;
-    bool exclusionAsked = false;
     // The literals of the last exclusion learned, in literal order: a later one among them
     // subsumes it (learnExclusion).
     std::vector<MG_LITERAL> lastExclusion;
     std::vector<std::pair<uint32_t, MG_LITERAL>> exclusionOrder;  // scratch: each literal's place
     bool excludedModelLeft = false;  // the last contradiction was the exclusion of an answer set
     std::vector<MG_LITERAL> learned;  // scratch of analysis and of the nogoods the search adds
-    TRUTH_ASSIGNMENT model;           // the atoms' values at the last candidate shown
 
     SEARCH_STATISTICS stats;
 };

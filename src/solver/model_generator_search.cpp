@@ -111,8 +111,8 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound() {
     // are true only through it: such candidates are checked even without a choice.
     if (checks.candidateNeedsCheck(aggregates.recursive(), core, program) && !checks.checkCandidate(atomValues()))
         return rejectUnstable();
-    if (callbacks.filtersCandidates() && !callbacks.accepts(this, snapshot())) return rejectByFilter();
-    exclusionAsked = false;
+    if (callbacks.filtersCandidates() && !callbacks.accepts(atomValues(), modelCost())) return rejectByFilter();
+    callbacks.forgetExclusion();
     chooser->dropPreferredPhases();
     chooser->modelFound();
     modelFound();
@@ -121,26 +121,19 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound() {
     OUTCOME next = OUTCOME_ACCEPTED;
     // While optimising, the model's cost is the bound now: the assignment reaches it.
     if (costs.optimising() && !costBound.checkBest(core)) next = OUTCOME_CONFLICT;
-    return exclusionAsked ? learnExclusion(next) : next;
+    return callbacks.exclusionAsked() ? learnExclusion(next) : next;
 }
 
+// The callback is shown the model as the assignment holds it: no copy of an answer set is made
+// unless models are weighed (the best model).
 void MODEL_GENERATOR::modelFound() {
-    snapshot();
-    if (costs.modelFound(model)) callbacks.countComputed();
-    if (!callbacks.showsModels()) return;
-    TRUTH_ASSIGNMENT *shown = costs.modelToReport(model);
-    if (!shown) return;
-    int answer = callbacks.show(this, shown);
+    const ATOM_VALUES values = atomValues();
+    const COST_VECTOR &cost = modelCost();
+    if (costs.modelFound(values, cost)) callbacks.countComputed();
+    if (!callbacks.showsModels() || !costs.reportsModel()) return;
+    int answer = callbacks.show(values, cost);
     countShownAnswerSet(answer);
     if (!(answer & MODEL_GO_ON)) status = MG_STOP;
-}
-
-void MODEL_GENERATOR::excludeAnswerSetsWhere(const std::vector<GATOM_ID> &atoms, bool value) {
-    exclusion.clear();
-    for (GATOM_ID atom : atoms)
-        if (atom >= 0 && static_cast<uint32_t>(atom) < groundAtomCount)
-            exclusion.push_back(literalOf(static_cast<MG_VARIABLE>(atom), !value));
-    exclusionAsked = true;
 }
 
 // A nogood that the search adds itself and that the assignment violates: stored (for the run
@@ -165,7 +158,11 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::conflictWith(std::vector<MG_LITERAL> &
 // last one subsumes it, and the last one is dropped: brave and cautious reasoning narrow the query
 // instances left from answer set to answer set, so that only the newest exclusion propagates.
 MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::learnExclusion(OUTCOME otherwise) {
-    exclusionAsked = false;
+    callbacks.forgetExclusion();
+    exclusion.clear();
+    for (GATOM_ID atom : callbacks.excludedAtoms())
+        if (atom >= 0 && static_cast<uint32_t>(atom) < groundAtomCount)
+            exclusion.push_back(literalOf(static_cast<MG_VARIABLE>(atom), !callbacks.excludedValue()));
     const ASSIGNMENT &a = core.assignment();
     // The callbacks name the atoms in the order of the atom table, mostly: then nothing moves.
     if (!std::is_sorted(exclusion.begin(), exclusion.end())) std::sort(exclusion.begin(), exclusion.end());

@@ -424,8 +424,8 @@ namespace {
 
 MODELS collected;
 
-int collect(MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *model) {
-    collected.insert(trueNames(*model));
+int collect(FOUND_MODEL &model) {
+    collected.insert(trueNames(model.values()));
     return MODEL_GO_ON;
 }
 

@@ -30,11 +30,12 @@ std::string atomName(const char *prefix, int i) {
 
 // The names of the table's true atoms but aggregate atoms: the auxiliary atoms beyond the table
 // are never shown, and a replaced aggregate atom is no longer decided by the search.
-int collectShown(MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *model) {
+int collectShown(FOUND_MODEL &model) {
     MODEL names;
-    for (uint32_t i = 0; i < model->size() && i < groundAtomTable.size(); ++i) {
+    const ATOM_VALUES values = model.values();
+    for (uint32_t i = 0; i < values.size() && i < groundAtomTable.size(); ++i) {
         GATOM_ID atom = static_cast<GATOM_ID>(i);
-        if (model->isTrue(atom) && !groundAtomTable[atom].isAggregate())
+        if (values.isTrue(atom) && !groundAtomTable[atom].isAggregate())
             names.insert(predicateTable.name(groundAtomTable[atom].predicate));
     }
     found.insert(names);

@@ -149,7 +149,7 @@ TEST(CostBound, ANewBestCostIsCheckedAtOnce) {
         ASSERT_EQ(p.cost(), (std::vector<uint64_t>{5, 1}));
         TRUTH_ASSIGNMENT model(0, costOf(c.best), VALUE_FALSE);
         model.levelCosts = costOf(c.best);
-        EXPECT_FALSE(p.costs.modelFound(model));
+        EXPECT_FALSE(p.costs.modelFound(model.values(), model.levelCosts));
         EXPECT_EQ(p.bound.checkBest(p.core), c.conflict.empty());
         if (!c.conflict.empty()) {
             EXPECT_EQ(p.conflict(), c.conflict);

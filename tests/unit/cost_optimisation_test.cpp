@@ -33,8 +33,10 @@ TEST(CostOptimisation, BestCostFailsEqualCostsOnlyWhileOptimising) {
     EXPECT_FALSE(costs.costFailsBest(costOf({5000, 9000})));  // the bound: none given
 
     TRUTH_ASSIGNMENT first = assignmentCosting({3000, 2000});
-    EXPECT_FALSE(costs.modelFound(first));  // above the base: not known to be optimal
-    EXPECT_EQ(costs.modelToReport(first), nullptr);
+    EXPECT_FALSE(costs.modelFound(first.values(), first.levelCosts));  // above the base: not known to be optimal
+    EXPECT_FALSE(costs.reportsModel());
+    ASSERT_NE(costs.bestModelSoFar(), nullptr);
+    EXPECT_TRUE(costs.bestModelUnproved());
     struct CASE {
         std::vector<uint64_t> cost;
         bool fails;
@@ -47,10 +49,15 @@ TEST(CostOptimisation, BestCostFailsEqualCostsOnlyWhileOptimising) {
         EXPECT_EQ(costs.costFailsBest(costOf(c.cost)), c.fails) << c.cost[0] << " " << c.cost[1];
 
     TRUTH_ASSIGNMENT second = assignmentCosting({0, 1000});
-    EXPECT_TRUE(costs.modelFound(second));  // the base cost: nothing cheaper can follow
+    second.setValue(0, VALUE_TRUE);
+    EXPECT_TRUE(costs.modelFound(second.values(), second.levelCosts));  // the base cost: nothing cheaper can follow
     EXPECT_TRUE(costs.isOptimumKnown());
     EXPECT_FALSE(costs.bestModelUnproved());
-    EXPECT_EQ(costs.modelToReport(second), costs.bestModelSoFar());
+    EXPECT_TRUE(costs.reportsModel());
+    // The best model is a copy of the one just found, which the callback is shown.
+    ASSERT_NE(costs.bestModelSoFar(), nullptr);
+    EXPECT_EQ(costs.bestModelSoFar()->levelCosts.values, second.levelCosts.values);
+    EXPECT_TRUE(costs.bestModelSoFar()->isTrue(0));
     EXPECT_FALSE(costs.costFailsBest(costOf({0, 1000})));
     EXPECT_TRUE(costs.costFailsBest(costOf({1, 1000})));
 }
@@ -66,6 +73,20 @@ TEST(CostOptimisation, GivenBoundIsKnownOptimal) {
     EXPECT_FALSE(costs.costFailsBest(costOf({7000, 1000})));
     EXPECT_TRUE(costs.costFailsBest(costOf({0, 2000})));
     TRUTH_ASSIGNMENT a = assignmentCosting({7000, 1000});
-    EXPECT_TRUE(costs.modelFound(a));
-    EXPECT_NE(costs.modelToReport(a), nullptr);
+    EXPECT_TRUE(costs.modelFound(a.values(), a.levelCosts));
+    EXPECT_TRUE(costs.reportsModel());
+}
+
+// Without weak constraints every model is an answer set to show, and none is kept: an enumeration
+// copies no answer set.
+TEST(CostOptimisation, UnweighedModelsAreShownAndNotKept) {
+    COST_OPTIMISATION costs({}, {});
+    costs.startRun(costs.levelNumbers());
+    TRUTH_ASSIGNMENT a = assignmentCosting({});
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(costs.modelFound(a.values(), a.levelCosts));
+        EXPECT_TRUE(costs.reportsModel());
+    }
+    EXPECT_EQ(costs.bestModelSoFar(), nullptr);
+    EXPECT_FALSE(costs.bestModelUnproved());
 }

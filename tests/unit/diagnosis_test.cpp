@@ -18,6 +18,7 @@
 #include "input/parser_refusal.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
+#include "found_model_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -193,9 +194,12 @@ TEST(DiagnosisOutput, ChosenHypothesesFromInterpretationThenModel) {
         {true, &trueAtoms, nullptr, "Diagnosis: dgc_b(x)\n"},
         {true, nullptr, nullptr, "Diagnosis:\n"},
     };
+    SHOWN_MODELS shown;
     for (auto &t : cases) {
+        // Without a model, the driver's call when grounding decided every atom.
+        FOUND_MODEL found = t.model ? shown.of(*t.model, t.interpretation) : FOUND_MODEL(t.interpretation);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(diagnosisModelCallback(problem, t.silent, nullptr, t.interpretation, t.model), MODEL_SHOWN | MODEL_GO_ON);
+        EXPECT_EQ(diagnosisModelCallback(problem, t.silent, found), MODEL_SHOWN | MODEL_GO_ON);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), t.expected);
     }
 }

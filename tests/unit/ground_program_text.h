@@ -90,7 +90,7 @@ inline void loadGroundProgram(GROUND_PROGRAM &ground, const std::string &text) {
 }
 
 // The names of the atoms true in an assignment, sorted.
-inline std::set<std::string> trueNames(const TRUTH_ASSIGNMENT &a) {
+inline std::set<std::string> trueNames(ATOM_VALUES a) {
     std::set<std::string> names;
     for (uint32_t i = 0; i < a.size(); ++i)
         if (a.isTrue(static_cast<GATOM_ID>(i)))

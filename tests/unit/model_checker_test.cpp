@@ -511,8 +511,8 @@ MODELS bruteForceAnswerSets(int atoms, const std::vector<GEN_RULE> &rules, const
 
 MODELS collected;
 
-int collect(MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *model) {
-    collected.insert(trueNames(*model));
+int collect(FOUND_MODEL &model) {
+    collected.insert(trueNames(model.values()));
     return 1;
 }
 

@@ -1,13 +1,11 @@
-// What the unit tests read and set of a model generator's state beyond its interface: the counts
-// of the answer sets its callbacks saw, and the base cost of its runs; and of its stability
-// check, the atoms that the last marking chose.
+// What the unit tests read and set of a model generator's state beyond its interface: the base
+// cost of its runs and its status; and of its stability check, the atoms that the last marking
+// chose.
 #pragma once
 
 #include "solver/model_generator.h"
 
 struct MODEL_GENERATOR_INSIGHT {
-    static uint32_t &answerSetsComputed(MODEL_GENERATOR &m) { return m.callbacks.computed; }
-    static uint32_t &answerSetsPrinted(MODEL_GENERATOR &m) { return m.callbacks.printed; }
     static const COST_VECTOR &baseCost(MODEL_GENERATOR &m) { return m.costs.baseCost(); }
     static MG_STATUS &status(MODEL_GENERATOR &m) { return m.status; }
     static const std::vector<uint8_t> &chosenFlags(const STABILITY_CHECK &c) { return c.chosenFlags; }

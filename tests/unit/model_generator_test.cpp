@@ -64,23 +64,19 @@ SOLVED solve(const std::string &program, const RUN_OPTIONS &options = RUN_OPTION
     GROUND_PROGRAM ground;
     loadGroundProgram(ground, program);
     SOLVED solved;
-    auto collect = [&solved](MODEL_GENERATOR *mg, INTERPRETATION *, TRUTH_ASSIGNMENT *model) {
-        if (!mg->isOptimumKnown()) {
-            solved.traced.push_back(model->levelCosts);
+    auto collect = [&solved](FOUND_MODEL &model) {
+        if (!model.isOptimumKnown()) {
+            solved.traced.push_back(model.cost());
             return int(MODEL_GO_ON);
         }
-        solved.models.insert(trueNames(*model));
-        solved.costs.push_back(model->levelCosts);
+        solved.models.insert(trueNames(model.values()));
+        solved.costs.push_back(model.cost());
         return MODEL_SHOWN | MODEL_GO_ON;
     };
     MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                        configFor(ground, options, collect));
     mg.computeModels();
-    if (mg.bestModelUnproved()) {
-        mg.acceptBestModel();
-        mg.restoreBaseCost(COST_VECTOR(MGI::baseCost(mg).levelNumbers, 0));
-        mg.computeModels();
-    }
+    if (mg.acceptUnprovedBestModel()) mg.computeOptimalModels(COST_VECTOR(MGI::baseCost(mg).levelNumbers, 0));
     return solved;
 }
 
@@ -440,8 +436,8 @@ TEST(ModelGenerator, ACallbackStopsTheSearchAndTheNextRunStartsAfresh) {
         loadGroundProgram(ground, c.program);
         MODELS found;
         uint32_t stopAfter = 1;
-        auto collect = [&](MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *model) {
-            found.insert(trueNames(*model));
+        auto collect = [&](FOUND_MODEL &model) {
+            found.insert(trueNames(model.values()));
             return stopAfter != 0 && found.size() == stopAfter ? int(MODEL_SHOWN) : MODEL_SHOWN | MODEL_GO_ON;
         };
         MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
@@ -453,8 +449,8 @@ TEST(ModelGenerator, ACallbackStopsTheSearchAndTheNextRunStartsAfresh) {
         found.clear();
         mg.computeModels();
         EXPECT_EQ(found, c.expected);
-        EXPECT_EQ(mg.computedAnswerSets(), 1 + c.expected.size());
-        EXPECT_EQ(mg.printedAnswerSets(), 1 + c.expected.size());
+        EXPECT_EQ(mg.counts().computedAnswerSets(), 1 + c.expected.size());
+        EXPECT_EQ(mg.counts().printedAnswerSets(), 1 + c.expected.size());
     }
 }
 
@@ -492,18 +488,18 @@ TEST(ModelGenerator, FilterRejectionsByNamedValuesAreLearned) {
             loadGroundProgram(ground, c.program);
             MODELS found;
             uint32_t rejections = 0;
-            auto filter = [&](MODEL_GENERATOR *mg, INTERPRETATION *, TRUTH_ASSIGNMENT *candidate) {
+            auto filter = [&](FOUND_MODEL &candidate) {
                 std::vector<GATOM_ID> atoms;
                 for (const std::string &name : c.rejected) {
-                    if (!candidate->isTrue(atomNumber(name))) return 1;
+                    if (!candidate.values().isTrue(atomNumber(name))) return 1;
                     atoms.push_back(atomNumber(name));
                 }
                 ++rejections;
-                if (c.named) mg->rejectByValuesOf(atoms);
+                if (c.named) candidate.rejectByValuesOf(atoms);
                 return 0;
             };
-            auto collect = [&](MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *model) {
-                EXPECT_TRUE(found.insert(trueNames(*model)).second) << "an answer set twice";
+            auto collect = [&](FOUND_MODEL &model) {
+                EXPECT_TRUE(found.insert(trueNames(model.values())).second) << "an answer set twice";
                 return MODEL_SHOWN | MODEL_GO_ON;
             };
             RUN_OPTIONS options;
@@ -528,14 +524,14 @@ TEST(ModelGenerator, TwoSearchesOverOneGroundProgram) {
     const MODELS expected{{"p", "q", "c", "d"}, {"r", "a", "c", "d"}, {"r", "b", "c", "d"}};
     MODELS outerFound;
     std::vector<MODELS> innerFound;
-    auto collectInner = [&](MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *model) {
-        innerFound.back().insert(trueNames(*model));
+    auto collectInner = [&](FOUND_MODEL &model) {
+        innerFound.back().insert(trueNames(model.values()));
         return MODEL_SHOWN | MODEL_GO_ON;
     };
     MODEL_GENERATOR inner(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
                           configFor(ground, RUN_OPTIONS(), collectInner));
-    auto collectOuterAndSearchAgain = [&](MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *model) {
-        outerFound.insert(trueNames(*model));
+    auto collectOuterAndSearchAgain = [&](FOUND_MODEL &model) {
+        outerFound.insert(trueNames(model.values()));
         innerFound.emplace_back();
         inner.computeModels();
         return MODEL_SHOWN | MODEL_GO_ON;
@@ -569,7 +565,7 @@ TEST(ModelGenerator, TheSearchCountsShownAnswerSetsUpToTheLimit) {
     };
     int toldAnswer = 0;
     uint32_t reported = 0;
-    auto answerAsTold = [&](MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *) {
+    auto answerAsTold = [&](FOUND_MODEL &) {
         ++reported;
         return toldAnswer;
     };
@@ -582,7 +578,7 @@ TEST(ModelGenerator, TheSearchCountsShownAnswerSetsUpToTheLimit) {
                            {.maxModels = c.maxModels, .flags = MG_MODEL_CHECK, .modelCallback = answerAsTold});
         mg.computeModels();
         EXPECT_EQ(reported, c.reported);
-        EXPECT_EQ(mg.printedAnswerSets(), c.shown);
+        EXPECT_EQ(mg.counts().printedAnswerSets(), c.shown);
     }
 
     // Under -wctrace the models reported before the optimum is known are not counted: the limit
@@ -600,14 +596,13 @@ TEST(ModelGenerator, TheSearchCountsShownAnswerSetsUpToTheLimit) {
                                   .levels = ground.maxLevel}});
     mg.computeModels();
     EXPECT_GE(reported, 1u);
-    EXPECT_EQ(mg.printedAnswerSets(), 0u);
-    ASSERT_TRUE(mg.bestModelUnproved());
-    mg.acceptBestModel();
-    mg.restoreBaseCost(COST_VECTOR(MGI::baseCost(mg).levelNumbers, 0));
+    EXPECT_EQ(mg.counts().printedAnswerSets(), 0u);
+    ASSERT_TRUE(mg.acceptUnprovedBestModel());
+    EXPECT_FALSE(mg.acceptUnprovedBestModel()) << "accepted once";
     uint32_t provisional = reported;
-    mg.computeModels();
+    mg.computeOptimalModels(COST_VECTOR(MGI::baseCost(mg).levelNumbers, 0));
     EXPECT_EQ(reported, provisional + 1);
-    EXPECT_EQ(mg.printedAnswerSets(), 1u);
+    EXPECT_EQ(mg.counts().printedAnswerSets(), 1u);
 }
 
 // An optimising search reports the models of the least cost, compared from the highest level
@@ -734,24 +729,25 @@ std::pair<MODEL, uint32_t> consequences(const std::string &program, const std::v
     for (const std::string &name : query) queryAtoms.push_back(atomNumber(name));
     MODEL answers;
     uint32_t seen = 0;
-    auto callback = [&](MODEL_GENERATOR *mg, INTERPRETATION *, TRUTH_ASSIGNMENT *model) {
+    auto callback = [&](FOUND_MODEL &model) {
         std::vector<GATOM_ID> open;
         if (brave) {
             for (size_t i = 0; i < query.size(); ++i)
-                if (model->isTrue(queryAtoms[i])) answers.insert(query[i]);
+                if (model.values().isTrue(queryAtoms[i])) answers.insert(query[i]);
             for (size_t i = 0; i < query.size(); ++i)
                 if (!answers.count(query[i])) open.push_back(queryAtoms[i]);
         } else {
             MODEL kept;
             for (size_t i = 0; i < query.size(); ++i)
-                if (model->isTrue(queryAtoms[i]) && (seen == 0 || answers.count(query[i]))) kept.insert(query[i]);
+                if (model.values().isTrue(queryAtoms[i]) && (seen == 0 || answers.count(query[i])))
+                    kept.insert(query[i]);
             answers = kept;
             for (size_t i = 0; i < query.size(); ++i)
                 if (answers.count(query[i])) open.push_back(queryAtoms[i]);
         }
         ++seen;
         if (open.empty()) return int(MODEL_STOP);
-        mg->excludeAnswerSetsWhere(open, !brave);
+        model.excludeAnswerSetsWhere(open, !brave);
         return int(MODEL_GO_ON);
     };
     RUN_OPTIONS options;

@@ -10,7 +10,7 @@
 #include "core/program.h"
 #include "grounding/ground_program.h"
 #include "support/option_values.h"
-#include "model_generator_insight.h"
+#include "found_model_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -22,7 +22,7 @@ GATOM_ID groundAtom(const char *predicate, std::vector<TERM> args, PREDICATE_KIN
 }
 
 std::string modelText(MODEL_OUTPUT &output, const ATOM_SETS *trueAtoms, const TRUTH_ASSIGNMENT *model) {
-    return capture([&](FILE *f) { printModel(output, f, trueAtoms, model); });
+    return capture([&](FILE *f) { printModel(output, f, trueAtoms, model ? model->values() : ATOM_VALUES()); });
 }
 
 // A MODEL_OUTPUT of the test's own, with settings the test changes.
@@ -89,30 +89,41 @@ TEST(ModelOutput, CautiousConsequencesShrinkAndStop) {
     used.program.queryIsGround = false;
     used.output.queryConsequences.reset();
 
-    std::vector<GRULE> rules;
-    std::vector<GCONSTRAINT> constraints;
-    std::vector<GWEAKCONSTRAINT> weak;
-    MODEL_GENERATOR mg(rules, constraints, weak, {.flags = MG_MODEL_CHECK});
+    SHOWN_MODELS shown;
     TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, VALUE_FALSE);
     m.setValue(q1, VALUE_TRUE);
     m.setValue(q2, VALUE_TRUE);
-    MGI::answerSetsComputed(mg) = 3;  // the collection starts whenever it is first needed
-    EXPECT_EQ(cautiousModelCallback(used.output, &mg, nullptr, &m), 1);
+    for (int i = 0; i < 3; ++i) shown.countShown();  // the collection starts whenever it is first needed
+    auto cautious = [&] {
+        FOUND_MODEL model = shown.of(m);
+        return cautiousModelCallback(used.output, model);
+    };
+    auto brave = [&] {
+        FOUND_MODEL model = shown.of(m);
+        return braveModelCallback(used.output, model);
+    };
+    // Each answer set that leaves answers asks the search to skip the answer sets that would keep
+    // them all (cautious) or add none (brave).
+    auto excluded = [&] { return std::make_pair(shown.callbacks.excludedAtoms(), shown.callbacks.excludedValue()); };
+    EXPECT_EQ(cautious(), 1);
+    EXPECT_EQ(excluded(), std::make_pair(std::vector<GATOM_ID>{q1, q2}, true));
     m.setValue(q2, VALUE_FALSE);
-    EXPECT_EQ(cautiousModelCallback(used.output, &mg, nullptr, &m), 1);
+    EXPECT_EQ(cautious(), 1);
+    EXPECT_EQ(excluded(), std::make_pair(std::vector<GATOM_ID>{q1}, true));
     EXPECT_TRUE(used.output.queryConsequences->isTrue(q1));
     EXPECT_FALSE(used.output.queryConsequences->isTrue(q2));
     m.setValue(q1, VALUE_FALSE);
     m.setValue(q2, VALUE_TRUE);
-    EXPECT_EQ(cautiousModelCallback(used.output, &mg, nullptr, &m), 0);  // nothing remains: stop, nothing shown
+    EXPECT_EQ(cautious(), 0);  // nothing remains: stop, nothing shown
 
     // Brave collects the union, also when its first call is not the first answer set.
     used.output.queryConsequences.reset();
     m.setValue(q1, VALUE_FALSE);
-    EXPECT_EQ(braveModelCallback(used.output, &mg, nullptr, &m), 1);
+    EXPECT_EQ(brave(), 1);
+    EXPECT_EQ(excluded(), std::make_pair(std::vector<GATOM_ID>{q1}, false));
     m.setValue(q1, VALUE_TRUE);
     m.setValue(q2, VALUE_FALSE);
-    EXPECT_EQ(braveModelCallback(used.output, &mg, nullptr, &m), 0);  // every instance is an answer: stop
+    EXPECT_EQ(brave(), 0);  // every instance is an answer: stop
     EXPECT_TRUE(used.output.queryConsequences->isTrue(q1));
     EXPECT_TRUE(used.output.queryConsequences->isTrue(q2));
     used.output.queryConsequences.reset();
@@ -122,20 +133,17 @@ TEST(ModelOutput, PlainCallbackShowsEachAnswerSet) {
     TEST_OUTPUT used;
     ATOM_SETS &EDB = used.program.EDB;
     EDB.clear();
-    std::vector<GRULE> rules;
-    std::vector<GCONSTRAINT> constraints;
-    std::vector<GWEAKCONSTRAINT> weak;
-    MODEL_GENERATOR mg(rules, constraints, weak,
-                       {.maxModels = 2, .flags = MG_MODEL_CHECK});
+    SHOWN_MODELS shown;
     TRUTH_ASSIGNMENT m(groundAtomTable.size(), 0u, VALUE_FALSE);
+    FOUND_MODEL model = shown.of(m);
     fflush(stdout);
     FILE *saved = stdout;
     char *buf = nullptr;
     size_t len = 0;
     stdout = open_memstream(&buf, &len);
-    EXPECT_EQ(modelCallback(used.output, &mg, nullptr, &m), MODEL_SHOWN | MODEL_GO_ON);
-    MGI::answerSetsPrinted(mg) = 1;  // as the search counts it
-    EXPECT_EQ(modelCallback(used.output, &mg, nullptr, &m), MODEL_SHOWN | MODEL_GO_ON);
+    EXPECT_EQ(modelCallback(used.output, model), MODEL_SHOWN | MODEL_GO_ON);
+    shown.countShown();  // as the search counts it
+    EXPECT_EQ(modelCallback(used.output, model), MODEL_SHOWN | MODEL_GO_ON);
     fclose(stdout);
     stdout = saved;
     EXPECT_EQ(std::string(buf, len), "{}\n\n{}\n");  // an empty line between two answer sets
@@ -174,7 +182,7 @@ TEST(ModelOutput, KeptTextFollowsEachAnswerSet) {
          {true, {}, "{kt_fact}"},
          {true, {pa, qb, list}, "{kt_fact, kt_p(a), kt_q(b), kt_r(x)}"}},
     };
-    auto noCallback = [](MODEL_GENERATOR *, INTERPRETATION *, TRUTH_ASSIGNMENT *) { return 1; };
+    auto noCallback = [](FOUND_MODEL &) { return 1; };
     for (auto &sequence : sequences) {
         EDB.clear();
         if (sequence[0].facts) EDB.insert(ATOM("kt_fact", std::vector<TERM>{}, PREDICATE_EDB));

@@ -23,6 +23,7 @@
 #include "input/parser.h"
 #include "solver/models/truth_assignment.h"
 #include "support/diagnostics.h"
+#include "found_model_fixture.h"
 
 namespace {
 
@@ -367,26 +368,33 @@ TEST_F(SecureCheckTest, TheMasksMarkActionsAndFluentsAndAbsurdityIsForbidden) {
 TEST_F(SecureCheckTest, APlanThatReachesTheGoalIsSecureAndRepeatsComeFromTheCachePerKind) {
     uint32_t checks = planning.run.secureCheckCount, hits = planning.run.planCacheHits;
     TRUTH_ASSIGNMENT done = assignment(true, true);
-    EXPECT_EQ(checkPlanSecurity(planning, done, 0), 1);
+    EXPECT_EQ(checkPlanSecurity(planning, done.values(), 0), 1);
     // The same actions with other fluents: the same plan, answered from the cache.
     TRUTH_ASSIGNMENT other = assignment(true, false);
-    EXPECT_EQ(checkPlanSecurity(planning, other, 0), 1);
+    EXPECT_EQ(checkPlanSecurity(planning, other.values(), 0), 1);
     EXPECT_EQ(planning.run.secureCheckCount - checks, 2u);
     EXPECT_EQ(planning.run.planCacheHits - hits, 1u);
     // The other check kind has a cache of its own.
-    EXPECT_EQ(checkPlanSecurity(planning, done, 1), 1);
+    EXPECT_EQ(checkPlanSecurity(planning, done.values(), 1), 1);
     EXPECT_EQ(planning.run.planCacheHits - hits, 1u);
-    EXPECT_EQ(planSecurityFilter(planning, nullptr, nullptr, &done), 1);
+    SHOWN_MODELS shown;
+    FOUND_MODEL candidate = shown.of(done);
+    EXPECT_EQ(planSecurityFilter(planning, candidate), 1);
+    EXPECT_TRUE(shown.callbacks.rejectedByValuesOf().empty());
 }
 
 TEST_F(SecureCheckTest, APlanWithoutTheActionIsNotSecureAndTheFilterRejectsIt) {
     TRUTH_ASSIGNMENT idle = assignment(false, false);
-    EXPECT_EQ(checkPlanSecurity(planning, idle, 1), 0);
-    EXPECT_EQ(planSecurityFilter(planning, nullptr, nullptr, &idle), 0);
+    EXPECT_EQ(checkPlanSecurity(planning, idle.values(), 1), 0);
+    SHOWN_MODELS shown;
+    FOUND_MODEL candidate = shown.of(idle);
+    EXPECT_EQ(planSecurityFilter(planning, candidate), 0);
+    // Every candidate with the same plan is rejected as well: the filter names the action atoms.
+    EXPECT_EQ(shown.callbacks.rejectedByValuesOf(), planning.run.actionAtoms);
     // Without the secure bit every candidate passes and nothing is checked.
     planning.settings.mode = PLANNING_OPTIMISTIC;
     uint32_t checks = planning.run.secureCheckCount;
-    EXPECT_EQ(planSecurityFilter(planning, nullptr, nullptr, &idle), 1);
+    EXPECT_EQ(planSecurityFilter(planning, candidate), 1);
     EXPECT_EQ(planning.run.secureCheckCount, checks);
 }
 
@@ -397,9 +405,9 @@ TEST_F(SecureCheckTest, EachPlanIsCheckedOnItsOwnByOneSearchKeptFromCheckToCheck
         SCOPED_TRACE(testing::Message() << "kind " << kind);
         // The same search answers both plans, in either order and again.
         for (int round = 0; round < 2; ++round) {
-            EXPECT_EQ(checkPlanSecurity(planning, done, kind), 1);
-            EXPECT_EQ(checkPlanSecurity(planning, idle, kind), 0);
-            EXPECT_EQ(checkPlanSecurity(planning, done, kind), 1);
+            EXPECT_EQ(checkPlanSecurity(planning, done.values(), kind), 1);
+            EXPECT_EQ(checkPlanSecurity(planning, idle.values(), kind), 0);
+            EXPECT_EQ(checkPlanSecurity(planning, done.values(), kind), 1);
         }
         const PLAN_CHECK_PROGRAM &p = planning.run.checkPrograms[kind];
         EXPECT_EQ(p.firstSwitch, static_cast<GATOM_ID>(groundAtomTable.size()));

@@ -56,8 +56,7 @@ CONSEQUENCES consequencesOf(const std::string &program, const std::vector<std::s
         for (uint32_t i = 0; i < run.ground.groundAtomCount; ++i)
             if (groundAtomTable[static_cast<GATOM_ID>(i)].predicate == queryPredicate) ++c.instances;
     bool headCycleFree = testHeadCycleFree(run);
-    runModelGenerator(run, headCycleFree, run.costBound, run.baseCost,
-                      [&](MODEL_GENERATOR &mg) { c.computed = mg.computedAnswerSets(); });
+    c.computed = runModelGenerator(run, headCycleFree, run.costBound, run.baseCost);
     std::istringstream lines(capture([&run](FILE *f) { printQueryAnswers(f, run.program, run.output.queryConsequences.get()); }));
     for (std::string line; std::getline(lines, line);) c.answers.insert(line);
     return c;

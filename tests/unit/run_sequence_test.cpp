@@ -56,7 +56,7 @@ std::set<std::set<std::string>> answerSetsOf(const std::string &program, std::ve
         runBeforeModelGenerationHook(run);
         bool headCycleFree = testHeadCycleFree(run);
         EXPECT_FALSE(run.ground.groundRules.empty()) << "a program that grounding decides ends the process";
-        runModelGenerator(run, headCycleFree, run.costBound, run.baseCost, nullptr);
+        runModelGenerator(run, headCycleFree, run.costBound, run.baseCost);
     }
     fclose(stdout);
     stdout = saved;

@@ -12,9 +12,10 @@
 // (`costFailsBest`, `bestCostSoFar`) to fail or to force the last literal of a weak constraint.
 // Without weak-constraint levels the optimum is known from the start and no cost ever fails.
 //
-// Which models a callback is shown follows from the same state (`modelToReport`): every model
-// when models are not weighed; while optimising, the best model once its cost is known to be
-// optimal, or every improving one under -wctrace or -costbound=.
+// Whether a callback is shown the model just found follows from the same state (`reportsModel`):
+// every model when models are not weighed; while optimising, the best model once its cost is
+// known to be optimal, or every improving one under -wctrace or -costbound=. An accepted model is
+// the best one, so the model shown is always the one just found.
 #ifndef QUARN_SOLVER_COST_OPTIMISATION_H
 #define QUARN_SOLVER_COST_OPTIMISATION_H
 
@@ -73,12 +74,14 @@ public:
     const COST_VECTOR *bestCostSoFar() const { return hasBestCost ? &bestCost : nullptr; }
     bool costFailsBest(const COST_VECTOR &cost) const;
 
-    // An accepted model: it becomes the best model, and its cost the best cost while optimising.
-    // True when its cost is known to be optimal, so that it counts as an answer set computed.
-    bool modelFound(const TRUTH_ASSIGNMENT &a);
-    // The model a callback is shown for `a` just found: `a` itself when models are not weighed,
-    // the stored best model while optimising when it may be shown, none otherwise.
-    TRUTH_ASSIGNMENT *modelToReport(TRUTH_ASSIGNMENT &a) const;
+    // An accepted model with these values and this cost: it becomes the best model (kept where
+    // models are weighed), and its cost the best cost while optimising. True when its cost is
+    // known to be optimal, so that it counts as an answer set computed.
+    bool modelFound(ATOM_VALUES values, const COST_VECTOR &cost);
+    // Whether a callback is shown the model just found: always when models are not weighed,
+    // otherwise once its cost is known to be optimal, or while optimising under -wctrace or
+    // -costbound=.
+    bool reportsModel() const { return !groundWeakConstraints || optimumKnown || wcTrace || costBoundGiven; }
     // While optimising, a model's cost becomes the bound the next models must beat.
     bool optimising() const { return !optimumKnown; }
 
@@ -92,7 +95,7 @@ public:
     bool tracesImprovements() const { return wcTrace; }
     // The best model found, or none; whether it is optimal without the search having proved it
     // (the caller adds that the search was not stopped); its acceptance as optimal.
-    TRUTH_ASSIGNMENT *bestModelSoFar() const { return bestModel.get(); }
+    const TRUTH_ASSIGNMENT *bestModelSoFar() const { return bestModel.get(); }
     bool bestModelUnproved() const { return bestModel && !optimumKnown; }
     void acceptBestModel() { optimumKnown = true; }
 
@@ -115,23 +118,18 @@ private:
     bool optimumKnown;
 };
 
-// Once per answer set of an enumeration: inline, as the search's own step was.
-inline bool COST_OPTIMISATION::modelFound(const TRUTH_ASSIGNMENT &a) {
-    if (!optimumKnown) bestCost.assignValues(a.levelCosts);
-    if (!bestModel)
-        bestModel = std::make_unique<TRUTH_ASSIGNMENT>(a);
-    else
-        *bestModel = a;
+// Once per answer set of an enumeration: inline, as the search's own step was. Without weak
+// constraints nobody asks for the best model, and an enumeration copies no answer set.
+inline bool COST_OPTIMISATION::modelFound(ATOM_VALUES values, const COST_VECTOR &cost) {
+    if (!optimumKnown) bestCost.assignValues(cost);
+    if (!optimumKnown || weighsModels()) {
+        if (!bestModel) bestModel = std::make_unique<TRUTH_ASSIGNMENT>();
+        bestModel->assign(values, cost);
+    }
     if (optimumKnown) return true;
-    if (compareCosts(a.levelCosts, base) != 0) return false;
+    if (compareCosts(cost, base) != 0) return false;
     optimumKnown = true;
     return true;
-}
-
-inline TRUTH_ASSIGNMENT *COST_OPTIMISATION::modelToReport(TRUTH_ASSIGNMENT &a) const {
-    if (!groundWeakConstraints) return &a;
-    if (!optimumKnown && !wcTrace && !costBoundGiven) return nullptr;
-    return bestModel.get();
 }
 
 #endif

@@ -4,10 +4,10 @@
 // (solver/search/assignment.h): VALUE_TRUE, VALUE_FALSE, or VALUE_FREE while undecided (in a
 // partial interpretation). Whoever reads a candidate or a model reads it through an ATOM_VALUES,
 // a view of value bytes by literal: the search's assignment itself, where the values are read
-// while the search stands still (the model checker, the stability check), or a TRUTH_ASSIGNMENT,
-// which keeps the same bytes where a model is handed on or must outlive the assignment (the
-// model the callbacks are shown, the best model of an optimising search, the answers collected
-// over the answer sets).
+// while the search stands still (the model checker, the stability check, the candidate filter and
+// the model callbacks), or a TRUTH_ASSIGNMENT, which keeps the same bytes where a model must
+// outlive the assignment (the best model of an optimising search, the answers collected over the
+// answer sets).
 //
 // Costs are fixed-point (weights times 1000) and held in 64 bits, so that many violations never
 // wrap into a cheaper-looking cost; they are printed in the system's usual form.
