@@ -310,7 +310,7 @@ void CHOOSER::measure(const SEARCH_CORE &core, uint32_t from, HEURISTIC_VALUE &i
     int64_t *c = into.counters;
     std::fill(c, c + HV_COUNTERS, 0);
     const bool costs = into.hasCosts;
-    if (costs) into.satisfiedWeight.fill(0);
+    if (costs) into.satisfiedWeight.setEvery(0);
     const ASSIGNMENT &a = core.assignment();
     const uint32_t to = a.trailSize();
     for (uint32_t i = from; i < to; ++i) {

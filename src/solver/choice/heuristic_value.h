@@ -51,8 +51,8 @@ struct HEURISTIC_VALUE {
 
     void reset() {
         for (int64_t &c : counters) c = 0;
-        cost.fill(0);
-        satisfiedWeight.fill(0);
+        cost.setEvery(0);
+        satisfiedWeight.setEvery(0);
     }
     // Two cost vectors over the given level numbers, all 0.
     void allocateCosts(const std::vector<uint32_t> &levelNumbers) {

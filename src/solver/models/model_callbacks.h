@@ -79,19 +79,19 @@ public:
     explicit FOUND_MODEL(INTERPRETATION *trueAtoms) : shownWith(trueAtoms) {}
     FOUND_MODEL(INTERPRETATION *trueAtoms, ATOM_VALUES values, const COST_VECTOR &cost, MODEL_CALLBACKS &callbacks,
                 const COST_OPTIMISATION &costs)
-        : MODEL_COUNTS(callbacks, costs), shownWith(trueAtoms), atomValues(values), levelCosts(&cost),
+        : MODEL_COUNTS(callbacks, costs), shownWith(trueAtoms), modelValues(values), levelCosts(&cost),
           requests(&callbacks) {}
 
     // Whether a search found the model; not for the interpretation that grounding decided alone.
     bool fromSearch() const { return requests != nullptr; }
     // Whether it has the atoms' values: not the interpretation that grounding decided alone, nor
     // the best model of a search that kept none.
-    bool hasValues() const { return atomValues.byLiteral() != nullptr; }
+    bool hasValues() const { return modelValues.byLiteral() != nullptr; }
     // What grounding found true (none in the checks of the front-ends' own searches).
     INTERPRETATION *trueAtoms() const { return shownWith; }
     // The atoms' values (none without a search) and the cost per weak-constraint level (only
     // from a search).
-    const ATOM_VALUES &values() const { return atomValues; }
+    const ATOM_VALUES &values() const { return modelValues; }
     const COST_VECTOR &cost() const { return *levelCosts; }
 
     // A callback that lets the search go on may narrow what is left of it: no later answer set of
@@ -111,7 +111,7 @@ public:
 
 private:
     INTERPRETATION *shownWith;
-    ATOM_VALUES atomValues;
+    ATOM_VALUES modelValues;
     const COST_VECTOR *levelCosts = nullptr;
     MODEL_CALLBACKS *requests = nullptr;
 };
@@ -124,15 +124,15 @@ using CANDIDATE_FILTER = std::function<int(FOUND_MODEL &candidate)>;
 
 class MODEL_CALLBACKS {
 public:
-    MODEL_CALLBACKS(MODEL_CALLBACK modelCallback, CANDIDATE_FILTER candidateFilter, INTERPRETATION *trueAtoms,
+    MODEL_CALLBACKS(MODEL_CALLBACK callback, CANDIDATE_FILTER filter, INTERPRETATION *trueAtoms,
                     uint32_t maxModels, const COST_OPTIMISATION &costs)
-        : modelCallback(std::move(modelCallback)), candidateFilter(std::move(candidateFilter)), shownWith(trueAtoms),
+        : onModel(std::move(callback)), onCandidate(std::move(filter)), shownWith(trueAtoms),
           maxModels(maxModels), costs(costs) {}
 
     // What grounding found true, handed to every call (and printed with the consequences).
     INTERPRETATION *trueAtoms() const { return shownWith; }
-    bool showsModels() const { return modelCallback != nullptr; }
-    bool filtersCandidates() const { return candidateFilter != nullptr; }
+    bool showsModels() const { return onModel != nullptr; }
+    bool filtersCandidates() const { return onCandidate != nullptr; }
     // The counts as the callbacks see them.
     MODEL_COUNTS counts() const { return MODEL_COUNTS(*this, costs); }
 
@@ -142,7 +142,7 @@ public:
         rejectionAtoms.clear();
         FOUND_MODEL candidate(shownWith, values, cost, *this, costs);
         if (timed) timer.start();
-        int accepted = candidateFilter(candidate);
+        int accepted = onCandidate(candidate);
         if (timed) timer.stop();
         return accepted != 0;
     }
@@ -152,10 +152,10 @@ public:
 
     // The model callback's answer for a model; MODEL_STOP without a callback.
     int show(ATOM_VALUES values, const COST_VECTOR &cost) {
-        if (!modelCallback) return MODEL_STOP;
+        if (!onModel) return MODEL_STOP;
         FOUND_MODEL model(shownWith, values, cost, *this, costs);
         if (timed) timer.start();
-        int answer = modelCallback(model);
+        int answer = onModel(model);
         if (timed) timer.stop();
         return answer;
     }
@@ -187,8 +187,8 @@ public:
 private:
     friend class FOUND_MODEL;
 
-    MODEL_CALLBACK modelCallback;
-    CANDIDATE_FILTER candidateFilter;
+    MODEL_CALLBACK onModel;
+    CANDIDATE_FILTER onCandidate;
     INTERPRETATION *shownWith;
     const uint32_t maxModels;  // the -n= limit on the answer sets shown, 0 for none
     const COST_OPTIMISATION &costs;

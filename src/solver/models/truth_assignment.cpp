@@ -17,7 +17,7 @@ int32_t COST_VECTOR::indexOfLevel(uint32_t level) const {
     return static_cast<int32_t>(it - levelNumbers.begin());
 }
 
-void COST_VECTOR::fill(uint64_t v) { std::fill(values.begin(), values.end(), v); }
+void COST_VECTOR::setEvery(uint64_t v) { std::fill(values.begin(), values.end(), v); }
 
 void COST_VECTOR::assignValues(const COST_VECTOR &other) {
     for (uint32_t i = 0; i < levels && i < other.levels; ++i) values[i] = other.values[i];

@@ -74,7 +74,7 @@ struct COST_VECTOR {
     // The index of a level number, -1 when the vector does not cover it.
     int32_t indexOfLevel(uint32_t level) const;
     // Sets every entry to `v`, keeping the levels.
-    void fill(uint64_t v);
+    void setEvery(uint64_t v);
     // Takes the entries of `other`, which covers the same levels.
     void assignValues(const COST_VECTOR &other);
 };
