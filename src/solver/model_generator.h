@@ -195,6 +195,7 @@ private:
     bool resolveConflict();
     bool flipChoice();
     bool propagateAsserted();
+    bool growCounters();
     void backjump(uint32_t target);
     void preferExcludedChange();
     void keepBestPhases();

@@ -62,9 +62,21 @@ void MODEL_GENERATOR::search() {
             // next stretch of phases (CHOOSER::rephase).
             if (!longRun && costs.weighsGroundModels()) chooser->rephase();
             if (leaveExcluded) chooser->takePreferredPhases();
+            if (core.decisionLevel() == 0 && !growCounters()) return;
             if (!propagateAsserted()) return;
         }
     }
+}
+
+// At level 0 after a restart: the counts whose reasons keep taking part in contradictions grow
+// their counters (AGGREGATE_PROPAGATION::growCounters). False when the run became inconsistent.
+bool MODEL_GENERATOR::growCounters() {
+    const uint64_t conflicts = core.statistics().conflicts;
+    if (conflicts == 0) return true;
+    MG_VARIABLE first = core.variableCount();
+    bool consistent = aggregates.growCounters(core, conflicts);
+    if (core.variableCount() != first) core.settleAdded(first);
+    return consistent;
 }
 
 // What a contradiction or a flipped choice asserted is propagated; a contradiction there is

@@ -551,3 +551,57 @@ TEST(AggregatePropagation, UndoRestoresTheRunningValuesOfEachLevel) {
         }
     }
 }
+
+// A #count that has grown its counter is decided by the counter's nogoods alone: over every subset
+// of its guessed elements (grounding counting some of them already), decided one element a level
+// after the aggregate atom g was given a value (or with g left free), propagation meets a
+// contradiction exactly when g's value is not the one its elements give it, and otherwise gives g
+// that value by the nogoods, without an inference of the aggregate propagation.
+TEST(AggregatePropagation, AGrownCounterDecidesTheCountByItsNogoods) {
+    struct {
+        const char *what;
+        int n;
+        int32_t groundedTrue, lower, upper;
+    } cases[] = {
+        {"at most 2", 5, 0, INT32_MIN, 2},
+        {"at least 3", 5, 0, 3, INT32_MAX},
+        {"between 2 and 3", 5, 0, 2, 3},
+        {"exactly 4 of 4", 4, 0, 4, 4},
+        {"between 3 and 4 with one counted by grounding", 5, 1, 3, 4},
+        {"at least 5 of 5", 5, 0, 5, INT32_MAX},
+    };
+    for (const auto &c : cases) {
+        for (int gValue : {-1, 0, 1}) {  // g false, free, true
+            SCOPED_TRACE(std::string(c.what) + " g " + std::to_string(gValue));
+            for (uint32_t subset = 0; subset < (1u << c.n); ++subset) {
+                std::vector<std::pair<int32_t, std::string>> elements;
+                for (int i = 0; i < c.n; ++i) elements.push_back({i, std::string("e").append(std::to_string(i))});
+                GROUND_PROGRAM ground;
+                GATOM_ID g = loadGuessedAggregate(ground, AGGREGATE_COUNT, elements, c.lower, c.upper, FREE);
+                groundAtomTable[g].aggregate()->getFunction()->lower = c.groundedTrue;
+                PROPAGATION p(ground);
+                ASSERT_TRUE(p.consistent);
+                MG_VARIABLE first = p.core.variableCount();
+                ASSERT_TRUE(p.aggregates.growCounters(p.core, 0));
+                p.core.settleAdded(first);
+                ASSERT_EQ(p.aggregates.grownCounts(), 1u);
+                ASSERT_TRUE(p.core.propagate());
+                int64_t count = c.groundedTrue + __builtin_popcount(subset);
+                bool holds = count >= c.lower && count <= c.upper;
+                bool consistent = true;
+                if (gValue != 0) consistent = p.step({literalOf(static_cast<MG_VARIABLE>(g), gValue < 0)});
+                for (int i = 0; consistent && i < c.n; ++i) {
+                    MG_LITERAL e = literalOf(atomNumber(std::string("e").append(std::to_string(i))), !(subset & (1u << i)));
+                    if (p.core.isTrue(e)) continue;
+                    consistent = !p.core.isFalse(e) && p.step({e});
+                }
+                EXPECT_EQ(consistent, gValue == 0 || holds == (gValue > 0)) << subset;
+                if (!consistent) continue;
+                EXPECT_EQ(p.core.isTrue(literalOf(static_cast<MG_VARIABLE>(g), !holds)), true) << subset;
+                const ASSIGNMENT &a = p.core.assignment();
+                for (uint32_t i = 0; i < a.trailSize(); ++i)
+                    EXPECT_FALSE(byPropagator(a.reasonOf(variableOf(a.trailAt(i))))) << subset;
+            }
+        }
+    }
+}

@@ -61,9 +61,9 @@ constexpr int32_t NONE_ABOVE = INT32_MAX;
 
 // A #count over n guessed elements (some of them counted already by grounding), required or
 // forbidden by a constraint: the counts whose guards need a count of 1 become an atom with a rule
-// per element, those that need 3 or more a counter, those whose constraint forbids two true
-// elements one constraint per pair (no rules), and the others stay aggregates; either way the
-// answer sets are exactly those whose count meets the constraint.
+// per element, those that need 2 and whose constraint forbids two true elements one constraint per
+// pair (no rules), and the others stay aggregates, those that need 3 or more among them, whatever
+// their height; either way the answer sets are exactly those whose count meets the constraint.
 TEST(AggregateTranslation, CountsAsRulesKeepTheAnswerSets) {
     enum { KEPT, RULES, PAIRS };
     struct {
@@ -75,15 +75,15 @@ TEST(AggregateTranslation, CountsAsRulesKeepTheAnswerSets) {
         bool followed;         // the elements are atoms with one rule "x :- e."
         int translated;
     } cases[] = {
-        {"at least 3", 5, 0, 3, NONE_ABOVE, false, false, RULES},
-        {"at most 2", 5, 0, NONE_BELOW, 2, false, false, RULES},
-        {"between 2 and 3", 5, 0, 2, 3, false, false, RULES},
-        {"between 2 and 3, forbidden", 5, 0, 2, 3, true, false, RULES},
-        {"at least 3, forbidden", 5, 0, 3, NONE_ABOVE, true, false, RULES},
-        {"at most 2, forbidden", 6, 0, NONE_BELOW, 2, true, false, RULES},
-        {"exactly 4 of 4", 4, 0, 4, 4, false, false, RULES},
-        {"grounding's true ones taken off", 5, 2, 4, 5, false, false, RULES},
-        {"counted through the elements' body atoms", 5, 0, 2, 3, false, true, RULES},
+        {"at least 3", 5, 0, 3, NONE_ABOVE, false, false, KEPT},
+        {"at most 2", 5, 0, NONE_BELOW, 2, false, false, KEPT},
+        {"between 2 and 3", 5, 0, 2, 3, false, false, KEPT},
+        {"between 2 and 3, forbidden", 5, 0, 2, 3, true, false, KEPT},
+        {"at least 3, forbidden", 5, 0, 3, NONE_ABOVE, true, false, KEPT},
+        {"at most 2, forbidden", 6, 0, NONE_BELOW, 2, true, false, KEPT},
+        {"exactly 4 of 4", 4, 0, 4, 4, false, false, KEPT},
+        {"grounding's true ones taken off", 5, 2, 4, 5, false, false, KEPT},
+        {"counted through the elements' body atoms", 5, 0, 2, 3, false, true, KEPT},
         {"at least 1", 5, 0, 1, NONE_ABOVE, false, false, RULES},
         {"at least 1, forbidden", 5, 0, 1, NONE_ABOVE, true, true, RULES},
         {"none", 5, 0, NONE_BELOW, 0, false, false, RULES},
@@ -235,7 +235,7 @@ TEST(AggregateTranslation, AggregatesOfRulesAndWeakConstraintsStay) {
     std::vector<std::pair<int32_t, std::string>> bs = {{1, "b1"}, {2, "b2"}, {3, "b3"}, {4, "b4"}};
     GATOM_ID inRule = addAggregateAtom(AGGREGATE_COUNT, as, 3, NONE_ABOVE);
     GATOM_ID inWeak = addAggregateAtom(AGGREGATE_COUNT, bs, 3, NONE_ABOVE);
-    GATOM_ID alone = addAggregateAtom(AGGREGATE_COUNT, as, NONE_BELOW, 2);
+    GATOM_ID alone = addAggregateAtom(AGGREGATE_COUNT, as, 1, NONE_ABOVE);
     GBODY ruleBody;
     ruleBody.add(GLITERAL(inRule, false));
     ground.groundRules.emplace_back(std::vector<GATOM_ID>{atomNumber("many")}, std::move(ruleBody), true);
@@ -255,22 +255,11 @@ TEST(AggregateTranslation, AggregatesOfRulesAndWeakConstraintsStay) {
     EXPECT_GE(static_cast<uint32_t>(ground.groundConstraints[2].body.literals[0].atom), groundAtomTable.size());
 }
 
-// The counter grows with the elements times the height the guards need, so a count becomes rules
-// only up to COUNT_TRANSLATION_MOST_HEIGHT: its auxiliary atoms stay within that many per element,
-// and a higher bound (a third of the nodes of a balanced colouring) keeps the aggregate.
-TEST(AggregateTranslation, TheCounterStaysLinearInTheElements) {
+// A count that needs a high count (a third of the nodes of a balanced colouring) stays an aggregate
+// and adds no atom, as do those that need 3.
+TEST(AggregateTranslation, CountsThatNeedThreeOrMoreStayWhole) {
     const int n = 300;
-    struct {
-        int32_t lo, hi;
-        bool translated;
-    } cases[] = {
-        {static_cast<int32_t>(COUNT_TRANSLATION_MOST_HEIGHT), NONE_ABOVE, true},
-        {static_cast<int32_t>(COUNT_TRANSLATION_MOST_HEIGHT) + 1, NONE_ABOVE, false},
-        {NONE_BELOW, static_cast<int32_t>(COUNT_TRANSLATION_MOST_HEIGHT) - 1, true},
-        {NONE_BELOW, static_cast<int32_t>(COUNT_TRANSLATION_MOST_HEIGHT), false},
-        {n / 3, NONE_ABOVE, false},
-    };
-    for (const auto &c : cases) {
+    for (int32_t lo : {3, n / 3, n - 1}) {
         GROUND_PROGRAM ground;
         std::string text;
         std::vector<std::pair<int32_t, std::string>> elements;
@@ -279,13 +268,14 @@ TEST(AggregateTranslation, TheCounterStaysLinearInTheElements) {
             elements.push_back({i, atomName("e", i)});
         }
         loadGroundProgram(ground, text);
-        GATOM_ID g = addAggregateAtom(AGGREGATE_COUNT, elements, c.lo, c.hi);
+        GATOM_ID g = addAggregateAtom(AGGREGATE_COUNT, elements, lo, NONE_ABOVE);
         GBODY body;
         body.add(GLITERAL(g, true));
         ground.groundConstraints.emplace_back(std::move(body));
         AGGREGATE_TRANSLATION translation = translateCountAggregates(ground);
-        EXPECT_EQ(translation.translatedAtoms, c.translated ? 1u : 0u) << c.lo << " " << c.hi;
-        EXPECT_LE(translation.auxiliaryAtoms, uint64_t(COUNT_TRANSLATION_MOST_HEIGHT) * n + 1) << c.lo << " " << c.hi;
+        EXPECT_EQ(translation.translatedAtoms, 0u) << lo;
+        EXPECT_EQ(translation.auxiliaryAtoms, 0u) << lo;
+        EXPECT_TRUE(translation.aggregatesLeft) << lo;
     }
 }
 

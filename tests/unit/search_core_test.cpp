@@ -290,6 +290,9 @@ TEST(SearchCore, ListenersHearOfTheSearchsWorkInOrder) {
             events.push_back(e);
         }
         void restarted() override { events.push_back("restarted"); }
+        void variablesAdded(MG_VARIABLE first, MG_VARIABLE end) override {
+            events.push_back("added " + std::to_string(first) + " to " + std::to_string(end));
+        }
     } recorder;
     SEARCH_CORE core;
     core.reset(5);
@@ -318,4 +321,16 @@ TEST(SearchCore, ListenersHearOfTheSearchsWorkInOrder) {
     const std::vector<std::string> expected = {"conflict",    "met 0 1 2 3 4", "learned 2 on 2",
                                                freedAtLevel2, "freed 0 2",     "restarted"};
     EXPECT_EQ(recorder.events, expected);
+
+    // Variables and nogoods added at level 0 after the restart: the listeners hear of the
+    // variables, and the new nogoods propagate beside the old ones.
+    MG_VARIABLE x = core.addVariable(), y = core.addVariable();
+    ASSERT_TRUE(core.addNogood({b, negativeLiteral(x)}));
+    ASSERT_TRUE(core.addNogood({positiveLiteral(x), positiveLiteral(y)}));
+    core.settleAdded(x);
+    EXPECT_EQ(recorder.events.back(), "added 5 to 7");
+    ASSERT_TRUE(core.propagate());
+    core.decide(b);
+    ASSERT_TRUE(core.propagate());
+    for (MG_LITERAL l : {d, e, positiveLiteral(x), negativeLiteral(y)}) EXPECT_TRUE(core.isTrue(l)) << l;
 }

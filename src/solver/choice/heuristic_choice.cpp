@@ -56,6 +56,17 @@ void CHOOSER::startRun(SEARCH_CORE &core, const CHOICE_PROGRAM &program, bool se
     core.addListener(this);
 }
 
+void CHOOSER::variablesAdded(MG_VARIABLE first, MG_VARIABLE end) {
+    target.resize(end, VALUE_FREE);
+    founding.resize(end, 0);
+    phase.resize(end, VALUE_FALSE);
+    if (!best.empty()) best.resize(end, VALUE_FREE);
+    for (MG_VARIABLE v = first; v < end; ++v) activity.add(true);
+    // The root look-ahead's counts and the weak constraints' lists are per literal.
+    if (!counts.empty()) counts.resize(size_t(2) * end, LITERAL_COUNTS());
+    if (!weakStart.empty()) weakStart.resize(size_t(2) * end + 1, weakStart.back());
+}
+
 void CHOOSER::release() {
     dropRootState();
     parts = CHOICE_PROGRAM();

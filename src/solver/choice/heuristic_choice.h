@@ -50,10 +50,10 @@
 // - Restarts alternate focused and stable phases (solver/search/restart_policy.h).
 // - The look-ahead runs at the root only, within the budget above: at every level it cost two to
 //   three orders of magnitude where it kept choosing (closed knight's tours).
-// - The one rewriting the search depends on, counts in constraints as rules, applies to every
-//   count whose guards need a height of 3 to 64 (solver/translation/aggregate_translation.h), so
-//   its size stays linear in the elements; a count propagated as a whole learns far weaker
-//   nogoods where its bound is low.
+// - A count propagated as a whole learns far weaker nogoods where its bound is tight: one whose
+//   reasons keep taking part in contradictions grows its counter's variables during the search
+//   (solver/propagators/aggregate_propagation.h), and they join the activity order with the
+//   phase false, as atoms have (variablesAdded).
 // Under -OH-, and for a caller that asks for it (SEARCH_CONFIG::ruleOrderChoice: many small programs
 // searched once each), there is no look-ahead: the chooser takes the first open literal in rule
 // order, from the rule of its last choice on: of the first open rule, an undecided atom under
@@ -174,6 +174,10 @@ public:
             activity.insert(v);
         }
     }
+
+    // Variables added during the search enter the activity order, with the value false as their
+    // phase, as atoms have.
+    void variablesAdded(MG_VARIABLE first, MG_VARIABLE end) override;
 
     // Items of the program's size per unit of look-ahead work, and the least a root may spend. A look-ahead
     // costs besides its literals about as much as propagating LOOKAHEAD_WORK_PER_PROBE more (the

@@ -66,6 +66,10 @@ void AGGREGATE_PROPAGATION::startRun(SEARCH_CORE &core, uint32_t functions) {
     // function is settled once.
     changes.reserve(4 * aggregateElementAtom.size() + functionState.size() + 64);
     initialPending = true;
+    explained.assign(functionState.size(), 0);
+    grown.assign(functionState.size(), 0);
+    grownCountCount = 0;
+    counterVariableCount = 0;
 
     // The watches: both values of every element of a propagated function, and of every used
     // aggregate atom of one.
@@ -107,6 +111,8 @@ void AGGREGATE_PROPAGATION::release() {
     aggregateLeast = {};
     aggregateGreatest = {};
     decidedOrder = {};
+    explained = {};
+    grown = {};
     aggregateElementStart = {};
     aggregateElementValue = {};
     aggregateElementAtom = {};
@@ -930,6 +936,7 @@ void AGGREGATE_PROPAGATION::reason(const SEARCH_CORE &core, MG_LITERAL literal, 
     GATOM_ID g = static_cast<GATOM_ID>(data >> 2);
     uint32_t side = data & 3;
     uint32_t f = aggregateFunctionOf[g];
+    ++explained[f];
     MG_VARIABLE x = variableOf(literal);
     uint32_t before = a.isTrue(literal) ? a.positionOf(x) : UINT32_MAX;
     bool own = x == static_cast<MG_VARIABLE>(g);
@@ -1172,5 +1179,104 @@ bool AGGREGATE_PROPAGATION::aggregatesHold(const SEARCH_CORE &core) const {
         }
         if ((assignedVerdict(a, atom) == AGGREGATE_HOLDS) != a.isTrue(trueLiteral(atom))) return false;
     }
+    return true;
+}
+
+bool AGGREGATE_PROPAGATION::growCounters(SEARCH_CORE &core, uint64_t conflicts) {
+    for (uint32_t f = 0; f < functionState.size(); ++f) {
+        if (grown[f] || functionState[f].type != AGGREGATE_COUNT || explained[f] < conflicts) continue;
+        grown[f] = 1;
+        if (!growCounter(core, f)) return false;
+    }
+    return true;
+}
+
+// The counter of #count f (see the header), when its guards need a count of 2 or more.
+bool AGGREGATE_PROPAGATION::growCounter(SEARCH_CORE &core, uint32_t f) {
+    const uint32_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
+    const int64_t n = end - begin;
+    const int64_t base = aggregateGrounded[f];
+    // The height: the highest count any atom's guards read.
+    int64_t height = 0;
+    for (uint32_t k = functionAtomStart[f]; k < functionAtomStart[f + 1]; ++k) {
+        GATOM_ID g = functionAtoms[k];
+        int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
+        if (lo != INT64_MIN) lo -= base;
+        if (hi != INT64_MAX) hi -= base;
+        if (hi < lo || lo > n || hi < 0) continue;
+        if (hi < n) height = std::max(height, hi + 1);
+        if (lo > 0) height = std::max(height, lo);
+    }
+    // A count that needs 1 gains nothing (its reasons are the clause "one of the elements"); the
+    // variables' literals must stay numbers the search can hold.
+    if (height < 2 || uint64_t(n) * uint64_t(height) >= (uint64_t(1) << 30) - core.variableCount()) return true;
+    const uint32_t m = static_cast<uint32_t>(height);
+    // c(i, j) for the row i being built (`row`) and the one before (`last`): the variable, or
+    // NONE past the row's end.
+    constexpr MG_VARIABLE NONE = UINT32_MAX;
+    std::vector<MG_VARIABLE> last(m + 1, NONE), row(m + 1, NONE);
+    std::vector<MG_LITERAL> nogood;
+    auto add = [&](std::initializer_list<MG_LITERAL> literals) {
+        nogood.assign(literals);
+        return core.addNogood(nogood);
+    };
+    for (int64_t i = 1; i <= n; ++i) {
+        const MG_LITERAL e = trueLiteral(aggregateElementAtom[begin + static_cast<uint32_t>(i) - 1]);
+        const uint32_t top = static_cast<uint32_t>(std::min<int64_t>(i, m));
+        for (uint32_t j = 1; j <= top; ++j) {
+            MG_VARIABLE c = row[j] = core.addVariable();
+            ++counterVariableCount;
+            const MG_LITERAL cTrue = positiveLiteral(c), cFalse = negativeLiteral(c);
+            // c(i-1, j) -> c(i, j); c(i, j) -> c(i-1, j) or e_i.
+            if (last[j] != NONE) {
+                if (!add({positiveLiteral(last[j]), cFalse})) return false;
+                if (!add({cTrue, negativeLiteral(last[j]), complementOf(e)})) return false;
+            } else if (!add({cTrue, complementOf(e)})) {
+                return false;
+            }
+            // c(i-1, j-1) and e_i -> c(i, j); c(i, j) -> c(i-1, j) or c(i-1, j-1).
+            if (j == 1) {
+                if (!add({e, cFalse})) return false;
+            } else {
+                if (!add({positiveLiteral(last[j - 1]), e, cFalse})) return false;
+                if (last[j] != NONE) {
+                    if (!add({cTrue, negativeLiteral(last[j]), negativeLiteral(last[j - 1])})) return false;
+                } else if (!add({cTrue, negativeLiteral(last[j - 1])})) {
+                    return false;
+                }
+            }
+        }
+        last.swap(row);
+    }
+    // Each aggregate atom holds exactly when c(n, lo) does and c(n, hi + 1) does not. One whose
+    // guards the elements cannot move holds or fails from level 0 on; should it still be open, the
+    // count's own propagation stays to decide it.
+    bool allTied = true;
+    for (uint32_t k = functionAtomStart[f]; k < functionAtomStart[f + 1]; ++k) {
+        GATOM_ID g = functionAtoms[k];
+        int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
+        if (lo != INT64_MIN) lo -= base;
+        if (hi != INT64_MAX) hi -= base;
+        const bool needLow = lo > 0, needHigh = hi < n;
+        if (hi < lo || lo > n || hi < 0 || (!needLow && !needHigh)) {
+            if (core.isFree(static_cast<MG_VARIABLE>(g))) allTied = false;
+            continue;
+        }
+        const MG_LITERAL gTrue = trueLiteral(g), gFalse = falseLiteral(g);
+        const MG_LITERAL atLeast = needLow ? positiveLiteral(last[static_cast<uint32_t>(lo)]) : 0;
+        const MG_LITERAL beyond = needHigh ? positiveLiteral(last[static_cast<uint32_t>(hi + 1)]) : 0;
+        if (needLow && !add({gTrue, complementOf(atLeast)})) return false;
+        if (needHigh && !add({gTrue, beyond})) return false;
+        if (needLow && needHigh) {
+            if (!add({gFalse, atLeast, complementOf(beyond)})) return false;
+        } else if (!add({gFalse, needLow ? atLeast : complementOf(beyond)})) {
+            return false;
+        }
+    }
+    // The counter decides the count's atoms from now on: its propagation, whose reasons name the
+    // counter's variables, is the only one (the count's own would draw the same inferences
+    // first, with reasons that name only elements). At level 0 nothing restores the mark.
+    if (allTied) functionState[f].settled = 1;
+    ++grownCountCount;
     return true;
 }

@@ -22,6 +22,9 @@
 // back when an element leaves the undecided ones, and negative elements make its extremes depend
 // on which of them are taken. Its range over all completions is recomputed from the assignment by
 // one scan of its elements whenever one of them is decided.
+//
+// A #count whose reasons keep taking part in the search's contradictions grows, at a restart, a
+// counter of its elements in the core (see "Counters" below), which propagates it from then on.
 #ifndef QUARN_SOLVER_AGGREGATE_PROPAGATION_H
 #define QUARN_SOLVER_AGGREGATE_PROPAGATION_H
 
@@ -60,6 +63,17 @@ public:
     bool isAggregateAtom(GATOM_ID atom) const { return aggregateAtom[atom] != 0; }
     // The aggregate atoms that occur in the ground program, in its order.
     const std::vector<GATOM_ID> &atoms() const { return aggregateAtomList; }
+
+    // --- Counters grown during the search ---
+    // At level 0, between restarts: each #count whose reasons were asked for at least `conflicts`
+    // times (the core's count of contradictions so far) gains its counter in the core (see below),
+    // which propagates it from then on in place of the count's own inferences. The variables added
+    // are announced by the caller (SEARCH_CORE::settleAdded). Returns false when the run became
+    // inconsistent.
+    bool growCounters(SEARCH_CORE &core, uint64_t conflicts);
+    // The counts that have grown their counters, and the variables those took.
+    uint32_t grownCounts() const { return grownCountCount; }
+    uint32_t counterVariables() const { return counterVariableCount; }
 
     bool propagate(SEARCH_CORE &core, MG_LITERAL literal, uint32_t data) override;
     bool propagateFixpoint(SEARCH_CORE &core) override;
@@ -261,6 +275,30 @@ private:
     bool anyElementWithin(const ASSIGNMENT &a, uint32_t function, int64_t lo, int64_t hi) const;
     int64_t singleElementWithin(const ASSIGNMENT &a, uint32_t function, int64_t lo, int64_t hi) const;
     int64_t singleUndecidedBeyond(const ASSIGNMENT &a, uint32_t function, int64_t bound, bool above) const;
+
+    // --- Counters ---
+    // Why a count's own inferences do not always suffice: their reasons name only elements, so a
+    // learned nogood can never say "at least j of these elements are true", and refuting a tight
+    // bound (`:- #count{X : in(X)} > K.` over a guess) takes a nogood per combination of elements.
+    // The counter over the elements e_1 .. e_n in set order, up to the height m its guards need
+    // (the highest count they read), is a variable c(i, j), "at least j of e_1 .. e_i are true",
+    // for 1 <= j <= min(i, m), defined by the nogoods of
+    //   c(i, j) <-> c(i-1, j) or (c(i-1, j-1) and e_i)     (c(i-1, 0) true, c(i-1, i) false),
+    // and each aggregate atom of the count is tied to c(n, lo) and not c(n, hi + 1) (its guards
+    // with grounding's true elements taken off). The nogoods learned through these variables refute
+    // whole families of combinations at once, at the price of n * m variables that each element
+    // moves a row of. So a count grows its counter only when its reasons keep taking part in the
+    // contradictions: once analysis (and the contradictions it found itself) have asked for them at
+    // least as often as the search has met contradictions, counted from the start of the run. The
+    // dominating sets' bound on the chosen nodes is asked for about twice per contradiction from the
+    // first restart on; the #count per colour of a balanced colouring, where the edges decide, far
+    // less than once, and never pays for its 50,000 to 100,000 variables. `explained` counts the
+    // reasons given per function; `grown` marks the counts that have been looked at and grown.
+    std::vector<uint64_t> explained;
+    std::vector<uint8_t> grown;
+    uint32_t grownCountCount = 0;
+    uint32_t counterVariableCount = 0;
+    bool growCounter(SEARCH_CORE &core, uint32_t f);
 
     // --- Reasons ---
     // An inference of aggregate atom g's function is explained by the fewest elements, taken in

@@ -117,6 +117,12 @@ void SEARCH_CORE::freezeWatches() {
     for (size_t l = 0; l < literals; ++l) watchStart[l + 1] += watchStart[l];
 }
 
+void SEARCH_CORE::settleAdded(MG_VARIABLE first) {
+    freezeWatches();
+    if (first < a.variableCount())
+        for (SEARCH_LISTENER *l : listeners) l->variablesAdded(first, a.variableCount());
+}
+
 bool SEARCH_CORE::force(MG_LITERAL l, uint32_t propagator, uint32_t data) {
     if (a.isTrue(l)) return true;
     if (a.isFalse(l)) {

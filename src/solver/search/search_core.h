@@ -68,6 +68,10 @@ public:
     void watch(MG_LITERAL l, uint32_t propagator, uint32_t data) { pendingWatches.push_back({l, propagator, data}); }
     // The watches registered so far take effect.
     void freezeWatches();
+    // Variables and nogoods added at level 0 once the search is under way (addVariable, then
+    // addNogood): the nogoods' lists take effect and the listeners hear of the variables from
+    // `first` on. Their consequences are drawn by the next propagation.
+    void settleAdded(MG_VARIABLE first);
     // The listener hears of the search's work from now on (listeners in the order registered).
     void addListener(SEARCH_LISTENER *l) { listeners.push_back(l); }
     bool inconsistent() const { return isInconsistent; }

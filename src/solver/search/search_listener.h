@@ -9,7 +9,9 @@
 // - `learned(nogood, distance)` for the nogood analysis made of it, its literals on `distance`
 //   levels;
 // - `freed(literals)` when a backjump takes literals back, oldest first, their values still set;
-// - `restarted()` after a restart's backjump.
+// - `restarted()` after a restart's backjump;
+// - `variablesAdded(first, end)` when the search gained the variables first .. end - 1 (at level
+//   0, between restarts), before any of them is assigned above level 0.
 // A part reads the core through its functions and never writes another part's state.
 #ifndef QUARN_SOLVER_SEARCH_LISTENER_H
 #define QUARN_SOLVER_SEARCH_LISTENER_H
@@ -27,6 +29,7 @@ public:
     virtual void learned(std::span<const MG_LITERAL>, uint32_t) {}
     virtual void freed(std::span<const MG_LITERAL>) {}
     virtual void restarted() {}
+    virtual void variablesAdded(MG_VARIABLE, MG_VARIABLE) {}
 };
 
 #endif

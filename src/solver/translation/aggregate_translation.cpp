@@ -44,7 +44,6 @@ private:
     // Per atom of the table: its one rule when that copies an atom into it (copyRules).
     std::vector<uint32_t> copyRule;
     std::vector<GATOM_ID> elements;
-    std::vector<GATOM_ID> previous, current;
     // Per atom of the table: a #count whose guards need a count of 2 and no more, as an index
     // into pairSets (plus one; 0 for none), and whether the atom holds when two elements are true
     // (else when fewer are). Such an atom is written as its pairs of elements where constraints
@@ -72,7 +71,6 @@ private:
     bool translateCount(GATOM_ID g, const AGGREGATE_ATOM &part, const AGGREGATEFUNCTION &function);
     bool translateExtreme(GATOM_ID g, const AGGREGATE_ATOM &part, const AGGREGATEFUNCTION &function);
     GATOM_ID anyOf(std::vector<GATOM_ID> &atoms);
-    GATOM_ID buildCounter(uint32_t height, uint32_t least, std::vector<GATOM_ID> &top);
 };
 
 // The body atom b of an element whose only rule is "e :- b."; e itself otherwise.
@@ -81,30 +79,6 @@ GATOM_ID COUNT_TRANSLATOR::followed(GATOM_ID e) const {
     if (r == NOT_A_COPY) return e;
     GATOM_ID b = ground.groundRules[r].body.literals[0].atom;
     return isAggregate(b) ? e : b;
-}
-
-// The counter over `elements` up to `height`, without the atoms from which `least` can no longer
-// be reached; `top[j]` is c(n, j) for least <= j <= height.
-GATOM_ID COUNT_TRANSLATOR::buildCounter(uint32_t height, uint32_t least, std::vector<GATOM_ID> &top) {
-    const uint32_t n = static_cast<uint32_t>(elements.size());
-    previous.assign(height + 1, -1);
-    for (uint32_t i = 1; i <= n; ++i) {
-        current.assign(height + 1, -1);
-        uint32_t low = least > n - i ? std::max<uint32_t>(1, least - (n - i)) : 1;
-        uint32_t high = std::min(i, height);
-        GATOM_ID e = elements[i - 1];
-        for (uint32_t j = low; j <= high; ++j) {
-            GATOM_ID c = current[j] = newAtom();
-            if (previous[j] >= 0) addRule(c, {GLITERAL(previous[j], false)});
-            if (j == 1)
-                addRule(c, {GLITERAL(e, false)});
-            else if (previous[j - 1] >= 0)
-                addRule(c, {GLITERAL(previous[j - 1], false), GLITERAL(e, false)});
-        }
-        previous.swap(current);
-    }
-    top = previous;
-    return top[height];
 }
 
 // An atom that holds exactly when one of `atoms` (which it sorts) does: one rule per atom.
@@ -166,7 +140,7 @@ bool COUNT_TRANSLATOR::translateExtreme(GATOM_ID g, const AGGREGATE_ATOM &part, 
 }
 
 // A #count whose guards need a count of 1 is whether any element holds (one atom with a rule per
-// element); one that needs more is the counter above, up to COUNT_TRANSLATION_MOST_HEIGHT.
+// element); one that needs 2 may become its pairs (pairsOnly).
 bool COUNT_TRANSLATOR::translateCount(GATOM_ID g, const AGGREGATE_ATOM &part, const AGGREGATEFUNCTION &function) {
     int64_t lo, hi;
     aggregateGuardInterval(part, lo, hi);
@@ -178,36 +152,21 @@ bool COUNT_TRANSLATOR::translateCount(GATOM_ID g, const AGGREGATE_ATOM &part, co
     if (lo != INT64_MIN) lo -= function.lower;
     if (hi != INT64_MAX) hi -= function.lower;
     bool needLow = lo > 0, needHigh = hi < n;
-    // Always true or always false: nothing for a counter to decide.
+    // Always true or always false: nothing for rules to decide.
     if ((!needLow && !needHigh) || lo > n || hi < 0) return false;
-    const uint32_t least = static_cast<uint32_t>(needLow ? lo : hi + 1);
     const uint32_t height = static_cast<uint32_t>(needHigh ? hi + 1 : lo);
     if (height == 1) {
         // Only one guard can need a count of 1: at least one element (lo 1), or none (hi 0).
         replacement[g] = GLITERAL(anyOf(elements), needHigh);
         return true;
     }
+    // Higher counts stay whole: the aggregate propagation grows their counters where they pay.
     if (height == 2 && needLow != needHigh && n <= static_cast<int64_t>(COUNT_PAIRS_MOST_ELEMENTS)) {
         pairSets.push_back(elements);
         pairSet[g] = static_cast<uint32_t>(pairSets.size());
         pairWhenTrue[g] = needLow;
-        return false;
     }
-    if (height < COUNT_TRANSLATION_LEAST_HEIGHT || height > COUNT_TRANSLATION_MOST_HEIGHT) return false;
-    std::vector<GATOM_ID> top;
-    buildCounter(height, least, top);
-    GLITERAL literal;
-    if (needLow && needHigh) {
-        GATOM_ID t = newAtom();
-        addRule(t, {GLITERAL(top[lo], false), GLITERAL(top[hi + 1], true)});
-        literal = GLITERAL(t, false);
-    } else if (needLow) {
-        literal = GLITERAL(top[lo], false);
-    } else {
-        literal = GLITERAL(top[hi + 1], true);
-    }
-    replacement[g] = literal;
-    return true;
+    return false;
 }
 
 // The counts of pairSets whose every constraint forbids two true elements, and no other count of

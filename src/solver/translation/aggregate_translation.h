@@ -2,29 +2,19 @@
 // constraints use is replaced by a literal over auxiliary atoms whose rules decide it from its
 // elements, or, for a count that constraints forbid to reach 2, by the constraints of its pairs.
 //
-// The search learns nogoods from the reasons of its inferences. Through a #count propagated as a
-// whole, the only literals a reason can name are the elements and the aggregate atom, so a nogood
-// can never say "at least j of these elements are true": refuting a tight bound such as
-// `:- #count{X : in(X)} > K.` over a guess then takes a nogood per combination of elements (the
-// dominating sets with #count in each node's constraint: bench/README.md). With the count
-// written as rules, c(i, j) "at least j of the first i elements are true", the nogoods name those
-// atoms and refute the bound for whole families of combinations at once.
-//
-// For an element list e_1 .. e_n and a height m (the highest count a guard needs, at most n):
-//   c(i, 1) :- e_i.        c(i, j) :- c(i-1, j).        c(i, j) :- c(i-1, j-1), e_i.
-// for 1 <= j <= min(i, m), leaving out the atoms from which the count needed can no longer be
-// reached. A guard interval [lo, hi] over the count (grounding's true elements taken off) becomes
-// c(n, lo) and not c(n, hi + 1), or, with both, one more atom t :- c(n, lo), not c(n, hi + 1). An
-// element whose only rule is "e :- b." (the grounder's atom for an element's conjunction) is
-// counted through b, as the aggregate propagation reads it.
-//
-// The small heights take less: a count whose guards need 1 (at least one element, or none) is one
-// atom `any :- e_i.` per element i. One that needs 2 and no more, where every constraint that
-// uses it forbids two true elements (`:- #count{...} > 1.`, at most one), becomes those
-// constraints with the aggregate literal replaced by each pair of elements: binary nogoods where
-// the rest of the body is true, which the search core propagates in its implication lists, for
-// up to COUNT_PAIRS_MOST_ELEMENTS elements (the pairs grow with their square). Used otherwise
-// (`:- not #count{...} > 1.`, or exactly one) it stays an aggregate.
+// A count whose guards need 1 is one atom `any :- e_i.` per element i. One that needs 2 and no
+// more, where every constraint that uses it forbids two true elements (`:- #count{...} > 1.`, at
+// most one), becomes those constraints with the aggregate literal replaced by each pair of
+// elements: binary nogoods where the rest of the body is true, which the search core propagates
+// in its implication lists, for up to COUNT_PAIRS_MOST_ELEMENTS elements (the pairs grow with
+// their square). Used otherwise (`:- not #count{...} > 1.`, or exactly one) it stays an
+// aggregate, and so does every count whose guards need 3 or more: the aggregate propagation keeps
+// it whole and grows its counter during the search where the count's reasons keep taking part in
+// contradictions (solver/propagators/aggregate_propagation.h). Written as rules before the search,
+// such a counter paid where its bound is tight (dominating sets with a #count per node, 7 to 60
+// times fewer contradictions) and cost 10 to 25 times the time where the edges decide (balanced
+// colourings, whose counters have 50,000 to 100,000 atoms); no size of the count tells the two
+// apart, what its reasons do in the search does.
 //
 // A #max holds when an element within its guards [lo, hi] is true and no element above hi is;
 // the elements below lo play no part. With W the elements within and B those above, its literal
@@ -36,9 +26,8 @@
 // The auxiliary atoms are numbered from the ground atom table's size on and have no entry in it:
 // only the search sees them. Their values follow from the elements' in every answer set, so the
 // answer sets are the same, one to one, and they are never shown. Aggregates in rules (which may
-// be recursive) and weak constraints, counts whose guards need a height of 2 used otherwise than
-// above or beyond COUNT_TRANSLATION_MOST_HEIGHT, and the other functions keep the aggregate
-// propagation.
+// be recursive) and weak constraints, counts whose guards need 2 used otherwise than above or 3
+// and more, and the other functions keep the aggregate propagation.
 //
 // Elements no guard reads, as their bodies: the parser gives a set whose conjunction is more than
 // one literal an atom x of a hidden predicate per element, with the rule "x :- conjunction."; once
@@ -70,9 +59,6 @@ struct AGGREGATE_TRANSLATION {
     bool aggregatesLeft = false;    // some aggregate literal is still in the program
 };
 
-// The least and the greatest height of a count that is translated into a counter.
-inline constexpr uint32_t COUNT_TRANSLATION_LEAST_HEIGHT = 3;
-inline constexpr uint32_t COUNT_TRANSLATION_MOST_HEIGHT = 64;
 // The most elements of a count whose constraints are written as its pairs of elements.
 inline constexpr uint32_t COUNT_PAIRS_MOST_ELEMENTS = 16;
 
