@@ -300,9 +300,6 @@ void MODEL_GENERATOR::printStatistics(FILE *out) {
         fprintf(out, " Inconsistent lookaheads  : %u\n", chooser->inconsistentLookaheads);
         fprintf(out, " Pruning lookaheads       : %u\n", chooser->pruningLookaheads);
         fprintf(out, "Choice Points (internal)  : %u\n", stats.internalChoicePoints);
-        if (aggregates.grownCounts() != 0)
-            fprintf(out, "Counts grown as counters  : %u (%u variables)\n", aggregates.grownCounts(),
-                    aggregates.counterVariables());
         fprintf(out, "Partial checks forwards   : %u\n", checks.forwardChecksRun);
         fprintf(out, "         forwards (failed): %u\n", checks.forwardChecksFailed);
         // The two counts of partial checks on backtracking stay 0: a backjump runs no check.
