@@ -48,6 +48,13 @@ made from quarn's by clingo_text):
   hcenum    all answer sets of random disjunctive programs with head cycles over a(0..n-1)
   hcbrave, hccautious          a(X)? under -brave / -cautious on larger such programs
   hcbravepair, hccautiouspair  a(X), a(Y), Y < X? under -brave / -cautious
+  mcbrave, mccautious          p(X)? under -brave / -cautious on the minimal models of random
+                               3-CNFs (as mincnf, ratio 3.5: thousands to about 100,000 answer
+                               sets, each candidate checked for minimality)
+  mcbravepair, mccautiouspair  p(X), p(Y), Y < X? on the same programs
+  satbrave, satcautious        x(X)? on random 3-CNFs near the threshold (ratio 4.1) written as a
+                               normal program, each variable guessed by two negations
+  satbravepair, satcautiouspair  x(X), x(Y), Y < X? on the same programs
 
 Usage: families_gen.py DIR [--seeds N] [--only fam,fam]
 Prints one line per instance: family, size, seed, mode (first, all, optimum, brave, cautious),
@@ -728,6 +735,19 @@ def random_head_cycles(n, seed):
     return lines
 
 
+def normal_sat3(n, seed, ratio=4.1):
+    """A random 3-CNF as a normal program: each variable guessed by two negations, each clause a
+    constraint."""
+    r = random.Random(seed)
+    lines = []
+    for i in range(1, n + 1):
+        lines += ["x(%d) :- not nx(%d)." % (i, i), "nx(%d) :- not x(%d)." % (i, i)]
+    for _ in range(int(ratio * n)):
+        variables = r.sample(range(1, n + 1), 3)
+        lines.append(":- " + ", ".join(("nx(%d)" if r.random() < 0.5 else "x(%d)") % v for v in variables) + ".")
+    return lines
+
+
 def minimal_models(n, seed, ratio=3.5):
     """The clauses of a random 3-CNF as rules: the answer sets are its minimal models, each
     candidate checked for minimality where the rules' heads form cycles."""
@@ -745,7 +765,9 @@ def minimal_models(n, seed, ratio=3.5):
 
 FAMILIES = ["ham", "queens", "domset", "domagg", "binpack", "colourmax", "php", "colour", "qbf", "blocks", "blocksplan", "bomb", "hc", "vcover", "tsp",
             "count", "sat3", "latin", "sudoku", "knight", "gridpath", "balcol", "colcost", "colcost2", "setcover",
-            "sched", "stratco", "mincnf", "hcenum", "hcbrave", "hccautious", "hcbravepair", "hccautiouspair"]
+            "sched", "stratco", "mincnf", "hcenum", "hcbrave", "hccautious", "hcbravepair", "hccautiouspair",
+            "mcbrave", "mccautious", "mcbravepair", "mccautiouspair", "satbrave", "satcautious", "satbravepair",
+            "satcautiouspair"]
 
 
 def instances(directory, seeds):
@@ -885,6 +907,15 @@ def instances(directory, seeds):
         for n in sizes:
             for s in every:
                 written(family, n, s, mode, "%s_%d_%d" % (family, n, s), random_head_cycles(n, s), query)
+    # Queries on programs with thousands of answer sets, where each answer set costs a search.
+    for prefix, predicate, make, sizes in (("mc", "p", minimal_models, (100, 120)), ("sat", "x", normal_sat3, (120, 200))):
+        for suffix, query in (("", ("%s(X)" % predicate, "X")),
+                              ("pair", ("%s(X), %s(Y), Y < X" % (predicate, predicate), "X,Y"))):
+            for mode in ("brave", "cautious"):
+                family = prefix + mode + suffix
+                for n in sizes:
+                    for s in every:
+                        written(family, n, s, mode, "%s_%d_%d" % (family, n, s), make(n, s), query)
     return out
 
 

@@ -22,8 +22,14 @@ when all are listed, the optimum's cost (its non-zero values from the highest le
 the answers of a brave or cautious query; a disagreement is printed after the table and makes
 the exit status 1.
 
+With --counts the table adds, per build, the median choices and answer sets computed (quarn's
+"Choice Points" and "Answer sets computed" of -stats++) beside clingo's median "Choices" and
+"Models" of --stats: for brave and cautious queries, how many answer sets each search went
+through and how many choices each took.
+
 Usage: families_run.py [--quarn PATH] [--quarn2 PATH] [--limit SECONDS] [--seeds N]
                        [--only fam,fam] [--sizes n,n] [--jobs N] [--cores c,c] [--keep DIR]
+                       [--counts]
 --sizes 80,100 keeps only the instances of those sizes.
 """
 import argparse
@@ -139,6 +145,30 @@ def quarn_contradictions(run):
     return None
 
 
+def counted(pattern, text):
+    m = re.search(pattern, text, re.M)
+    return int(m.group(1)) if m else None
+
+
+def quarn_counts(run):
+    """Choices and answer sets computed."""
+    return counted(r"^Choice Points\s*:\s*(\d+)", run.err), counted(r"^Answer sets computed\s*:\s*(\d+)", run.err)
+
+
+def clingo_counts(run):
+    """Choices and models."""
+    return counted(r"^Choices\s*:\s*(\d+)", run.out), counted(r"^Models\s*:\s*(\d+)", run.out)
+
+
+def counts_text(runs, count):
+    """The median choices and answer sets of the runs that finished, "-" where none did."""
+    pairs = [count(run) for run in runs if not run.stopped]
+    pairs = [p for p in pairs if None not in p]
+    if not pairs:
+        return "-"
+    return "%d / %d" % (median(p[0] for p in pairs), median(p[1] for p in pairs))
+
+
 def clingo_contradictions(run):
     m = re.search(r"^Conflicts\s*:\s*(\d+)", run.out, re.M)
     return int(m.group(1)) if m else None
@@ -198,6 +228,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=1)
     parser.add_argument("--cores", default="", help="the cores to pin the jobs to, one each")
     parser.add_argument("--keep", default="")
+    parser.add_argument("--counts", action="store_true", help="median choices and answer sets per build")
     args = parser.parse_args()
 
     builds = [("quarn", args.quarn)] + ([("quarn2", args.quarn2)] if args.quarn2 else [])
@@ -276,6 +307,10 @@ def main():
         rule += "---|"
     head += " ms per contradiction, quarn / clingo |"
     rule += "---|"
+    if args.counts:
+        for name, _ in builds + [("clingo", "")]:
+            head += " %s choices / %s |" % (name, "models" if name == "clingo" else "answer sets")
+            rule += "---|"
     print(head)
     print(rule)
     for key in order:
@@ -293,6 +328,10 @@ def main():
             cells.append("%.3f / %.3f" % (q_ms, c_ms))
         else:
             cells.append("-")
+        if args.counts:
+            for name, _ in builds:
+                cells.append(counts_text([r[name] for r in runs], quarn_counts))
+            cells.append(counts_text(c, clingo_counts))
         print("| " + " | ".join(cells) + " |")
     for p in problems:
         print("DISAGREEMENT: " + p)
