@@ -77,6 +77,7 @@ void MODEL_GENERATOR::startRun(bool search) {
     checks.startRun(n, program, components, !aggregates.atoms().empty());
     floorLevel = 0;
     lastExclusion.clear();
+    exclusions.start();
     restarts.startRun();
     core.addListener(&restarts);
     stats.initTimer.stop();

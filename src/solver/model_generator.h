@@ -43,6 +43,7 @@
 #include "solver/models/model_callbacks.h"
 #include "solver/checks/model_checker.h"
 #include "solver/translation/program_nogoods.h"
+#include "solver/search/exclusion_policy.h"
 #include "solver/search/restart_policy.h"
 #include "solver/search/search_config.h"
 #include "solver/search/search_core.h"
@@ -250,6 +251,7 @@ private:
     std::vector<MG_LITERAL> lastExclusion;
     std::vector<std::pair<uint32_t, MG_LITERAL>> exclusionOrder;  // scratch: each literal's place
     bool excludedModelLeft = false;  // the last contradiction was the exclusion of an answer set
+    EXCLUSION_POLICY exclusions;     // whether the search goes on from it or restarts
     std::vector<MG_LITERAL> learned;  // scratch of analysis and of the nogoods the search adds
 
     SEARCH_STATISTICS stats;

@@ -12,7 +12,9 @@
 // bound is for the current assignment is analysed like any other. A model callback may likewise
 // narrow the rest of the search by a nogood that its answer set violates (brave and cautious
 // reasoning ask for the next answer set to add an answer): the search leaves the answer set
-// through that contradiction rather than through its last choice.
+// through that contradiction rather than through its last choice, and then goes on from the
+// backjump or restarts from the floor, whichever has cost fewer choices per query instance
+// settled (solver/search/exclusion_policy.h).
 #include <algorithm>
 
 #include "solver/choice/heuristic_choice.h"
@@ -49,19 +51,20 @@ void MODEL_GENERATOR::search() {
         bool goOn = outcome == OUTCOME_CONFLICT ? resolveConflict() : flipChoice();
         if (!goOn || !propagateAsserted()) return;
         checks.resolvedAt(core.decisionLevel() + 1);
-        // An answer set that a callback excluded is left by a restart as well: the search
-        // starts the next one afresh from the values it prefers (preferExcludedChange), rather
-        // than from all but one of the choices that led to the last.
-        bool leaveExcluded = excludedModelLeft;
+        // An answer set that a callback excluded was left by the backjump of the analysed
+        // exclusion; the search either goes on from there or restarts from the floor, as the
+        // exclusion policy says. Either way the variables freed take the values the search
+        // prefers next (preferExcludedChange).
+        bool restartExcluded = excludedModelLeft && !exclusions.goesOn();
+        if (excludedModelLeft && !restartExcluded) chooser->takePreferredPhases();
         excludedModelLeft = false;
-        bool due = restarts.due();
-        if ((leaveExcluded || due) && core.decisionLevel() > floorLevel) {
-            bool longRun = !leaveExcluded && restarts.endsLongRun();
+        if ((restartExcluded || restarts.due()) && core.decisionLevel() > floorLevel) {
+            bool longRun = !restartExcluded && restarts.endsLongRun();
             core.restart(floorLevel);
             // While weighing models, a restart that does not end a long focused run begins the
             // next stretch of phases (CHOOSER::rephase).
             if (!longRun && costs.weighsGroundModels()) chooser->rephase();
-            if (leaveExcluded) chooser->takePreferredPhases();
+            if (restartExcluded) chooser->takePreferredPhases();
             if (core.decisionLevel() == 0 && !growCounters()) return;
             if (!propagateAsserted()) return;
         }
@@ -193,6 +196,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::learnExclusion(OUTCOME otherwise) {
     }
     exclusion.resize(kept);
     if (kept == 0) return OUTCOME_EXHAUSTED;
+    exclusions.excluded(kept, chooser->choicePoints);
     bool subsumes = !lastExclusion.empty() &&
                     std::includes(lastExclusion.begin(), lastExclusion.end(), exclusion.begin(), exclusion.end());
     lastExclusion = exclusion;
