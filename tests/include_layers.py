@@ -141,18 +141,15 @@ def against_layers(includes):
     return offences
 
 
-def header_cycles(includes):
-    graph = {}
-    for source, _, header in includes:
-        if source.endswith(".h"):
-            graph.setdefault(source, set()).add(header)
+def cycles(graph, what):
+    """The cycles of a graph of sets, each once, as offences saying `what` include one another."""
     offences, state = [], {}
 
     def visit(node, path):
         state[node] = "open"
         for nxt in sorted(graph.get(node, ())):
             if state.get(nxt) == "open":
-                offences.append("headers include one another: " + " -> ".join(path[path.index(nxt):] + [nxt]))
+                offences.append(what + " include one another: " + " -> ".join(path[path.index(nxt):] + [nxt]))
             elif nxt not in state:
                 visit(nxt, path + [nxt])
         state[node] = "done"
@@ -161,6 +158,14 @@ def header_cycles(includes):
         if node not in state:
             visit(node, [node])
     return offences
+
+
+def header_cycles(includes):
+    graph = {}
+    for source, _, header in includes:
+        if source.endswith(".h"):
+            graph.setdefault(source, set()).add(header)
+    return cycles(graph, "headers")
 
 
 def unplaced_folders(src):
@@ -177,21 +182,7 @@ def nested_folder_cycles(includes):
         source_folder, header_folder = source.rsplit("/", 1)[0], header.rsplit("/", 1)[0]
         if source_folder != header_folder and layer(source) == layer(header) and "/" in source_folder + header_folder:
             graph.setdefault(source_folder, set()).add(header_folder)
-    offences, state = [], {}
-
-    def visit(node, path):
-        state[node] = "open"
-        for nxt in sorted(graph.get(node, ())):
-            if state.get(nxt) == "open":
-                offences.append("folders include one another: " + " -> ".join(path[path.index(nxt):] + [nxt]))
-            elif nxt not in state:
-                visit(nxt, path + [nxt])
-        state[node] = "done"
-
-    for node in sorted(graph):
-        if node not in state:
-            visit(node, [node])
-    return offences
+    return cycles(graph, "folders")
 
 
 def main():

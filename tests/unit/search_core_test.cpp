@@ -238,6 +238,16 @@ TEST(SearchCore, BinaryTernaryAndLongNogoodsPropagateAlike) {
     }
 }
 
+// The nogoods {a, not c}, {b, not d}, {b, not e} and {a, c, d, e}, their watches frozen: deciding a
+// and then b violates the last one.
+static bool addTwoLevelProgram(SEARCH_CORE &core, MG_LITERAL a, MG_LITERAL c, MG_LITERAL b, MG_LITERAL d,
+                               MG_LITERAL e) {
+    bool added = core.addNogood({a, complementOf(c)}) && core.addNogood({b, complementOf(d)}) &&
+                 core.addNogood({b, complementOf(e)}) && core.addNogood({a, c, d, e});
+    core.freezeWatches();
+    return added;
+}
+
 TEST(SearchCore, ALearnedNogoodLeavesOutWhatItsOtherLiteralsImply) {
     // Level 1 decides a, which makes c true ({a, not c}); level 2 decides b, which makes d and e
     // true, and {a, c, d, e} is violated. The contradiction rests on c, but c holds only because a
@@ -247,11 +257,7 @@ TEST(SearchCore, ALearnedNogoodLeavesOutWhatItsOtherLiteralsImply) {
     core.reset(5);
     MG_LITERAL a = positiveLiteral(0), c = positiveLiteral(1), b = positiveLiteral(2), d = positiveLiteral(3),
                e = positiveLiteral(4);
-    ASSERT_TRUE(core.addNogood({a, complementOf(c)}));
-    ASSERT_TRUE(core.addNogood({b, complementOf(d)}));
-    ASSERT_TRUE(core.addNogood({b, complementOf(e)}));
-    ASSERT_TRUE(core.addNogood({a, c, d, e}));
-    core.freezeWatches();
+    ASSERT_TRUE(addTwoLevelProgram(core, a, c, b, d, e));
     ASSERT_TRUE(core.propagate());
     core.decide(a);
     ASSERT_TRUE(core.propagate());
@@ -300,11 +306,7 @@ TEST(SearchCore, ListenersHearOfTheSearchsWorkInOrder) {
     core.addListener(&recorder);
     MG_LITERAL a = positiveLiteral(0), c = positiveLiteral(1), b = positiveLiteral(2), d = positiveLiteral(3),
                e = positiveLiteral(4);
-    ASSERT_TRUE(core.addNogood({a, complementOf(c)}));
-    ASSERT_TRUE(core.addNogood({b, complementOf(d)}));
-    ASSERT_TRUE(core.addNogood({b, complementOf(e)}));
-    ASSERT_TRUE(core.addNogood({a, c, d, e}));
-    core.freezeWatches();
+    ASSERT_TRUE(addTwoLevelProgram(core, a, c, b, d, e));
     core.decide(a);
     ASSERT_TRUE(core.propagate());
     core.decide(b);
