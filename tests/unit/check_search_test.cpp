@@ -57,6 +57,27 @@ std::string show(const CLAUSES &clauses) {
     return s;
 }
 
+// The verdicts of a search compared with brute force over many clause sets: each must agree, a
+// satisfiable one with a model that satisfies the clauses; both verdicts must have been met many
+// times for the comparison to mean anything.
+struct VERDICTS {
+    int satisfiable = 0, unsatisfiable = 0;
+
+    void check(const CHECK_SEARCH &solver, bool sat, uint32_t variables, const CLAUSES &clauses) {
+        ASSERT_EQ(sat, bruteForce(variables, clauses)) << show(clauses);
+        if (sat) {
+            ASSERT_TRUE(satisfiedBy(clauses, modelOf(solver))) << show(clauses);
+            ++satisfiable;
+        } else {
+            ++unsatisfiable;
+        }
+    }
+    void expectBothMet() const {
+        EXPECT_GT(satisfiable, 500);
+        EXPECT_GT(unsatisfiable, 500);
+    }
+};
+
 struct SMALL_CASE {
     const char *name;
     uint32_t variables;
@@ -131,7 +152,7 @@ TEST(CheckSearch, PigeonholeNeedsSearch) {
 // depth and backjumps all occur.
 TEST(CheckSearch, AgreesWithBruteForceOnRandomClauseSets) {
     std::mt19937 rng(20261210);
-    int satisfiable = 0, unsatisfiable = 0;
+    VERDICTS verdicts;
     for (int round = 0; round < 6000; ++round) {
         uint32_t variables = 1 + rng() % 14;
         size_t clauseCount = rng() % (variables * 5 + 2);
@@ -147,18 +168,9 @@ TEST(CheckSearch, AgreesWithBruteForceOnRandomClauseSets) {
         }
         CHECK_SEARCH solver;
         load(solver, variables, clauses);
-        bool sat = solver.solve();
-        ASSERT_EQ(sat, bruteForce(variables, clauses)) << show(clauses);
-        if (sat) {
-            ASSERT_TRUE(satisfiedBy(clauses, modelOf(solver))) << show(clauses);
-            ++satisfiable;
-        } else {
-            ++unsatisfiable;
-        }
+        ASSERT_NO_FATAL_FAILURE(verdicts.check(solver, solver.solve(), variables, clauses));
     }
-    // Both verdicts must have been exercised for the comparison to mean anything.
-    EXPECT_GT(satisfiable, 500);
-    EXPECT_GT(unsatisfiable, 500);
+    verdicts.expectBothMet();
 }
 
 TEST(CheckSearch, ReusedSolverForgetsTheLastCall) {
@@ -203,7 +215,7 @@ MG_LITERAL codeOf(int l) { return l > 0 ? CHECK_SEARCH::positive(uint32_t(l - 1)
 // solver learned in earlier calls (under other assumptions) must never cut off a model.
 TEST(CheckSearch, IncrementalCallsUnderAssumptionsAgreeWithBruteForce) {
     std::mt19937 rng(7);
-    int satisfiable = 0, unsatisfiable = 0;
+    VERDICTS verdicts;
     for (int round = 0; round < 400; ++round) {
         uint32_t variables = 3 + rng() % 10;
         CHECK_SEARCH solver;
@@ -232,17 +244,10 @@ TEST(CheckSearch, IncrementalCallsUnderAssumptionsAgreeWithBruteForce) {
             CLAUSES withUnits = clauses;
             for (int l : assumed) withUnits.push_back({l});
             bool sat = solver.solve(codes.data(), codes.size());
-            ASSERT_EQ(sat, bruteForce(variables, withUnits)) << show(withUnits);
-            if (sat) {
-                ASSERT_TRUE(satisfiedBy(withUnits, modelOf(solver))) << show(withUnits);
-                ++satisfiable;
-            } else {
-                ++unsatisfiable;
-            }
+            ASSERT_NO_FATAL_FAILURE(verdicts.check(solver, sat, variables, withUnits));
         }
     }
-    EXPECT_GT(satisfiable, 500);
-    EXPECT_GT(unsatisfiable, 500);
+    verdicts.expectBothMet();
 }
 
 // A hard unsatisfiable core under a switch: pigeon-hole 9 into 8 holds only when the switch
