@@ -713,6 +713,23 @@ def machine_schedule(machines, seed, per_machine=5, horizon=100):
     return lines
 
 
+def planted_clique(n, seed):
+    """A clique of n/8 + 4 nodes planted in a random graph of density 0.5, asked for by a global
+    lower bound on a #count over the guessed nodes, with a constraint on every pair of chosen nodes
+    that is not an edge."""
+    r = random.Random(seed)
+    k = n // 8 + 4
+    clique = set(r.sample(range(n), k))
+    edges = [(a, b) for a in range(n) for b in range(a + 1, n)
+             if (a in clique and b in clique) or r.random() < 0.5]
+    lines = ["node(%d)." % i for i in range(n)]
+    lines += ["edge(%d,%d)." % e for e in edges]
+    lines += ["in(X) | out(X) :- node(X).",
+              ":- in(X), in(Y), X < Y, not edge(X,Y).",
+              ":- #count{X : in(X)} < %d." % k]
+    return lines
+
+
 def random_head_cycles(n, seed):
     """A random disjunctive program with head cycles over the atoms a(0..n-1): small blocks of
     disjunctions whose atoms derive each other, a few rules and constraints across blocks, so that
@@ -765,7 +782,7 @@ def minimal_models(n, seed, ratio=3.5):
 
 FAMILIES = ["ham", "queens", "domset", "domagg", "binpack", "colourmax", "php", "colour", "qbf", "blocks", "blocksplan", "bomb", "hc", "vcover", "tsp",
             "count", "sat3", "latin", "sudoku", "knight", "gridpath", "balcol", "colcost", "colcost2", "setcover",
-            "sched", "stratco", "mincnf", "hcenum", "hcbrave", "hccautious", "hcbravepair", "hccautiouspair",
+            "sched", "clique", "stratco", "mincnf", "hcenum", "hcbrave", "hccautious", "hcbravepair", "hccautiouspair",
             "mcbrave", "mccautious", "mcbravepair", "mccautiouspair", "satbrave", "satcautious", "satbravepair",
             "satcautiouspair"]
 
@@ -890,6 +907,9 @@ def instances(directory, seeds):
     for n in (8, 12):
         for s in every:
             written("sched", n, s, "first", "sched_%d_%d" % (n, s), machine_schedule(n, s))
+    for n in (100, 200, 300, 400):
+        for s in every:
+            written("clique", n, s, "first", "clique_%d_%d" % (n, s), planted_clique(n, s))
     for n in (1600, 3200):
         for s in every:
             written("stratco", n, s, "brave", "stratco_%d_%d" % (n, s),
