@@ -7,8 +7,6 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "core/printer.h"
-#include "core/program.h"
 #include "driver/model_output.h"
 #include "driver/run.h"
 #include "support/diagnostics.h"
@@ -16,24 +14,6 @@
 namespace {
 
 RUN *ending = nullptr;
-
-// The verdict that no answer set gave during the search: a brave query that nothing satisfied,
-// a cautious query that nothing violated, or the answers of a non-ground query.
-void printFinalVerdict(const RUN &run) {
-    FRONTEND_MODE frontEndMode = run.options.frontEndMode;
-    if (frontEndMode != FRONTEND_BRAVE && frontEndMode != FRONTEND_CAUTIOUS) return;
-    const MODEL_OUTPUT *output = &run.output;
-    if (output->queryAnswered) return;
-    const PROGRAM &program = run.program;
-    if (program.queryIsGround) {
-        if (program.query) printConjunction(stdout, *program.query);
-        fputs(frontEndMode == FRONTEND_BRAVE ? " is bravely false.\n" : " is cautiously true.\n", stdout);
-    } else if (output->queryConsequences) {
-        printQueryAnswers(stdout, program, output->queryConsequences.get());
-    } else {
-        fputs("No stable model found.\n", stdout);
-    }
-}
 
 bool outputFailed() { return ferror(stdout) || ferror(stderr); }
 
@@ -83,7 +63,8 @@ void endRun(int status) {
     // A run can end here from within the search (a front-end that gives up): what follows is no
     // answer set.
     stopAnswerOutput(ending ? &ending->output : nullptr);
-    if (status == 0 && ending) printFinalVerdict(*ending);
+    // The verdict that no answer set gave during the search.
+    if (status == 0 && ending) ending->frontEnd->printFinalVerdict();
     if (ending && ending->options.optWait) {
         putchar('\n');
         fflush(stdout);

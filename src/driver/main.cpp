@@ -27,10 +27,11 @@ namespace {
 // The steps of the run, from the option pass to the model generation; returns only the status of
 // a run that ends before its input is read (by the option pass, or for want of an input).
 int runSteps(int argc, char **argv) {
-    // Options.
-    RUN run;
-    OPTION_PASS_RESULT pass = parseOptions(argc, argv, run.options);
+    // Options, and the run they set up with its front-end.
+    OPTIONS options;
+    OPTION_PASS_RESULT pass = parseOptions(argc, argv, options);
     if (pass.endRun) return pass.status;
+    RUN run(options);
     printStartBanner(run.options);
     if (pass.inputFiles == 0 && !run.options.optReadStdin) {
         if (run.options.optVerbose) return 0;
@@ -59,10 +60,10 @@ int runSteps(int argc, char **argv) {
     stopOnFailedGrounding(run);
 
     // Model generation.
-    runBeforeModelGenerationHook(run);
+    runAfterGroundingHook(run);
     bool headCycleFree = testHeadCycleFree(run);
     reportDecidedProgram(run, run.costBound, run.baseCost);
-    refuseSqlAnswersWithChoices(run);
+    refuseSearchTheFrontEndCannotReport(run);
     generateModels(run, headCycleFree, run.costBound, run.baseCost);
 }
 

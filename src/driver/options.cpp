@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/plain_front_end.h"
+#include "frontends/diagnosis_front_end.h"
+#include "frontends/planning_front_end.h"
+#include "frontends/sql_front_end.h"
 #include "support/diagnostics.h"
 
 #ifndef QUARN_VERSION
@@ -561,7 +565,40 @@ OPTION_PASS_RESULT parseOptions(int argc, char **argv, OPTIONS &options) {
         if (!option->apply(options, argument, value)) ++badOptionValues;
     }
     if (badOptionValues != 0) return {true, 1, result.inputFiles};
+    completeOptions(options);
     return result;
+}
+
+void completeOptions(OPTIONS &options) {
+    SEARCH_CONFIG &search = options.search;
+    search.heuristic = options.optHeuristic;
+    if (search.heuristic.empty()) parseHeuristicList("0,2,4,15,37,7,8,9,10,11", search.heuristic);
+    search.combineOperators = options.optCombineHeuristic;
+    if (search.optComplPt && search.combineOperators.empty())
+        search.combineOperators.assign(search.heuristic.size(), static_cast<int32_t>(options.optCombineComplPt));
+}
+
+std::unique_ptr<FRONT_END> chooseFrontEnd(const OPTIONS &options, MODEL_OUTPUT &output) {
+    FRONTEND_MODE mode = options.frontEndMode;
+    DIAGNOSIS_KIND kind = options.diagnosisKind;
+    bool silent = options.output.optSilent;
+    switch (mode) {
+    case FRONTEND_BRAVE:
+        return std::make_unique<PLAIN_FRONT_END>(output, QUERY_BRAVE, kind);
+    case FRONTEND_CAUTIOUS:
+        return std::make_unique<PLAIN_FRONT_END>(output, QUERY_CAUTIOUS, kind);
+    case FRONTEND_DIAGNOSIS:
+    case FRONTEND_REITER:
+        return std::make_unique<DIAGNOSIS_FRONT_END>(mode, kind, silent);
+    case FRONTEND_SQL:
+        return std::make_unique<SQL_FRONT_END>(kind);
+    case FRONTEND_PLANNING_C:
+    case FRONTEND_PLANNING_K:
+        return std::make_unique<PLANNING_FRONT_END>(options.planning, mode == FRONTEND_PLANNING_C, silent, kind);
+    case FRONTEND_NONE:
+        break;
+    }
+    return std::make_unique<PLAIN_FRONT_END>(output, QUERY_MUST_HOLD, kind);
 }
 
 void printStartBanner(const OPTIONS &options) {
@@ -584,6 +621,14 @@ void checkOptionConflicts(const OPTIONS &options) {
     }
     if (options.optWctrace && options.optCostBound) {
         fputs("Options -costbound and -wctrace are not applicable together.\n", errorOutput());
+        finish(1);
+    }
+}
+
+void checkCombinedHeuristic(const OPTIONS &options) {
+    const SEARCH_CONFIG &search = options.search;
+    if (search.optComplPt && search.combineOperators.size() != search.heuristic.size()) {
+        fputs("Length of --heuristic does not match length of --combineheuristic.\n", errorOutput());
         finish(1);
     }
 }

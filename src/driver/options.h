@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "solver/search/search_config.h"
 #include "support/option_values.h"
 #include "support/output_config.h"
+
+class FRONT_END;
+struct MODEL_OUTPUT;
 
 // A -costbound= level written "_": no bound at that level. Bounds are held wider than 32 bits so
 // that "none" never collides with a weight; they are scaled by 1000 in 64-bit arithmetic.
@@ -62,13 +66,15 @@ struct OPTIONS {
     bool optGUS = true;                      // --GUS / --noGUS
     uint32_t optCombineComplPt = 0;          // --combinecomplpt=
     std::vector<int32_t> optCHeuristic;      // --cheuristic=
-    std::vector<int32_t> optHeuristic;       // --heuristic= (empty: the default criteria)
-    std::vector<int32_t> optCombineHeuristic; // --combineheuristic=
+    std::vector<int32_t> optHeuristic;       // --heuristic= as given (empty: the default criteria)
+    std::vector<int32_t> optCombineHeuristic; // --combineheuristic= as given
 
     OUTPUT_CONFIG output;
     PLANNING_CONFIG planning;  // the language ("C" or "K") follows the front-end mode
     REWRITING_CONFIG rewriting;
     GROUNDING_CONFIG grounding;
+    // The criteria and combination operators in `heuristic` and `combineOperators` are those the
+    // option pass completed from --heuristic= and --combineheuristic=.
     SEARCH_CONFIG search;
 
     // The -costbound= bound of a level (from 1) as a cost, that is times 1000, computed in 64 bits
@@ -85,8 +91,13 @@ struct OPTION_PASS_RESULT {
 
 // The option pass over argv[1..argc-1]: fills `options` (and the option variables) and counts
 // the input files. -h, -help, --help, --version, -license, an unrecognised option and bad option
-// values write their output here and ask to end the run.
+// values write their output here and ask to end the run. A pass that goes on completes the
+// options (`completeOptions`).
 OPTION_PASS_RESULT parseOptions(int argc, char **argv, OPTIONS &options);
+// Fills in what the command line left to its defaults once every option is read: the search's
+// look-ahead criteria (the default list when --heuristic= gave none) and, under --complpt, their
+// combination operators (--combinecomplpt= for each criterion when --combineheuristic= gave none).
+void completeOptions(OPTIONS &options);
 
 // Value parsers of the option pass. A value that cannot be used is named on standard error with
 // its option ("Invalid value 'x' for option -N=: expected ..."), leaves its target as it was, and
@@ -101,6 +112,10 @@ void parseNameList(const char *text, std::set<std::string> &names);
 // The option named in a report; the default lists of the run are read without one going wrong.
 bool parseHeuristicList(const char *text, std::vector<int32_t> &list, const char *option = "--heuristic=");
 bool parseCostBoundList(const char *text, std::vector<int64_t> &bounds);
+
+// The front-end of the options' mode (the last front-end option given), made once for the run:
+// the plain one (with brave or cautious reasoning) prints through the run's answer output.
+std::unique_ptr<FRONT_END> chooseFrontEnd(const OPTIONS &options, MODEL_OUTPUT &output);
 
 // Start-up banner on standard output, after the prefix; under -v followed by the licence's opening.
 void printBanner(const char *prefix, bool verbose);
@@ -117,3 +132,7 @@ void printStartBanner(const OPTIONS &options);
 
 // Ends the run with status 1 when the options ask for things that do not go together.
 void checkOptionConflicts(const OPTIONS &options);
+// Ends the run with status 1 when --combineheuristic= does not give one operator per criterion
+// of the look-ahead (under --complpt, which combines them). Only a search looks ahead: the run
+// sequence calls it as the search is set up, so a run that ends before needs no such list.
+void checkCombinedHeuristic(const OPTIONS &options);

@@ -13,21 +13,20 @@
 #include "driver/finish.h"
 #include "driver/model_output.h"
 #include "driver/options.h"
-#include "frontends/diagnosis.h"
-#include "frontends/planning.h"
-#include "frontends/sql.h"
+#include "frontends/front_end.h"
 #include "grounding/ground_program.h"
 #include "solver/checks/model_checker.h"
 #include "solver/models/model_callbacks.h"
 #include "solver/models/truth_assignment.h"
 #include "support/diagnostics.h"
 
-// Values `main` holds for one run: its options, its program, its answer output, the front-ends'
-// state, and what one step leaves for a later one. While it lives a RUN names itself as the run
+// Values `main` holds for one run: its options, its program, its answer output, its front-end,
+// and what one step leaves for a later one. While it lives a RUN names itself as the run
 // that `finish` ends and its INPUT_READING as the one the scanners and parsers use.
 struct RUN {
-    RUN() {
-        output.settings = &options.output;
+    // The run of the options, with the front-end they choose.
+    explicit RUN(const OPTIONS &options = OPTIONS()) : options(options), frontEnd(chooseFrontEnd(this->options, output)) {
+        output.settings = &this->options.output;
         output.program = &program;
         useEndingRun(this);
         useReading(&input);
@@ -40,7 +39,7 @@ struct RUN {
     RUN(const RUN &) = delete;
     RUN &operator=(const RUN &) = delete;
 
-    OPTIONS options;
+    const OPTIONS options;
     // Where the input is being read and the errors met there; the reading in use while the run
     // lives.
     INPUT_READING input;
@@ -51,19 +50,8 @@ struct RUN {
     // The program store: read, rewritten, then ground into `ground`.
     PROGRAM program;
     MODEL_OUTPUT output;
-    // The model callback of the reasoning mode or front-end (none under -FS), and the planning
-    // candidate filter; set by the front-end setup.
-    MODEL_CALLBACK modelCallback;
-    CANDIDATE_FILTER candidateFilter;
-    // What the diagnosis files declared (read whatever the mode), and the diagnosis asked for.
-    DIAGNOSIS_PROBLEM diagnosis;
-    // What the SQL front-end keeps across the ".sql" files, and the answer table's predicate.
-    SQL_RUN sql;
-    // What the planning front-end keeps: its settings, the problem read, the secure checks' state.
-    PLANNING_PROBLEM planning;
-    // Hooks of the front-ends, set when the callbacks are chosen; none when not set.
-    std::function<void()> afterParsingHook;
-    std::function<void(GROUND_PROGRAM &ground)> beforeModelGenerationHook;
+    // The front-end the options chose, asked at each of its hooks; never none.
+    std::unique_ptr<FRONT_END> frontEnd;
     // Findings of basic rewriting: built-in, aggregate and negative literals remain.
     bool hasBuiltins = false;
     bool hasAggregates = false;
@@ -112,10 +100,10 @@ void readInput(RUN &run, int argc, char **argv);
 void abortOnParserErrors(const RUN &run);
 // Notes whether objects are in use; strict rules need them.
 void checkObjects(RUN &run);
-// Front-end modes and objects make the program count as non-ground.
+// A front-end's translation and objects make the program count as non-ground.
 void clearProgramShapeFlags(RUN &run);
-// Chooses the model callback by the mode, sets up the front-end (hooks, diagnosis translation)
-// and runs the after-parsing hook.
+// The front-end's step after parsing: its translation of what it read, or the end of the run
+// with status 1 when it refused it.
 void setUpFrontEnd(RUN &run);
 // Adds the constraints that forbid p and -p together; ends the run on an arity clash.
 void addStrongNegationConstraints(RUN &run);

@@ -9,11 +9,8 @@
 
 #include "core/program.h"
 #include "driver/run.h"
-#include "frontends/diagnosis.h"
-#include "frontends/planning.h"
-#include "frontends/sql.h"
+#include "frontends/front_end.h"
 #include "input/parser.h"
-#include "input/parser_refusal.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
 #include "support/timer.h"
@@ -34,11 +31,6 @@ bool isDirectory(FILE *file) {
     return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool endsWith(const char *name, const char *suffix) {
-    size_t n = strlen(name), s = strlen(suffix);
-    return n >= s && memcmp(name + n - s, suffix, s) == 0;
-}
-
 // The rule-language parser over one open input.
 // An arity clash ends the run at once, as where the atom was read: nothing more is read or
 // written.
@@ -47,8 +39,8 @@ void parseRuleLanguage(PROGRAM &program, FILE *input) {
     if (arityClashRecorded()) exit(1);
 }
 
-// One input file: the parser is chosen by the suffix of its name (case-sensitive; names shorter
-// than the suffix go to the rule-language parser).
+// One input file: the suffix of its name chooses between the rule-language parser and the
+// front-end's readers.
 void readInputFile(RUN &run, const char *name) {
     INPUT_READING &input = run.input;
     input.currentFileName = name;
@@ -66,32 +58,11 @@ void readInputFile(RUN &run, const char *name) {
     }
     if (run.options.optVerbose) printf("Reading \"%s\"\n", name);
     input.currentLine = 1;
-    if (endsWith(name, ".hyp") || endsWith(name, ".obs")) {
-        run.diagnosis.readingObservations = endsWith(name, ".obs");
-        diagyyin = file;
-        diagyyparse(run.diagnosis);
-        rethrowParserRefusal();
-        // At once, as where the statement was read: nothing more is read or written.
-        if (run.diagnosis.inputRefused) exit(1);
-    } else if (endsWith(name, ".sql")) {
-        if (run.options.frontEndMode != FRONTEND_SQL) {
-            fputs("SQL frontend not selected.\n", errorOutput());
-            exit(1);
-        }
-        sqlyyin = file;
-        sqlyyparse(run.sql);
-        rethrowParserRefusal();
-    } else if (endsWith(name, ".plan")) {
-        FRONTEND_MODE mode = run.options.frontEndMode;
-        if (mode != FRONTEND_PLANNING_C && mode != FRONTEND_PLANNING_K) {
-            fputs("No planning frontend selected.\n", errorOutput());
-            exit(1);
-        }
-        planyyin = file;
-        planyyparse(run.planning);
-    } else {
+    INPUT_LANGUAGE language = inputLanguageOf(name);
+    if (language == INPUT_RULES)
         parseRuleLanguage(run.program, file);
-    }
+    else
+        run.frontEnd->readInput(language, file);
     fclose(file);
     if (run.options.optVerbose) putchar('\n');
 }
@@ -115,10 +86,6 @@ void readInput(RUN &run, int argc, char **argv) {
     input.verbose = run.options.optVerbose;
     input.programName = run.options.programName;
     run.unreadableInputs = 0;
-    run.diagnosis.mode = run.options.frontEndMode;
-    run.diagnosis.kind = run.options.diagnosisKind;
-    run.planning.settings = run.options.planning;
-    run.planning.settings.languageC = run.options.frontEndMode == FRONTEND_PLANNING_C;
     {
         // The front-ends' parsers read into the program through the reader in use; the rule
         // language's parser makes a reader of its own for each input.

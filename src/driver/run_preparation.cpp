@@ -9,11 +9,7 @@
 #include "core/aggregate_atom.h"
 #include "core/aggregate_function.h"
 #include "core/program.h"
-#include "driver/model_output.h"
 #include "driver/run.h"
-#include "frontends/diagnosis.h"
-#include "frontends/planning.h"
-#include "frontends/sql.h"
 #include "input/parser.h"
 #include "rewriting/objects.h"
 #include "support/diagnostics.h"
@@ -68,12 +64,6 @@ bool literalIsGround(const LITERAL &literal, const TERM_SET &answers) {
     return true;
 }
 
-// The model callback that hands each answer set to `callback` (plain enumeration, brave or
-// cautious reasoning) with the run's answer output.
-MODEL_CALLBACK answerOutputCallback(MODEL_OUTPUT &output, int (*callback)(MODEL_OUTPUT &, FOUND_MODEL &)) {
-    return [&output, callback](FOUND_MODEL &model) { return callback(output, model); };
-}
-
 void addGeneratedConstraint(PROGRAM &program, CONJUNCTION &&body, bool fromQuery) {
     // An aggregate has variables of its own, the aggregated-over ones: a constraint that holds
     // one is not ground, and only the component grounder evaluates it.
@@ -113,55 +103,12 @@ void checkObjects(RUN &run) {
 
 void clearProgramShapeFlags(RUN &run) {
     PROGRAM &program = run.program;
-    if (run.options.frontEndMode > FRONTEND_CAUTIOUS || program.objectsUsed)
+    if (run.frontEnd->translatesInput() || program.objectsUsed)
         program.rulesAreGround = program.constraintsAreGround = program.weakConstraintsAreGround = false;
 }
 
 void setUpFrontEnd(RUN &run) {
-    PROGRAM &program = run.program;
-    switch (run.options.frontEndMode) {
-    case FRONTEND_NONE:
-        run.modelCallback = answerOutputCallback(run.output, modelCallback);
-        break;
-    case FRONTEND_BRAVE:
-        run.modelCallback = answerOutputCallback(run.output, braveModelCallback);
-        break;
-    case FRONTEND_CAUTIOUS:
-        run.modelCallback = answerOutputCallback(run.output, cautiousModelCallback);
-        break;
-    case FRONTEND_SQL:
-        // A decided SQL program prints its answer table after grounding; a search, per answer set.
-        run.afterParsingHook = [&sql = run.sql, &program] { checkSqlWithElements(sql, program); };
-        break;
-    case FRONTEND_DIAGNOSIS:
-    case FRONTEND_REITER:
-        run.modelCallback = [&diagnosis = run.diagnosis, silent = run.options.output.optSilent](FOUND_MODEL &model) {
-            return diagnosisModelCallback(diagnosis, silent, model);
-        };
-        if (const char *refusal = setupDiagnosis(program, run.diagnosis)) {
-            // At once, as the translation refuses: no statistics, no wait.
-            fprintf(errorOutput(), "%s\n", refusal);
-            exit(1);
-        }
-        break;
-    case FRONTEND_PLANNING_C:
-    case FRONTEND_PLANNING_K:
-        run.modelCallback = [&planning = run.planning, silent = run.options.output.optSilent](FOUND_MODEL &model) {
-            return planModelCallback(planning, silent, model);
-        };
-        run.candidateFilter = [&planning = run.planning](FOUND_MODEL &candidate) {
-            return planSecurityFilter(planning, candidate);
-        };
-        run.beforeModelGenerationHook = [&planning = run.planning, &program](GROUND_PROGRAM &ground) {
-            preparePlanChecks(planning, program, ground);
-        };
-        if (std::string refusal = translatePlanningProgram(run.planning, program); !refusal.empty()) {
-            fputs(refusal.c_str(), errorOutput());
-            finish(1);
-        }
-        break;
-    }
-    if (run.afterParsingHook) run.afterParsingHook();
+    if (!run.frontEnd->afterParsing(run.program)) finish(1);
 }
 
 void addStrongNegationConstraints(RUN &run) {
@@ -222,11 +169,11 @@ void warnAboutUndefinedPredicates(const RUN &run) {
 }
 
 void setUpQuery(RUN &run) {
-    FRONTEND_MODE frontEndMode = run.options.frontEndMode;
+    QUERY_REASONING reasoning = run.frontEnd->queryReasoning();
     PROGRAM &program = run.program;
     const std::unique_ptr<CONJUNCTION> &query = program.query;
     if (!query) {
-        if (frontEndMode == FRONTEND_BRAVE || frontEndMode == FRONTEND_CAUTIOUS) {
+        if (reasoning != QUERY_MUST_HOLD) {
             fputs("No query supplied. Cannot continue.\n", errorOutput());
             noteUnreadStandardInput(run.options);
             finish(1);
@@ -239,7 +186,7 @@ void setUpQuery(RUN &run) {
         if (!literalIsGround(literal, answers)) ground = false;
     if (!ground) program.queryIsGround = false;
 
-    if (frontEndMode == FRONTEND_CAUTIOUS) {
+    if (reasoning == QUERY_CAUTIOUS) {
         // A ground query is cautiously true when no answer set violates it: forbid it.
         if (ground)
             addGeneratedConstraint(program, CONJUNCTION(*query), true);
@@ -247,7 +194,7 @@ void setUpQuery(RUN &run) {
             addQueryRule(program, answers);
         return;
     }
-    if (frontEndMode == FRONTEND_BRAVE || ground) {
+    if (reasoning == QUERY_BRAVE || ground) {
         // Each ground literal must hold: forbid its complement.
         for (const LITERAL &literal : *query) {
             if (!literalIsGround(literal, answers)) continue;

@@ -103,7 +103,7 @@ void rewriteMagicSets(RUN &run) {
     }
     if (apply) {
         run.preMagicRules = std::make_unique<std::vector<RULE>>(program.IDB);
-        applyMagicSets(program, run.hasAggregates, run.options.frontEndMode == FRONTEND_BRAVE || run.options.frontEndMode == FRONTEND_CAUTIOUS,
+        applyMagicSets(program, run.hasAggregates, run.frontEnd->queryReasoning() != QUERY_MUST_HOLD,
                        config);
     }
     if (!config.optPrintMagic) return;

@@ -7,7 +7,6 @@
 
 #include "core/aggregate_function.h"
 #include "core/program.h"
-#include "frontends/planning.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
 #include "support/timer.h"
@@ -205,10 +204,7 @@ void printStatistics(const RUN &run, MODEL_GENERATOR *generator) {
         printTimer(err, " Depgraph                 : ", run.timers[TIMER_DEPGRAPH]);
         printTimer(err, " Postprocessing           : ", run.timers[TIMER_POSTPROCESSING]);
         printTimer(err, " Constraints              : ", run.timers[TIMER_CONSTRAINTS]);
-        const PLANNING_PROBLEM &planning = run.planning;
-        if (options.frontEndMode == FRONTEND_PLANNING_K && (planning.settings.mode & PLANNING_SECURE))
-            fprintf(err, "Plan sec.checks/cache hits: %u/%u\n", planning.run.secureCheckCount,
-                    planning.run.planCacheHits);
+        run.frontEnd->printStatistics(err);
     }
     (generator ? generator : empty.get())->printTimes(err);
     fputs("\n(Timers are informational only and must not be used for benchmarks.  See\n"

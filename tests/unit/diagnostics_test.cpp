@@ -97,8 +97,9 @@ TEST(InternalErrorDeathTest, ReportsTheTagAndExitsWith99) {
     // No wait under -wait: the process ends at once, standard input untouched.
     EXPECT_EXIT(
         {
-            RUN run;
-            run.options.optWait = true;
+            OPTIONS options;
+            options.optWait = true;
+            RUN run(options);
             internalError("model check");
         },
         testing::ExitedWithCode(99), "\\(model check\\)");

@@ -357,3 +357,58 @@ TEST(OptionPass, GoodValuesPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search's criteria and their combination operators as a pass over the arguments completes
+// them, each pass from the defaults.
+TEST(OptionPass, CompletesTheLookAheadCriteriaAndTheirOperators) {
+    const std::vector<int32_t> defaults = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11};
+    struct CASE {
+        std::vector<std::string> arguments;
+        std::vector<int32_t> heuristic;
+        std::vector<int32_t> combineOperators;
+    };
+    const CASE cases[] = {
+        {{}, defaults, std::vector<int32_t>(10, 0)},
+        {{"--combinecomplpt=2"}, defaults, std::vector<int32_t>(10, 2)},
+        {{"--heuristic=3,4", "--heuristic=5"}, {3, 4, 5}, {0, 0, 0}},
+        {{"--heuristic=3,4", "--combineheuristic=1"}, {3, 4}, {1}},
+        {{"--nocomplpt"}, defaults, {}},
+        {{"--nocomplpt", "--combineheuristic=6,7"}, defaults, {6, 7}},
+        // An empty list warns and leaves the defaults.
+        {{"--heuristic="}, defaults, std::vector<int32_t>(10, 0)},
+    };
+    for (const CASE &c : cases) {
+        OPTIONS options;
+        std::vector<std::string> args = c.arguments;
+        args.insert(args.begin(), "quarn");
+        std::vector<char *> argv;
+        for (auto &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        testing::internal::CaptureStderr();
+        OPTION_PASS_RESULT r = parseOptions(static_cast<int>(args.size()), argv.data(), options);
+        testing::internal::GetCapturedStderr();
+        std::string name = c.arguments.empty() ? "(none)" : c.arguments.back();
+        EXPECT_FALSE(r.endRun) << name;
+        EXPECT_EQ(c.heuristic, options.search.heuristic) << name;
+        EXPECT_EQ(c.combineOperators, options.search.combineOperators) << name;
+    }
+}
+
+// One operator per criterion under --complpt; without it the operators are not read.
+TEST(OptionPassDeathTest, CombinedCriteriaNeedOneOperatorEach) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    OPTIONS options;
+    options.search.heuristic = {1, 2};
+    options.search.combineOperators = {1, 2};
+    checkCombinedHeuristic(options);
+    options.search.optComplPt = false;
+    options.search.combineOperators = {1};
+    checkCombinedHeuristic(options);
+    options.search.optComplPt = true;
+    EXPECT_EXIT(checkCombinedHeuristic(options), testing::ExitedWithCode(1),
+                "^Length of --heuristic does not match length of --combineheuristic\\.\n$");
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include "driver/run_grounding.h"
 #include "driver/run_model_generation.h"
 #include "frontends/planning.h"
+#include "frontends/planning_front_end.h"
 #include "grounding/ground_program.h"
 #include "input/parser.h"
 #include "solver/models/truth_assignment.h"
@@ -421,6 +422,9 @@ namespace {
 // (the RUN that the caller keeps holds it):
 // read from a ".plan" file and a background file, translated, ground and prepared for the secure
 // checks, with the search settings that the run hands the checks.
+// The planning problem of a run of the planning front-end.
+PLANNING_PROBLEM &planningOf(RUN &run) { return dynamic_cast<PLANNING_FRONT_END &>(*run.frontEnd).problem(); }
+
 std::unique_ptr<RUN> preparedPlanning(const std::string &plan, const std::string &background,
                                       std::vector<std::string> options) {
     // A run of its own: the names of the last one are no background predicates of this one.
@@ -442,21 +446,21 @@ std::unique_ptr<RUN> preparedPlanning(const std::string &plan, const std::string
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     int argc = int(args.size());
-    auto run = std::make_unique<RUN>();
+    OPTIONS parsed;
+    parseOptions(argc, argv.data(), parsed);
+    auto run = std::make_unique<RUN>(parsed);
     // The warnings of the translation and of the domain test are no part of what is tested.
     testing::internal::CaptureStderr();
-    parseOptions(argc, argv.data(), run->options);
     readProgram(*run, argc, argv.data());
     rewriteProgram(*run);
     groundProgram(*run);
     computeBaseCost(*run);
     freezeGroundAtoms(*run);
     stopOnFailedGrounding(*run);
-    runBeforeModelGenerationHook(*run);
+    runAfterGroundingHook(*run);
     testing::internal::GetCapturedStderr();
-    PLAN_RUN &planRun = run->planning.run;
+    PLAN_RUN &planRun = planningOf(*run).run;
     planRun.search = run->options.search;
-    parseHeuristicList("0,2,4,15,37,7,8,9,10,11", planRun.search.heuristic);
     planRun.checkStatistics = &run->checkStatistics;
     remove(planFile.c_str());
     remove(backgroundFile.c_str());
@@ -495,11 +499,11 @@ TEST(CounterexampleTest, TheBombLearnsAStateForAtMostEachPackage) {
     std::unique_ptr<RUN> run = preparedPlanning(bombPlan(3, 5), packages(3), {"-FPsec"});
     GROUND_PROGRAM &ground = run->ground;
     size_t rules = ground.groundRules.size(), constraints = ground.groundConstraints.size();
-    uint32_t atoms = addCounterexampleCopies(run->planning, ground, 1);
-    const PLAN_COUNTEREXAMPLES &w = run->planning.run.counterexamples;
+    uint32_t atoms = addCounterexampleCopies(planningOf(*run), ground, 1);
+    const PLAN_COUNTEREXAMPLES &w = planningOf(*run).run.counterexamples;
     EXPECT_GE(w.states.size(), 1u);
     EXPECT_LE(w.states.size(), 3u);
-    EXPECT_LE(run->planning.run.secureCheckCount, 4u);
+    EXPECT_LE(planningOf(*run).run.secureCheckCount, 4u);
     EXPECT_EQ(atoms, w.atoms);
     EXPECT_EQ(ground.groundRules.size(), rules + w.rules.size());
     EXPECT_EQ(ground.groundConstraints.size(), constraints + w.constraints.size());
@@ -535,8 +539,8 @@ TEST(CounterexampleTest, WithoutASecurePlanTheSearchIsLeftNothing) {
         std::unique_ptr<RUN> run = preparedPlanning(bombPlan(3, 4), packages(3), c.options);
         GROUND_PROGRAM &ground = run->ground;
         size_t constraints = ground.groundConstraints.size();
-        addCounterexampleCopies(run->planning, ground, 1);
-        size_t copied = run->planning.run.counterexamples.constraints.size();
+        addCounterexampleCopies(planningOf(*run), ground, 1);
+        size_t copied = planningOf(*run).run.counterexamples.constraints.size();
         EXPECT_EQ(ground.groundConstraints.size() > constraints, c.learns);
         if (c.learns) {
             EXPECT_TRUE(ground.groundConstraints[constraints].body.empty());
@@ -570,8 +574,8 @@ TEST(CounterexampleTest, CopiesAreSoundOnlyWhereEveryPlanHasAnExecution) {
                         "  caused g after a, -f. caused g after b. noConcurrency.\n") +
                 c.laws + "\ninitially: total f.\ngoal: g ? (1)\n",
             "", {"-FPsec"});
-        PLAN_RUN &planRun = run->planning.run;
+        PLAN_RUN &planRun = planningOf(*run).run;
         buildCheckProgram(planRun, planRun.checkPrograms[0], 0);
-        EXPECT_EQ(counterexampleCopiesSound(run->planning, planRun.checkPrograms[0]), c.sound);
+        EXPECT_EQ(counterexampleCopiesSound(planningOf(*run), planRun.checkPrograms[0]), c.sound);
     }
 }

@@ -34,8 +34,9 @@ CONSEQUENCES consequencesOf(const std::string &program, const std::vector<std::s
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    RUN run;
-    parseOptions(static_cast<int>(args.size()), argv.data(), run.options);
+    OPTIONS parsed;
+    parseOptions(static_cast<int>(args.size()), argv.data(), parsed);
+    RUN run(parsed);
     appendDefaultObject(run);
     std::string text = program;
     EXPECT_TRUE(parseString(run.program, text)) << program;

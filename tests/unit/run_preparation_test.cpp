@@ -47,14 +47,16 @@ class RunPreparation : public ::testing::Test {
 protected:
     void SetUp() override { reset(); }
     void TearDown() override { run.reset(); }
-    // The query is set up for the run in the mode.
-    static void setUpQueryIn(FRONTEND_MODE mode) {
-        run->options.frontEndMode = mode;
-        setUpQuery(*run);
-    }
-    static void reset() {
+    // A run of its own, of the options.
+    static void reset(const OPTIONS &options = OPTIONS()) {
         run.reset();
-        run = std::make_unique<RUN>();
+        run = std::make_unique<RUN>(options);
+    }
+    // A run of its own in the mode.
+    static void resetIn(FRONTEND_MODE mode) {
+        OPTIONS options;
+        options.frontEndMode = mode;
+        reset(options);
     }
     static void setQuery(std::vector<LITERAL> literals) {
         run->program.query = std::make_unique<CONJUNCTION>(body(std::move(literals)));
@@ -73,9 +75,9 @@ TEST_F(RunPreparation, AGroundQueryBecomesConstraintsByMode) {
         {FRONTEND_CAUTIOUS, ":- rp_a, not rp_b.", 1},
     };
     for (const CASE &c : cases) {
-        reset();
+        resetIn(c.mode);
         setQuery({LITERAL(atom("rp_a"), false), LITERAL(atom("rp_b"), true)});
-        setUpQueryIn(c.mode);
+        setUpQuery(*run);
         EXPECT_EQ(c.constraints, printedConstraints()) << c.mode;
         EXPECT_EQ(c.count, queryConstraintCount()) << c.mode;
         EXPECT_EQ("", printedRules()) << c.mode;
@@ -99,10 +101,10 @@ TEST_F(RunPreparation, ANonGroundQueryGetsTheQueryRuleOverAllItsVariables) {
         {FRONTEND_CAUTIOUS, "", 0},
     };
     for (const CASE &c : cases) {
-        reset();
+        resetIn(c.mode);
         setQuery({LITERAL(atom("rp_p2", {X(0), X(2)}), false), LITERAL(atom("rp_q1", {f}), false),
                   LITERAL(atom("rp_g"), false)});
-        setUpQueryIn(c.mode);
+        setUpQuery(*run);
         EXPECT_FALSE(run->program.queryIsGround);
         EXPECT_EQ("#query(_0,_2,_3) :- rp_p2(_0,_2), rp_q1(rp_f(_3)), rp_g.", printedRules()) << c.mode;
         EXPECT_EQ(c.constraints, printedConstraints()) << c.mode;
@@ -116,19 +118,23 @@ TEST_F(RunPreparation, QueryErrorsEndTheRunWithStatusOne) {
     EXPECT_EXIT(
         {
             setQuery({LITERAL(atom("rp_p2", {X(0), X(1)}), false)});
-            setUpQueryIn(FRONTEND_NONE);
+            setUpQuery(*run);
         },
         testing::ExitedWithCode(1), "^Non-ground queries are only supported with brave and cautious reasoning\\.\n$");
     // Standard input read (as under --): nothing more is said about it, whatever the test's
     // standard input is.
-    run->options.optReadStdin = true;
+    OPTIONS readingStandardInput;
+    readingStandardInput.frontEndMode = FRONTEND_CAUTIOUS;
+    readingStandardInput.optReadStdin = true;
+    reset(readingStandardInput);
     EXPECT_EXIT(
         {
-            setUpQueryIn(FRONTEND_CAUTIOUS);
+            setUpQuery(*run);
         },
         testing::ExitedWithCode(1), "^No query supplied\\. Cannot continue\\.\n$");
     // Without a query the plain mode goes on.
-    setUpQueryIn(FRONTEND_NONE);
+    reset();
+    setUpQuery(*run);
     EXPECT_TRUE(run->program.constraints.empty());
 }
 
@@ -186,7 +192,9 @@ TEST_F(RunPreparation, CountVariablesSeesEveryPlaceAStatementHoldsAVariable) {
 }
 
 TEST_F(RunPreparation, ProjectionRenamesInternalPredicatesToFreePredNames) {
-    run->options.rewriting.optORp = true;
+    OPTIONS projecting;
+    projecting.rewriting.optORp = true;
+    reset(projecting);
     atom("pred0");  // taken: the first internal predicate gets the next free number
     ATOM hidden = atom("__rp_hidden");
     ATOM aux = atom("aux#rp");

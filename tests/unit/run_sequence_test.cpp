@@ -44,8 +44,9 @@ std::set<std::set<std::string>> answerSetsOf(const std::string &program, std::ve
     size_t size = 0;
     stdout = open_memstream(&text, &size);
     {
-        RUN run;
-        parseOptions(argc, argv.data(), run.options);
+        OPTIONS options;
+        parseOptions(argc, argv.data(), options);
+        RUN run(options);
         readProgram(run, argc, argv.data());
         rewriteProgram(run);
         groundProgram(run);
@@ -53,7 +54,7 @@ std::set<std::set<std::string>> answerSetsOf(const std::string &program, std::ve
         computeBaseCost(run);
         freezeGroundAtoms(run);
         stopOnFailedGrounding(run);
-        runBeforeModelGenerationHook(run);
+        runAfterGroundingHook(run);
         bool headCycleFree = testHeadCycleFree(run);
         EXPECT_FALSE(run.ground.groundRules.empty()) << "a program that grounding decides ends the process";
         runModelGenerator(run, headCycleFree, run.costBound, run.baseCost);
