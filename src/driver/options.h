@@ -14,7 +14,7 @@
 #include "frontends/frontend_config.h"
 #include "grounding/grounding_config.h"
 #include "rewriting/rewriting_config.h"
-#include "solver/search/search_config.h"
+#include "solver/choice/search_config.h"
 #include "support/option_values.h"
 #include "support/output_config.h"
 

@@ -24,7 +24,7 @@
 #include "solver/checks/model_checker.h"
 #include "solver/models/model_callbacks.h"
 #include "solver/models/truth_assignment.h"
-#include "solver/search/search_config.h"
+#include "solver/choice/search_config.h"
 
 // The reader an input file's name selects by its suffix (case-sensitive; a name no longer than a
 // suffix is a rule-language file).

@@ -33,7 +33,7 @@
 #include "grounding/ground_program.h"
 #include "solver/models/model_callbacks.h"
 #include "solver/search/literal.h"
-#include "solver/search/search_config.h"
+#include "solver/choice/search_config.h"
 #include "solver/translation/ground_depgraph.h"
 
 class MODEL_GENERATOR;

@@ -45,7 +45,7 @@
 #include "solver/translation/program_nogoods.h"
 #include "solver/search/exclusion_policy.h"
 #include "solver/search/restart_policy.h"
-#include "solver/search/search_config.h"
+#include "solver/choice/search_config.h"
 #include "solver/search/search_core.h"
 #include "solver/checks/stability_check.h"
 #include "solver/models/truth_assignment.h"

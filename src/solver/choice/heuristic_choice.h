@@ -92,7 +92,7 @@
 #include "solver/search/activity_heap.h"
 #include "solver/search/assignment.h"
 #include "solver/search/literal.h"
-#include "solver/search/search_config.h"
+#include "solver/choice/search_config.h"
 #include "solver/search/search_listener.h"
 #include "support/timer.h"
 

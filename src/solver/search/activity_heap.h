@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "solver/search/search_config.h"
+#include "solver/search/search_tuning.h"
 
 template <bool TIES_BY_NUMBER>
 class ACTIVITY_ORDER {

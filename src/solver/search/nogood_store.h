@@ -39,7 +39,7 @@
 
 #include "solver/search/assignment.h"
 #include "solver/search/literal.h"
-#include "solver/search/search_config.h"
+#include "solver/search/search_tuning.h"
 
 struct NOGOOD_WATCH {
     uint32_t ref;

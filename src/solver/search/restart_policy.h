@@ -27,7 +27,7 @@
 #include <cstdint>
 
 #include "solver/search/luby.h"
-#include "solver/search/search_config.h"
+#include "solver/search/search_tuning.h"
 #include "solver/search/search_listener.h"
 
 class RESTART_POLICY : public SEARCH_LISTENER {

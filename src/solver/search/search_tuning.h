@@ -1,26 +1,10 @@
-// The search's settings: those taken from the command line by the driver and handed to each
-// MODEL_GENERATOR in its MG_CONFIG (the generator keeps one copy, which its chooser and its model
-// checker read as plain members; a generator that a front-end builds for its own checks is given
-// the run's settings as well), and the tuning numbers that are the same for every program.
+// The tuning numbers of the searches, the same for every program: how the answer-set search and
+// the model checker's satisfiability tests keep their nogoods, and the activities and restarts
+// that steer them. The settings taken from the command line are the chooser's
+// (solver/choice/search_config.h).
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
-struct SEARCH_CONFIG {
-    bool optNegPts = true;             // --negpts / --pospts: atoms under not are look-ahead candidates too
-    uint32_t optPtCache = 5;           // --ptcache=: candidates the root look-ahead ranks
-    bool optComplPt = true;            // --complpt / --nocomplpt: a candidate's opposite is looked ahead
-    bool optCanChooseComplPt = true;   // --canchoosecomplpt / --cannotchoosecomplpt
-    bool optOH = true;                 // -OH / -OH-: activity after a root look-ahead, or rule order
-    bool optOPf = true;                // -OPf / -OPf-: the partial model check while going forwards
-    uint32_t optOMm = 0;               // -OMm=: the model check's mode (0, 1, 5 or 9)
-    std::vector<int32_t> heuristic;        // --heuristic=: the criteria that rank look-ahead candidates
-    std::vector<int32_t> combineOperators; // --combineheuristic=: how a candidate's two records combine
-    // No look-ahead even under -OH: for the many small programs that a caller searches once each,
-    // looking ahead costs more than the search it saves.
-    bool ruleOrderChoice = false;
-};
 
 // How a search core keeps its nogoods (solver/search/nogood_store.h). With `shortLists` those of
 // two and three literals lie in implication lists of their literals, the others are watched by
