@@ -294,12 +294,13 @@ void MODEL_GENERATOR::printStatistics(FILE *out) {
             fprintf(out, "=> Consistent choices     : %" PRIu64 "\n", consistent);
             fprintf(out, "Inconsistent choices      : %u\n", stats.inconsistentChoices);
         }
-        fprintf(out, "Choice Points             : %u\n", chooser->choicePoints);
+        fprintf(out, "Choice Points             : %u\n", chooser->statistics().choicePoints);
     }
     if (config.statistics >= 2) {
-        fprintf(out, "Lookaheads performed      : %u\n", chooser->lookaheadsPerformed);
-        fprintf(out, " Inconsistent lookaheads  : %u\n", chooser->inconsistentLookaheads);
-        fprintf(out, " Pruning lookaheads       : %u\n", chooser->pruningLookaheads);
+        const CHOICE_STATISTICS choices = chooser->statistics();
+        fprintf(out, "Lookaheads performed      : %u\n", choices.lookaheadsPerformed);
+        fprintf(out, " Inconsistent lookaheads  : %u\n", choices.failedLookaheads);
+        fprintf(out, " Pruning lookaheads       : %u\n", choices.failedLookaheads);
         fprintf(out, "Choice Points (internal)  : %u\n", stats.internalChoicePoints);
         fprintf(out, "Partial checks forwards   : %u\n", checks.forwardChecksRun);
         fprintf(out, "         forwards (failed): %u\n", checks.forwardChecksFailed);
@@ -324,7 +325,7 @@ void MODEL_GENERATOR::printTimes(FILE *out) {
         printTimeLine(out, " DS Initialisation        : ", stats.initTimer);
         printTimeLine(out, " Depgraph                 : ", stats.depgraphTimer);
         printTimeLine(out, " Well-founded computation : ", stats.wellFoundedTimer);
-        printTimeLine(out, " PT computation           : ", chooser->choiceTimer);
+        printTimeLine(out, " PT computation           : ", chooser->statistics().choiceTime);
         printTimeLine(out, " Frontend callbacks       : ", callbackTimer);
     }
     TIMER checkTime = modelCheckTimer;

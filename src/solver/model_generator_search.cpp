@@ -196,7 +196,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::learnExclusion(OUTCOME otherwise) {
     }
     exclusion.resize(kept);
     if (kept == 0) return OUTCOME_EXHAUSTED;
-    exclusions.excluded(kept, chooser->choicePoints);
+    exclusions.excluded(kept, chooser->statistics().choicePoints);
     bool subsumes = !lastExclusion.empty() &&
                     std::includes(lastExclusion.begin(), lastExclusion.end(), exclusion.begin(), exclusion.end());
     lastExclusion = exclusion;

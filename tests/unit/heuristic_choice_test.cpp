@@ -165,10 +165,9 @@ TEST(HeuristicChoice, AFailedLookaheadIsAContradictionForTheSearch) {
     MG_LITERAL l = 0;
     ASSERT_EQ(root.chooser->choose(root.core, l), CHOOSER::CHOICE_CONTRADICTION);
     EXPECT_EQ(root.core.decisionLevel(), 1u);
-    EXPECT_EQ(root.chooser->lookaheadsPerformed, 1u);
-    EXPECT_EQ(root.chooser->inconsistentLookaheads, 1u);
-    EXPECT_EQ(root.chooser->pruningLookaheads, 1u);
-    EXPECT_EQ(root.chooser->choicePoints, 0u);
+    EXPECT_EQ(root.chooser->statistics().lookaheadsPerformed, 1u);
+    EXPECT_EQ(root.chooser->statistics().failedLookaheads, 1u);
+    EXPECT_EQ(root.chooser->statistics().choicePoints, 0u);
     for (MG_LITERAL c : root.core.conflictLiterals()) EXPECT_TRUE(root.core.isTrue(c));
 
     std::vector<MG_LITERAL> learned;
@@ -180,9 +179,9 @@ TEST(HeuristicChoice, AFailedLookaheadIsAContradictionForTheSearch) {
     EXPECT_TRUE(root.isTrue("-a"));
 
     ASSERT_EQ(root.chooser->choose(root.core, l), CHOOSER::CHOICE_FOUND);
-    EXPECT_EQ(root.chooser->choicePoints, 1u);
-    EXPECT_GT(root.chooser->lookaheadsPerformed, 1u);
-    EXPECT_EQ(root.chooser->inconsistentLookaheads, 1u);
+    EXPECT_EQ(root.chooser->statistics().choicePoints, 1u);
+    EXPECT_GT(root.chooser->statistics().lookaheadsPerformed, 1u);
+    EXPECT_EQ(root.chooser->statistics().failedLookaheads, 1u);
 }
 
 // Three disjunctions whose look-aheads decide two, four and five atoms. Ranked by the number of
@@ -208,8 +207,8 @@ TEST(HeuristicChoice, TheRankingMakesTheFirstChoiceAndOrdersTheNext) {
         std::vector<std::string> choices;
         for (int i = 0; i < 3; ++i) choices.push_back(root.chooseAndDecide());
         EXPECT_EQ(choices, c.choices);
-        EXPECT_EQ(root.chooser->lookaheadsPerformed, 6u);
-        EXPECT_EQ(root.chooser->choicePoints, 3u);
+        EXPECT_EQ(root.chooser->statistics().lookaheadsPerformed, 6u);
+        EXPECT_EQ(root.chooser->statistics().choicePoints, 3u);
     }
 }
 
@@ -243,8 +242,8 @@ TEST(HeuristicChoice, TheBudgetBoundsTheLookaheadsOfALongDisjunction) {
     ROOT root(text + ".", settings(true), DEFAULT_CRITERIA);
     uint64_t before = root.core.statistics().propagations;
     root.chooseAndDecide();
-    EXPECT_GE(root.chooser->lookaheadsPerformed, 4u);
-    EXPECT_LT(root.chooser->lookaheadsPerformed, 40u);
+    EXPECT_GE(root.chooser->statistics().lookaheadsPerformed, 4u);
+    EXPECT_LT(root.chooser->statistics().lookaheadsPerformed, 40u);
     EXPECT_LE(root.core.statistics().propagations - before, 2 * CHOOSER::LOOKAHEAD_WORK_FLOOR);
 }
 
@@ -262,7 +261,7 @@ TEST(HeuristicChoice, TwoCandidatesAreComparedWhateverTheBudget) {
             continue;
         }
         EXPECT_EQ(root.chooser->choose(root.core, l), CHOOSER::CHOICE_FOUND);
-        EXPECT_EQ(root.chooser->lookaheadsPerformed, 4u);
+        EXPECT_EQ(root.chooser->statistics().lookaheadsPerformed, 4u);
     }
 }
 

@@ -29,8 +29,8 @@ CHOOSER::CHOOSER(const SEARCH_CONFIG &settings, const std::vector<uint32_t> &lev
     : settings(settings),
       heuristic(settings.heuristic),
       combineOperators(settings.combineOperators),
-      ruleOrder(!settings.optOH || settings.ruleOrderChoice) {
-    this->timed = timed;
+      ruleOrder(!settings.optOH || settings.ruleOrderChoice),
+      timed(timed) {
     if (!levelNumbers.empty()) {
         record.allocateCosts(levelNumbers);
         oppositeRecord.allocateCosts(levelNumbers);
@@ -366,10 +366,7 @@ bool CHOOSER::lookahead(SEARCH_CORE &core, MG_LITERAL literal, HEURISTIC_VALUE &
     const uint32_t from = core.assignment().levelBegin(level + 1);
     bool ok = core.propagate();
     work += core.statistics().propagations - before + LOOKAHEAD_WORK_PER_PROBE;
-    if (!ok) {
-        ++inconsistentLookaheads;
-        return false;
-    }
+    if (!ok) return false;
     measure(core, from, into);
     savingPhases = false;
     core.backjumpTo(level);
@@ -439,7 +436,7 @@ CHOOSER::CHOICE CHOOSER::chooseAtRoot(SEARCH_CORE &core, MG_LITERAL &out) {
         MG_LITERAL literal = literalOf(c.atom, c.polarity == 1);
         if (!lookahead(core, literal, record) ||
             (settings.optComplPt && !lookahead(core, complementOf(literal), oppositeRecord))) {
-            ++pruningLookaheads;
+            ++failedLookaheads;
             // Failed look-aheads that spent twice the budget end the look-ahead.
             if (work >= 2 * budget) nextCandidate = static_cast<uint32_t>(candidates.size());
             return CHOICE_CONTRADICTION;

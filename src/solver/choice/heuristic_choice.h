@@ -112,6 +112,17 @@ struct CHOICE_PROGRAM {
     const COST_BOUND *costBound = nullptr;                  // none when the run weighs no costs
 };
 
+// What the chooser counts, for the statistics: the choices it made (each opens a level), the root
+// look-aheads, those whose propagation failed, and the time spent choosing (the look-aheads
+// included; kept only when choices are timed). A failed look-ahead always hands its contradiction
+// to the search, so it is both an inconsistent and a pruning look-ahead: one count serves both.
+struct CHOICE_STATISTICS {
+    uint32_t choicePoints = 0;
+    uint32_t lookaheadsPerformed = 0;
+    uint32_t failedLookaheads = 0;
+    TIMER choiceTime;
+};
+
 // The chooser owns the variables' activities and their phases (saved, target, best, preferred):
 // the core tells it of contradictions, of the variables analysis met and of the literals a
 // backjump frees (it is one of the core's listeners); the search loop tells it of answer sets,
@@ -186,14 +197,13 @@ public:
     static constexpr uint64_t LOOKAHEAD_WORK_FLOOR = uint64_t(1) << 12;
     static constexpr uint64_t LOOKAHEAD_WORK_PER_PROBE = 8;
 
-    // --- Statistics ---
-    uint32_t choicePoints = 0;
-    uint32_t pruningLookaheads = 0;  // root look-aheads that ended in a contradiction
-    uint32_t lookaheadsPerformed = 0;
-    uint32_t inconsistentLookaheads = 0;
-    TIMER choiceTimer;
-    // Whether choices are timed: their time serves the statistics alone.
-    bool timed = true;
+    // The counts and the time of the choices so far, over every run of the chooser.
+    CHOICE_STATISTICS statistics() const {
+        return {.choicePoints = choicePoints,
+                .lookaheadsPerformed = lookaheadsPerformed,
+                .failedLookaheads = failedLookaheads,
+                .choiceTime = choiceTimer};
+    }
 
 private:
     friend struct CHOOSER_INSIGHT;
@@ -272,6 +282,14 @@ private:
     uint32_t rankedCount = 0;  // the candidates looked ahead and compared
     HEURISTIC_VALUE record;
     HEURISTIC_VALUE oppositeRecord;
+
+    // --- Statistics ---
+    uint32_t choicePoints = 0;
+    uint32_t lookaheadsPerformed = 0;
+    uint32_t failedLookaheads = 0;
+    TIMER choiceTimer;
+    // Whether choices are timed: their time serves the statistics alone.
+    const bool timed;
 
     CHOICE chooseAtRoot(SEARCH_CORE &core, MG_LITERAL &out);
     void prepareRoot(const SEARCH_CORE &core);
