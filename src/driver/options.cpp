@@ -89,12 +89,11 @@ bool parseUnsignedValue(const char *option, const char *value, uint32_t &target,
 }
 
 // The model checker's modes.
-bool parseModelCheckMode(const char *value, uint32_t &target) {
+bool parseModelCheckMode(const char *value, MODEL_CHECK_MODE &target) {
     const char *expected = "a model check mode: 0, 1, 5 or 9";
-    uint32_t mode = 0;
-    if (!parseUnsignedValue("-OMm=", value, mode, expected)) return false;
-    if (mode != 0 && mode != 1 && mode != 5 && mode != 9) return reportBadValue("-OMm=", value, nullptr, expected);
-    target = mode;
+    uint32_t number = 0;
+    if (!parseUnsignedValue("-OMm=", value, number, expected)) return false;
+    if (!modelCheckModeOf(number, target)) return reportBadValue("-OMm=", value, nullptr, expected);
     return true;
 }
 

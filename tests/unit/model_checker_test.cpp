@@ -21,15 +21,16 @@ namespace {
 using MODEL = std::set<std::string>;
 using MODELS = std::set<MODEL>;
 
-const uint32_t MODES[] = {0, 1, 5, 9};
+const MODEL_CHECK_MODE MODES[] = {MODEL_CHECK_WHOLE_PROGRAM, MODEL_CHECK_BY_COMPONENTS, MODEL_CHECK_BY_REDUCT,
+                                  MODEL_CHECK_WITHOUT_SHRINKING};
 
 // The -OMm= mode and the -OPf setting that the checkers and model generators of these tests use.
-uint32_t checkMode = 0;
+MODEL_CHECK_MODE checkMode = MODEL_CHECK_WHOLE_PROGRAM;
 bool partialChecks = true;
 
 // Restores -OMm= and -OPf after a test that changes them.
 struct OPTION_GUARD {
-    uint32_t mode = checkMode;
+    MODEL_CHECK_MODE mode = checkMode;
     bool forward = partialChecks;
     ~OPTION_GUARD() {
         checkMode = mode;
@@ -87,7 +88,7 @@ TEST(ModelChecker, CandidatesInEveryMode) {
          {"p"}, true},
     };
     for (auto &c : cases) {
-        for (uint32_t mode : MODES) {
+        for (MODEL_CHECK_MODE mode : MODES) {
             SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
             checkMode = mode;
             loadGroundProgram(ground, c.program);
@@ -104,7 +105,7 @@ TEST(ModelChecker, ExternallySupportedCandidateNeedsNoInnerCheck) {
     // A head cycle exists (a | b with a :- b, b :- a), but the candidate's atoms are supported
     // from outside: a by the disjunction (b false), c by a, d by c.
     loadGroundProgram(ground, "a | b.\na :- b.\nb :- a.\nc :- a.\nd :- c, not b.");
-    for (uint32_t mode : {0u, 1u, 5u}) {
+    for (MODEL_CHECK_MODE mode : {MODEL_CHECK_WHOLE_PROGRAM, MODEL_CHECK_BY_COMPONENTS, MODEL_CHECK_BY_REDUCT}) {
         checkMode = mode;
         CANDIDATE supported({"a", "c", "d"}, {"a", "d"});
         EXPECT_EQ(supported.check(ground), 1) << mode;
@@ -115,7 +116,7 @@ TEST(ModelChecker, ExternallySupportedCandidateNeedsNoInnerCheck) {
 TEST(ModelChecker, HeadCycleFreeProgramDecidesByShrinking) {
     GROUND_PROGRAM ground;
     OPTION_GUARD guard;
-    checkMode = 0;
+    checkMode = MODEL_CHECK_WHOLE_PROGRAM;
     loadGroundProgram(ground, "a :- b.\nb :- a.\nc | d.");
     // What shrinking leaves is the witness: the search learns the loop's nogood from it.
     CANDIDATE loop({"a", "b", "c"}, {"a"});
@@ -132,7 +133,7 @@ TEST(ModelChecker, HeadCycleFreeProgramDecidesByShrinking) {
 TEST(ModelChecker, WithoutShrinkingNoTrueAtomIsStable) {
     GROUND_PROGRAM ground;
     OPTION_GUARD guard;
-    checkMode = 9;
+    checkMode = MODEL_CHECK_WITHOUT_SHRINKING;
     loadGroundProgram(ground, "a | b.\na :- b.\nb :- a.");
     CANDIDATE none({}, {});
     EXPECT_EQ(none.check(ground), 1);
@@ -145,7 +146,7 @@ TEST(ModelChecker, WitnessIsTheUnfoundedSetFound) {
     // {a, b} is supported by the disjunctive fact only if one of them is false: with both true,
     // the loop a, b through c is unfounded, and so is the loop d, e; the set found must hold
     // the chosen atom d. The reduct mode finds the loop d, e by shrinking and keeps no witness.
-    for (uint32_t mode : {0u, 1u, 9u}) {
+    for (MODEL_CHECK_MODE mode : {MODEL_CHECK_WHOLE_PROGRAM, MODEL_CHECK_BY_COMPONENTS, MODEL_CHECK_WITHOUT_SHRINKING}) {
         SCOPED_TRACE(mode);
         checkMode = mode;
         loadGroundProgram(ground, "x.\na | b :- x.\nc :- a.\nc :- b.\na :- c.\nb :- c.\nd | e :- a, b, c, d.\nd :- e.\ne :- d.");
@@ -154,7 +155,7 @@ TEST(ModelChecker, WitnessIsTheUnfoundedSetFound) {
         ASSERT_EQ(candidate.witnessFound, 1);
         EXPECT_EQ(candidate.witnessAtoms(), (MODEL{"d", "e"}));
     }
-    checkMode = 5;
+    checkMode = MODEL_CHECK_BY_REDUCT;
     CANDIDATE reduct({"x", "a", "b", "c", "d", "e"}, {"d"});
     EXPECT_EQ(reduct.check(ground), 0);
     EXPECT_EQ(reduct.witnessFound, 0);
@@ -169,7 +170,7 @@ TEST(ModelChecker, WitnessIsAnUnfoundedSetNoAtomCanJoin) {
     // z once n2 is in), so its loop nogood is the shorter: the check finds a set that no true
     // atom can join.
     const char *program = "y1 | n1.\ny2 | n2.\ny1 :- w.\nn1 :- w.\ny2 :- w.\nn2 :- w.\nw :- y1, y2.\nw :- z, n1, n2.\nx | z.";
-    for (uint32_t mode : {0u, 1u, 9u}) {
+    for (MODEL_CHECK_MODE mode : {MODEL_CHECK_WHOLE_PROGRAM, MODEL_CHECK_BY_COMPONENTS, MODEL_CHECK_WITHOUT_SHRINKING}) {
         SCOPED_TRACE(mode);
         checkMode = mode;
         loadGroundProgram(ground, program);
@@ -186,7 +187,7 @@ TEST(ModelChecker, WitnessIsAnUnfoundedSetNoAtomCanJoin) {
 TEST(ModelChecker, WithNoRelevantRuleEveryTrueAtomIsUnfounded) {
     GROUND_PROGRAM ground;
     OPTION_GUARD guard;
-    checkMode = 9;
+    checkMode = MODEL_CHECK_WITHOUT_SHRINKING;
     // Every rule with a true head has a false body atom: nothing is relevant, yet U keeps the
     // chosen atoms; the witness is the largest unfounded set, every atom true (a as well, which
     // is not chosen: one chosen atom is enough).
@@ -202,7 +203,7 @@ TEST(ModelChecker, AggregateAtomsNeverEnterTheCandidateSet) {
     OPTION_GUARD guard;
     loadGroundProgram(ground, "a | b.\na :- b.\nb :- a.");
     GATOM_ID aggregate = groundAtomTable.add(ATOM("#agg_checker_test", static_cast<const TERMS *>(nullptr), PREDICATE_AGGREGATE));
-    for (uint32_t mode : MODES) {
+    for (MODEL_CHECK_MODE mode : MODES) {
         SCOPED_TRACE(mode);
         checkMode = mode;
         CANDIDATE candidate({"a", "b"}, {"a"});
@@ -215,7 +216,7 @@ TEST(ModelChecker, AggregateAtomsNeverEnterTheCandidateSet) {
 TEST(ModelChecker, ComponentModeWithoutComponents) {
     GROUND_PROGRAM ground;
     OPTION_GUARD guard;
-    checkMode = 1;
+    checkMode = MODEL_CHECK_BY_COMPONENTS;
     loadGroundProgram(ground, "");
     CANDIDATE candidate({}, {});
     EXPECT_EQ(candidate.check(ground), 1);
@@ -225,8 +226,9 @@ TEST(ModelCheckerDeathTest, UnknownModeIsAnInternalError) {
     GROUND_PROGRAM ground;
     OPTION_GUARD guard;
     loadGroundProgram(ground, "a | b.");
-    for (uint32_t mode : {2u, 3u, 4u, 6u, 10u}) {
-        checkMode = mode;
+    for (uint32_t number : {2u, 3u, 4u, 6u, 10u}) {
+        // A value that no number of -OMm= names.
+        checkMode = static_cast<MODEL_CHECK_MODE>(number);
         CANDIDATE candidate({"a"}, {"a"});
         EXPECT_EXIT(candidate.check(ground), testing::ExitedWithCode(99), "An internal error occurred \\(model check\\)\\.");
     }
@@ -237,7 +239,7 @@ TEST(ModelCheckerDeathTest, UnknownModeIsAnInternalError) {
 TEST(ModelCheckerDeathTest, ShrinkOnlyCheckOfAHeadCycleIsAnInternalError) {
     GROUND_PROGRAM ground;
     OPTION_GUARD guard;
-    checkMode = 0;
+    checkMode = MODEL_CHECK_WHOLE_PROGRAM;
     loadGroundProgram(ground, "a | b.\na :- b.\nb :- a.");
     CANDIDATE candidate({"a", "b"}, {"a"});
     EXPECT_EXIT(candidate.check(ground, true), testing::ExitedWithCode(99), "An internal error occurred \\(model check\\)\\.");
@@ -351,7 +353,7 @@ TEST(ModelChecker, SatSolveOverCheckRecords) {
 // when both verdicts are right.
 int checkMillionAtomRing() {
     GROUND_PROGRAM ground;
-    checkMode = 0;
+    checkMode = MODEL_CHECK_WHOLE_PROGRAM;
     loadGroundProgram(ground, "");
     const uint32_t n = 1000000;
     std::vector<GATOM_ID> x(n);
@@ -418,7 +420,7 @@ int checkBackwardChain() {
     std::vector<GCONSTRAINT> none;
     GROUND_DEPGRAPH graph(ground.groundRules, none, 0);
     MODEL_CHECKER checker;
-    for (uint32_t mode : {0u, 1u, 5u}) {
+    for (MODEL_CHECK_MODE mode : {MODEL_CHECK_WHOLE_PROGRAM, MODEL_CHECK_BY_COMPONENTS, MODEL_CHECK_BY_REDUCT}) {
         checker.useMode(mode);
         if (checker.check(a, ground.groundRules, false, graph, chosen.data(), nullptr, nullptr) != 1)
             return int(mode) + 1;
@@ -586,7 +588,7 @@ TEST(ModelChecker, RandomHeadCycleProgramsAgreeWithBruteForce) {
         GROUND_DEPGRAPH graph(ground.groundRules, none, 0);
         withCycles += !graph.isHCF();
         nonEmpty += !expected.empty();
-        for (uint32_t mode : MODES)
+        for (MODEL_CHECK_MODE mode : MODES)
             for (MG_FLAGS flags : {MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS, MG_FLAGS(MG_MODEL_CHECK)})
                 for (bool forward : {true, false}) {
                     checkMode = mode;
@@ -649,12 +651,12 @@ bool someUnfoundedSet(const std::vector<GATOM_ID> &atoms, const std::vector<cons
 }
 
 // The verdict of each check mode, with the unfounded sets found by enumeration.
-int expectedVerdict(const GROUND_PROGRAM &ground, uint32_t mode, GROUND_DEPGRAPH &graph, const std::vector<GATOM_ID> &atoms,
+int expectedVerdict(const GROUND_PROGRAM &ground, MODEL_CHECK_MODE mode, GROUND_DEPGRAPH &graph, const std::vector<GATOM_ID> &atoms,
                     ATOM_VALUES a, const std::vector<uint8_t> &chosen) {
     std::vector<const GRULE *> all;
     for (const GRULE &r : ground.groundRules) all.push_back(&r);
     CANDIDATE_SET u(a.size());
-    if (mode == 1) {
+    if (mode == MODEL_CHECK_BY_COMPONENTS) {
         for (uint32_t c = 0; c < graph.componentCount(); ++c) {
             CANDIDATE_SET inside(a.size());
             for (uint32_t atom : graph.componentNodes(c))
@@ -670,7 +672,7 @@ int expectedVerdict(const GROUND_PROGRAM &ground, uint32_t mode, GROUND_DEPGRAPH
     }
     for (GATOM_ID x : atoms)
         if (a.isTrue(x)) u.insert(x);
-    if (mode == 0) {
+    if (mode == MODEL_CHECK_WHOLE_PROGRAM) {
         shrinkToFixpoint(ground.groundRules, a, u);
         if (u.count == 0) return 1;
         if (graph.isHCF()) return 0;
@@ -712,7 +714,7 @@ TEST(ModelChecker, OneCheckerOverManyCandidatesAgreesWithEnumeration) {
         loadGroundProgram(ground, text);
         std::vector<GCONSTRAINT> none;
         GROUND_DEPGRAPH graph(ground.groundRules, none, 0);
-        for (uint32_t mode : {0u, 1u, 9u}) {
+        for (MODEL_CHECK_MODE mode : {MODEL_CHECK_WHOLE_PROGRAM, MODEL_CHECK_BY_COMPONENTS, MODEL_CHECK_WITHOUT_SHRINKING}) {
             MODEL_CHECKER checker;
             checker.useMode(mode);
             for (int candidate = 0; candidate < 60; ++candidate) {

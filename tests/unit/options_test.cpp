@@ -306,7 +306,7 @@ TEST(OptionPass, BadValuesAreNamedAndEndTheRun) {
     for (const CASE &c : cases) {
         passed.optMaxModels = 7;
         maxInt = -1;
-        passed.search.optOMm = 0;
+        passed.search.optOMm = MODEL_CHECK_WHOLE_PROGRAM;
         passed.optCostBoundList.clear();
         passed.optCombineHeuristic.clear();
         passed.output.optFilter.clear();
@@ -346,7 +346,7 @@ TEST(OptionPass, GoodValuesPass) {
         EXPECT_EQ("", err) << argument;
     }
     maxInt = -1;
-    passed.search.optOMm = 0;
+    passed.search.optOMm = MODEL_CHECK_WHOLE_PROGRAM;
     passed.optCostBoundList.clear();
     passed.optCostBound = false;
     passed.optHeuristic.clear();

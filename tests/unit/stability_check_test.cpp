@@ -398,7 +398,8 @@ TEST(StabilityCheck, EveryCandidateIsJudgedByTheStabilityOfItsTrueAtoms) {
                     " :- " + numberedAtom(y) + ".\n" + numberedAtom(y) + " :- " + numberedAtom(x) + ".\n";
         }
         SCOPED_TRACE(text);
-        uint32_t mode = std::vector<uint32_t>{0, 1, 5, 9}[round % 4];
+        MODEL_CHECK_MODE mode = std::vector<MODEL_CHECK_MODE>{MODEL_CHECK_WHOLE_PROGRAM, MODEL_CHECK_BY_COMPONENTS,
+                                                              MODEL_CHECK_BY_REDUCT, MODEL_CHECK_WITHOUT_SHRINKING}[round % 4];
         bool sources = (round / 8) % 2 != 0;
         CHECKING p(text, {.modelChecks = true, .unfoundedChecks = sources, .mode = mode});
         if (!p.consistent) continue;
@@ -420,7 +421,7 @@ TEST(StabilityCheck, EveryCandidateIsJudgedByTheStabilityOfItsTrueAtoms) {
             }
             EXPECT_EQ(p.check.checkCandidate(p.values()), stable ? 1 : 0) << "mode " << mode;
             // The satisfiability check leaves the unfounded set it found.
-            if (!stable && mode == 0 && !p.graph->isHCF()) {
+            if (!stable && mode == MODEL_CHECK_WHOLE_PROGRAM && !p.graph->isHCF()) {
                 EXPECT_TRUE(p.check.hasWitness());
             }
         }

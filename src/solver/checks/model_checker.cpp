@@ -647,18 +647,19 @@ int MODEL_CHECKER::check(const ATOM_VALUES &a, const std::vector<GRULE> &rules, 
     lastCheck = TIMER();
     startTimer(lastCheck);
     int stable;
+    // A mode comes from the option's number (modelCheckModeOf): any other value is an internal error.
     switch (mode) {
-    case 0:
+    case MODEL_CHECK_WHOLE_PROGRAM:
         stable = checkCandidate(graph, rules, a, chosenFlags, true,
                                 programHCF || graph.isHCF() ? CHECK_SHRINK_ONLY : CHECK_SAT, out);
         break;
-    case 1:
+    case MODEL_CHECK_BY_COMPONENTS:
         stable = checkByComponents(graph, a, chosenFlags, out);
         break;
-    case 5:
+    case MODEL_CHECK_BY_REDUCT:
         stable = checkByReduct(rules, a, chosenFlags, out);
         break;
-    case 9:
+    case MODEL_CHECK_WITHOUT_SHRINKING:
         stable = checkCandidate(graph, rules, a, chosenFlags, false, CHECK_SAT, out);
         break;
     default:

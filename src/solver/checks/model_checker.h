@@ -8,7 +8,7 @@
 // rule whose body does not depend on U and that has no other true head atom). What remains
 // decides at once where the program or the component is head-cycle-free; otherwise a
 // satisfiability problem whose models are the unfounded sets inside U decides. That problem is
-// encoded once per scope (the whole program, one component under -OMm=1, or the atoms that the
+// encoded once per scope (the whole program, one component when checking by components, or the atoms that the
 // caller's founded test guards, for `checkAmong`) as clauses over variables per atom (in the
 // set, true outside the set, false, picked as the set's chosen atom); each check only assumes
 // the candidate's values, so the nogoods the search learns in one check serve all later ones.
@@ -31,6 +31,7 @@
 #include "grounding/ground_program.h"
 #include "solver/translation/ground_depgraph.h"
 #include "solver/checks/check_search.h"
+#include "solver/checks/model_check_mode.h"
 #include "solver/models/truth_assignment.h"
 #include "support/timer.h"
 
@@ -131,8 +132,8 @@ struct MODEL_CHECK_STATISTICS {
 
 class MODEL_CHECKER {
 public:
-    // The mode of -OMm= (0, 1, 5 or 9) that `check` uses; 0 unless told otherwise.
-    void useMode(uint32_t optOMm) { mode = optOMm; }
+    // The mode of -OMm= that `check` uses; the whole program unless told otherwise.
+    void useMode(MODEL_CHECK_MODE optOMm) { mode = optOMm; }
     // The checks record their worst cases in `shared` from now on, which several checkers of one
     // run can share; none: in the checker's own.
     void recordStatisticsIn(MODEL_CHECK_STATISTICS *shared) { sharedStatistics = shared; }
@@ -146,7 +147,7 @@ public:
     // either of which may be null.
     int check(const ATOM_VALUES &a, const std::vector<GRULE> &rules, bool programHCF, GROUND_DEPGRAPH &graph,
               const uint8_t *chosenFlags, uint8_t *witness, uint8_t *witnessFound);
-    // The satisfiability check (as under mode 0) with the candidate set given instead of shrunk:
+    // The satisfiability check (as when checking the whole program) with the candidate set given instead of shrunk:
     // true atoms, none an aggregate atom, among which lies every unfounded set of `a` there is, as
     // the caller knows, and all of them in `scope` (ascending atoms, the same from check to
     // check). The encoding covers the scope's atoms alone: no set outside it is ever asked
@@ -209,7 +210,7 @@ private:
     std::vector<uint32_t> sweepRemaining;
     std::vector<GATOM_ID> sweepQueue;
 
-    uint32_t mode = 0;
+    MODEL_CHECK_MODE mode = MODEL_CHECK_WHOLE_PROGRAM;
     CANDIDATE_SET u{0};
     std::vector<uint8_t> noneChosen;
     std::vector<int32_t> slots;

@@ -21,7 +21,7 @@
 // covers them): atoms elsewhere count as founded, since an unfounded set, where there is one,
 // lies within one component. A candidate whose guarded true atoms are all founded passes
 // without a check, and so does a partial interpretation due for a forward check; otherwise the
-// atoms left unfounded hold every unfounded set there is, and the check of -OMm=0 looks for
+// atoms left unfounded hold every unfounded set there is, and the check of the whole program looks for
 // one among them alone, in an encoding of the guarded atoms only.
 #ifndef QUARN_SOLVER_STABILITY_CHECK_H
 #define QUARN_SOLVER_STABILITY_CHECK_H
@@ -44,7 +44,7 @@ struct STABILITY_CHECK_CONFIG {
     bool programHCF = false;       // the program is known to be head-cycle-free
     bool unfoundedChecks = false;  // the unfounded-set check covers the cyclic head-cycle-free components
     bool forwardChecks = false;    // -OPf: partial checks forwards
-    uint32_t mode = 0;             // -OMm=
+    MODEL_CHECK_MODE mode = MODEL_CHECK_WHOLE_PROGRAM;  // -OMm=
     MODEL_CHECK_STATISTICS *statistics = nullptr;  // where the checks record their worst cases
     bool timed = true;             // the checks are timed (for the statistics alone)
 };
@@ -109,7 +109,7 @@ public:
         if (unfoundedChecks && programHCF) return false;
         if (!foundedTest) return markChosen(core, program) != 0;
         if (founded(core)) return false;
-        if (mode != 0 || isHCFGraph()) return markChosen(core, program) != 0;
+        if (mode != MODEL_CHECK_WHOLE_PROGRAM || isHCFGraph()) return markChosen(core, program) != 0;
         return markChosenLeft(core, program) != 0;
     }
     // The check of a candidate, counted and timed: 1 when stable.
@@ -152,7 +152,7 @@ private:
     const bool programHCF;
     const bool unfoundedChecks;
     const bool forwardChecks;
-    const uint32_t mode;  // -OMm=
+    const MODEL_CHECK_MODE mode;  // -OMm=
     int hcfCache = -1;  // whether the graph is head-cycle-free, once asked: -1 before
 
     // The founded test's scope: its atoms and their supports. Scratch per candidate: the true

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/checks/model_check_mode.h"
+
 struct SEARCH_CONFIG {
     bool optNegPts = true;             // --negpts / --pospts: atoms under not are look-ahead candidates too
     uint32_t optPtCache = 5;           // --ptcache=: candidates the root look-ahead ranks
@@ -16,7 +18,7 @@ struct SEARCH_CONFIG {
     bool optCanChooseComplPt = true;   // --canchoosecomplpt / --cannotchoosecomplpt
     bool optOH = true;                 // -OH / -OH-: activity after a root look-ahead, or rule order
     bool optOPf = true;                // -OPf / -OPf-: the partial model check while going forwards
-    uint32_t optOMm = 0;               // -OMm=: the model check's mode (0, 1, 5 or 9)
+    MODEL_CHECK_MODE optOMm = MODEL_CHECK_WHOLE_PROGRAM;  // -OMm=: the model check's mode
     std::vector<int32_t> heuristic;        // --heuristic=: the criteria that rank look-ahead candidates
     std::vector<int32_t> combineOperators; // --combineheuristic=: how a candidate's two records combine
     // No look-ahead even under -OH: for the many small programs that a caller searches once each,
