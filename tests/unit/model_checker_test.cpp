@@ -11,7 +11,6 @@
 #include "solver/translation/ground_depgraph.h"
 #include "solver/checks/model_checker.h"
 #include "solver/model_generator.h"
-#include "solver/checks/check_search.h"
 #include "support/option_values.h"
 
 using namespace testing_ground;
@@ -312,40 +311,6 @@ TEST(ModelChecker, CheckProgramEncodings) {
     for (const GRULE &r : ground.groundRules)
         if (isRelevantForCheck(r, a, u.members)) buildCheckRule(r, a, u.members, rules, constraints, true);
     EXPECT_EQ(showCheckProgram(rules, constraints), "a | b :- c.\nc :- a.\nc :- b.\nd | a.\n");
-}
-
-TEST(ModelChecker, SatSolveOverCheckRecords) {
-    GROUND_PROGRAM ground;
-    loadGroundProgram(ground, "a | b :- c.\n:- a, b.\nc.");
-    std::vector<uint8_t> selection(groundAtomTable.size(), 0);
-    for (const char *name : {"a", "b", "c"}) selection[atomNumber(name)] = 1;
-    std::vector<GRULE> rules;
-    std::vector<GCONSTRAINT> constraints;
-    for (GRULE &r : ground.groundRules) rules.push_back(r);
-    for (GCONSTRAINT &c : ground.groundConstraints) constraints.push_back(c);
-    std::vector<uint8_t> model(groundAtomTable.size(), 5);
-    CHECK_SEARCH solver;
-    ASSERT_TRUE(solver.satSolve(rules, constraints, selection, model.data()));
-    EXPECT_EQ(model[atomNumber("c")], 1);
-    EXPECT_EQ(model[atomNumber("a")] + model[atomNumber("b")], 1);
-    for (uint32_t i = 0; i < groundAtomTable.size(); ++i) {
-        if (!selection[i]) {
-            EXPECT_EQ(model[i], 0);
-        }
-    }
-
-    // No records: satisfiable, one byte of 0 or 1 per selected atom. A rule without head and
-    // body: unsatisfiable, and the model output is left alone.
-    std::vector<GRULE> noRules;
-    std::vector<GCONSTRAINT> noConstraints;
-    std::fill(model.begin(), model.end(), 5);
-    ASSERT_TRUE(solver.satSolve(noRules, noConstraints, selection, model.data()));
-    for (uint8_t byte : model) EXPECT_LE(byte, 1);
-    std::vector<uint8_t> nothing(groundAtomTable.size(), 0);
-    noRules.emplace_back(std::vector<GATOM_ID>(), GBODY(), false);
-    std::vector<uint8_t> untouched(groundAtomTable.size(), 5);
-    EXPECT_FALSE(solver.satSolve(noRules, noConstraints, nothing, untouched.data()));
-    EXPECT_EQ(untouched, std::vector<uint8_t>(groundAtomTable.size(), 5));
 }
 
 // A head cycle through a million atoms: x0 | x1, and x(i+1) :- x(i) around the ring. All true is

@@ -18,6 +18,13 @@ void CHECK_SEARCH::reset(uint32_t variableCount) {
     savedTrue.assign(variableCount, 0);
 }
 
+void CHECK_SEARCH::release() {
+    core = SEARCH_CORE();
+    reset(0);
+    std::vector<MG_LITERAL>().swap(nogood);
+    std::vector<MG_LITERAL>().swap(learned);
+}
+
 uint32_t CHECK_SEARCH::addVariable(bool decision, bool trueFirst) {
     core.backjumpTo(0);
     uint32_t v = core.variableCount();
@@ -126,53 +133,4 @@ bool CHECK_SEARCH::solve(const MG_LITERAL *assumptions, size_t count) {
         }
         core.reduceWhenDue();
     }
-}
-
-// A call over a large clause set gives its memory back when it ends.
-static constexpr size_t KEEP_LIMIT = size_t(1) << 20;
-
-bool CHECK_SEARCH::satSolve(const std::vector<GRULE> &rules, const std::vector<GCONSTRAINT> &constraints,
-                            const std::vector<uint8_t> &selection, uint8_t *model) {
-    if (variableOfAtom.size() < selection.size()) variableOfAtom.resize(selection.size(), -1);
-    atomOfVariable.clear();
-    for (size_t i = 0; i < selection.size(); ++i)
-        if (selection[i]) {
-            variableOfAtom[i] = int32_t(atomOfVariable.size());
-            atomOfVariable.push_back(GATOM_ID(i));
-        }
-    reset(uint32_t(atomOfVariable.size()));
-    auto variable = [&](GATOM_ID atom) {
-        if (atom < 0 || size_t(atom) >= selection.size() || !selection[size_t(atom)]) internalError("model check");
-        return uint32_t(variableOfAtom[size_t(atom)]);
-    };
-    size_t literalCount = 0;
-    std::vector<MG_LITERAL> &clause = recordClause;
-    for (const GRULE &r : rules) {
-        clause.clear();
-        for (GATOM_ID h : r.head) clause.push_back(positive(variable(h)));
-        for (const GLITERAL &l : r.body.literals) clause.push_back(negative(variable(l.atom)));
-        literalCount += clause.size();
-        addClause(clause);
-    }
-    for (const GCONSTRAINT &k : constraints) {
-        clause.clear();
-        for (const GLITERAL &l : k.body.literals) clause.push_back(negative(variable(l.atom)));
-        literalCount += clause.size();
-        addClause(clause);
-    }
-    bool satisfiable = solve();
-    if (satisfiable && model) {
-        std::fill(model, model + selection.size(), uint8_t(0));
-        for (uint32_t v = 0; v < atomOfVariable.size(); ++v)
-            if (isTrue(v)) model[size_t(atomOfVariable[v])] = 1;
-    }
-    for (GATOM_ID atom : atomOfVariable) variableOfAtom[size_t(atom)] = -1;
-    if (selection.size() > KEEP_LIMIT || literalCount > KEEP_LIMIT) {
-        core = SEARCH_CORE();
-        reset(0);
-        std::vector<int32_t>().swap(variableOfAtom);
-        std::vector<GATOM_ID>().swap(atomOfVariable);
-        std::vector<MG_LITERAL>().swap(recordClause);
-    }
-    return satisfiable;
 }

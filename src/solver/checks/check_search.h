@@ -1,10 +1,10 @@
-// The satisfiability tests of the model checker: whether a clause set (a check program) has a
-// model under a list of assumed literals, and one such model. The tests run on a search core of
-// their own, the one class that propagates and analyses contradictions in the whole system: the
-// clauses become its nogoods, the assumptions the first level of each test, and what a test
-// learns stays for the later ones, so that a clause set encoding a check once serves many
-// candidates, each given as assumptions. `satSolve` turns the records of a check program into a
-// fresh clause set.
+// The satisfiability tests of the model checker: whether a clause set has a model under a list of
+// assumed literals, and one such model. The tests run on a search core of their own, the one class
+// that propagates and analyses contradictions in the whole system: the clauses become its nogoods,
+// the assumptions the first level of each test, and what a test learns stays for the later ones,
+// so that a clause set encoding a check once serves many candidates, each given as assumptions.
+// The clause sets come from the checker's encodings and from check programs
+// (solver/checks/check_program.h), which translate their records into clauses here.
 //
 // The search is a SAT solver's: unit propagation, decisions on the most active free decision
 // variable with the value it had last (at first false, unless it was made to be tried true first),
@@ -24,7 +24,6 @@
 #include <span>
 #include <vector>
 
-#include "grounding/ground_program.h"
 #include "solver/search/activity_heap.h"
 #include "solver/search/literal.h"
 #include "solver/search/search_core.h"
@@ -39,6 +38,8 @@ public:
     // Starts a new clause set over `variableCount` fresh decision variables; drops everything of
     // the last one.
     void reset(uint32_t variableCount);
+    // An empty clause set, as reset(0), whose memory is given back.
+    void release();
     // A new variable, numbered after the others. The search decides only decision variables: a
     // test reports a model once they are all assigned without contradiction, and leaves open any
     // other variable that propagation did not assign. The caller uses others only where such an
@@ -68,16 +69,6 @@ public:
     uint64_t conflictCount() const { return core.statistics().conflicts; }
     uint32_t learnedCount() const { return core.store().learnedCount(); }
 
-    // The satisfiability test of a check program. The variables are the selected atoms (one byte
-    // per ground atom, non-zero when selected), numbered in ascending atom order. A rule record is
-    // the clause of its head atoms and the negations of its body atoms; a constraint record the
-    // clause of the negations of its body atoms; rules come first. Returns true when the clauses
-    // have a model; then, when `model` is given, it gets one byte per ground atom: 1 for the
-    // selected atoms the model makes true, 0 for all others. An atom outside the selection is an
-    // internal error.
-    bool satSolve(const std::vector<GRULE> &rules, const std::vector<GCONSTRAINT> &constraints,
-                  const std::vector<uint8_t> &selection, uint8_t *model);
-
 private:
     static constexpr uint32_t NO_VARIABLE = UINT32_MAX;
 
@@ -93,11 +84,6 @@ private:
 
     // Scratch: a clause's nogood, a learned nogood.
     std::vector<MG_LITERAL> nogood, learned;
-
-    // The check program's atoms and variables, kept between calls of `satSolve`.
-    std::vector<int32_t> variableOfAtom;
-    std::vector<GATOM_ID> atomOfVariable;
-    std::vector<MG_LITERAL> recordClause;
 
     // Opens level 1 with every assumed literal; false when one of them is already false.
     bool assume(const MG_LITERAL *assumptions, size_t count);

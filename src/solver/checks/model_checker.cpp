@@ -126,7 +126,7 @@ void appendChosenClause(std::span<const uint32_t> atoms, const uint8_t *chosenFl
 // The satisfiability check of a check program over U, built for one component of the reduct
 // mode. A failed check leaves its unfounded set in `model` (one byte per ground atom).
 int decideByCheckProgram(uint32_t relevant, std::vector<GRULE> &checkRules, std::vector<GCONSTRAINT> &checkConstraints,
-                         const CANDIDATE_SET &u, CHECK_SEARCH &search, uint8_t *model) {
+                         const CANDIDATE_SET &u, CHECK_PROGRAM &program, uint8_t *model) {
     if (relevant == 0) {
         const GATOM_LIST &first = checkRules.front().head;
         if (first.empty()) return 1;
@@ -134,7 +134,7 @@ int decideByCheckProgram(uint32_t relevant, std::vector<GRULE> &checkRules, std:
         model[size_t(first.front())] = 1;
         return 0;
     }
-    return search.satSolve(checkRules, checkConstraints, u.members, model) ? 0 : 1;
+    return program.satSolve(checkRules, checkConstraints, u.members, model) ? 0 : 1;
 }
 
 bool blocksWitness(const GRULE &r, const uint8_t *witness, const ATOM_VALUES &a) {
@@ -605,7 +605,7 @@ int MODEL_CHECKER::checkByReduct(const std::vector<GRULE> &rules, const ATOM_VAL
                 reductModel.resize(a.size());
                 model = reductModel.data();
             }
-            stable = decideByCheckProgram(relevant, checkRules, checkConstraints, componentAtoms, reductSearch, model);
+            stable = decideByCheckProgram(relevant, checkRules, checkConstraints, componentAtoms, reductCheck, model);
             stopTimer(inner);
             statistics.worstInnerCheckTime = std::max(statistics.worstInnerCheckTime, secondsOf(inner));
             if (!stable) {

@@ -30,6 +30,7 @@
 
 #include "grounding/ground_program.h"
 #include "solver/translation/ground_depgraph.h"
+#include "solver/checks/check_program.h"
 #include "solver/checks/check_search.h"
 #include "solver/checks/model_check_mode.h"
 #include "solver/models/truth_assignment.h"
@@ -215,7 +216,7 @@ private:
     std::vector<uint8_t> noneChosen;
     std::vector<int32_t> slots;
     std::vector<GATOM_ID> unfounded;
-    CHECK_SEARCH reductSearch;  // the check programs of the reduct mode, one per candidate
+    CHECK_PROGRAM reductCheck;  // the check programs of the reduct mode, one per candidate
     std::vector<uint8_t> reductModel;
     TIMER lastCheck;
     bool timed = true;
