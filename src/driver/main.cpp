@@ -49,22 +49,22 @@ int runSteps(int argc, char **argv) {
     // Grounding and the ground program. From here on an interrupt ends the run after the last
     // whole piece of output.
     catchInterrupts();
-    groundProgram(run);
-    stopOnGroundingValueError(run);
+    GROUNDING_OUTCOME grounding = groundProgram(run);
+    stopOnGroundingValueError(grounding);
     printGroundDumps(run);
-    computeBaseCost(run);
+    LEVEL_COSTS costs = computeBaseCost(run);
     freezeGroundAtoms(run);
     printProgramStatistics(run.options, run.program, run.ground);
     dumpDependencyGraphs(run);
-    printInstantiation(run);
-    stopOnFailedGrounding(run);
+    printInstantiation(run, grounding);
+    stopOnFailedGrounding(run, grounding);
 
     // Model generation.
     runAfterGroundingHook(run);
     bool headCycleFree = testHeadCycleFree(run);
-    reportDecidedProgram(run, run.costBound, run.baseCost);
+    reportDecidedProgram(run, costs.bound, costs.base);
     refuseSearchTheFrontEndCannotReport(run);
-    generateModels(run, headCycleFree, run.costBound, run.baseCost);
+    generateModels(run, headCycleFree, costs.bound, costs.base);
 }
 
 }  // namespace

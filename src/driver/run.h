@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,16 +15,28 @@
 #include "frontends/front_end.h"
 #include "grounding/ground_program.h"
 #include "solver/checks/model_checker.h"
-#include "solver/models/model_callbacks.h"
 #include "solver/models/truth_assignment.h"
 #include "support/diagnostics.h"
+
+// What the rewriting steps find and keep for the steps after them: whether built-in, aggregate
+// and negative literals remain after basic rewriting (grounding, magic sets and the search read
+// them), and the rules as they were before magic sets, which grounding falls back on when the
+// rewritten ones fail the finite-domain check (none: magic sets were not applied, or grounding is
+// over).
+struct REWRITING_FINDINGS {
+    bool hasBuiltins = false;
+    bool hasAggregates = false;
+    bool hasNegation = false;
+    std::unique_ptr<std::vector<RULE>> preMagicRules;
+};
 
 // Values `main` holds for one run: its options, its program, its answer output, its front-end,
 // and what one step leaves for a later one. While it lives a RUN names itself as the run
 // that `finish` ends and its INPUT_READING as the one the scanners and parsers use.
 struct RUN {
     // The run of the options, with the front-end they choose.
-    explicit RUN(const OPTIONS &options = OPTIONS()) : options(options), frontEnd(chooseFrontEnd(this->options, output)) {
+    explicit RUN(const OPTIONS &options = OPTIONS())
+        : options(options), frontEnd(chooseFrontEnd(this->options, output)) {
         output.settings = &this->options.output;
         output.program = &program;
         useEndingRun(this);
@@ -43,8 +54,6 @@ struct RUN {
     // Where the input is being read and the errors met there; the reading in use while the run
     // lives.
     INPUT_READING input;
-    // Input files that could not be opened or read.
-    uint32_t unreadableInputs = 0;
     // The timers of the run's phases, which -stats prints.
     PHASE_TIMERS timers;
     // The program store: read, rewritten, then ground into `ground`.
@@ -52,28 +61,12 @@ struct RUN {
     MODEL_OUTPUT output;
     // The front-end the options chose, asked at each of its hooks; never none.
     std::unique_ptr<FRONT_END> frontEnd;
-    // Findings of basic rewriting: built-in, aggregate and negative literals remain.
-    bool hasBuiltins = false;
-    bool hasAggregates = false;
-    bool hasNegation = false;
+    REWRITING_FINDINGS rewriting;
     // The ground program: filled by grounding, read by the dumps, the reports and the search.
     GROUND_PROGRAM ground;
     // This run froze the ground atom table after its grounding; the table thaws when the run ends,
     // so that a later run in the process grounds its own program.
     bool groundAtomsFrozen = false;
-    // A copy of the rules taken just before magic sets, or none; kept until grounding is over.
-    std::unique_ptr<std::vector<RULE>> preMagicRules;
-    // Grounding did not succeed, and the exit status that goes with it: 0 when the program was
-    // found to have no answer set, 1 after a reported grounding error.
-    bool groundingFailed = false;
-    int groundingStatus = 0;
-    // Grounding stopped at a value the program cannot use (an aggregate element, a weight, a
-    // level): the run ends at once with status 1.
-    bool groundingValueError = false;
-    // One value per weak-constraint level, times 1000: the -costbound= bounds (COSTBOUND_NONE
-    // where there is none) and the cost of the weak constraints violated in every answer set.
-    COST_VECTOR costBound;
-    COST_VECTOR baseCost;
     // The worst cases of the model checks of every model generator of the run (the secure
     // planning checks' included), which -stats++ prints.
     MODEL_CHECK_STATISTICS checkStatistics;
@@ -93,11 +86,12 @@ uint32_t countVariables(const PROGRAM &program);
 void startTimers(RUN &run);
 // Appends the default object, whose facts and rules are the program's own.
 void appendDefaultObject(RUN &run);
-// Reads every input file in command-line order with the parser its suffix selects, then
-// standard input under "--"; afterwards text is parsed as the system's own.
-void readInput(RUN &run, int argc, char **argv);
+// Reads every input file in command-line order with the reader its suffix selects, then standard
+// input under "--"; afterwards text is parsed as the system's own. Returns the number of inputs
+// that could not be opened or read, each reported as it was met.
+uint32_t readInput(RUN &run, int argc, char **argv);
 // Ends the run when a parser or scanner counted an error, or when an input could not be read.
-void abortOnParserErrors(const RUN &run);
+void abortOnParserErrors(const RUN &run, uint32_t unreadableInputs);
 // Notes whether objects are in use; strict rules need them.
 void checkObjects(RUN &run);
 // A front-end's translation and objects make the program count as non-ground.
@@ -117,13 +111,14 @@ void setUpQuery(RUN &run);
 void translateObjectProgram(RUN &run);
 // Stops the parsing timer and reports the ignored #import and #export statements.
 void endParsing(RUN &run);
-// Basic rewriting under its timer, with its findings kept in the RUN.
+// Basic rewriting under its timer, with its findings kept in the run's REWRITING_FINDINGS.
 void rewriteBasic(RUN &run);
 // Projection rewriting under -ORp, and the "pred" names of the internal predicates.
 void rewriteProjection(RUN &run);
 // Subsumption checking under -OS.
 void removeSubsumed(RUN &run);
-// Magic sets when they are on and apply; ends the run under --print-magic.
+// Magic sets when they are on and apply, keeping the rules as they were before; ends the run
+// under --print-magic.
 void rewriteMagicSets(RUN &run);
 // The reading steps above in their order, from the timers to the end of parsing: the program of
 // the inputs, prepared for rewriting, or the end of the run on a fault in them.

@@ -18,72 +18,105 @@
 #include "support/option_values.h"
 #include "support/timer.h"
 
-void groundProgram(RUN &run) {
-    PROGRAM &program = run.program;
-    std::vector<RULE> &IDB = program.IDB;
-    uint32_t variableSlots = countVariables(program);
-    run.groundingStatus = 0;
-    run.timers[TIMER_INSTANTIATION].start();
-    if (run.options.grounding.optOGo < 2 && run.hasBuiltins) {
+namespace {
+
+constexpr unsigned GROUNDING_GRAPH = DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER;
+
+// The component grounder orders the body literals by the built-ins' arguments only under -OGo2.
+void refuseUnorderedBuiltins(const RUN &run) {
+    if (run.options.grounding.optOGo < 2 && run.rewriting.hasBuiltins) {
         fprintf(errorOutput(), "Options -OGo0 and -OGo1 are not applicable if builtins are used.\n");
         finish(1);
     }
-    // A program whose statements are all ground, without built-ins, takes one linear pass.
-    if (run.options.optOGp && program.rulesAreGround && program.constraintsAreGround &&
-        program.weakConstraintsAreGround && program.queryIsGround && !run.hasBuiltins) {
-        run.groundingFailed = !groundPropositional(IDB, program.constraints, program.weakConstraints, program.EDB,
-                                                   run.ground, run.options.optInstantiate);
-        run.preMagicRules.reset();
-        run.timers[TIMER_INSTANTIATION].stop();
-        return;
-    }
-    const GROUNDING_CONFIG &config = run.options.grounding;
-    const std::vector<CONSTRAINT> noConstraints;
+}
+
+// Every statement is ground and no built-in is left: one linear pass grounds the program.
+bool isPropositional(const RUN &run) {
+    const PROGRAM &program = run.program;
+    return run.options.optOGp && program.rulesAreGround && program.constraintsAreGround &&
+           program.weakConstraintsAreGround && program.queryIsGround && !run.rewriting.hasBuiltins;
+}
+
+GROUNDING_OUTCOME groundPropositionally(RUN &run) {
+    PROGRAM &program = run.program;
+    GROUNDING_OUTCOME outcome;
+    outcome.failed = !groundPropositional(program.IDB, program.constraints, program.weakConstraints, program.EDB,
+                                          run.ground, run.options.optInstantiate);
+    return outcome;
+}
+
+std::unique_ptr<PREDICATE_DEPGRAPH> timedDependencyGraph(RUN &run, const std::vector<RULE> &rules) {
     run.timers[TIMER_DEPGRAPH].start();
-    auto graph = std::make_unique<PREDICATE_DEPGRAPH>(IDB, noConstraints,
-                                                      DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
+    auto graph = std::make_unique<PREDICATE_DEPGRAPH>(rules, std::vector<CONSTRAINT>(), GROUNDING_GRAPH);
     run.timers[TIMER_DEPGRAPH].stop();
-    if (run.options.optFiniteCheck) {
-        std::string messages;
-        if (!checkFiniteDomain(*graph, config.optMaxNesting, config.optMaxList, messages)) {
-            if (!run.preMagicRules) {
-                fputs(messages.c_str(), errorOutput());
-                finish(1);
-            }
-            run.timers[TIMER_DEPGRAPH].start();
-            auto original = std::make_unique<PREDICATE_DEPGRAPH>(
-                *run.preMagicRules, noConstraints, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
-            run.timers[TIMER_DEPGRAPH].stop();
-            std::string again;
-            if (!checkFiniteDomain(*original, config.optMaxNesting, config.optMaxList, again)) {
-                fputs(again.c_str(), errorOutput());
-                finish(1);
-            }
-            if (run.options.rewriting.magicSetsRequested) {
-                fprintf(errorOutput(),
-                        "The magic set rewriting generated a program, for which termination is not "
-                        "guaranteed.\nUse option -nofinitecheck in order to evaluate this program "
-                        "anyway.\n");
-                finish(1);
-            }
-            graph.reset();
-            IDB = std::move(*run.preMagicRules);
-            // The rules before magic sets may hold more variables than the rewritten ones.
-            variableSlots = countVariables(program);
-            graph = std::make_unique<PREDICATE_DEPGRAPH>(IDB, noConstraints,
-                                                         DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
-        }
+    return graph;
+}
+
+// The rules that magic sets rewrote failed the finite-domain check: the rules as they were before
+// are checked instead and grounded in their place, unless magic sets were asked for on the command
+// line. Ends the run with status 1 when they cannot be; returns the graph of the rules grounded.
+std::unique_ptr<PREDICATE_DEPGRAPH> fallBackToRulesBeforeMagicSets(RUN &run) {
+    const GROUNDING_CONFIG &config = run.options.grounding;
+    std::vector<RULE> &preMagicRules = *run.rewriting.preMagicRules;
+    std::string messages;
+    if (!checkFiniteDomain(*timedDependencyGraph(run, preMagicRules), config.optMaxNesting, config.optMaxList,
+                           messages)) {
+        fputs(messages.c_str(), errorOutput());
+        finish(1);
     }
+    if (run.options.rewriting.magicSetsRequested) {
+        fprintf(errorOutput(),
+                "The magic set rewriting generated a program, for which termination is not "
+                "guaranteed.\nUse option -nofinitecheck in order to evaluate this program "
+                "anyway.\n");
+        finish(1);
+    }
+    run.program.IDB = std::move(preMagicRules);
+    return std::make_unique<PREDICATE_DEPGRAPH>(run.program.IDB, std::vector<CONSTRAINT>(), GROUNDING_GRAPH);
+}
+
+// The dependency graph of the rules to ground, which orders the components, with the rules it
+// holds passed by the finite-domain check (unless -nofinitecheck); ends the run with status 1 when
+// no rules pass it.
+std::unique_ptr<PREDICATE_DEPGRAPH> checkedDependencyGraph(RUN &run) {
+    std::unique_ptr<PREDICATE_DEPGRAPH> graph = timedDependencyGraph(run, run.program.IDB);
+    if (!run.options.optFiniteCheck) return graph;
+    const GROUNDING_CONFIG &config = run.options.grounding;
+    std::string messages;
+    if (checkFiniteDomain(*graph, config.optMaxNesting, config.optMaxList, messages)) return graph;
+    if (!run.rewriting.preMagicRules) {
+        fputs(messages.c_str(), errorOutput());
+        finish(1);
+    }
+    graph.reset();
+    return fallBackToRulesBeforeMagicSets(run);
+}
+
+GROUNDING_OUTCOME groundComponents(RUN &run) {
+    std::unique_ptr<PREDICATE_DEPGRAPH> graph = checkedDependencyGraph(run);
+    // Counted over the rules that are ground: those before magic sets may hold more variables.
+    uint32_t variableSlots = countVariables(run.program);
+    GROUNDING_OUTCOME outcome;
     uint8_t errorFlag = 0;
     {
-        INSTANTIATOR grounder(program, graph.get(), run.ground, run.options.optInstantiate, variableSlots, config, run.timers);
-        run.groundingFailed = !grounder.run(errorFlag);
-        run.groundingValueError = grounder.status == GROUNDER_VALUE_ERROR;
+        INSTANTIATOR grounder(run.program, graph.get(), run.ground, run.options.optInstantiate, variableSlots,
+                              run.options.grounding, run.timers);
+        outcome.failed = !grounder.run(errorFlag);
+        outcome.valueError = grounder.status == GROUNDER_VALUE_ERROR;
     }
-    run.groundingStatus = errorFlag;
-    graph.reset();
-    run.preMagicRules.reset();
+    outcome.status = errorFlag;
+    return outcome;
+}
+
+}  // namespace
+
+GROUNDING_OUTCOME groundProgram(RUN &run) {
+    run.timers[TIMER_INSTANTIATION].start();
+    refuseUnorderedBuiltins(run);
+    GROUNDING_OUTCOME outcome = isPropositional(run) ? groundPropositionally(run) : groundComponents(run);
+    run.rewriting.preMagicRules.reset();
     run.timers[TIMER_INSTANTIATION].stop();
+    return outcome;
 }
 
 namespace {
@@ -121,9 +154,9 @@ void printFactLines(const ATOM_SETS &atoms) {
 
 }  // namespace
 
-void stopOnGroundingValueError(const RUN &run) {
+void stopOnGroundingValueError(const GROUNDING_OUTCOME &grounding) {
     // At once, as where the value was met: no ground output, no statistics, no verdict, no wait.
-    if (run.groundingValueError) exit(1);
+    if (grounding.valueError) exit(1);
 }
 
 void printGroundDumps(const RUN &run) {
@@ -142,30 +175,30 @@ void printGroundDumps(const RUN &run) {
     }
 }
 
-void computeBaseCost(RUN &run) {
+LEVEL_COSTS computeBaseCost(const RUN &run) {
     // One entry per level in use: a level number like 999999999 costs one entry, not a billion.
     const GROUND_PROGRAM &ground = run.ground;
     std::vector<uint32_t> levels =
         weakConstraintLevels(ground.maxLevel, {&ground.groundWeakConstraints, &ground.violatedWeakConstraints});
-    run.costBound = COST_VECTOR(levels, UINT64_MAX);
+    LEVEL_COSTS costs{COST_VECTOR(levels, UINT64_MAX), COST_VECTOR(levels, 0)};
     for (uint32_t i = 0; i < levels.size(); i++) {
         int64_t bound = run.options.costBoundOfLevel(levels[i]);
-        if (bound != COSTBOUND_NONE) run.costBound.values[i] = uint64_t(bound);
+        if (bound != COSTBOUND_NONE) costs.bound.values[i] = uint64_t(bound);
     }
-    run.baseCost = COST_VECTOR(levels, 0);
     for (const GWEAKCONSTRAINT &w : ground.violatedWeakConstraints) {
         int32_t level = w.level.isInteger() ? integerValue(w.level) : 0;
-        int32_t index = level >= 1 ? run.baseCost.indexOfLevel(uint32_t(level)) : -1;
+        int32_t index = level >= 1 ? costs.base.indexOfLevel(uint32_t(level)) : -1;
         if (index < 0) continue;
         // Costs are summed in 64 bits, so many heavy weights never wrap.
-        run.baseCost.values[uint32_t(index)] += uint64_t(w.weight.isInteger() ? integerValue(w.weight) : 0);
+        costs.base.values[uint32_t(index)] += uint64_t(w.weight.isInteger() ? integerValue(w.weight) : 0);
         for (uint32_t k = uint32_t(levels.size()); k >= 1; k--) {
-            uint64_t bound = run.costBound.values[k - 1], cost = run.baseCost.values[k - 1];
+            uint64_t bound = costs.bound.values[k - 1], cost = costs.base.values[k - 1];
             if (bound == cost) continue;
             if (bound < cost) finish(1);
             break;
         }
     }
+    return costs;
 }
 
 void freezeGroundAtoms(RUN &run) {
@@ -196,7 +229,7 @@ void dumpDependencyGraphs(const RUN &run) {
     exit(0);
 }
 
-void printInstantiation(const RUN &run) {
+void printInstantiation(const RUN &run, const GROUNDING_OUTCOME &grounding) {
     if (!run.options.optInstantiate) return;
     if (run.options.output.optFacts) {
         printLine("% EDB facts:\n");
@@ -220,11 +253,11 @@ void printInstantiation(const RUN &run) {
             endOutputPiece();
         }
     if (run.options.optStats) printStatistics(run, nullptr);
-    finish(run.groundingStatus);
+    finish(grounding.status);
 }
 
-void stopOnFailedGrounding(const RUN &run) {
-    if (!run.groundingFailed) return;
+void stopOnFailedGrounding(const RUN &run, const GROUNDING_OUTCOME &grounding) {
+    if (!grounding.failed) return;
     if (run.options.optStats) printStatistics(run, nullptr);
-    finish(run.groundingStatus);
+    finish(grounding.status);
 }

@@ -19,9 +19,9 @@ namespace {
 
 // An input file that could not be opened or read: each is reported as it is met, every other
 // input is still read so that all faults show at once, and the run then ends without an answer.
-void reportUnreadableInput(RUN &run, int error) {
+void reportUnreadableInput(uint32_t &unreadableInputs, int error) {
     parseError(std::string("can't open input (") + strerror(error) + ")");
-    ++run.unreadableInputs;
+    ++unreadableInputs;
 }
 
 // A directory opens like a file but fails at the first read, inside the scanner: it is refused
@@ -41,19 +41,19 @@ void parseRuleLanguage(PROGRAM &program, FILE *input) {
 
 // One input file: the suffix of its name chooses between the rule-language parser and the
 // front-end's readers.
-void readInputFile(RUN &run, const char *name) {
+void readInputFile(RUN &run, const char *name, uint32_t &unreadableInputs) {
     INPUT_READING &input = run.input;
     input.currentFileName = name;
     input.currentLine = 0;
     FILE *file = fopen(name, "r");
     if (file == nullptr) {
         // Reported with line 0; the other inputs are still read.
-        reportUnreadableInput(run, errno);
+        reportUnreadableInput(unreadableInputs, errno);
         return;
     }
     if (isDirectory(file)) {
         fclose(file);
-        reportUnreadableInput(run, EISDIR);
+        reportUnreadableInput(unreadableInputs, EISDIR);
         return;
     }
     if (run.options.optVerbose) printf("Reading \"%s\"\n", name);
@@ -79,39 +79,40 @@ void appendDefaultObject(RUN &run) {
     program.objects.emplace_back(makeConstantTerm("#defaultobject"), &program.EDB, &program.IDB);
 }
 
-void readInput(RUN &run, int argc, char **argv) {
+uint32_t readInput(RUN &run, int argc, char **argv) {
     // User input may not use the "$" names that the system's own translations use.
     INPUT_READING &input = run.input;
     input.internalParserInvocation = false;
     input.verbose = run.options.optVerbose;
     input.programName = run.options.programName;
-    run.unreadableInputs = 0;
+    uint32_t unreadableInputs = 0;
     {
         // The front-ends' parsers read into the program through the reader in use; the rule
         // language's parser makes a reader of its own for each input.
         PROGRAM_READER reader(run.program);
         for (int i = 1; i < argc; ++i)
-            if (argv[i][0] != '-') readInputFile(run, argv[i]);
+            if (argv[i][0] != '-') readInputFile(run, argv[i], unreadableInputs);
     }
     if (run.options.optReadStdin) {
         input.currentFileName.clear();
         if (isDirectory(stdin)) {
             input.currentLine = 0;
-            reportUnreadableInput(run, EISDIR);
+            reportUnreadableInput(unreadableInputs, EISDIR);
         } else {
             input.currentLine = 1;
             parseRuleLanguage(run.program, stdin);
         }
     }
     input.internalParserInvocation = true;
+    return unreadableInputs;
 }
 
-void abortOnParserErrors(const RUN &run) {
+void abortOnParserErrors(const RUN &run, uint32_t unreadableInputs) {
     if (run.input.parserErrors != 0) {
         fputs("Aborting due to parser errors.\n", errorOutput());
         finish(1);
     }
-    if (run.unreadableInputs != 0) {
+    if (unreadableInputs != 0) {
         fputs("Aborting due to unreadable input.\n", errorOutput());
         finish(1);
     }
@@ -120,8 +121,8 @@ void abortOnParserErrors(const RUN &run) {
 void readProgram(RUN &run, int argc, char **argv) {
     startTimers(run);
     appendDefaultObject(run);
-    readInput(run, argc, argv);
-    abortOnParserErrors(run);
+    uint32_t unreadableInputs = readInput(run, argc, argv);
+    abortOnParserErrors(run, unreadableInputs);
     checkObjects(run);
     clearProgramShapeFlags(run);
     setUpFrontEnd(run);

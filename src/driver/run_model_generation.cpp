@@ -143,7 +143,7 @@ struct SEARCHED_PROGRAM {
 // the front-ends that read the ground program themselves, and the consequences of -det and -wf,
 // which list every atom, keep them as they are.
 SEARCHED_PROGRAM prepareSearchedProgram(RUN &run, bool enumerating) {
-    SEARCHED_PROGRAM searched{.hasAggregates = run.hasAggregates};
+    SEARCHED_PROGRAM searched{.hasAggregates = run.rewriting.hasAggregates};
     const SEARCH_SETUP setup{run.options.search, &run.checkStatistics, run.options.optStats, &interruptSignal};
     searched.auxiliaryAtoms = run.frontEnd->beforeSearch(run.ground, setup);
     if (searched.hasAggregates && enumerating && !run.frontEnd->translatesInput()) {

@@ -63,8 +63,10 @@ uint32_t countVariables(const PROGRAM &program) {
 void rewriteBasic(RUN &run) {
     run.timers[TIMER_REWRITING_BASIC].start();
     PROGRAM &program = run.program;
-    bool consistent = basicRewriting(program.IDB, program.constraints, program.weakConstraints, run.hasBuiltins, run.hasAggregates,
-                                     run.hasNegation, run.options.rewriting, run.options.optWellFounded);
+    REWRITING_FINDINGS &findings = run.rewriting;
+    bool consistent = basicRewriting(program.IDB, program.constraints, program.weakConstraints, findings.hasBuiltins,
+                                     findings.hasAggregates, findings.hasNegation, run.options.rewriting,
+                                     run.options.optWellFounded);
     // A constraint that lost its whole body: no answer set, and the verdict that goes with it.
     if (!consistent) finish(0);
     run.timers[TIMER_REWRITING_BASIC].stop();
@@ -92,7 +94,7 @@ void rewriteMagicSets(RUN &run) {
     if (!config.optODMS && !config.optOODMS) return;
     PROGRAM &program = run.program;
     bool apply = true;
-    if (run.hasNegation) {
+    if (run.rewriting.hasNegation) {
         if (!config.magicSetsRequested) {
             apply = false;
         } else {
@@ -102,8 +104,8 @@ void rewriteMagicSets(RUN &run) {
         }
     }
     if (apply) {
-        run.preMagicRules = std::make_unique<std::vector<RULE>>(program.IDB);
-        applyMagicSets(program, run.hasAggregates, run.frontEnd->queryReasoning() != QUERY_MUST_HOLD,
+        run.rewriting.preMagicRules = std::make_unique<std::vector<RULE>>(program.IDB);
+        applyMagicSets(program, run.rewriting.hasAggregates, run.frontEnd->queryReasoning() != QUERY_MUST_HOLD,
                        config);
     }
     if (!config.optPrintMagic) return;

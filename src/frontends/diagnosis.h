@@ -2,12 +2,12 @@
 // translation into rules for abductive (-FD...) and consistency-based (-FR...) diagnosis, and the
 // printing of each diagnosis.
 //
-// What the files declare is one DIAGNOSIS_PROBLEM, which the run owns. The driver reads every
-// ".hyp" and ".obs" file with `diagyyparse` into it (after setting `diagyyin` and the problem's
-// `readingObservations`), whatever front-end is selected; the atoms named there make their
-// predicates rule-defined. Under a diagnosis option it then calls `setupDiagnosis` once, which
-// adds the translation to the program store, and installs `diagnosisModelCallback` over the same
-// problem.
+// What the files declare is one DIAGNOSIS_PROBLEM, which the run's front-end owns
+// (frontends/front_end.h). Every front-end reads every ".hyp" and ".obs" file with `diagyyparse`
+// into it (after setting `diagyyin` and the problem's `readingObservations`); the atoms named
+// there make their predicates rule-defined. The diagnosis front-end (frontends/
+// diagnosis_front_end.h) then calls `setupDiagnosis` once, which adds the translation to the
+// program store, and answers each answer set with `diagnosisModelCallback` over the same problem.
 //
 // Hypothesis i (counted from 1) is element i-1 of the problem's `hypotheses`; the translation
 // names it by the constant "i" in the atoms of `_sol`, and the callback reads that name back, so
@@ -39,7 +39,7 @@ struct DIAGNOSIS_PROBLEM {
     // hypothesis may be weighted.
     FRONTEND_MODE mode = FRONTEND_NONE;
     DIAGNOSIS_KIND kind = DIAGNOSIS_ALL;
-    // Set by the driver before it calls the parser: whether the file holds observations.
+    // Set by the front-end before it calls the parser: whether the file holds observations.
     bool readingObservations = false;
     // Set when a statement refused its file (a hypothesis the selected diagnosis cannot weigh):
     // the message has been written, the parser stopped there, and the run ends at once with
@@ -49,7 +49,7 @@ struct DIAGNOSIS_PROBLEM {
     std::vector<LITERAL> observations;
 };
 
-// Set by the driver before it calls the parser.
+// Set by the front-end before it calls the parser.
 extern FILE *diagyyin;
 // Puts the diagnosis files' scanner back in its first state.
 void resetDiagnosisScanner();
@@ -76,8 +76,8 @@ TERM makeDiagnosisNumberTerm(const char *digits);
 bool addDiagnosisStatement(DIAGNOSIS_PROBLEM &problem, LITERAL &literal, const char *weight);
 
 // The model callback: prints "Diagnosis:" and the problem's hypotheses that the answer set
-// chose, then a blank line unless `silent` (-silent); answers that it was shown. Also called by
-// the driver without a search, when grounding decided every atom.
+// chose, then a blank line unless `silent` (-silent); answers that it was shown. Also called
+// without a search, when grounding decided every atom.
 int diagnosisModelCallback(const DIAGNOSIS_PROBLEM &problem, bool silent, FOUND_MODEL &model);
 
 // Checks the diagnosis problem and adds its translation to the program by the problem's mode and

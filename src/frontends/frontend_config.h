@@ -1,5 +1,5 @@
 // The settings of the problem front-ends as the command line gives them. The driver fills them in
-// its options and hands them to the front-end's state when the run sets it up.
+// its options and hands them to the front-end it chooses from them (frontends/front_end.h).
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,13 @@
 // The planning front-end (-FP..., -FPc): ".plan" files in the action languages "K" and "C",
 // their translation into rules, the secure checks of candidate plans and the plan output.
 //
-// Everything the front-end keeps is one PLANNING_PROBLEM, which the run owns and hands to each
-// step. The driver reads each ".plan" file with `planyyparse` into it, which records declarations
-// and causation statements as PLAN_STATEMENTs in `declarations` and `statements` and the goal in
-// `goal`; nothing is translated while parsing. After all input was read without errors the driver
-// runs `translatePlanningProgram`, which writes rule text over the time variables "T$" (the
-// previous state) and "T$1" (the current one) and feeds it through the rule-language parser.
+// Everything the front-end keeps is one PLANNING_PROBLEM, which the planning front-end
+// (frontends/planning_front_end.h) owns and hands to each step. It reads each ".plan" file with
+// `planyyparse` into it, which records declarations and causation statements as PLAN_STATEMENTs
+// in `declarations` and `statements` and the goal in `goal`; nothing is translated while parsing.
+// After all input was read without errors it runs `translatePlanningProgram`, which writes rule
+// text over the time variables "T$" (the previous state) and "T$1" (the current one) and feeds it
+// through the rule-language parser.
 // After grounding `preparePlanChecks` marks the action, fluent and cost atoms; the model generator
 // then calls `planSecurityFilter` per candidate and `planModelCallback` per answer set, each made
 // over the same problem.
@@ -77,7 +78,7 @@ struct PLAN_STATEMENT {
     PLAN_STATEMENT copy() const { return *this; }
 };
 
-// Set by the driver before it calls the parser.
+// Set by the front-end before it calls the parser.
 extern FILE *planyyin;
 
 struct PLANNING_PROBLEM;
@@ -200,7 +201,7 @@ struct PLAN_RUN {
     // counted against -n=.
     uint32_t provisionalPlansPrinted = 0;
     // The search settings and heuristic criteria of the run, which the model generators of the
-    // secure checks take too; the driver sets them before the search starts.
+    // secure checks take too; the front-end sets them before the search starts.
     SEARCH_CONFIG search;
     // Where the secure checks' model checks record their worst cases: the run's; they are timed
     // when the run prints statistics (`statistics`, its -stats level, 0 for none).

@@ -21,7 +21,7 @@
 #include "core/atom_sets.h"
 #include "core/program.h"
 
-// Set by the driver before it calls the parser.
+// Set by the front-end before it calls the parser.
 extern FILE *sqlyyin;
 
 // Makes names from a prefix and a counter: prefix0, prefix1, ...
@@ -31,7 +31,7 @@ struct NAME_GENERATOR {
     std::string next() { return prefix + std::to_string(counter++); }
 };
 
-// What the front-end keeps across the ".sql" files of one run, which owns it: the result
+// What the front-end (frontends/sql_front_end.h) keeps across the ".sql" files of one run: the result
 // predicate of the first query of the last file read (empty before any), the names of all WITH
 // elements (a name defines one element only), the stretches of IDB that the translations made,
 // [first, last) per file, and the names of the operands of EXCEPT and INTERSECT, unique in the

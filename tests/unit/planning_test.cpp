@@ -453,10 +453,10 @@ std::unique_ptr<RUN> preparedPlanning(const std::string &plan, const std::string
     testing::internal::CaptureStderr();
     readProgram(*run, argc, argv.data());
     rewriteProgram(*run);
-    groundProgram(*run);
+    GROUNDING_OUTCOME grounding = groundProgram(*run);
     computeBaseCost(*run);
     freezeGroundAtoms(*run);
-    stopOnFailedGrounding(*run);
+    stopOnFailedGrounding(*run, grounding);
     runAfterGroundingHook(*run);
     testing::internal::GetCapturedStderr();
     PLAN_RUN &planRun = planningOf(*run).run;

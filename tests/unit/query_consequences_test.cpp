@@ -46,10 +46,10 @@ CONSEQUENCES consequencesOf(const std::string &program, const std::vector<std::s
     addStrongNegationConstraints(run);
     setUpQuery(run);
     rewriteProgram(run);
-    groundProgram(run);
-    computeBaseCost(run);
+    GROUNDING_OUTCOME grounding = groundProgram(run);
+    LEVEL_COSTS costs = computeBaseCost(run);
     freezeGroundAtoms(run);
-    EXPECT_FALSE(run.groundingFailed) << program;
+    EXPECT_FALSE(grounding.failed) << program;
     EXPECT_FALSE(run.ground.groundRules.empty()) << "a program that grounding decides needs no search";
     CONSEQUENCES c;
     auto [queryPredicate, exists] = predicateTable.find("#query");
@@ -57,7 +57,7 @@ CONSEQUENCES consequencesOf(const std::string &program, const std::vector<std::s
         for (uint32_t i = 0; i < run.ground.groundAtomCount; ++i)
             if (groundAtomTable[static_cast<GATOM_ID>(i)].predicate == queryPredicate) ++c.instances;
     bool headCycleFree = testHeadCycleFree(run);
-    c.computed = runModelGenerator(run, headCycleFree, run.costBound, run.baseCost);
+    c.computed = runModelGenerator(run, headCycleFree, costs.bound, costs.base);
     std::istringstream lines(capture([&run](FILE *f) { printQueryAnswers(f, run.program, run.output.queryConsequences.get()); }));
     for (std::string line; std::getline(lines, line);) c.answers.insert(line);
     return c;

@@ -49,15 +49,15 @@ std::set<std::set<std::string>> answerSetsOf(const std::string &program, std::ve
         RUN run(options);
         readProgram(run, argc, argv.data());
         rewriteProgram(run);
-        groundProgram(run);
-        stopOnGroundingValueError(run);
-        computeBaseCost(run);
+        GROUNDING_OUTCOME grounding = groundProgram(run);
+        stopOnGroundingValueError(grounding);
+        LEVEL_COSTS costs = computeBaseCost(run);
         freezeGroundAtoms(run);
-        stopOnFailedGrounding(run);
+        stopOnFailedGrounding(run, grounding);
         runAfterGroundingHook(run);
         bool headCycleFree = testHeadCycleFree(run);
         EXPECT_FALSE(run.ground.groundRules.empty()) << "a program that grounding decides ends the process";
-        runModelGenerator(run, headCycleFree, run.costBound, run.baseCost);
+        runModelGenerator(run, headCycleFree, costs.bound, costs.base);
     }
     fclose(stdout);
     stdout = saved;
