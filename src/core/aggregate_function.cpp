@@ -137,16 +137,16 @@ void instantiateAggregateAtom(AGGREGATE_ATOM &destination, const AGGREGATE_ATOM 
     }
 }
 
-FILE *printAggregateFunction(FILE *out, const AGGREGATEFUNCTION &function) {
+FILE *printAggregateFunction(FILE *out, const AGGREGATEFUNCTION &function, const char *variablePrefix) {
     fputs_unlocked(aggregateName(function.type), out);
     putc_unlocked('{', out);
     const GROUND_SET &set = function.groundSet();
     if (!set.empty()) {
         printGroundSetElements(out, set);
     } else {
-        printTerms(out, function.terms);
+        printTerms(out, function.terms, variablePrefix);
         fputs_unlocked(" : ", out);
-        if (!function.conjunction.empty()) printAtom(out, function.conjunction[0].atom);
+        if (!function.conjunction.empty()) printAtom(out, function.conjunction[0].atom, variablePrefix);
     }
     putc_unlocked('}', out);
     return out;

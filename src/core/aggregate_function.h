@@ -293,8 +293,9 @@ std::span<const TERM> aggregatedTerms(const ATOM &atom);
 std::vector<GATOM_ID> groundSetAtoms(const ATOM &atom);
 
 // The aggregate's name and braces around its ground set when that is not empty, else around
-// its symbolic set (the aggregated-over terms, " : " and the atom of the set's first literal).
-FILE *printAggregateFunction(FILE *out, const AGGREGATEFUNCTION &function);
+// its symbolic set (the aggregated-over terms, " : " and the atom of the set's first literal),
+// whose variables print with the prefix (core/printer.h).
+FILE *printAggregateFunction(FILE *out, const AGGREGATEFUNCTION &function, const char *variablePrefix);
 // "<term:atom>" per element, separated by ",".
 FILE *printGroundSetElements(FILE *out, const GROUND_SET &elements);
 

@@ -7,8 +7,6 @@
 #include "core/program.h"
 #include "support/small_stack.h"
 
-const char *variablePrefix = "_";
-
 namespace {
 
 void put(FILE *out, const char *text) { fputs_unlocked(text, out); }
@@ -37,7 +35,7 @@ void putSigned(FILE *out, int64_t value) {
 }
 
 // A term that is not compound.
-void putSimpleTerm(FILE *out, TERM t) {
+void putSimpleTerm(FILE *out, TERM t, const char *variablePrefix) {
     switch (t.kind) {
     case TERM_VARIABLE:
         put(out, variablePrefix);
@@ -72,7 +70,7 @@ struct FRAME {
     uint32_t next;
 };
 
-void putComplex(FILE *out, const COMPLEX_TERM &root) {
+void putComplex(FILE *out, const COMPLEX_TERM &root, const char *variablePrefix) {
     SMALL_STACK<FRAME, 32> termStack;
     putOpening(out, root);
     termStack.push_back({&root, 0});
@@ -93,124 +91,142 @@ void putComplex(FILE *out, const COMPLEX_TERM &root) {
             putOpening(out, inner);
             termStack.push_back({&inner, 0}); // `top` is not used after this
         } else {
-            putSimpleTerm(out, t);
+            putSimpleTerm(out, t, variablePrefix);
         }
     }
 }
 
 // A guard, weight or level prints only when it is a variable or an integer.
-void putGuard(FILE *out, TERM t) {
-    if (t.kind == TERM_VARIABLE || t.kind == TERM_INTEGER) putSimpleTerm(out, t);
+void putGuard(FILE *out, TERM t, const char *variablePrefix) {
+    if (t.kind == TERM_VARIABLE || t.kind == TERM_INTEGER) putSimpleTerm(out, t, variablePrefix);
 }
 
 // Weights are stored times 1000; the printers show the whole part only.
-void putWeight(FILE *out, TERM weight) {
+void putWeight(FILE *out, TERM weight, const char *variablePrefix) {
     if (weight.kind == TERM_INTEGER)
         putUnsigned(out, uint32_t(integerTable[weight.value]) / 1000u);
     else
-        putGuard(out, weight);
+        putGuard(out, weight, variablePrefix);
 }
 
-void putAggregate(FILE *out, const AGGREGATE_ATOM &aggregate) {
-    putGuard(out, aggregate.lowerGuard);
+void putAggregate(FILE *out, const AGGREGATE_ATOM &aggregate, const char *variablePrefix) {
+    putGuard(out, aggregate.lowerGuard, variablePrefix);
     put(out, aggregate.lowerInclusive ? " <= " : " < ");
     if (const AGGREGATEFUNCTION *function = aggregate.getFunction())
-        printAggregateFunction(out, *function);
+        printAggregateFunction(out, *function, variablePrefix);
     put(out, aggregate.upperInclusive ? " <= " : " < ");
-    putGuard(out, aggregate.upperGuard);
+    putGuard(out, aggregate.upperGuard, variablePrefix);
 }
 
 } // namespace
 
-FILE *printTerm(FILE *out, TERM term) {
+FILE *printTerm(FILE *out, TERM term, const char *variablePrefix) {
     if (term.kind == TERM_COMPLEX)
-        putComplex(out, complexTermTable[term.value]);
+        putComplex(out, complexTermTable[term.value], variablePrefix);
     else
-        putSimpleTerm(out, term);
+        putSimpleTerm(out, term, variablePrefix);
     return out;
 }
 
-FILE *printTermList(FILE *out, std::span<const TERM> terms, const char *separator) {
+FILE *printTermList(FILE *out, std::span<const TERM> terms, const char *separator, const char *variablePrefix) {
     for (size_t i = 0; i < terms.size(); i++) {
         if (i > 0) put(out, separator);
-        printTerm(out, terms[i]);
+        printTerm(out, terms[i], variablePrefix);
     }
     return out;
 }
 
-FILE *printTerms(FILE *out, std::span<const TERM> terms) { return printTermList(out, terms, ","); }
-
-FILE *printAtom(FILE *out, const ATOM &atom) {
-    if (const AGGREGATE_ATOM *aggregate = atom.aggregate()) {
-        putAggregate(out, *aggregate);
-        return out;
-    }
-    return printAtom(out, ATOM_VIEW{atom.predicate, atom.args()});
+FILE *printTerms(FILE *out, std::span<const TERM> terms, const char *variablePrefix) {
+    return printTermList(out, terms, ",", variablePrefix);
 }
 
-FILE *printAtom(FILE *out, const ATOM_VIEW &atom) {
+FILE *printAtom(FILE *out, const ATOM &atom, const char *variablePrefix) {
+    if (const AGGREGATE_ATOM *aggregate = atom.aggregate()) {
+        putAggregate(out, *aggregate, variablePrefix);
+        return out;
+    }
+    return printAtom(out, ATOM_VIEW{atom.predicate, atom.args()}, variablePrefix);
+}
+
+FILE *printAtom(FILE *out, const ATOM_VIEW &atom, const char *variablePrefix) {
     put(out, predicateTable.nameView(atom.predicate));
     if (!atom.args.empty()) {
         put(out, '(');
-        printTerms(out, atom.args);
+        printTerms(out, atom.args, variablePrefix);
         put(out, ')');
     }
     return out;
 }
 
-FILE *printAtom(FILE *out, const ATOM_REF &atom) {
-    if (atom.general) return printAtom(out, *atom.general);
-    return printAtom(out, atom.view());
+FILE *printAtom(FILE *out, const ATOM_REF &atom, const char *variablePrefix) {
+    if (atom.general) return printAtom(out, *atom.general, variablePrefix);
+    return printAtom(out, atom.view(), variablePrefix);
 }
 
-FILE *printLiterals(FILE *out, std::span<const LITERAL> literals) {
+FILE *printLiterals(FILE *out, std::span<const LITERAL> literals, const char *variablePrefix) {
     for (size_t i = 0; i < literals.size(); i++) {
         if (i > 0) put(out, ", ");
         if (literals[i].negated) put(out, "not ");
-        printAtom(out, literals[i].atom);
+        printAtom(out, literals[i].atom, variablePrefix);
     }
     return out;
 }
 
-FILE *printConjunction(FILE *out, const CONJUNCTION &conjunction) {
-    return printLiterals(out, conjunction.literals);
+FILE *printConjunction(FILE *out, const CONJUNCTION &conjunction, const char *variablePrefix) {
+    return printLiterals(out, conjunction.literals, variablePrefix);
 }
 
-FILE *printRule(FILE *out, const RULE &rule) {
-    printSeparated(out, rule.head, " v ", [](FILE *f, const ATOM &a) { return printAtom(f, a); });
+FILE *printRule(FILE *out, const RULE &rule, const char *variablePrefix) {
+    printSeparated(out, rule.head, " v ", [&](FILE *f, const ATOM &a) { return printAtom(f, a, variablePrefix); });
     if (rule.body) {
         put(out, " :- ");
-        printConjunction(out, *rule.body);
+        printConjunction(out, *rule.body, variablePrefix);
     }
     put(out, '.');
     return out;
 }
 
-FILE *printRules(FILE *out, const std::vector<RULE> &rules, const char *separator) {
-    return printSeparated(out, rules, separator, printRule);
+FILE *printRule(FILE *out, const RULE &rule) { return printRule(out, rule, DEFAULT_VARIABLE_PREFIX); }
+
+FILE *printRules(FILE *out, const std::vector<RULE> &rules, const char *separator, const char *variablePrefix) {
+    return printSeparated(out, rules, separator,
+                          [&](FILE *f, const RULE &rule) { return printRule(f, rule, variablePrefix); });
+}
+
+FILE *printConstraint(FILE *out, const CONSTRAINT &constraint, const char *variablePrefix) {
+    put(out, ":- ");
+    printConjunction(out, constraint.body, variablePrefix);
+    put(out, '.');
+    return out;
 }
 
 FILE *printConstraint(FILE *out, const CONSTRAINT &constraint) {
-    put(out, ":- ");
-    printConjunction(out, constraint.body);
-    put(out, '.');
-    return out;
+    return printConstraint(out, constraint, DEFAULT_VARIABLE_PREFIX);
 }
 
-FILE *printConstraints(FILE *out, const std::vector<CONSTRAINT> &constraints, const char *separator) {
-    return printSeparated(out, constraints, separator, printConstraint);
+FILE *printConstraints(FILE *out, const std::vector<CONSTRAINT> &constraints, const char *separator,
+                       const char *variablePrefix) {
+    return printSeparated(out, constraints, separator, [&](FILE *f, const CONSTRAINT &constraint) {
+        return printConstraint(f, constraint, variablePrefix);
+    });
+}
+
+FILE *printWeakConstraint(FILE *out, const WEAKCONSTRAINT &constraint, const char *variablePrefix) {
+    put(out, ":~ ");
+    printConjunction(out, constraint.body, variablePrefix);
+    put(out, ". ");
+    return printWeightAndLevel(out, constraint.weight, constraint.level, variablePrefix);
 }
 
 FILE *printWeakConstraint(FILE *out, const WEAKCONSTRAINT &constraint) {
-    put(out, ":~ ");
-    printConjunction(out, constraint.body);
-    put(out, ". ");
-    return printWeightAndLevel(out, constraint.weight, constraint.level);
+    return printWeakConstraint(out, constraint, DEFAULT_VARIABLE_PREFIX);
 }
 
-FILE *printWeakConstraints(FILE *out, const std::vector<WEAKCONSTRAINT> &constraints,
-                           const char *separator) {
-    return printSeparated(out, constraints, separator, printWeakConstraint);
+FILE *printWeakConstraints(FILE *out, const std::vector<WEAKCONSTRAINT> &constraints, const char *separator,
+                           const char *variablePrefix) {
+    return printSeparated(out, constraints, separator, [&](FILE *f, const WEAKCONSTRAINT &constraint) {
+        return printWeakConstraint(f, constraint, variablePrefix);
+    });
 }
 
 FILE *printUnsigned(FILE *out, uint64_t value) {
@@ -218,11 +234,11 @@ FILE *printUnsigned(FILE *out, uint64_t value) {
     return out;
 }
 
-FILE *printWeightAndLevel(FILE *out, TERM weight, TERM level) {
+FILE *printWeightAndLevel(FILE *out, TERM weight, TERM level, const char *variablePrefix) {
     put(out, '[');
-    putWeight(out, weight);
+    putWeight(out, weight, variablePrefix);
     put(out, ':');
-    putGuard(out, level);
+    putGuard(out, level, variablePrefix);
     put(out, ']');
     return out;
 }

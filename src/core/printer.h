@@ -23,26 +23,36 @@
 #include "core/rule.h"
 #include "core/term.h"
 
-// Printed before a variable's number: "_", or "X" in the magic-set dump (--print-magic), which
-// sets it for the dump and puts it back; every printer of a rule reads it, so it is the
-// process's, as a setting of how terms print rather than anything a run holds.
-extern const char *variablePrefix;
+// A variable prints as a prefix and its number. The prefix is "_" unless the caller gives another:
+// the magic-set dump (--print-magic) gives "X", so that the program it prints reads back as rules
+// (a name that starts with "_" is no variable of the rule language). Every printer of what can hold
+// variables takes it as its last argument; a rule, a constraint and a weak constraint also print
+// through a form without it, which can be passed where a printer of one statement is asked for.
+inline constexpr const char *DEFAULT_VARIABLE_PREFIX = "_";
 
-FILE *printTerm(FILE *out, TERM term);
-FILE *printTermList(FILE *out, std::span<const TERM> terms, const char *separator);
-FILE *printTerms(FILE *out, std::span<const TERM> terms);
-FILE *printAtom(FILE *out, const ATOM &atom);
-FILE *printAtom(FILE *out, const ATOM_VIEW &atom);
-FILE *printAtom(FILE *out, const ATOM_REF &atom);
-FILE *printLiterals(FILE *out, std::span<const LITERAL> literals);
-FILE *printConjunction(FILE *out, const CONJUNCTION &conjunction);
+FILE *printTerm(FILE *out, TERM term, const char *variablePrefix = DEFAULT_VARIABLE_PREFIX);
+FILE *printTermList(FILE *out, std::span<const TERM> terms, const char *separator,
+                    const char *variablePrefix = DEFAULT_VARIABLE_PREFIX);
+FILE *printTerms(FILE *out, std::span<const TERM> terms, const char *variablePrefix = DEFAULT_VARIABLE_PREFIX);
+FILE *printAtom(FILE *out, const ATOM &atom, const char *variablePrefix = DEFAULT_VARIABLE_PREFIX);
+FILE *printAtom(FILE *out, const ATOM_VIEW &atom, const char *variablePrefix = DEFAULT_VARIABLE_PREFIX);
+FILE *printAtom(FILE *out, const ATOM_REF &atom, const char *variablePrefix = DEFAULT_VARIABLE_PREFIX);
+FILE *printLiterals(FILE *out, std::span<const LITERAL> literals,
+                    const char *variablePrefix = DEFAULT_VARIABLE_PREFIX);
+FILE *printConjunction(FILE *out, const CONJUNCTION &conjunction,
+                       const char *variablePrefix = DEFAULT_VARIABLE_PREFIX);
+FILE *printRule(FILE *out, const RULE &rule, const char *variablePrefix);
 FILE *printRule(FILE *out, const RULE &rule);
-FILE *printRules(FILE *out, const std::vector<RULE> &rules, const char *separator);
+FILE *printRules(FILE *out, const std::vector<RULE> &rules, const char *separator,
+                 const char *variablePrefix = DEFAULT_VARIABLE_PREFIX);
+FILE *printConstraint(FILE *out, const CONSTRAINT &constraint, const char *variablePrefix);
 FILE *printConstraint(FILE *out, const CONSTRAINT &constraint);
-FILE *printConstraints(FILE *out, const std::vector<CONSTRAINT> &constraints, const char *separator);
+FILE *printConstraints(FILE *out, const std::vector<CONSTRAINT> &constraints, const char *separator,
+                       const char *variablePrefix = DEFAULT_VARIABLE_PREFIX);
+FILE *printWeakConstraint(FILE *out, const WEAKCONSTRAINT &constraint, const char *variablePrefix);
 FILE *printWeakConstraint(FILE *out, const WEAKCONSTRAINT &constraint);
-FILE *printWeakConstraints(FILE *out, const std::vector<WEAKCONSTRAINT> &constraints,
-                           const char *separator);
+FILE *printWeakConstraints(FILE *out, const std::vector<WEAKCONSTRAINT> &constraints, const char *separator,
+                           const char *variablePrefix = DEFAULT_VARIABLE_PREFIX);
 
 // The pieces below are shared with the ground printers: a rule, constraint or weak constraint
 // prints alike whether ground or not; only the printers of its atoms and body differ.
@@ -51,7 +61,8 @@ FILE *printWeakConstraints(FILE *out, const std::vector<WEAKCONSTRAINT> &constra
 FILE *printUnsigned(FILE *out, uint64_t value);
 // "[weight:level]" of a weak constraint: the weight (stored times 1000) divided by 1000, the
 // level as it is; a weight or level that is neither an integer nor a variable prints nothing.
-FILE *printWeightAndLevel(FILE *out, TERM weight, TERM level);
+FILE *printWeightAndLevel(FILE *out, TERM weight, TERM level,
+                          const char *variablePrefix = DEFAULT_VARIABLE_PREFIX);
 // The items in order with the separator between two of them.
 template <class LIST, class PRINT>
 FILE *printSeparated(FILE *out, const LIST &items, const char *separator, PRINT print) {

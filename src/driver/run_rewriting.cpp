@@ -113,19 +113,17 @@ void rewriteMagicSets(RUN &run) {
         fputs("Warning: predicates without definitions are simplified by basic rewriting. This behavior "
               "of Quarn can be disabled by using the command-line option -ORb-.\n",
               errorOutput());
-    const char *savedPrefix = variablePrefix;
-    variablePrefix = "X";
-    printRules(stdout, program.IDB, "\n");
+    // Variables print as "X" and a number, so that the printed program reads back as rules.
+    printRules(stdout, program.IDB, "\n", "X");
     putchar('\n');
     if (!program.constraints.empty()) {
-        printConstraints(stdout, program.constraints, "\n");
+        printConstraints(stdout, program.constraints, "\n", "X");
         putchar('\n');
     }
     if (!program.weakConstraints.empty()) {
-        printWeakConstraints(stdout, program.weakConstraints, "\n");
+        printWeakConstraints(stdout, program.weakConstraints, "\n", "X");
         putchar('\n');
     }
-    variablePrefix = savedPrefix;
     finish(1);
 }
 

@@ -319,7 +319,6 @@ TEST(ProgramStore, ANewProgramStartsEmptyWithItsFlagsAtTheirFirstValues) {
     EXPECT_EQ(program.weightFormat, 0);
     EXPECT_TRUE(program.IDB.empty() && program.constraints.empty() && program.weakConstraints.empty());
     EXPECT_TRUE(program.EDB.empty() && program.I.positive.empty() && program.objects.empty());
-    EXPECT_STREQ(variablePrefix, "_");
 }
 
 } // namespace

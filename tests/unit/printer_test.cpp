@@ -54,16 +54,19 @@ TEST(PrintTerm, EveryKindOfTerm) {
 }
 
 TEST(PrintTerm, VariablesUnderPrintMagic) {
-    const char *saved = variablePrefix;
-    variablePrefix = "X";
-    EXPECT_EQ("X0 X12 f(X3)", capture([&](FILE *out) {
-                  printTerm(out, var(0));
+    EXPECT_EQ("X0 X12 f(X3) [a|X1] _4", capture([&](FILE *out) {
+                  printTerm(out, var(0), "X");
                   std::fputs(" ", out);
-                  printTerm(out, var(12));
+                  printTerm(out, var(12), "X");
                   std::fputs(" ", out);
-                  printTerm(out, fun("f", {var(3)}));
+                  printTerm(out, fun("f", {var(3)}), "X");
+                  std::fputs(" ", out);
+                  printTerm(out, listWithTail(con("a"), var(1)), "X");
+                  std::fputs(" ", out);
+                  // The prefix is the caller's for one call: the next call without one prints "_".
+                  printTerm(out, var(4));
               }));
-    variablePrefix = saved;
+    EXPECT_STREQ("_", DEFAULT_VARIABLE_PREFIX);
 }
 
 // A term nested far deeper than the call stack could follow.
@@ -223,6 +226,39 @@ TEST(PrintAtom, AggregateAtoms) {
     // In a body, and negated.
     CONJUNCTION b = body({pos(atom("pr_ar")), neg(aggregateAtom(AGGREGATE_COUNT, {var(0)}, p, num(1), true, num(2), true))});
     EXPECT_EQ("pr_ar, not 1 <= #count{_0 : pr_ap(_0)} <= 2", capture([&](FILE *out) { printConjunction(out, b); }));
+}
+
+// The prefix reaches every variable a statement holds: head and body atoms, terms nested in
+// them, an aggregate's guards and symbolic set, a weak constraint's weight and level.
+TEST(PrintRule, EveryStatementPrintsItsVariablesWithTheGivenPrefix) {
+    LITERAL p = pos(atom("pr_xp", {var(0)}));
+    ATOM count = aggregateAtom(AGGREGATE_COUNT, {var(0)}, p, var(1), true, num(2), true);
+    std::vector<ATOM> head{atom("pr_xh", {var(1), fun("f", {var(2)})})};
+    CONJUNCTION b = body({pos(atom("pr_xq", {var(1), var(2)})), neg(count)});
+    std::vector<RULE> rules{RULE(&head, &b), RULE(&head, nullptr)};
+    std::vector<CONSTRAINT> constraints{CONSTRAINT{b, false}};
+    std::vector<WEAKCONSTRAINT> weak{WEAKCONSTRAINT{b, 0, var(1), var(2)}};
+    struct CASE {
+        const char *prefix;
+        const char *rules, *constraints, *weak;
+    };
+    const CASE cases[] = {
+        {"X", "pr_xh(X1,f(X2)) :- pr_xq(X1,X2), not X1 <= #count{X0 : pr_xp(X0)} <= 2.\npr_xh(X1,f(X2)).",
+         ":- pr_xq(X1,X2), not X1 <= #count{X0 : pr_xp(X0)} <= 2.",
+         ":~ pr_xq(X1,X2), not X1 <= #count{X0 : pr_xp(X0)} <= 2. [X1:X2]"},
+        {"_", "pr_xh(_1,f(_2)) :- pr_xq(_1,_2), not _1 <= #count{_0 : pr_xp(_0)} <= 2.\npr_xh(_1,f(_2)).",
+         ":- pr_xq(_1,_2), not _1 <= #count{_0 : pr_xp(_0)} <= 2.",
+         ":~ pr_xq(_1,_2), not _1 <= #count{_0 : pr_xp(_0)} <= 2. [_1:_2]"},
+    };
+    for (const CASE &c : cases) {
+        EXPECT_EQ(c.rules, capture([&](FILE *out) { printRules(out, rules, "\n", c.prefix); }));
+        EXPECT_EQ(c.constraints, capture([&](FILE *out) { printConstraints(out, constraints, "\n", c.prefix); }));
+        EXPECT_EQ(c.weak, capture([&](FILE *out) { printWeakConstraints(out, weak, "\n", c.prefix); }));
+    }
+    // The forms without a prefix print "_", as the grounder's trace of a statement does.
+    EXPECT_EQ(cases[1].constraints, capture([&](FILE *out) { printConstraint(out, constraints[0]); }));
+    EXPECT_EQ(cases[1].weak, capture([&](FILE *out) { printWeakConstraint(out, weak[0]); }));
+    EXPECT_EQ("pr_xh(_1,f(_2)).", capture([&](FILE *out) { printRule(out, rules[1]); }));
 }
 
 // Once grounded, an aggregate's function is interned and its set lives in the set table.
