@@ -116,10 +116,74 @@ struct BODY_PROCESSING {
         return -1;
     }
 
+    // Reports an aggregated-over variable that two aggregates of the body share.
+    void reportSharedAggregatedVariables() const;
+    // Whether the aggregated-over terms of aggregate `a` are free: variables of its conjunction
+    // that no ordinary literal of the body and no guard uses.
+    bool aggregatedTermsAreFree(uint32_t a) const;
+    // Reports the aggregated-over variables of the other aggregates that `a`'s conjunction uses.
+    void reportVariablesOfOtherAggregates(uint32_t a) const;
+    // The conjunction `a` is rewritten over: its own, with the literals of the body that bind
+    // what its literals need bound from outside. False, reported, when it is not safe.
+    bool bindConjunction(uint32_t a);
     bool addBindingLiterals(TERM variable, uint32_t a);
     void rewrite(uint32_t a);
     void resolveDependencies();
 };
+
+void BODY_PROCESSING::reportSharedAggregatedVariables() const {
+    std::vector<TERM> aggregated;
+    for (const AGGREGATE_STATE &state : states)
+        for (TERM t : functionOf(body[state.position])->terms) {
+            if (std::find(aggregated.begin(), aggregated.end(), t) != aggregated.end())
+                reportError("Variables to be aggregated over can not be used in a different aggregate atom");
+            else
+                aggregated.push_back(t);
+        }
+}
+
+bool BODY_PROCESSING::aggregatedTermsAreFree(uint32_t a) const {
+    const AGGREGATEFUNCTION *function = functionOf(body[states[a].position]);
+    const TERMS &terms = function->terms;
+    if (!terms.allVariablesOccurIn(function->conjunction.literals)) return false;
+    for (TERM t : terms) {
+        for (const LITERAL &literal : body)
+            if (isOrdinary(literal) && termsContain(literal.atom.args(), t)) return false;
+        for (const AGGREGATE_STATE &other : states) {
+            const AGGREGATE_ATOM *aggregate = body[other.position].atom.aggregate();
+            if (aggregate->lowerGuard == t || aggregate->upperGuard == t) return false;
+        }
+    }
+    return true;
+}
+
+void BODY_PROCESSING::reportVariablesOfOtherAggregates(uint32_t a) const {
+    const AGGREGATEFUNCTION *function = functionOf(body[states[a].position]);
+    for (uint32_t b = 0; b < states.size(); b++) {
+        if (b == a) continue;
+        for (TERM t : functionOf(body[states[b].position])->terms)
+            if (occursInConjunction(function->conjunction, t))
+                reportError("Variables to be aggregated over can not be used in a different aggregate atom");
+    }
+}
+
+bool BODY_PROCESSING::bindConjunction(uint32_t a) {
+    AGGREGATE_STATE &state = states[a];
+    const CONJUNCTION written = functionOf(body[state.position])->conjunction;
+    state.working = written;
+    bool allBound = true;
+    for (const LITERAL &literal : written) {
+        if (!needsOutsideBindings(literal)) continue;
+        for (TERM v : unboundVariables(literal, written))
+            if (!addBindingLiterals(v, a)) allBound = false;
+    }
+    for (const LITERAL &binder : state.binding) addLiteralOnce(state.working, binder);
+    if (allBound || isSafe(state.working)) return true;
+    reportError("Aggregate conjunction is not safe");
+    pending -= uint32_t(state.depends.size());
+    state.depends.clear();
+    return false;
+}
 
 bool BODY_PROCESSING::addBindingLiterals(TERM variable, uint32_t a) {
     // A variable met again while its own binder's inputs are being bound: a cycle, no binder.
@@ -419,61 +483,22 @@ void processAggregates(CONJUNCTION &body) {
     for (uint32_t i = 0; i < body.size(); i++)
         if (functionOf(body[i])) processing.states.push_back({i, {}, {}, {}});
     if (processing.states.empty()) return;
-    std::vector<AGGREGATE_STATE> &states = processing.states;
-
-    std::vector<TERM> aggregated;
-    for (const AGGREGATE_STATE &state : states)
-        for (TERM t : functionOf(body[state.position])->terms) {
-            if (std::find(aggregated.begin(), aggregated.end(), t) != aggregated.end())
-                reportError("Variables to be aggregated over can not be used in a different aggregate atom");
-            else
-                aggregated.push_back(t);
-        }
+    processing.reportSharedAggregatedVariables();
 
     // The rewriting stores rules, which resets the statement's variables; they are restored so
     // that the numbering of the statement stays as it was.
     VARIABLE_MAP &ruleVariables = programReader().ruleVariables;
     VARIABLE_MAP saved = ruleVariables;
-    for (uint32_t a = 0; a < states.size(); a++) {
-        AGGREGATEFUNCTION *function = functionOf(body[states[a].position]);
-        const TERMS &terms = function->terms;
-
-        bool free = terms.allVariablesOccurIn(function->conjunction.literals);
-        for (size_t k = 0; k < terms.size() && free; k++) {
-            for (const LITERAL &literal : body)
-                if (isOrdinary(literal) && termsContain(literal.atom.args(), terms[k])) free = false;
-            for (const AGGREGATE_STATE &other : states) {
-                const AGGREGATE_ATOM *aggregate = body[other.position].atom.aggregate();
-                if (aggregate->lowerGuard == terms[k] || aggregate->upperGuard == terms[k]) free = false;
-            }
-        }
-        if (!free) {
+    for (uint32_t a = 0; a < processing.states.size(); a++) {
+        if (!processing.aggregatedTermsAreFree(a)) {
             reportError("Terms to be aggregated over must be free variables");
             continue;
         }
-        for (uint32_t b = 0; b < states.size(); b++) {
-            if (b == a) continue;
-            for (TERM t : functionOf(body[states[b].position])->terms)
-                if (occursInConjunction(function->conjunction, t))
-                    reportError("Variables to be aggregated over can not be used in a different aggregate atom");
-        }
-
-        states[a].working = function->conjunction;
-        const CONJUNCTION written = function->conjunction;
-        bool allBound = true;
-        for (const LITERAL &literal : written) {
-            if (!needsOutsideBindings(literal)) continue;
-            for (TERM v : unboundVariables(literal, written))
-                if (!processing.addBindingLiterals(v, a)) allBound = false;
-        }
-        for (const LITERAL &binder : states[a].binding) addLiteralOnce(states[a].working, binder);
-        if (!allBound && !isSafe(states[a].working)) {
-            reportError("Aggregate conjunction is not safe");
-            processing.pending -= uint32_t(states[a].depends.size());
-            states[a].depends.clear();
-            continue;
-        }
-        if (states[a].depends.empty() && !keepsItsConjunction(states[a].working, terms)) processing.rewrite(a);
+        processing.reportVariablesOfOtherAggregates(a);
+        if (!processing.bindConjunction(a)) continue;
+        const AGGREGATE_STATE &state = processing.states[a];
+        if (state.depends.empty() && !keepsItsConjunction(state.working, functionOf(body[state.position])->terms))
+            processing.rewrite(a);
     }
     processing.resolveDependencies();
     ruleVariables = saved;

@@ -108,28 +108,36 @@ bool occursInOrdinaryLiteral(uint32_t variable, const CONJUNCTION &body) {
     return false;
 }
 
-// The depth bounds of the variables that the list built-ins of a body output, from the current
-// estimates: the largest bound of the inputs plus the built-in's growth, less the nesting level
-// of a variable inside an output term. The built-ins are taken in an order in which their inputs
-// are bound, as the grounder evaluates them. False when some built-in never gets its inputs
-// (the depth of its output then has no bound).
-bool boundListOutputs(const NEST_ESTIMATES &estimates, const NEST_RECORDS &bodyRecords, const CONJUNCTION &body,
-                      LIST_OUTPUT_BOUNDS &bounds) {
-    bounds.clear();
+// The depth bounds of the variables that the list built-ins of one body output, found from the
+// current estimates: the built-ins wait in `pending` until their inputs are bound.
+struct LIST_OUTPUT_BOUNDING {
+    const NEST_ESTIMATES &estimates;
+    const NEST_RECORDS &bodyRecords;
+    const CONJUNCTION &body;
+    LIST_OUTPUT_BOUNDS &bounds;
     std::vector<const ATOM *> pending;
-    for (const LITERAL &literal : body.positive())
-        if (isListBuiltinWithOutput(literal.atom)) pending.push_back(&literal.atom);
+
     // A variable waits while a pending built-in outputs it and no ordinary literal binds it.
-    auto waits = [&](TERM v) {
+    bool waits(TERM v) const {
         if (bounds.contains(v.value) || occursInOrdinaryLiteral(v.value, body)) return false;
         for (const ATOM *atom : pending)
             for (TERM out : atom->args().subspan(inputCount(*atom)))
                 if (out == v || (out.isComplex() && complexTerm(out).contains(v))) return true;
         return false;
-    };
+    }
+
+    bool inputsBound(const ATOM &atom) const {
+        TERM_SET variables;
+        for (TERM t : atom.args().first(inputCount(atom))) {
+            if (t.isVariable()) variables.insert(t);
+            else if (t.isComplex()) complexTerm(t).collectVariables(variables);
+        }
+        return std::none_of(variables.begin(), variables.end(), [&](TERM v) { return waits(v); });
+    }
+
     // What an input contributes to the output's depth: the bound of each of its variables plus
     // the level it stands at, one more for an inserted element; ground inputs add nothing.
-    auto inputBound = [&](const ATOM &atom, uint32_t position) -> int64_t {
+    int64_t inputBound(const ATOM &atom, uint32_t position) const {
         TERM t = atom.args()[position];
         if (!isNonGround(t)) return 0;
         int64_t element = isInsertedElement(atom, position) ? 1 : 0;
@@ -141,38 +149,48 @@ bool boundListOutputs(const NEST_ESTIMATES &estimates, const NEST_RECORDS &bodyR
             deepest = std::max(deepest, minNestingDifference(estimates, variable, bodyRecords, body, &bounds) +
                                             int64_t(record.nest_level));
         return deepest + element;
-    };
-    for (bool progress = true; progress && !pending.empty();) {
-        progress = false;
-        for (size_t i = 0; i < pending.size(); ++i) {
-            const ATOM &atom = *pending[i];
-            std::span<const TERM> inputs = atom.args().first(inputCount(atom));
-            TERM_SET variables;
-            for (TERM t : inputs) {
-                if (t.isVariable()) variables.insert(t);
-                else if (t.isComplex()) complexTerm(t).collectVariables(variables);
-            }
-            if (std::any_of(variables.begin(), variables.end(), waits)) continue;
-            int64_t in = 0;
-            for (uint32_t k = 0; k < inputs.size(); ++k) in = std::max(in, inputBound(atom, k));
-            NEST_RECORDS outputs;
-            for (TERM out : atom.args().subspan(inputCount(atom))) {
-                if (out.isVariable())
-                    outputs.emplace(out.value, ARG_AND_NEST_LEVEL{0, 0, 0});
-                else if (out.isComplex())
-                    collectNestedVariables(outputs, out, 0, 0, 0);
-            }
-            for (const auto &[variable, record] : outputs) {
-                int64_t value = in - int64_t(record.nest_level);
-                auto [it, inserted] = bounds.emplace(variable, value);
-                if (!inserted) it->second = std::min(it->second, value);
-            }
-            pending.erase(pending.begin() + std::ptrdiff_t(i));
-            progress = true;
-            break;
+    }
+
+    // Bounds the variables of the built-in's outputs: the largest bound of its inputs, less the
+    // nesting level of a variable inside an output term.
+    void boundOutputs(const ATOM &atom) {
+        int64_t in = 0;
+        for (uint32_t k = 0; k < inputCount(atom); ++k) in = std::max(in, inputBound(atom, k));
+        NEST_RECORDS outputs;
+        for (TERM out : atom.args().subspan(inputCount(atom))) {
+            if (out.isVariable())
+                outputs.emplace(out.value, ARG_AND_NEST_LEVEL{0, 0, 0});
+            else if (out.isComplex())
+                collectNestedVariables(outputs, out, 0, 0, 0);
+        }
+        for (const auto &[variable, record] : outputs) {
+            int64_t value = in - int64_t(record.nest_level);
+            auto [it, inserted] = bounds.emplace(variable, value);
+            if (!inserted) it->second = std::min(it->second, value);
         }
     }
-    return pending.empty();
+};
+
+// The depth bounds of the variables that the list built-ins of a body output, from the current
+// estimates: the largest bound of the inputs plus the built-in's growth, less the nesting level
+// of a variable inside an output term. The built-ins are taken in an order in which their inputs
+// are bound, as the grounder evaluates them: each time the first pending one whose inputs are.
+// False when some built-in never gets its inputs (the depth of its output then has no bound).
+bool boundListOutputs(const NEST_ESTIMATES &estimates, const NEST_RECORDS &bodyRecords, const CONJUNCTION &body,
+                      LIST_OUTPUT_BOUNDS &bounds) {
+    bounds.clear();
+    LIST_OUTPUT_BOUNDING bounding{estimates, bodyRecords, body, bounds, {}};
+    std::vector<const ATOM *> &pending = bounding.pending;
+    for (const LITERAL &literal : body.positive())
+        if (isListBuiltinWithOutput(literal.atom)) pending.push_back(&literal.atom);
+    while (!pending.empty()) {
+        auto ready = std::find_if(pending.begin(), pending.end(),
+                                  [&](const ATOM *atom) { return bounding.inputsBound(*atom); });
+        if (ready == pending.end()) return false;
+        bounding.boundOutputs(**ready);
+        pending.erase(ready);
+    }
+    return true;
 }
 
 void writeFailure(std::string &messages, const RULE &rule, bool arithmetic) {
@@ -197,20 +215,72 @@ const CONJUNCTION &bodyOrEmpty(const RULE &rule) {
     return rule.hasBody() ? *rule.body : none;
 }
 
+// The deepest term that one application of a rule of the component can make, times the sum of
+// the arities of its predicates: no estimate of a component that terminates exceeds it. 0 when
+// no rule of the component nests terms.
+int64_t nestingBound(const PREDICATE_DEPGRAPH &graph, uint32_t component, const std::vector<RULE_RECORDS> &records) {
+    uint32_t cmax = 0;
+    for (const RULE_RECORDS &rr : records) cmax = std::max(cmax, rr.deepest);
+    if (cmax == 0) return 0;
+    int64_t aritySum = 0;
+    for (uint32_t node : graph.componentNodes(component)) aritySum += predicateTable.arity(node);
+    return int64_t(cmax) * aritySum;
+}
+
+// The depth that argument `k` of head atom `h` of a rule gets from the current estimates: the
+// deepest of the variables that the head atom's records place there, each at its nesting level;
+// for a plain variable, its own estimate (never below 0).
+int64_t headArgumentDepth(const NEST_ESTIMATES &estimates, const RULE_RECORDS &rr, const CONJUNCTION &body,
+                          const LIST_OUTPUT_BOUNDS &outputs, size_t h, uint32_t k, TERM t) {
+    // The largest nesting level per variable that the head atom's records place here.
+    std::map<uint32_t, uint32_t> placed;
+    for (const auto &[variable, record] : rr.head[h])
+        if (record.arg_index == k) {
+            uint32_t &level = placed[variable];
+            level = std::max(level, record.nest_level);
+        }
+    if (placed.empty())
+        return t.isVariable() ? std::max<int64_t>(0, minNestingDifference(estimates, t.value, rr.body, body, &outputs))
+                              : 0;
+    int64_t value = 0;
+    for (const auto &[variable, level] : placed)
+        value = std::max(value, minNestingDifference(estimates, variable, rr.body, body, &outputs) + int64_t(level));
+    return value;
+}
+
+// Raises the estimates of the rule's head arguments to what its body gives them. Answers
+// false when some argument exceeds `bound` or a list built-in's output has no bound: the rule's
+// head may then grow without end.
+bool raiseHeadEstimates(NEST_ESTIMATES &estimates, LIST_OUTPUT_BOUNDS &outputs, const RULE &rule,
+                        const RULE_RECORDS &rr, int64_t bound, bool &changed) {
+    const CONJUNCTION &body = bodyOrEmpty(rule);
+    if (!boundListOutputs(estimates, rr.body, body, outputs)) return false;
+    for (size_t h = 0; h < rule.head.size(); ++h) {
+        const ATOM &head = rule.head[h];
+        std::span<const TERM> args = head.args();
+        for (uint32_t k = 0; k < args.size(); ++k) {
+            TERM t = args[k];
+            if (!t.isVariable() && !t.isComplex()) continue;
+            int64_t value = headArgumentDepth(estimates, rr, body, outputs, h, k, t);
+            if (value > bound) return false;
+            if (value > estimateAt(estimates, head.predicate, k)) {
+                std::vector<int64_t> &row = estimates[head.predicate];
+                if (row.size() < args.size()) row.resize(args.size(), 0);
+                row[k] = value;
+                changed = true;
+            }
+        }
+    }
+    return true;
+}
+
 // Stage 1 for one cyclic component. Returns the rule whose head may grow without end, or none.
 const RULE *checkComponentNesting(const PREDICATE_DEPGRAPH &graph, uint32_t component) {
     std::span<const RULE *const> recursive = graph.componentRules[component].recursiveRules();
     std::vector<RULE_RECORDS> records;
     records.reserve(recursive.size());
-    uint32_t cmax = 0;
-    for (const RULE *rule : recursive) {
-        records.emplace_back(*rule);
-        cmax = std::max(cmax, records.back().deepest);
-    }
-    if (cmax == 0) return nullptr;
-    int64_t aritySum = 0;
-    for (uint32_t node : graph.componentNodes(component)) aritySum += predicateTable.arity(node);
-    const int64_t bound = int64_t(cmax) * aritySum;
+    for (const RULE *rule : recursive) records.emplace_back(*rule);
+    const int64_t bound = nestingBound(graph, component, records);
     if (bound == 0) return nullptr;
 
     // Every value that raises an estimate is at most `bound`, so the sweeps end.
@@ -218,45 +288,9 @@ const RULE *checkComponentNesting(const PREDICATE_DEPGRAPH &graph, uint32_t comp
     LIST_OUTPUT_BOUNDS outputs;
     for (bool changed = true; changed;) {
         changed = false;
-        for (size_t r = 0; r < recursive.size(); ++r) {
-            const RULE &rule = *recursive[r];
-            const RULE_RECORDS &rr = records[r];
-            const CONJUNCTION &body = bodyOrEmpty(rule);
-            if (!boundListOutputs(estimates, rr.body, body, outputs)) return &rule;
-            for (size_t h = 0; h < rule.head.size(); ++h) {
-                const ATOM &head = rule.head[h];
-                std::span<const TERM> args = head.args();
-                for (uint32_t k = 0; k < args.size(); ++k) {
-                    TERM t = args[k];
-                    if (!t.isVariable() && !t.isComplex()) continue;
-                    // The largest nesting level per variable that the head atom's records place here.
-                    std::map<uint32_t, uint32_t> placed;
-                    for (const auto &[variable, record] : rr.head[h])
-                        if (record.arg_index == k) {
-                            uint32_t &level = placed[variable];
-                            level = std::max(level, record.nest_level);
-                        }
-                    int64_t value = 0;
-                    if (placed.empty()) {
-                        if (t.isVariable())
-                            value = std::max<int64_t>(
-                                0, minNestingDifference(estimates, t.value, rr.body, body, &outputs));
-                    } else {
-                        for (const auto &[variable, level] : placed)
-                            value = std::max(value, minNestingDifference(estimates, variable, rr.body, body,
-                                                                         &outputs) +
-                                                        int64_t(level));
-                    }
-                    if (value > bound) return &rule;
-                    if (value > estimateAt(estimates, head.predicate, k)) {
-                        std::vector<int64_t> &row = estimates[head.predicate];
-                        if (row.size() < args.size()) row.resize(args.size(), 0);
-                        row[k] = value;
-                        changed = true;
-                    }
-                }
-            }
-        }
+        for (size_t r = 0; r < recursive.size(); ++r)
+            if (!raiseHeadEstimates(estimates, outputs, *recursive[r], records[r], bound, changed))
+                return recursive[r];
     }
     return nullptr;
 }

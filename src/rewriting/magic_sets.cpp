@@ -575,53 +575,67 @@ void MAGIC_SETS::rewrite(bool ground) {
     ADORNED_RULE queryRule;
     std::vector<RULE> seeds;
     if (!seedQuery(ground, queryRule, seeds)) return;
+    adornReachedPredicates();
+    // A magic rule that cannot be evaluated would stop grounding: the program is left as read.
+    if (unsafeMagicRule) return;
+    replaceRules(seeds, ground ? nullptr : &queryRule);
+}
 
+void MAGIC_SETS::adornReachedPredicates() {
     while (!workList.empty()) {
         auto [name, itemKind] = workList.back();
         workList.pop_back();
         onWorkList.erase(name);
-        uint32_t base = stripAdornment(name);
-        if (itemKind == 3) {
-            const MAGIC_ORIGIN origin = origins[name];
-            ADORNED_RULE adornedRule;
-            bool skipModified = false;
-            if (prepareOrigin(name, origin, adornedRule, skipModified))
-                collect(adornedRule, static_cast<const RULE *>(origin.rule)->head, skipModified);
-            continue;
-        }
-        auto listed = headRules.find(base);
-        if (listed == headRules.end()) continue;
-        // The program rules stay in place until the end: the origins point at them.
-        for (uint32_t index : listed->second) {
-            const RULE &program = rules[index];
-            int32_t k = program.head.size() == 1 ? 1 : 2;
-            for (const ATOM &head : program.head) {
-                if (head.predicate != base) continue;
-                uint32_t c = 1;
-                if (k == 2)
-                    while (compareAtom(program.head[c - 1], head) != 0) c++;
-                if (itemKind == 2) {
-                    const MAGIC_ORIGIN &origin = origins[name];
-                    if (origin.kind == 2 && origin.rule == &program && origin.position == c) continue;
-                }
-                ADORNED_RULE adornedRule = k == 1 ? adornRule(program, name, k, &program)
-                                                  : adornRule(shiftedRule(program, head), name, k, &program);
-                bool skipModified = skipsModifiedRule(program.head, head, name);
-                collect(adornedRule, program.head, skipModified);
+        if (itemKind == 3)
+            reexamineOrigin(name);
+        else
+            adornDefiningRules(name, itemKind);
+    }
+}
+
+void MAGIC_SETS::reexamineOrigin(uint32_t adornedName) {
+    // A copy: collecting may add origins.
+    const MAGIC_ORIGIN origin = origins[adornedName];
+    ADORNED_RULE adornedRule;
+    bool skipModified = false;
+    if (prepareOrigin(adornedName, origin, adornedRule, skipModified))
+        collect(adornedRule, static_cast<const RULE *>(origin.rule)->head, skipModified);
+}
+
+void MAGIC_SETS::adornDefiningRules(uint32_t adornedName, int32_t itemKind) {
+    uint32_t base = stripAdornment(adornedName);
+    auto listed = headRules.find(base);
+    if (listed == headRules.end()) return;
+    // The program rules stay in place until the end: the origins point at them.
+    for (uint32_t index : listed->second) {
+        const RULE &program = rules[index];
+        int32_t k = program.head.size() == 1 ? 1 : 2;
+        for (const ATOM &head : program.head) {
+            if (head.predicate != base) continue;
+            uint32_t c = 1;
+            if (k == 2)
+                while (compareAtom(program.head[c - 1], head) != 0) c++;
+            if (itemKind == 2) {
+                const MAGIC_ORIGIN &origin = origins[adornedName];
+                if (origin.kind == 2 && origin.rule == &program && origin.position == c) continue;
             }
+            ADORNED_RULE adornedRule = k == 1 ? adornRule(program, adornedName, k, &program)
+                                              : adornRule(shiftedRule(program, head), adornedName, k, &program);
+            bool skipModified = skipsModifiedRule(program.head, head, adornedName);
+            collect(adornedRule, program.head, skipModified);
         }
     }
+}
 
-    // A magic rule that cannot be evaluated would stop grounding: the program is left as read.
-    if (unsafeMagicRule) return;
+void MAGIC_SETS::replaceRules(std::vector<RULE> &seeds, ADORNED_RULE *queryRule) {
     for (RULE &seed : seeds) magicRuleList.push_back(std::move(seed));
     rules.erase(rules.begin() + ptrdiff_t(firstNonFact), rules.end());
     appendRules(modifiedRuleList);
     for (RULE &rule : magicRuleList) rules.push_back(std::move(rule));
-    if (!ground) {
+    if (queryRule) {
         CONJUNCTION body;
-        for (const LITERAL &literal : queryRule.body) body.append(literal);
-        rules.emplace_back(std::move(queryRule.head), std::move(body));
+        for (const LITERAL &literal : queryRule->body) body.append(literal);
+        rules.emplace_back(std::move(queryRule->head), std::move(body));
     }
     std::vector<RULE> restored = restorePredicateNames();
     rules.erase(rules.begin() + ptrdiff_t(firstNonFact), rules.end());

@@ -121,6 +121,18 @@ private:
                        bool &skipModified);
     bool skipsModifiedRule(const std::vector<ATOM> &programHead, const ATOM &head, uint32_t adornedName);
     void collect(const ADORNED_RULE &adornedRule, const std::vector<ATOM> &programHead, bool skipModified);
+    // Takes the work list until it is empty: the magic and modified rules of every adorned
+    // predicate the query reaches.
+    void adornReachedPredicates();
+    // Item kind 3: the adorned rule of the origin's rule, once more.
+    void reexamineOrigin(uint32_t adornedName);
+    // Item kinds 1 and 2: an adorned rule per head atom of the predicate in every rule that
+    // defines it (under 2 not for the origin's own head atom).
+    void adornDefiningRules(uint32_t adornedName, int32_t itemKind);
+    // The rules from firstNonFact on become the modified rules, the magic rules with the seeds,
+    // and the rule of a non-ground query (`queryRule`, none for a ground query), under their
+    // base names.
+    void replaceRules(std::vector<RULE> &seeds, ADORNED_RULE *queryRule);
     std::vector<RULE> restorePredicateNames() const;
     void appendRules(const std::vector<RULE> &newRules);
 };
