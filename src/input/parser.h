@@ -35,6 +35,32 @@ bool parseString(PROGRAM &program, std::ostringstream &text);
 extern FILE *yyin;
 int yyparse();
 
+// Where the tokens of a statement that did not parse end. After a syntax error the rule-language
+// parser reads the rest of the statement and drops it without a message (its lexical errors
+// too), so that nothing more is said about a statement that did not parse and the next one starts
+// afresh: up to the "." (or "?", "!") that ends it, with the weights after a weak constraint's
+// ".", up to the "]" of the weights it failed in, up to the "}" of the object definition it
+// failed in, or up to the end of a directive's line. A directive, which begins in the first
+// column, is never dropped.
+struct STATEMENT_REMAINS {
+    enum END : uint8_t {
+        NONE,            // nothing is being dropped
+        STATEMENT_END,   // up to the "." or "?" or "!" that ends the statement
+        WEIGHTS_OR_NONE, // the "." ended a weak constraint's body: a "[" opens its weights
+        WEIGHTS_END,     // up to the "]" of a weak constraint's weights
+        OBJECT_END,      // up to the "}" of the object definition
+        LINE_END,        // up to the end of a directive's line
+    };
+    END dropTo = NONE;
+    // Within STATEMENT_END: the statement is a weak constraint whose body did not parse, so its
+    // "." may be followed by its weights.
+    bool weightsMayFollow = false;
+    // Within OBJECT_END: the braces opened (by aggregates) and not yet closed.
+    uint32_t openBraces = 0;
+    // Whether a token is still being dropped: its lexical errors are not reported.
+    bool dropping() const { return dropTo != NONE && dropTo != WEIGHTS_OR_NONE; }
+};
+
 // What the parsers read into: the program, and the reading state that lasts from one statement
 // to the next within one input. parseFile and parseString make one for the input they parse, the
 // driver one around the front-ends' parsers (planning, diagnosis, SQL); while one lives it is the
@@ -58,11 +84,9 @@ struct PROGRAM_READER {
     // newline starts the count again. The notes of syntax errors take the column of the last
     // token from it.
     uint32_t nextColumn = 1;
-    // An arity clash met while the parser resynchronised after a syntax error: it waits until its
-    // statement is complete, and is forgotten if the statement does not parse (parser.y). The line
-    // of its atom.
-    bool arityClashWaits = false;
-    uint32_t arityClashLine = 0;
+    // What is left of a statement that did not parse, read and dropped up to the statement's end
+    // (parser.y).
+    STATEMENT_REMAINS remains;
 
 private:
     PROGRAM_READER *previous;

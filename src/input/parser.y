@@ -4,12 +4,18 @@
 // and store it in the program store.
 //
 // Syntax errors recover through the "error" alternative of `program`: the statement being read is
-// abandoned, the error is counted, and reading resumes at the offending token; a further message
-// waits until three tokens were shifted after the last one. An abandoned statement registers no
-// predicate (forgetStatement). Where the token that did not fit begins a construct that other rule
-// languages have and this one does not (a choice rule, "#show", an "@" level), the report of the
-// syntax error ends with a line that says what to write instead. The one shift/reduce conflict is
-// the "[" after the "." of a weak constraint, which always opens its weight part.
+// abandoned, the error is counted, and the rest of the statement, from the token that did not fit
+// to the statement's end, is read and dropped (STATEMENT_REMAINS, input/parser.h), so that no
+// message is made of its remains; the next statement is read afresh, and its syntax errors are
+// reported. An abandoned statement registers no predicate (forgetStatement). The parser checks a
+// lookahead before it reduces on it (lookahead correction), so that a token that does not fit is
+// found before the statement's parts are reduced (and checked): the report then sees them on the
+// stack. Where
+// the token that did not fit begins a construct that other rule languages have and this one does
+// not (a choice rule, "#show", "#minimize", an "@" level, a pool, a range in a rule, arithmetic
+// out of its place), the report of the syntax error ends with a line that says what to write
+// instead. The one shift/reduce conflict is the "[" after the "." of a weak constraint, which
+// always opens its weight part.
 
 #include <algorithm>
 #include <cstdio>
@@ -24,36 +30,24 @@
 
 // An atom whose name clashes in arity with an earlier use stops the parse at once: the clash is
 // written with the atom's line, the value just made is dropped, and the caller of the parser ends
-// the run. While the parser resynchronises after a syntax error (YYRECOVERING), the statement
-// being read may be the remains of the one that failed: its clash waits until the statement is
-// complete (STOP_ON_HELD_CLASH, before it is stored) and is forgotten if it does not parse.
+// the run.
 #define STOP_ON_ARITY_CLASH(value, line) \
     do { \
-        PROGRAM_READER &reader = programReader(); \
-        if (arityClashRecorded() && !reader.arityClashWaits) { \
-            if (YYRECOVERING()) { \
-                reader.arityClashWaits = true; \
-                reader.arityClashLine = (line); \
-            } else { \
-                writeArityClash(line); \
-                delete (value); \
-                YYABORT; \
-            } \
-        } \
-    } while (0)
-// A complete statement whose clash waited: written, and the statement's values released.
-#define STOP_ON_HELD_CLASH(release) \
-    do { \
-        PROGRAM_READER &reader = programReader(); \
-        if (reader.arityClashWaits) { \
-            reader.arityClashWaits = false; \
-            writeArityClash(reader.arityClashLine); \
-            release; \
+        if (arityClashRecorded()) { \
+            writeArityClash(line); \
+            delete (value); \
             YYABORT; \
         } \
     } while (0)
 
 int yylex();
+// The tokens as the parser reads them: the scanner's, past the remains of a statement that did
+// not parse.
+static int statementToken();
+#define yylex() statementToken()
+// After a syntax error: the lookahead is the first token of the statement's remains, dropped with
+// them unless it ends them (STATEMENT_REMAINS).
+static void dropRemainsFrom(int &lookahead);
 static void yyerror(const char *message);
 // The scanner's last token (the parser's lookahead when it finds a syntax error) and the column
 // where it starts.
@@ -97,6 +91,7 @@ uint32_t lastTokenColumn();
 %define api.location.type {uint32_t}
 %locations
 %define parse.error custom
+%define parse.lac full
 
 %token <str> IDENTIFIER NUMBER
 %token IMPLIES WEAK_IMPLIES EQUAL NOT_EQUAL LESS_OR_EQ GREATER_OR_EQ NOT
@@ -111,6 +106,12 @@ uint32_t lastTokenColumn();
 // The "#" of "#show": a lexical error like any "#" that starts no keyword, which the syntax error
 // that follows names.
 %token SHOW_DIRECTIVE
+// "#minimize" and "#maximize", read whole so that the syntax error can name them.
+%token OPTIMIZE_DIRECTIVE
+// ".." written without a blank: the two dots of a range in one token, so that a range where the
+// language has none is a syntax error at the range and not the end of a statement at its first
+// dot.
+%token RANGE_DOTS
 
 %type <str> identifier object_identifier user password select import_type_opt type_list delete_opt
 %type <integer> integer
@@ -141,12 +142,16 @@ program
     | program statement { keepStatementPredicates(); }
     | error {
           // The abandoned statement's variables and object must not leak into the next one, nor
-          // its predicates and a clash that waited: a statement that did not parse registers none.
+          // its predicates: a statement that did not parse registers none.
           reading().parserErrors++;
           resetRuleVariables();
           endObject();
           programReader().rangeCheckSuspended = false;
           forgetStatement();
+          // The token that did not fit is the first of the remains (unless it ends them or begins
+          // a directive); the next statement's errors are reported again.
+          dropRemainsFrom(yychar);
+          yyerrok;
       }
     ;
 
@@ -201,8 +206,8 @@ object_parents
     ;
 
 rule_statement
-    : normal_rule { STOP_ON_HELD_CLASH(delete $1); storeRules(*$1, false); delete $1; }
-    | strict_rule { STOP_ON_HELD_CLASH(delete $1); storeRules(*$1, true); delete $1; }
+    : normal_rule { storeRules(*$1, false); delete $1; }
+    | strict_rule { storeRules(*$1, true); delete $1; }
     | constraint
     | weak_constraint
     ;
@@ -286,25 +291,27 @@ rule_body_part
     : head { $$ = makeRules($1, nullptr); }
     | head IMPLIES { $$ = makeRules($1, nullptr); }
     | head IMPLIES body { $$ = makeRules($1, $3); }
-    | identifier '(' term '.' '.' term ')' {
-          $$ = expandIntegerRange(false, $1, *$3, *$6);
-          free($1); delete $3; delete $6;
+    | identifier '(' term range_dots term ')' {
+          $$ = expandIntegerRange(false, $1, *$3, *$5);
+          free($1); delete $3; delete $5;
           STOP_ON_ARITY_CLASH($$, @$);
       }
-    | '~' identifier '(' term '.' '.' term ')' {
-          $$ = expandIntegerRange(true, $2, *$4, *$7);
-          free($2); delete $4; delete $7;
+    | '~' identifier '(' term range_dots term ')' {
+          $$ = expandIntegerRange(true, $2, *$4, *$6);
+          free($2); delete $4; delete $6;
           STOP_ON_ARITY_CLASH($$, @$);
       }
-    | '-' identifier '(' term '.' '.' term ')' {
-          $$ = expandIntegerRange(true, $2, *$4, *$7);
-          free($2); delete $4; delete $7;
+    | '-' identifier '(' term range_dots term ')' {
+          $$ = expandIntegerRange(true, $2, *$4, *$6);
+          free($2); delete $4; delete $6;
           STOP_ON_ARITY_CLASH($$, @$);
       }
     ;
 
+range_dots : RANGE_DOTS | '.' '.' ;
+
 constraint
-    : IMPLIES body '.' { STOP_ON_HELD_CLASH(delete $2); storeConstraint(*$2); delete $2; }
+    : IMPLIES body '.' { storeConstraint(*$2); delete $2; }
     ;
 
 weak_constraint
@@ -314,7 +321,6 @@ weak_constraint
           $<integer>$ = int32_t(reading().currentLine);
       }
       weight_level_opt {
-          STOP_ON_HELD_CLASH(delete $2; delete $5);
           storeWeakConstraint(*$2, *$5, uint32_t($<integer>4));
           delete $2; delete $5;
       }
@@ -347,7 +353,7 @@ integer
     ;
 
 query
-    : body '?' { STOP_ON_HELD_CLASH(delete $1); storeQuery($1); }
+    : body '?' { storeQuery($1); }
     ;
 
 head
@@ -616,32 +622,115 @@ static void yyerror(const char *message) {
 
 namespace {
 
-// The symbols of the statement being read, from its first: those the parser holds above the
-// program, or above the rules read so far of an object definition. They are read off the state
-// stack, whose bottom is state 0, each state standing for the symbol it was entered by.
-std::vector<yysymbol_kind_t> statementSymbols(const yypcontext_t *context) {
+// The symbols the parser holds, from the bottom of its stack: each state stands for the symbol it
+// was entered by (state 0, the bottom, for none).
+std::vector<yysymbol_kind_t> stackSymbols(const yypcontext_t *context) {
     std::vector<yysymbol_kind_t> symbols;
-    for (const yy_state_t *state = context->yyssp; *state != 0; --state) {
-        yysymbol_kind_t symbol = YY_ACCESSING_SYMBOL(*state);
-        if (symbol == YYSYMBOL_program || symbol == YYSYMBOL_object_rules) break;
-        symbols.push_back(symbol);
-    }
+    for (const yy_state_t *state = context->yyssp; *state != 0; --state)
+        symbols.push_back(YY_ACCESSING_SYMBOL(*state));
     std::reverse(symbols.begin(), symbols.end());
     return symbols;
+}
+
+// The symbols of the statement being read, from its first: those above the program, or above the
+// rules read so far of an object definition.
+std::vector<yysymbol_kind_t> statementSymbols(const std::vector<yysymbol_kind_t> &stack) {
+    size_t first = 0;
+    for (size_t i = 0; i < stack.size(); i++)
+        if (stack[i] == YYSYMBOL_program || stack[i] == YYSYMBOL_object_rules) first = i + 1;
+    return std::vector<yysymbol_kind_t>(stack.begin() + long(first), stack.end());
 }
 
 bool contains(const std::vector<yysymbol_kind_t> &symbols, yysymbol_kind_t symbol) {
     return std::find(symbols.begin(), symbols.end(), symbol) != symbols.end();
 }
 
-// What to write instead, when the token the parser could not take begins a construct of other
-// rule languages that this one does not have: choice rules and cardinality constraints, "#show",
-// and the "@" levels of weak constraints or a weight in brackets without a level. Null otherwise.
-const char *missingConstructNote(const yypcontext_t *context) {
-    yysymbol_kind_t token = yypcontext_token(context);
+bool isOpening(yysymbol_kind_t s) {
+    return s == YYTRANSLATE('(') || s == YYTRANSLATE('[') || s == YYTRANSLATE('{');
+}
+bool isClosing(yysymbol_kind_t s) {
+    return s == YYTRANSLATE(')') || s == YYTRANSLATE(']') || s == YYTRANSLATE('}');
+}
+
+// Where the parser stands within the statement: the bracket that is open innermost (a symbol
+// kind, or YYSYMBOL_YYEMPTY outside brackets), and the symbols of the literal (or argument, or
+// element) being read, from its first.
+struct PLACE {
+    yysymbol_kind_t bracket = YYSYMBOL_YYEMPTY;
+    std::vector<yysymbol_kind_t> part;
+};
+
+PLACE placeIn(const std::vector<yysymbol_kind_t> &symbols) {
+    PLACE place;
+    size_t first = 0;
+    uint32_t closed = 0;
+    for (size_t i = symbols.size(); i-- > 0;) {
+        yysymbol_kind_t s = symbols[i];
+        if (isClosing(s)) {
+            closed++;
+        } else if (isOpening(s)) {
+            if (closed == 0) {
+                place.bracket = s;
+                first = i + 1;
+                break;
+            }
+            closed--;
+        } else if (closed == 0 && (s == YYTRANSLATE(',') || s == YYTRANSLATE(':') || s == YYSYMBOL_IMPLIES ||
+                                   s == YYSYMBOL_WEAK_IMPLIES || s == YYSYMBOL_NOT ||
+                                   s == YYSYMBOL_head_separator)) {
+            if (first == 0) first = i + 1;
+        }
+    }
+    place.part.assign(symbols.begin() + long(first), symbols.end());
+    return place;
+}
+
+// A symbol that a term was read into (or will be).
+bool isTermLike(yysymbol_kind_t s) {
+    return s == YYSYMBOL_identifier || s == YYSYMBOL_term || s == YYSYMBOL_simple_term ||
+           s == YYSYMBOL_number_term || s == YYSYMBOL_integer || s == YYSYMBOL_maxint_term ||
+           s == YYSYMBOL_function_term || s == YYSYMBOL_list_term;
+}
+
+bool isArithmeticToken(yysymbol_kind_t token) {
+    return token == YYTRANSLATE('+') || token == YYTRANSLATE('-') || token == YYTRANSLATE('*') ||
+           token == YYTRANSLATE('/') || token == YYSYMBOL_BUILTIN_MOD || token == YYSYMBOL_BUILTIN_ABSDIFF;
+}
+
+// Arithmetic where the language has none: inside a term, a second operator, or the result on the
+// right.
+const char *misplacedArithmeticNote(const std::vector<yysymbol_kind_t> &symbols) {
+    PLACE place = placeIn(symbols);
+    if (place.part.empty() || !isTermLike(place.part.back())) return nullptr;
+    if (place.bracket != YYSYMBOL_YYEMPTY)
+        return "the rule language has no arithmetic inside terms: compute the value in the body, as in "
+               "s(Y) :- p(X), Y = X + 1.";
+    if (contains(place.part, YYSYMBOL_arithmetic_operator))
+        return "the rule language has one operator per arithmetic built-in: split it, as in "
+               "T = Y * 2, Z = X + T";
+    return "the rule language has arithmetic only as Z = X op Y, the result on the left: write Y = X + 1";
+}
+
+// What to write instead, when the token the parser could not take begins a construct that other
+// rule languages have and this one does not: choice rules and cardinality constraints, "#show",
+// "#minimize" and "#maximize", pools, ranges in rules, arithmetic inside terms or with more than
+// one operator or the result on the right, and the "@" levels of weak constraints or a weight in
+// brackets without a level. Null otherwise.
+const char *missingConstructNote(yysymbol_kind_t token, const std::vector<yysymbol_kind_t> &symbols) {
     if (token == YYSYMBOL_SHOW_DIRECTIVE)
         return "the rule language has no #show: use the option -filter=p,q (or -pfilter=p,q)";
-    std::vector<yysymbol_kind_t> symbols = statementSymbols(context);
+    if (token == YYSYMBOL_OPTIMIZE_DIRECTIVE) {
+        if (lastTokenText() == "#minimize")
+            return "the rule language has no #minimize: write a weak constraint, as in :~ p(X,C). [C:1]";
+        return "the rule language has no #maximize: write a weak constraint on what is left out, as in "
+               ":~ q(X), not p(X). [1:1]";
+    }
+    if (token == YYSYMBOL_RANGE_DOTS)
+        return "the rule language has ranges only as the one argument of a fact, as in p(1..3).: in a "
+               "body write #int(1, 3, X)";
+    if (token == YYTRANSLATE(';') && placeIn(symbols).bracket == YYTRANSLATE('('))
+        return "the rule language has no pools: write one atom per value, as in p(1). p(2).";
+    if (isArithmeticToken(token)) return misplacedArithmeticNote(symbols);
     if (token == YYTRANSLATE('{')) {
         // A set of atoms without an aggregate: in a head a choice, in a body a count.
         if (contains(symbols, YYTRANSLATE('{'))) return nullptr;
@@ -668,11 +757,109 @@ const char *missingConstructNote(const yypcontext_t *context) {
     return nullptr;
 }
 
+// Where the remains of the statement that the parser could not go on with end: the end of the
+// object definition it stands in, of the directive's line, of the weak constraint's weights it
+// failed in, or the statement's own end.
+STATEMENT_REMAINS remainsOf(const std::vector<yysymbol_kind_t> &stack, const std::vector<yysymbol_kind_t> &symbols) {
+    STATEMENT_REMAINS remains;
+    auto object = std::find(stack.begin(), stack.end(), YYSYMBOL_object_begin);
+    if (object != stack.end()) {
+        remains.dropTo = STATEMENT_REMAINS::OBJECT_END;
+        remains.openBraces = uint32_t(std::count(object + 2, stack.end(), YYTRANSLATE('{')));
+        return remains;
+    }
+    yysymbol_kind_t first = symbols.empty() ? YYSYMBOL_YYEMPTY : symbols[0];
+    if (first == YYSYMBOL_directive || first == YYSYMBOL_import_directive || first == YYSYMBOL_export_directive ||
+        first == YYSYMBOL_IMPORT_DIRECTIVE || first == YYSYMBOL_EXPORT_DIRECTIVE ||
+        first == YYSYMBOL_EXPORT_QUERY_RESULT_DIRECTIVE) {
+        remains.dropTo = STATEMENT_REMAINS::LINE_END;
+        return remains;
+    }
+    remains.dropTo = STATEMENT_REMAINS::STATEMENT_END;
+    if (first == YYSYMBOL_WEAK_IMPLIES) {
+        auto end = std::find(symbols.begin(), symbols.end(), YYTRANSLATE('.'));
+        if (end == symbols.end())
+            remains.weightsMayFollow = true;
+        else if (std::find(end, symbols.end(), YYTRANSLATE('[')) != symbols.end())
+            remains.dropTo = STATEMENT_REMAINS::WEIGHTS_END;
+    }
+    return remains;
+}
+
+// Whether the token belongs to the remains being dropped; the remains move on past it.
+bool dropsRemainsToken(STATEMENT_REMAINS &remains, int token) {
+    using END = STATEMENT_REMAINS::END;
+    if (remains.dropTo == END::NONE) return false;
+    // The end of the input ends the remains; a directive begins a line of its own.
+    if (token <= 0 || token == TOK_IMPORT_DIRECTIVE || token == TOK_EXPORT_DIRECTIVE ||
+        token == TOK_EXPORT_QUERY_RESULT_DIRECTIVE) {
+        remains = STATEMENT_REMAINS();
+        return false;
+    }
+    switch (remains.dropTo) {
+    case END::STATEMENT_END:
+        if (token == '.') {
+            remains.dropTo = remains.weightsMayFollow ? END::WEIGHTS_OR_NONE : END::NONE;
+            remains.weightsMayFollow = false;
+        } else if (token == '?' || token == '!') {
+            remains = STATEMENT_REMAINS();
+        }
+        return true;
+    case END::WEIGHTS_OR_NONE:
+        if (token == '[') {
+            remains.dropTo = END::WEIGHTS_END;
+            return true;
+        }
+        remains = STATEMENT_REMAINS();
+        return false;
+    case END::WEIGHTS_END:
+        if (token == ']') remains = STATEMENT_REMAINS();
+        return true;
+    case END::OBJECT_END:
+        if (token == '{') {
+            remains.openBraces++;
+        } else if (token == '}') {
+            if (remains.openBraces == 0)
+                remains = STATEMENT_REMAINS();
+            else
+                remains.openBraces--;
+        }
+        return true;
+    case END::LINE_END:
+        if (token == TOK_DIRECTIVE_END) remains = STATEMENT_REMAINS();
+        return true;
+    case END::NONE:
+        break;
+    }
+    return false;
+}
+
+// A dropped token's text, which the parser would otherwise have owned.
+void releaseTokenValue(int token) {
+    if (token == TOK_IDENTIFIER || token == TOK_NUMBER) free(yylval.str);
+}
+
 }  // namespace
+
+static int statementToken() {
+    STATEMENT_REMAINS &remains = programReader().remains;
+    for (;;) {
+        int token = (yylex)();
+        if (!dropsRemainsToken(remains, token)) return token;
+        releaseTokenValue(token);
+    }
+}
+
+static void dropRemainsFrom(int &lookahead) {
+    if (!dropsRemainsToken(programReader().remains, lookahead)) return;
+    releaseTokenValue(lookahead);
+    lookahead = TOK_YYEMPTY;
+}
 
 // A syntax error ("syntax error", counted by the error alternative of `program`) and a second line
 // that shows where: the token the parser could not take. A third names what to write instead of
-// a construct that other rule languages have and this one does not.
+// a construct that other rule languages have and this one does not. The rest of the statement is
+// then dropped.
 static int yyreport_syntax_error(const yypcontext_t *context) {
     parseError("syntax error");
     if (yychar <= 0)
@@ -683,7 +870,10 @@ static int yyreport_syntax_error(const yypcontext_t *context) {
         parseNote("unexpected '" + lastTokenText() + "'");  // a column of generated text says nothing
     else
         parseNote("unexpected '" + lastTokenText() + "' at column " + std::to_string(lastTokenColumn()));
+    std::vector<yysymbol_kind_t> stack = stackSymbols(context);
+    std::vector<yysymbol_kind_t> symbols = statementSymbols(stack);
+    programReader().remains = remainsOf(stack, symbols);
     if (reading().internalParserInvocation) return 0;
-    if (const char *note = missingConstructNote(context)) parseNote(note);
+    if (const char *note = missingConstructNote(yypcontext_token(context), symbols)) parseNote(note);
     return 0;
 }

@@ -523,11 +523,4 @@ void storeQuery(CONJUNCTION *body) {
 
 void resetRuleVariables() { programReader().ruleVariables.clear(); }
 
-void forgetStatement() {
-    PROGRAM_READER &reader = programReader();
-    if (reader.arityClashWaits) {
-        reader.arityClashWaits = false;
-        clearArityClash();
-    }
-    releaseStatementPredicates();
-}
+void forgetStatement() { releaseStatementPredicates(); }

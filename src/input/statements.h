@@ -103,5 +103,5 @@ void storeWeakConstraint(CONJUNCTION &body, const WEIGHT_LEVEL &weightLevel, uin
 void storeQuery(CONJUNCTION *body);
 void resetRuleVariables();
 // The statement being read did not parse, or the input ended within it: the predicates it gave an
-// arity have none again, and an arity clash that waited for it is forgotten.
+// arity have none again.
 void forgetStatement();

@@ -142,9 +142,8 @@ TEST_F(ParserTest, AnArityClashStopsTheParseAtTheAtom) {
 }
 
 // A statement that did not parse registers no predicate: a later statement gives the name its
-// arity. The statement that the parser reads while it resynchronises after a syntax error (the
-// remains of the one that failed, such as "p" of "#show p/1.") is no exception: a clash it meets
-// waits until it is complete, and is forgotten with it; written once the statement is whole.
+// arity. Its remains (such as "show rn4/1." of "#show rn4/1.") are dropped unread, so they meet no
+// clash; the next statement's clash is written.
 TEST_F(ParserTest, AStatementThatDidNotParseRegistersNoPredicate) {
     struct {
         const char *text;
@@ -162,7 +161,10 @@ TEST_F(ParserTest, AStatementThatDidNotParseRegistersNoPredicate) {
          false},
         // The input ends within the statement.
         {"rn6(1).\nrn7 rn8 rn6", "in.lp: line 2: syntax error.\n  unexpected 'rn8' at column 5\n", false},
-        {"rn9(1).\nrn10 rn11 rn9.\n",
+        // The remains of a statement are not read: rn9 is not met again with another arity until
+        // the next statement.
+        {"rn9(1).\nrn10 rn11 rn9.\n", "in.lp: line 2: syntax error.\n  unexpected 'rn11' at column 6\n", false},
+        {"rn9(1).\nrn10 rn11 rn9. rn9.\n",
          "in.lp: line 2: syntax error.\n  unexpected 'rn11' at column 6\n"
          "rn9, first used with arity 1, now seen with arity 0.\n  at in.lp: line 2\n",
          true},
@@ -349,12 +351,61 @@ TEST_F(ParserTest, ANegatedEqualityReplacesNothing) {
     EXPECT_EQ(printed(IDB[0]), "ne1(_0) :- ne2(_0), not ==(_0,3).");
 }
 
-TEST_F(ParserTest, AfterASyntaxErrorTheOffendingTokenStartsTheNextStatement) {
+TEST_F(ParserTest, AfterASyntaxErrorTheRestOfTheStatementIsDroppedAndTheNextOneRead) {
     EXPECT_EQ(parse("se1 :- se2 se3. se4.\n"), "Internal parser invocation: syntax error.\n  unexpected 'se3'\n");
     EXPECT_EQ(reading().parserErrors, 1u);
     EXPECT_TRUE(IDB.empty());
-    EXPECT_EQ(EDB.atomCount(), 2u);
-    EXPECT_TRUE(EDB.containsChecked(ATOM("se3", static_cast<const TERMS *>(nullptr), PREDICATE_UNDEFINED)));
+    EXPECT_EQ(EDB.atomCount(), 1u);
+    EXPECT_FALSE(EDB.containsChecked(ATOM("se3", static_cast<const TERMS *>(nullptr), PREDICATE_UNDEFINED)));
+    EXPECT_TRUE(EDB.containsChecked(ATOM("se4", static_cast<const TERMS *>(nullptr), PREDICATE_UNDEFINED)));
+}
+
+// The remains of a statement that did not parse reach to the statement's end, wherever that is:
+// nothing in them is reported (a stray byte, an unsafe variable, a "}" that closes nothing), and
+// the statement after them is read. Each text ends with "ok." (read) after the remains.
+TEST_F(ParserTest, TheRemainsOfAStatementReachToItsEnd) {
+    const std::string error = "Internal parser invocation: syntax error.\n  unexpected '";
+    struct {
+        const char *text;
+        std::string messages;
+    } cases[] = {
+        {"re1 :- re2 re3(X). ok1.", error + "re3'\n"},
+        {"re1 :- re2 re3 ? ok2.", error + "re3'\n"},
+        {"re1 :- re2 re3 ! ok3.", error + "re3'\n"},
+        // The offending token ends the statement itself.
+        {"re1 :- re2, . ok4.", error + ".'\n"},
+        // A stray byte, and another in the remains.
+        {"re1(X) :- re2(X), re\x01re3(X) \x02. ok5.",
+         "Internal parser invocation: syntax error (\\x01).\n" + error + "\\x01'\n"},
+        // ".." is no end, nor the "." of a decimal weight; "[" after a weak constraint's "." opens
+        // its weights, which go with it.
+        {"re1 :- re2(1..3). ok6.", error + "..'\n"},
+        {":~ re2 re3(X). [1.5:1] ok7.", error + "re3'\n"},
+        {":~ re2. [1@2, X] ok8.", "Internal parser invocation: syntax error (@).\n" + error + "@'\n"},
+        {":~ re2, . [X] ok9.", error + ".'\n"},
+        // A choice rule: its ":" and its "}" are remains.
+        {"{ re1(X) : re2(X) } :- re3. ok10.", error + "{'\n"},
+        // Within an object definition, the remains reach to its "}", past the braces of aggregates.
+        {"ro1 { re1 :- re2 re3. re4 :- #count{X : re5(X)} > 1. } ok11.", error + "re3'\n"},
+        {"ro2 { re1 :- #count{X : re5(X) re6} > 1. re7. } ok12.", error + "re6'\n"},
+        // A directive begins a line of its own, never part of the remains.
+        {"re1 :- re2\n#import(a, \"u\", \"p\", \"q\", re8).\nok13.", error + "#import'\n"},
+        {"#import(a, \"u\", \"p\", \"q\" re8).\nok14.", error + "re8'\n"},
+        // The end of the input ends the remains.
+        {"re1 :- re2 re3(X)", error + "re3'\n"},
+    };
+    size_t facts = 0;
+    for (auto &c : cases) {
+        reading().parserErrors = 0;
+        EXPECT_EQ(parse(c.text), c.messages) << c.text;
+        EXPECT_GT(reading().parserErrors, 0u) << c.text;
+        EXPECT_TRUE(IDB.empty()) << c.text;
+        if (std::string(c.text).find(" ok") == std::string::npos && std::string(c.text).find("\nok") == std::string::npos)
+            continue;
+        // Only the fact after the remains is read.
+        EXPECT_EQ(EDB.atomCount(), ++facts) << c.text;
+    }
+    EXPECT_EQ(facts, 14u);
 }
 
 TEST_F(ParserTest, ASubstitutedAssignmentGuardIsAComparison) {
