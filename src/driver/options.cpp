@@ -506,12 +506,25 @@ const char *optionMissingItsValue(const char *argument) {
     return nullptr;
 }
 
-void reportUnknownOption(const char *argument) {
+// "-c n=5" and "--const n=5" of other rule languages: the line after the message names the
+// directive to write in a program file instead, with the constant given when there is one.
+void reportConstantOption(FILE *err, const char *argument, const char *next) {
+    if (strcmp(argument, "-c") != 0 && strcmp(argument, "--const") != 0) return;
+    std::string definition = "name = value";
+    const char *equals = next ? strchr(next, '=') : nullptr;
+    if (equals && equals != next && equals[1] != '\0')
+        definition = std::string(next, size_t(equals - next)) + " = " + std::string(equals + 1);
+    fprintf(err, "  the command line has no %s: write #const %s. in a program file\n", argument,
+            printableText(definition).c_str());
+}
+
+void reportUnknownOption(const char *argument, const char *next) {
     FILE *err = errorOutput();
     fprintf(err, "Unrecognised option '%s'", printableText(argument).c_str());
     if (const char *withValue = optionMissingItsValue(argument))
         fprintf(err, " (write %s<value>)", withValue);
     fputs(".\n", err);
+    reportConstantOption(err, argument, next);
 }
 
 }  // namespace
@@ -557,7 +570,7 @@ OPTION_PASS_RESULT parseOptions(int argc, char **argv, OPTIONS &options) {
         const OPTION *option = findOption(argument, value);
         if (option == nullptr) {
             printBanner("", options.optVerbose);
-            reportUnknownOption(argument);
+            reportUnknownOption(argument, i + 1 < argc ? argv[i + 1] : nullptr);
             printUsage(errorOutput(), false, options.programName);
             return {true, 255, result.inputFiles};
         }
