@@ -43,6 +43,7 @@ namespace {
 
 struct E2E_CASE {
     std::string name;
+    std::string file;    // the stem of the case file: "aggregates" for aggregates.cases
     std::string source;  // file:line of the case, for failure messages
     std::string args;
     std::vector<std::pair<std::string, std::string>> files;
@@ -106,6 +107,7 @@ std::vector<E2E_CASE> loadCases() {
                 if (word == "case") {
                     cases.push_back({});
                     cases.back().name = arg;
+                    cases.back().file = p.stem().string();
                     cases.back().source = p.filename().string() + ":" + std::to_string(lineNo);
                     continue;
                 }
@@ -270,8 +272,11 @@ TEST_P(E2E, Run) {
     EXPECT_EQ(c.expectedStatus, status);
 }
 
+// A case's test is named after its file, then the case, then its place in the run:
+// Cases/E2E.Run/aggregates__<name>_<n>, so that --gtest_filter='*/aggregates__*' runs the cases of
+// aggregates.cases. Blanks and punctuation become "_" (test names are identifiers).
 std::string caseName(const ::testing::TestParamInfo<E2E_CASE> &info) {
-    std::string n;
+    std::string n = info.param.file + "__";
     for (char ch : info.param.name) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return n + "_" + std::to_string(info.index);
 }
