@@ -96,7 +96,7 @@ int INSTANTIATOR::enumerateAggregate(const LITERAL &literal, int32_t indexArgume
     // before the empty set is taken as decided: an assignment whose variable an earlier literal
     // bound would otherwise rebind it to the empty set's value.
     if (a.lowerGuard.isVariable()) {
-        TERM v = substitution[a.lowerGuard.value];
+        TERM v = atoms.substitution[a.lowerGuard.value];
         if (!v.isNull()) {
             a.assignment = 0;
             if (!v.isInteger()) return 0;
@@ -104,16 +104,16 @@ int INSTANTIATOR::enumerateAggregate(const LITERAL &literal, int32_t indexArgume
             return 0;
         }
     }
-    if (!a.assignment && a.upperGuard.isVariable() && !substitution[a.upperGuard.value].isInteger()) return 0;
+    if (!a.assignment && a.upperGuard.isVariable() && !atoms.substitution[a.upperGuard.value].isInteger()) return 0;
     if (f->conjunction.empty()) {
         f->finishBounds();
         return 1;
     }
     const LITERAL inner(f->conjunction[0].atom, false);
     uint32_t p = inner.atom.predicate;
-    growPerPredicate();
+    predicates.grow();
 
-    if (atomCount[p] == 0) {
+    if (predicates.atomCount[p] == 0) {
         f->finishBounds();
         wide.valid = true;
         wide.lower = f->type == AGGREGATE_TIMES ? f->lower : 0;
@@ -126,7 +126,7 @@ int INSTANTIATOR::enumerateAggregate(const LITERAL &literal, int32_t indexArgume
     TERM valueTerm = f->terms.empty() ? TERM() : f->terms[0];
     // An element value that the function cannot add stops the enumeration with a value error.
     auto element = [&](const ATOM &g) {
-        TERM value = valueTerm.isVariable() ? substitution[valueTerm.value] : valueTerm;
+        TERM value = valueTerm.isVariable() ? atoms.substitution[valueTerm.value] : valueTerm;
         if (!f->acceptsElement(value)) {
             f->reportNonIntegerElement();
             status = GROUNDER_VALUE_ERROR;
@@ -151,24 +151,22 @@ int INSTANTIATOR::enumerateAggregate(const LITERAL &literal, int32_t indexArgume
     };
 
     MATCH_ITERATOR it(program);
-    it.init(inner, substitution, nullptr, 0, indexOf(p), indexArgument, tuple);
+    it.init(inner, atoms.substitution, nullptr, 0, indexOf(p), indexArgument, tuple);
     if (it.allBound) {
-        const ATOM &g = instanceOf(inner.atom);
+        const ATOM &g = atoms.instanceOf(inner.atom);
         bool present = predicateTable.kind(p) == PREDICATE_EDB
                            ? EDB.contains(g)
                            : I.positive.contains(g) || I.undefined.contains(g);
         if (present) element(ATOM(g));
     } else {
-        uint32_t mark = uint32_t(trail.size());
+        uint32_t mark = atoms.mark();
         it.trailMark = mark;
-        const INTERPRETATION *saved = matchDelta;
-        matchDelta = nullptr; // the set is read from I alone
-        while (matchNextAtom(inner, it)) {
-            element(instanceOf(inner.atom));
-            undoTrail(mark);
+        // The set is read from I alone.
+        while (atoms.matchNextAtom(inner, it, nullptr, indexOf(p))) {
+            element(atoms.instanceOf(inner.atom));
+            atoms.undo(mark);
             if (status == GROUNDER_VALUE_ERROR) break;
         }
-        matchDelta = saved;
     }
     if (status == GROUNDER_VALUE_ERROR) return 0;
     f->finishBounds();
@@ -209,14 +207,14 @@ int INSTANTIATOR::evaluateAggregate(const LITERAL &literal, const WIDE_BOUNDS &w
     if (a.assignment) {
         const LITERAL *inner = aggregateSetLiteral(literal.atom);
         uint32_t p = inner ? inner->atom.predicate : 0;
-        if (!inner || (p < noUndefinedAtoms.size() && noUndefinedAtoms[p])) {
+        if (!inner || predicates.hasNoUndefinedAtom(p)) {
             int64_t lo, hi;
             aggregateBounds(*f, &wide, lo, hi);
             if (lo < INT32_MIN || lo > INT32_MAX) {
                 aggregateRangeError(f->type);
                 return 0;
             }
-            if (a.lowerGuard.isVariable()) substitution.bind(a.lowerGuard.value, makeIntegerTerm(int32_t(lo)));
+            if (a.lowerGuard.isVariable()) atoms.substitution.bind(a.lowerGuard.value, makeIntegerTerm(int32_t(lo)));
             return 0;
         }
         FILE *err = errorOutput();
@@ -225,15 +223,15 @@ int INSTANTIATOR::evaluateAggregate(const LITERAL &literal, const WIDE_BOUNDS &w
         status = GROUNDER_ASSIGNMENT_ERROR;
         return 0;
     }
-    if (aggregateViolated(a, &substitution, &wide)) return negated ? 0 : 1;
-    if (aggregateSatisfied(a, &substitution, &wide)) return negated ? 1 : 0;
+    if (aggregateViolated(a, &atoms.substitution, &wide)) return negated ? 0 : 1;
+    if (aggregateSatisfied(a, &atoms.substitution, &wide)) return negated ? 1 : 0;
     return 0;
 }
 
 void INSTANTIATOR::resetAggregate(ATOM &atom) {
     AGGREGATE_ATOM *a = atom.aggregate();
     if (!a) return;
-    if (a->assignment && a->lowerGuard.isVariable()) substitution.unbind(a->lowerGuard.value);
+    if (a->assignment && a->lowerGuard.isVariable()) atoms.substitution.unbind(a->lowerGuard.value);
     AGGREGATEFUNCTION *f = a->getFunction();
     if (!f) return;
     f->reset();
@@ -255,13 +253,12 @@ void INSTANTIATOR::addAggregateLiteral(GBODY &out, const LITERAL &literal, const
     const LITERAL *inner = aggregateSetLiteral(literal.atom);
     if (a.assignment) return;
     if (inner) {
-        uint32_t p = inner->atom.predicate;
-        if (p < noUndefinedAtoms.size() && noUndefinedAtoms[p]) return;
+        if (predicates.hasNoUndefinedAtom(inner->atom.predicate)) return;
     }
-    if (aggregateSatisfied(a, &substitution, &wide)) return;
-    if (literal.isNegated() && aggregateViolated(a, &substitution, &wide)) return;
+    if (aggregateSatisfied(a, &atoms.substitution, &wide)) return;
+    if (literal.isNegated() && aggregateViolated(a, &atoms.substitution, &wide)) return;
     ATOM ground(literal.atom.predicate, AGGREGATE_ATOM());
-    instantiateAggregateAtom(*ground.aggregate(), a, substitution);
+    instantiateAggregateAtom(*ground.aggregate(), a, atoms.substitution);
     GATOM_ID id = groundAtomTable.add(std::move(ground));
     internFunction(*groundAtomTable.mutableAggregate(id).aggregate());
     out.add(GLITERAL(id, literal.isNegated()));
@@ -279,10 +276,10 @@ void INSTANTIATOR::finishPendingRules() {
     pending.swap(pendingRules);
     for (PENDING_GRULE &rule : pending) {
         bool keep = true;
-        substitution = rule.substitution;
+        atoms.substitution = rule.substitution;
         for (const LITERAL &l : rule.aggregates) {
             ATOM unfinished(l.atom.predicate, AGGREGATE_ATOM());
-            instantiateAggregateAtom(*unfinished.aggregate(), *l.atom.aggregate(), substitution);
+            instantiateAggregateAtom(*unfinished.aggregate(), *l.atom.aggregate(), atoms.substitution);
             auto found = finished.find(unfinished);
             FINISHED result;
             if (found == finished.end()) {
@@ -309,5 +306,5 @@ void INSTANTIATOR::finishPendingRules() {
         }
         if (keep) ground.groundRules.push_back(std::move(rule.rule));
     }
-    substitution.clear();
+    atoms.substitution.clear();
 }

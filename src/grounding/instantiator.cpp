@@ -22,34 +22,14 @@
 
 INSTANTIATOR::INSTANTIATOR(PROGRAM &program_, PREDICATE_DEPGRAPH *graph, GROUND_PROGRAM &ground_, bool instantiate,
                            uint32_t variableSlots, const GROUNDING_CONFIG &config_, PHASE_TIMERS &timers_)
-    : depgraph(graph), program(program_), EDB(program_.EDB), I(program_.I), ground(ground_),
-      instantiateMode(instantiate), config(config_), timers(timers_) {
-    substitution.resize(std::max<uint32_t>(variableSlots, 1));
+    : predicates(program_.EDB, graph), selectivity(std::make_unique<SELECTIVITY_STATISTICS>(program_)),
+      indices(program_, *selectivity), atoms(variableSlots), depgraph(graph), program(program_), EDB(program_.EDB),
+      I(program_.I), ground(ground_), instantiateMode(instantiate), config(config_), timers(timers_) {
     Delta = std::make_unique<INTERPRETATION>();
     NF = std::make_unique<INTERPRETATION>();
-    growPerPredicate();
-    uint32_t n = predicateTable.size();
-    for (uint32_t p = 0; p < n; p++) {
-        PREDICATE_KIND kind = predicateTable.kind(p);
-        bool node = depgraph && depgraph->isNode(p) && depgraph->componentOfNode(p) >= 0;
-        complete[p] = !(kind == PREDICATE_BUILTIN || kind == PREDICATE_AGGREGATE || node);
-        atomCount[p] = uint32_t(EDB.atomsOf(p).size());
-    }
-    selectivity = std::make_unique<SELECTIVITY_STATISTICS>(program);
 }
 
 INSTANTIATOR::~INSTANTIATOR() { cleanup(); }
-
-void INSTANTIATOR::growPerPredicate() {
-    uint32_t n = predicateTable.size();
-    if (complete.size() >= n) return;
-    noUndefinedAtoms.resize(n, 1);
-    complete.resize(n, 1);
-    atomCount.resize(n, 0);
-    deltaCount.resize(n, 0);
-    nfCount.resize(n, 0);
-    indices.resize(n);
-}
 
 int32_t INSTANTIATOR::componentOfPredicate(uint32_t predicate) const {
     return depgraph && depgraph->isNode(predicate) ? depgraph->componentOfNode(predicate) : -1;
@@ -65,130 +45,9 @@ void INSTANTIATOR::cleanup() {
     Delta.reset();
     NF.reset();
     indices.clear();
-    deltaIndexed.clear();
     pendingRules.clear();
     selectivity.reset();
     deleteBuiltins();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Argument indices
-
-void INSTANTIATOR::fillIndex(INDEX_TYPE &index, uint32_t position, const ATOM_SET &atoms, uint32_t part) {
-    if (atoms.empty()) return;
-    const ATOM_STORE::RELATION &relation = *atomStore.relationOf(atoms.predicate());
-    for (uint32_t row : atoms.rows()) {
-        std::span<const TERM> args = relation.args(row);
-        if (position < args.size()) index.insert(position, args[position], row, part);
-    }
-}
-
-void INSTANTIATOR::ensureIndex(const LITERAL &literal, uint32_t i, bool recursive) {
-    uint32_t p = literal.atom.predicate;
-    growPerPredicate();
-    PREDICATE_KIND kind = predicateTable.kind(p);
-    std::unique_ptr<INDEX_TYPE> &slot = indices[p];
-    if (kind == PREDICATE_EDB) {
-        if (!slot) slot = std::make_unique<INDEX_ON_EDB>(p);
-        if (i >= slot->states.size() || slot->states[i] != INDEX_STATE_NONE) return;
-        fillIndex(*slot, i, EDB.atomsOf(p), 1);
-        slot->states[i] = INDEX_STATE_EDB;
-    } else if (kind == PREDICATE_IDB && recursive) {
-        if (!slot) {
-            slot = std::make_unique<INDEX_ON_I_DELTANF>(p, I);
-            deltaIndexed.push_back(p);
-        }
-        if (i >= slot->states.size()) return;
-        uint32_t &state = slot->states[i];
-        if (state == INDEX_STATE_NONE) {
-            slot->indexOverI(i);
-        } else if (state != INDEX_STATE_I) {
-            return;
-        }
-        fillIndex(*slot, i, Delta->positive.atomsOf(p), 3);
-        fillIndex(*slot, i, Delta->undefined.atomsOf(p), 4);
-        state = INDEX_STATE_I_DELTA;
-    } else if (kind == PREDICATE_IDB) {
-        if (!slot) slot = std::make_unique<INDEX_ON_I>(p, I);
-        if (i >= slot->states.size() || slot->states[i] != INDEX_STATE_NONE) return;
-        slot->indexOverI(i);
-        slot->states[i] = INDEX_STATE_I;
-    }
-    // Any other kind ("#query" included) has no index: its literals are scanned.
-}
-
-namespace {
-// The average length of the primary position's chains from which a tuple table is made.
-constexpr double MIN_TUPLE_CHAIN = 4.0;
-} // namespace
-
-int32_t INSTANTIATOR::tupleFor(const LITERAL &literal, uint32_t primary, uint32_t k,
-                               std::span<const int32_t> firstBinding) {
-    INDEX_TYPE *index = indexOf(literal.atom.predicate);
-    if (!index) return -1;
-    // Instantiating a function term may make a new term, and the terms made decide the order of
-    // atoms: a lookup must make none that matching would not have made, so such literals keep
-    // the lookup by one argument.
-    std::span<const TERM> args = literal.atom.args();
-    uint32_t positions[MAX_TUPLE_POSITIONS];
-    uint32_t count = 0;
-    bool primaryTaken = false;
-    for (uint32_t i = 0; i < args.size(); i++) {
-        TERM t = args[i];
-        if (t.isNull() || (t.isComplex() && !complexTerm(t).ground)) return -1;
-        if (t.isVariable() && (t.value >= firstBinding.size() || firstBinding[t.value] < 0 ||
-                               uint32_t(firstBinding[t.value]) >= k))
-            continue;
-        // Room is kept for the primary position among the first bound ones.
-        if (i == primary) primaryTaken = true;
-        else if (count + (primaryTaken ? 0 : 1) >= MAX_TUPLE_POSITIONS) continue;
-        positions[count++] = i;
-    }
-    if (count < 2 || !primaryTaken) return -1;
-    // The table costs about as much as the primary position's, and pays for itself only where
-    // that position's chains are long: there a lookup by one value reads many atoms that the
-    // other values reject.
-    uint32_t p = literal.atom.predicate;
-    size_t atoms = 0;
-    if (index->getKind() == INDEX_KIND_EDB) {
-        atoms = EDB.atomsOf(p).size();
-    } else {
-        atoms = I.positive.atomsOf(p).size() + I.undefined.atomsOf(p).size();
-        if (index->getKind() == INDEX_KIND_I_DELTANF)
-            atoms += Delta->positive.atomsOf(p).size() + Delta->undefined.atomsOf(p).size();
-    }
-    double distinct = std::max(1.0, selectivity->count(p, primary));
-    if (double(atoms) < MIN_TUPLE_CHAIN * distinct) return -1;
-    return int32_t(index->tupleIndex(primary, std::span<const uint32_t>(positions, count)));
-}
-
-void INSTANTIATOR::createIndices(const ORDERED_BODY &order) {
-    uint32_t n = order.literalCount;
-    indexArgumentAt.assign(n, -1);
-    tupleAt.assign(n, -1);
-    std::span<const int32_t> first(order.firstBinding);
-    for (uint32_t k = 0; k < n; k++) {
-        const LITERAL &l = order.literalAt(k);
-        if (l.atom.isAggregate()) {
-            const LITERAL *inner = aggregateSetLiteral(l.atom);
-            if (!inner) continue;
-            int32_t arg = chooseIndexArgument(*inner, k, first, false, Delta.get(), *selectivity);
-            indexArgumentAt[k] = arg;
-            if (arg < 0) continue;
-            ensureIndex(*inner, uint32_t(arg), false);
-            tupleAt[k] = tupleFor(*inner, uint32_t(arg), k, first);
-            continue;
-        }
-        uint32_t p = l.atom.predicate;
-        PREDICATE_KIND kind = predicateTable.kind(p);
-        if (l.atom.argCount() == 0 || kind == PREDICATE_BUILTIN || l.isNegated()) continue;
-        bool recursive = kind != PREDICATE_EDB && !(p < complete.size() && complete[p]);
-        int32_t arg = chooseIndexArgument(l, k, first, recursive, Delta.get(), *selectivity);
-        indexArgumentAt[k] = arg;
-        if (arg < 0) continue;
-        ensureIndex(l, uint32_t(arg), recursive);
-        tupleAt[k] = tupleFor(l, uint32_t(arg), k, first);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -271,7 +130,7 @@ bool INSTANTIATOR::groundComponent(uint32_t c, uint8_t &errorFlag) {
     for (uint32_t d = 0;; d++) {
         std::swap(Delta, NF);
         selectivity->newDelta();
-        std::swap(deltaCount, nfCount);
+        std::swap(predicates.deltaCount, predicates.nfCount);
         newAtom = 0;
         NF->clear();
         for (const RULE *rule : rules.recursiveRules())
@@ -280,7 +139,7 @@ bool INSTANTIATOR::groundComponent(uint32_t c, uint8_t &errorFlag) {
         if (!newAtom) break;
     }
     for (uint32_t node : depgraph->components[c])
-        if (node < complete.size()) complete[node] = 1;
+        if (node < predicates.complete.size()) predicates.complete[node] = 1;
     finishPendingRules();
     return status == GROUNDER_OK;
 }
@@ -332,18 +191,9 @@ void INSTANTIATOR::moveDeltaIntoI() {
     for (const ATOM_SETS *part : {&Delta->positive, &Delta->undefined})
         for (uint32_t p : part->usedPredicates())
             for (ATOM_REF a : (*part)[p]) selectivity->absorb(a.predicate, a.args());
-    mergeDelta(I, *Delta, std::span<uint32_t>(atomCount), std::span<uint32_t>(deltaCount), indices);
+    indices.moveDeltaIntoI(I, *Delta, predicates);
     selectivity->newDelta();
-    // A predicate that is complete never has atoms in Delta again: its index is cleared once
-    // more and leaves the list, so later components do not walk it.
-    size_t kept = 0;
-    for (uint32_t p : deltaIndexed) {
-        if (indices[p] && indices[p]->getKind() == INDEX_KIND_I_DELTANF)
-            static_cast<INDEX_ON_I_DELTANF &>(*indices[p]).clearDelta();
-        if (!(p < complete.size() && complete[p])) deltaIndexed[kept++] = p;
-    }
-    deltaIndexed.resize(kept);
-    selectivity->invalidateWhere([&](uint32_t p) { return p < complete.size() && !complete[p]; });
+    selectivity->invalidateWhere([&](uint32_t p) { return p < predicates.complete.size() && !predicates.complete[p]; });
 }
 
 void INSTANTIATOR::simplifyByTrueAtoms() {
@@ -357,8 +207,7 @@ void INSTANTIATOR::simplifyByTrueAtoms() {
 }
 
 bool INSTANTIATOR::groundAllConstraints(uint8_t &errorFlag) {
-    for (auto &index : indices) index.reset();
-    deltaIndexed.clear();
+    indices.clear();
     for (const CONSTRAINT &constraint : program.constraints) {
         if (isConstraintRedundant(constraint)) continue;
         if (!groundStatement(constraint, printConstraint, errorFlag, [&] { instantiateConstraint(constraint); }))

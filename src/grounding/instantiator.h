@@ -21,16 +21,17 @@
 
 #include "core/program.h"
 #include "core/substitution.h"
+#include "grounding/argument_indices.h"
+#include "grounding/atom_matcher.h"
 #include "grounding/backjump.h"
 #include "grounding/ground_program.h"
 #include "grounding/grounding_config.h"
 #include "grounding/index.h"
 #include "grounding/match_iterator.h"
+#include "grounding/predicate_state.h"
 #include "grounding/selectivity_statistics.h"
 #include "support/timer.h"
 
-template <class RULE_T, class CONSTRAINT_T> class DEPGRAPH;
-using PREDICATE_DEPGRAPH = DEPGRAPH<RULE, CONSTRAINT>;
 class ORDERED_BODY;
 class BUILTIN_TYPE;
 class AGGREGATEFUNCTION;
@@ -72,17 +73,13 @@ bool exceedsTermLimits(const std::vector<ATOM> &head, const SUBSTITUTION &substi
 
 class INSTANTIATOR {
 public:
-    SUBSTITUTION substitution;
-    std::vector<uint8_t> noUndefinedAtoms; // per predicate
-    std::vector<uint8_t> complete;         // per predicate
-    std::vector<uint32_t> atomCount;       // per predicate: atoms in EDB and I
+    PREDICATE_STATE predicates;
     std::unique_ptr<INTERPRETATION> Delta, NF;
-    std::vector<uint32_t> deltaCount, nfCount;
-    std::vector<std::unique_ptr<INDEX_TYPE>> indices; // per predicate
-    std::vector<uint32_t> deltaIndexed;               // predicates whose index covers Delta
     std::vector<PENDING_GRULE> pendingRules;
     // The distinct values per argument position that body ordering estimates from, for this run.
     std::unique_ptr<SELECTIVITY_STATISTICS> selectivity;
+    ARGUMENT_INDICES indices;
+    ATOM_MATCHER atoms;
     PREDICATE_DEPGRAPH *depgraph;
     // The program ground: its rules through the graph, its constraints and weak constraints; the
     // grounder reads its facts (EDB) and fills its I.
@@ -118,24 +115,11 @@ public:
     // interpretation.
     void instantiateCompleteBody(const CONJUNCTION &statementBody, STATEMENT_KIND kind);
 
-    // Argument indices.
-    void createIndices(const ORDERED_BODY &order);
-    void ensureIndex(const LITERAL &literal, uint32_t position, bool recursive);
-    void fillIndex(INDEX_TYPE &index, uint32_t position, const ATOM_SET &atoms, uint32_t part);
-    // The tuple table for the literal at body position k, looked up by its index argument
-    // `primary` and its other bound positions; -1 when it has one bound position only, or an
-    // argument that matching would have to instantiate (a function term with variables).
-    int32_t tupleFor(const LITERAL &literal, uint32_t primary, uint32_t k, std::span<const int32_t> firstBinding);
-
     // Truth tests over the instance of a literal under the substitution; none builds an atom.
     bool containsAtom(const LITERAL &literal, uint32_t code);
     bool isCertainlyTrue(const LITERAL &literal);
     bool isHeadTrue(const std::vector<ATOM> &head);
     bool isAggregateRecursive(const AGGREGATE_ATOM &aggregate, int32_t component) const;
-
-    // Matching one literal against candidate atoms; bindings go to the trail.
-    bool matchNextAtom(const LITERAL &literal, MATCH_ITERATOR &iterator);
-    bool matchFunctionTerm(TERM pattern, TERM ground);
 
     // Aggregates during grounding.
     // Each aggregate literal of a body keeps the 64-bit bounds of its own last enumeration in
@@ -182,52 +166,26 @@ private:
     // Ground atoms made undefined while the components are grounded.
     std::vector<uint8_t> madeUndefined; // by ground atom number
 
-    // The row of an instance in the atom store; NONE when it was never stored, so that it is in
-    // no atom set. Membership in a part is then a bit test.
-    static uint32_t rowOf(const ATOM &instance) { return atomStore.find(instance.predicate, instance.args()); }
+    static uint32_t rowOf(const ATOM &instance) { return ATOM_MATCHER::rowOf(instance); }
     // In the positive part of I, Delta or NF, or a fact. Both sets are read through `program`: one
     // pointer for the two.
     bool isKnownTrue(uint32_t predicate, uint32_t row) const {
         return program.EDB.containsRow(predicate, row) || program.I.positive.containsRow(predicate, row) ||
                Delta->positive.containsRow(predicate, row) || NF->positive.containsRow(predicate, row);
     }
-    // Whether the instance of a pattern atom has a list tail bound to something that is not a
-    // list: such an atom denotes no atom at all.
-    bool hasBrokenListTail(const ATOM &pattern) const;
 
     // Per-statement matcher buffers, reused from statement to statement.
     std::vector<MATCH_ITERATOR> iterators;        // by position
     std::vector<int32_t> indexArgumentAt;         // by position: the argument looked up, or -1
     std::vector<int32_t> tupleAt;                 // by position: the index's tuple table, or -1
     std::vector<const BUILTIN_TYPE *> builtins;   // by literal index
-    std::vector<uint32_t> trail;                  // variables bound by matchNextAtom
-    std::vector<std::pair<TERM, TERM>> termPairs; // pattern and ground term still to match
     LITERAL_VARIABLES literalVariables;
-    TERMS scratchArgs;                            // instantiated arguments of a truth test
-    std::vector<ATOM> scratchAtoms;               // one reusable atom per arity
     std::vector<LITERAL> scratchWaiting;
 
-    INDEX_TYPE *indexOf(uint32_t predicate) const {
-        return predicate < indices.size() ? indices[predicate].get() : nullptr;
-    }
+    INDEX_TYPE *indexOf(uint32_t predicate) const { return indices.of(predicate); }
     // The component of an atom's predicate in the grounder's graph, -1 when it has none.
     int32_t componentOfAtom(const ATOM &atom) const;
     int32_t componentOfPredicate(uint32_t predicate) const;
-    void growPerPredicate();
-
-    void bindVariable(uint32_t variable, TERM value) {
-        substitution.bind(variable, value);
-        trail.push_back(variable);
-    }
-    void undoTrail(uint32_t mark) {
-        while (trail.size() > mark) {
-            substitution.unbind(trail.back());
-            trail.pop_back();
-        }
-    }
-    // The instance of an atom in a reusable scratch atom (valid until the next call).
-    const ATOM &instanceOf(const ATOM &atom);
-    TERM valueOf(TERM pattern) const;
 
     // The steps of `run`. Each that can stop grounding answers false when it did.
     // One component: its exit rules once, then its recursive rules against the atoms the

@@ -22,36 +22,9 @@ bool INSTANTIATOR::needsIterator(const LITERAL &literal) const {
     return isBuiltinPredicate(a.predicate) && !builtinIsFunctional(builtinOf(a.predicate));
 }
 
-TERM INSTANTIATOR::valueOf(TERM pattern) const {
-    if (pattern.isVariable()) return substitution[pattern.value];
-    if (pattern.isComplex()) return instantiateTerm(pattern, substitution);
-    return pattern;
-}
-
-const ATOM &INSTANTIATOR::instanceOf(const ATOM &atom) {
-    std::span<const TERM> args = atom.args();
-    uint32_t arity = uint32_t(args.size());
-    if (scratchAtoms.size() <= arity) scratchAtoms.resize(arity + 1);
-    ATOM &scratch = scratchAtoms[arity];
-    if (scratch.argCount() != arity) {
-        scratchArgs.assign(arity, TERM());
-        scratch = ATOM(atom.predicate, std::span<const TERM>(scratchArgs));
-    }
-    scratch.predicate = atom.predicate;
-    std::span<TERM> out = scratch.mutableArgs();
-    for (uint32_t i = 0; i < arity; i++) out[i] = valueOf(args[i]);
-    return scratch;
-}
-
-bool INSTANTIATOR::hasBrokenListTail(const ATOM &pattern) const {
-    for (TERM t : pattern.args())
-        if (t.isComplex() && !complexTerm(t).listTailsBoundToLists(substitution)) return true;
-    return false;
-}
-
 bool INSTANTIATOR::containsAtom(const LITERAL &literal, uint32_t code) {
-    if (hasBrokenListTail(literal.atom)) return false;
-    const ATOM &a = instanceOf(literal.atom);
+    if (atoms.hasBrokenListTail(literal.atom)) return false;
+    const ATOM &a = atoms.instanceOf(literal.atom);
     uint32_t p = a.predicate;
     uint32_t row = rowOf(a);
     lastMatchedRow = row;
@@ -67,8 +40,8 @@ bool INSTANTIATOR::containsAtom(const LITERAL &literal, uint32_t code) {
 
 bool INSTANTIATOR::isCertainlyTrue(const LITERAL &literal) {
     // A literal whose atom has no instance fails, negated or not.
-    if (hasBrokenListTail(literal.atom)) return true;
-    const ATOM &a = instanceOf(literal.atom);
+    if (atoms.hasBrokenListTail(literal.atom)) return true;
+    const ATOM &a = atoms.instanceOf(literal.atom);
     uint32_t p = a.predicate;
     uint32_t row = rowOf(a);
     if (row == ATOM_STORE::NONE) return false;
@@ -80,7 +53,7 @@ bool INSTANTIATOR::isHeadTrue(const std::vector<ATOM> &head) {
     headTerms.clear();
     headRows.clear();
     for (const ATOM &h : head) {
-        for (TERM t : h.args()) headTerms.push_back(valueOf(t));
+        for (TERM t : h.args()) headTerms.push_back(atoms.valueOf(t));
         std::span<const TERM> args(headTerms.end() - std::ptrdiff_t(h.argCount()), headTerms.end());
         uint32_t row = atomStore.find(h.predicate, args);
         if (row != ATOM_STORE::NONE && isKnownTrue(h.predicate, row)) return true;
@@ -107,102 +80,14 @@ bool exceedsTermLimits(const std::vector<ATOM> &head, const SUBSTITUTION &substi
     return false;
 }
 
-// Structural matching of a pattern against a ground term with an explicit stack of pairs still
-// to match, so terms nested to any depth are safe. A failure undoes every binding it made.
-bool INSTANTIATOR::matchFunctionTerm(TERM pattern, TERM ground) {
-    uint32_t mark = uint32_t(trail.size());
-    size_t base = termPairs.size();
-    termPairs.push_back({pattern, ground});
-    bool ok = true;
-    while (ok && termPairs.size() > base) {
-        auto [p, g] = termPairs.back();
-        termPairs.pop_back();
-        if (p.isVariable()) {
-            TERM v = substitution[p.value];
-            if (v.isNull()) bindVariable(p.value, g);
-            else ok = v == g;
-            continue;
-        }
-        if (!p.isComplex()) {
-            ok = p == g;
-            continue;
-        }
-        if (!g.isComplex()) {
-            ok = false;
-            continue;
-        }
-        const COMPLEX_TERM &pc = complexTerm(p);
-        if (pc.ground) {
-            ok = p == g;
-            continue;
-        }
-        const COMPLEX_TERM &gc = complexTerm(g);
-        if (pc.kind != gc.kind || (pc.isFunction() && pc.functor != gc.functor)) {
-            ok = false;
-            continue;
-        }
-        if (pc.hasTail()) {
-            // [H|T]: H takes the first element, T the list of the others.
-            if (gc.argCount == 0) {
-                ok = false;
-                continue;
-            }
-            std::span<const TERM> elements = gc.args();
-            TERM rest = makeComplexTerm(COMPLEX_TERM::list(elements.subspan(1), false, true));
-            termPairs.push_back({pc.argData[1], rest});
-            termPairs.push_back({pc.argData[0], elements[0]});
-            continue;
-        }
-        if (pc.argCount != gc.argCount) {
-            ok = false;
-            continue;
-        }
-        for (uint32_t i = pc.argCount; i-- > 0;) termPairs.push_back({pc.argData[i], gc.argData[i]});
-    }
-    termPairs.resize(base);
-    if (!ok) undoTrail(mark);
-    return ok;
-}
-
-bool INSTANTIATOR::matchNextAtom(const LITERAL &literal, MATCH_ITERATOR &it) {
-    std::span<const TERM> pattern = literal.atom.args();
-    const INTERPRETATION *delta = matchDelta;
-    const INDEX_TYPE *idx = indexOf(literal.atom.predicate);
-    while (!it.exhausted()) {
-        std::span<const TERM> args = it.currentArgs();
-        uint32_t mark = uint32_t(trail.size());
-        bool ok = args.size() == pattern.size();
-        for (uint32_t i = 0; ok && i < pattern.size(); i++) {
-            TERM p = pattern[i];
-            TERM g = args[i];
-            if (it.freeArguments.test(i)) {
-                if (p.isVariable()) {
-                    TERM v = substitution[p.value];
-                    if (v.isNull()) bindVariable(p.value, g);
-                    else ok = v == g; // the variable occurs earlier in the literal
-                } else {
-                    ok = g.isComplex() && matchFunctionTerm(p, g);
-                }
-            } else {
-                ok = valueOf(p) == g;
-            }
-        }
-        if (ok) lastMatchedRow = it.currentRow();
-        it.next(literal, delta, substitution, idx);
-        if (ok) return true;
-        undoTrail(mark);
-    }
-    return false;
-}
-
 bool INSTANTIATOR::evaluateBuiltin(const LITERAL &literal, MATCH_ITERATOR *iterator, uint32_t index) {
     const BUILTIN_TYPE *b = builtins[index];
     if (!b) return false;
     if (b->isFunctional())
-        return static_cast<const FUNCTIONAL_BUILTIN *>(b)->evaluate(literal.atom, substitution) != 0;
+        return static_cast<const FUNCTIONAL_BUILTIN *>(b)->evaluate(literal.atom, atoms.substitution) != 0;
     int32_t scratchState = 0;
     int32_t &state = iterator ? iterator->state : scratchState;
-    return static_cast<const NON_FUNCTIONAL_BUILTIN *>(b)->evaluate(literal.atom, substitution, state) != 0;
+    return static_cast<const NON_FUNCTIONAL_BUILTIN *>(b)->evaluate(literal.atom, atoms.substitution, state) != 0;
 }
 
 void INSTANTIATOR::makeIterator(ORDERED_BODY &order, uint32_t k) {
@@ -210,9 +95,9 @@ void INSTANTIATOR::makeIterator(ORDERED_BODY &order, uint32_t k) {
     MATCH_ITERATOR &it = iterators[k];
     const INTERPRETATION *delta = matchDelta;
     uint32_t p = l.atom.predicate;
-    if (isBuiltinPredicate(p)) it.init(l, substitution, delta, 0, nullptr, -1);
-    else it.init(l, substitution, delta, order.semiNaiveCodeAt(k), indexOf(p), indexArgumentAt[k], tupleAt[k]);
-    it.trailMark = uint32_t(trail.size());
+    if (isBuiltinPredicate(p)) it.init(l, atoms.substitution, delta, 0, nullptr, -1);
+    else it.init(l, atoms.substitution, delta, order.semiNaiveCodeAt(k), indexOf(p), indexArgumentAt[k], tupleAt[k]);
+    it.trailMark = atoms.mark();
 }
 
 void INSTANTIATOR::unbindVariables(const LITERAL &literal, MATCH_ITERATOR &it) {
@@ -220,10 +105,10 @@ void INSTANTIATOR::unbindVariables(const LITERAL &literal, MATCH_ITERATOR &it) {
         // A built-in binds its free variable arguments directly, without the trail.
         std::span<const TERM> args = literal.atom.args();
         for (uint32_t i = 0; i < args.size(); i++)
-            if (it.freeArguments.test(i) && args[i].isVariable()) substitution.unbind(args[i].value);
+            if (it.freeArguments.test(i) && args[i].isVariable()) atoms.substitution.unbind(args[i].value);
         return;
     }
-    undoTrail(it.trailMark);
+    atoms.undo(it.trailMark);
 }
 
 bool INSTANTIATOR::skippedByJumps(const ORDERED_BODY &order, int32_t position) const {
@@ -262,12 +147,11 @@ int32_t INSTANTIATOR::backjump(ORDERED_BODY &order, BACKJUMP_STATE &state, int32
 }
 
 void INSTANTIATOR::startVariant(ORDERED_BODY &order, BACKJUMP_STATE &state, bool afterSwitch) {
-    createIndices(order);
+    indices.choose(order, matchDelta, predicates, indexArgumentAt, tupleAt);
     if (afterSwitch) state.reset(current.headVariables);
-    state.prepare(order, noUndefinedAtoms, complete, current.kind);
+    state.prepare(order, predicates.noUndefinedAtoms, predicates.complete, current.kind);
     // Nothing from an earlier variant survives: no binding, no trail entry, no iterator.
-    substitution.clear();
-    trail.clear();
+    atoms.clear();
     order.currentPosition = 0;
 }
 
@@ -300,7 +184,8 @@ bool INSTANTIATOR::aggregateWaits(const LITERAL &literal, int32_t component) con
     MATCH_ITERATOR &it = iterators[k];
     bool matched;
     if (it.allBound) matched = firstTry && containsAtom(l, it.code);
-    else matched = !it.exhausted() && matchNextAtom(l, it);
+    else if ((matched = !it.exhausted() && atoms.matchNextAtom(l, it, matchDelta, indexOf(l.atom.predicate))))
+        lastMatchedRow = atoms.lastRow();
     if (!matched) return FAILED;
     matchedRows[index] = lastMatchedRow;
     return MATCHED;
@@ -388,7 +273,6 @@ void INSTANTIATOR::matchBody(ORDERED_BODY &order, STATEMENT_KIND kind) {
         if (isBuiltinPredicate(body[i].atom.predicate)) builtins[i] = builtinOf(body[i].atom.predicate);
     literalVariables.compute(order);
     BACKJUMP_STATE state(order, literalVariables, current.headVariables);
-    trail.reserve(substitution.size() + 16);
 
     startVariant(order, state, false);
     while (matchVariant(order, state)) {

@@ -746,38 +746,3 @@ void ORDERED_BODY::nextSemiNaiveVariant() {
 bool ORDERED_BODY::noFurtherVariantLeft() const {
     return noFurtherVariant || deltaLiteral == lastRecursive || !config.optOGs;
 }
-
-int32_t chooseIndexArgument(const LITERAL &literal, uint32_t position,
-                            std::span<const int32_t> firstBinding, bool recursive,
-                            const INTERPRETATION *delta, SELECTIVITY_STATISTICS &statistics) {
-    std::span<const TERM> args = literal.atom.args();
-    if (args.empty())
-        return -1;
-    // A variable that no literal binds (first binding -1) stays unbound whatever the position.
-    auto unboundHere = [&](uint32_t v) {
-        return v >= firstBinding.size() || firstBinding[v] < 0 ||
-               static_cast<uint32_t>(firstBinding[v]) >= position;
-    };
-    bool allBound = true;
-    double bestCount = -1.0;
-    int32_t best = -1;
-    for (uint32_t i = 0; i < args.size(); i++) {
-        TERM t = args[i];
-        bool unbound = false;
-        if (t.isVariable())
-            unbound = unboundHere(t.value);
-        else if (t.isComplex())
-            forEachVariableOccurrence(t, [&](uint32_t v) { unbound = unbound || unboundHere(v); });
-        if (unbound) {
-            allBound = false;
-            continue;
-        }
-        statistics.ensure(literal, recursive, delta);
-        double c = statistics.count(literal.atom.predicate, i);
-        if (c > bestCount) {
-            bestCount = c;
-            best = static_cast<int32_t>(i);
-        }
-    }
-    return allBound ? -1 : best;
-}

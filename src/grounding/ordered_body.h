@@ -134,13 +134,3 @@ private:
     void placeAggregatesAfterBinders();
     void moveLiteral(uint32_t from, uint32_t to);
 };
-
-// The argument by which the match iterator of the literal at `position` looks its atoms up, or
-// -1: a literal whose arguments are all bound before `position` is tested by membership, one
-// without a bound argument is scanned. Among the bound arguments the one with the most distinct
-// values wins, the earlier on ties. `recursive` (1 while the predicate is not complete) adds
-// `delta` to the counted atoms. A variable that no literal binds (first binding -1) is unbound.
-// The grounder's INSTANTIATOR::chooseIndexArgument is this.
-int32_t chooseIndexArgument(const LITERAL &literal, uint32_t position,
-                            std::span<const int32_t> firstBinding, bool recursive,
-                            const INTERPRETATION *delta, SELECTIVITY_STATISTICS &statistics);

@@ -39,9 +39,9 @@ void INSTANTIATOR::instantiateRule(const RULE &rule, bool exit, uint8_t &newAtom
     current.newAtom = &newAtom;
     current.component = component;
     instancesOfLastStatement = 0;
-    growPerPredicate();
+    predicates.grow();
     if (!rule.body) {
-        substitution.clear();
+        atoms.substitution.clear();
         currentBody = nullptr;
         checkRuleInstance();
         return;
@@ -51,7 +51,8 @@ void INSTANTIATOR::instantiateRule(const RULE &rule, bool exit, uint8_t &newAtom
     std::unique_ptr<CONJUNCTION> copy;
     const CONJUNCTION &body = workingBody(*rule.body, copy);
     currentBody = &body;
-    ORDERED_BODY order(body, atomCount, deltaCount, complete, noUndefinedAtoms, exit, iteration, Delta.get(), config, *selectivity);
+    ORDERED_BODY order(body, predicates.atomCount, predicates.deltaCount, predicates.complete, predicates.noUndefinedAtoms,
+                       exit, iteration, Delta.get(), config, *selectivity);
     if (order.aggregateState == 2) {
         status = GROUNDER_ASSIGNMENT_ERROR;
         return;
@@ -90,11 +91,12 @@ void INSTANTIATOR::instantiateWeakConstraint(const WEAKCONSTRAINT &weak) {
 
 void INSTANTIATOR::instantiateCompleteBody(const CONJUNCTION &statementBody, STATEMENT_KIND kind) {
     instancesOfLastStatement = 0;
-    growPerPredicate();
+    predicates.grow();
     std::unique_ptr<CONJUNCTION> copy;
     const CONJUNCTION &body = workingBody(statementBody, copy);
     currentBody = &body;
-    ORDERED_BODY order(body, atomCount, {}, complete, noUndefinedAtoms, true, 1, Delta.get(), config, *selectivity);
+    ORDERED_BODY order(body, predicates.atomCount, {}, predicates.complete, predicates.noUndefinedAtoms, true, 1,
+                       Delta.get(), config, *selectivity);
     if (order.aggregateState == 2) status = GROUNDER_ASSIGNMENT_ERROR;
     else if (order.builtinState == 2) status = GROUNDER_BUILTIN_CYCLE;
     else if (!order.variantEmpty) matchBody(order, kind);
@@ -110,7 +112,7 @@ void INSTANTIATOR::onMatch() {
 
 void INSTANTIATOR::checkRuleInstance() {
     const RULE &rule = *current.rule;
-    if (exceedsTermLimits(rule.head, substitution, config.optMaxNesting, config.optMaxList)) return;
+    if (exceedsTermLimits(rule.head, atoms.substitution, config.optMaxNesting, config.optMaxList)) return;
     if (isHeadTrue(rule.head)) return;
     ruleInstance();
 }
@@ -129,8 +131,8 @@ void INSTANTIATOR::ruleInstance() {
         }
         *current.newAtom = 1;
         NF->positive.insertRow(p, row);
-        growPerPredicate();
-        nfCount[p]++;
+        predicates.grow();
+        predicates.nfCount[p]++;
     };
     // The head instances are those that isHeadTrue made; a row it did not find may have been
     // stored since (by a negated body literal), so it is looked up again.
@@ -160,7 +162,7 @@ void INSTANTIATOR::ruleInstance() {
     GATOM_LIST heads = head;
     GRULE g(std::move(head), std::move(body), rule.body != nullptr);
     if (scratchWaiting.empty()) ground.groundRules.push_back(std::move(g));
-    else pendingRules.push_back(PENDING_GRULE{std::move(g), scratchWaiting, substitution});
+    else pendingRules.push_back(PENDING_GRULE{std::move(g), scratchWaiting, atoms.substitution});
     for (GATOM_ID id : heads) {
         // No head atom is true (the instance would have been dropped), so an atom made undefined
         // before is still in the undefined part of I, Delta or NF.
@@ -170,9 +172,9 @@ void INSTANTIATOR::ruleInstance() {
         ATOM_REF a = groundAtomTable[id];
         *current.newAtom = 1;
         NF->undefined.insert(a);
-        growPerPredicate();
-        noUndefinedAtoms[a.predicate] = 0;
-        nfCount[a.predicate]++;
+        predicates.grow();
+        predicates.noUndefinedAtoms[a.predicate] = 0;
+        predicates.nfCount[a.predicate]++;
     }
 }
 
@@ -195,10 +197,10 @@ void INSTANTIATOR::groundBody(GBODY &out, const CONJUNCTION &body, const INTERPR
             out.add(GLITERAL(groundAtomTable.addRow(p, row), false));
             continue;
         }
-        const ATOM &a = instanceOf(l.atom);
+        const ATOM &a = atoms.instanceOf(l.atom);
         bool add;
-        if (!complete[p]) add = true;
-        else if (noUndefinedAtoms[p]) add = false;
+        if (!predicates.complete[p]) add = true;
+        else if (predicates.noUndefinedAtoms[p]) add = false;
         else {
             uint32_t row = rowOf(a);
             add = I.undefined.containsRow(p, row) || (delta && delta->undefined.containsRow(p, row));
@@ -242,7 +244,7 @@ void INSTANTIATOR::weakConstraintInstance() {
     groundBody(body, *currentBody, nullptr, -1, nullptr);
     TERM weight = weak.weight;
     if (weight.isVariable()) {
-        TERM v = substitution[weight.value];
+        TERM v = atoms.substitution[weight.value];
         // The weight is stored times 1000; a value whose product does not fit is refused, never
         // wrapped.
         if (!v.isInteger() || integerValue(v) < 0 || int64_t(integerValue(v)) * 1000 > INT32_MAX)
@@ -251,7 +253,7 @@ void INSTANTIATOR::weakConstraintInstance() {
     }
     TERM level = weak.level;
     if (level.isVariable()) {
-        TERM v = substitution[level.value];
+        TERM v = atoms.substitution[level.value];
         if (!v.isInteger() || integerValue(v) <= 0)
             return weakConstraintError("Level must be a positive integer in ", weak);
         level = v;

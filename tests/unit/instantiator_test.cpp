@@ -19,6 +19,7 @@
 #include "core/printer.h"
 #include "core/program.h"
 #include "driver/run.h"
+#include "grounding/atom_matcher.h"
 #include "grounding/ground_printer.h"
 #include "grounding/ground_program.h"
 #include "grounding/index.h"
@@ -509,17 +510,14 @@ TEST(MatchFunctionTerm, DeeplyNestedPatternsMatchWithoutRecursion) {
         ground = makeComplexTerm(COMPLEX_TERM::function(f, std::span<const TERM>(&ground, 1), true));
         pattern = makeComplexTerm(COMPLEX_TERM::function(f, std::span<const TERM>(&pattern, 1), false));
     }
-    PROGRAM program;
-    GROUND_PROGRAM out;
-    PHASE_TIMERS timers;
-    INSTANTIATOR grounder(program, nullptr, out, false, 1, GROUNDING_CONFIG{}, timers);
-    EXPECT_TRUE(grounder.matchFunctionTerm(pattern, ground));
-    EXPECT_EQ(grounder.substitution[0], makeConstantTerm("mf_a"));
+    ATOM_MATCHER matcher(1);
+    EXPECT_TRUE(matcher.matchFunctionTerm(pattern, ground));
+    EXPECT_EQ(matcher.substitution[0], makeConstantTerm("mf_a"));
     // One level deeper than the ground term: f(X) meets the constant, and nothing stays bound.
-    grounder.substitution.clear();
+    matcher.clear();
     TERM shorter = makeComplexTerm(COMPLEX_TERM::function(f, std::span<const TERM>(&pattern, 1), false));
-    EXPECT_FALSE(grounder.matchFunctionTerm(shorter, ground));
-    EXPECT_TRUE(grounder.substitution[0].isNull());
+    EXPECT_FALSE(matcher.matchFunctionTerm(shorter, ground));
+    EXPECT_TRUE(matcher.substitution[0].isNull());
 }
 
 } // namespace

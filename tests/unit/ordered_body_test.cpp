@@ -9,6 +9,7 @@
 #include "core/builtin.h"
 #include "core/printer.h"
 #include "core/program.h"
+#include "grounding/argument_indices.h"
 #include "grounding/ordered_body.h"
 #include "grounding/selectivity_statistics.h"
 #include "support/option_values.h"
