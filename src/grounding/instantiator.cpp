@@ -23,17 +23,14 @@
 INSTANTIATOR::INSTANTIATOR(PROGRAM &program_, PREDICATE_DEPGRAPH *graph, GROUND_PROGRAM &ground_, bool instantiate,
                            uint32_t variableSlots, const GROUNDING_CONFIG &config_, PHASE_TIMERS &timers_)
     : predicates(program_.EDB, graph), selectivity(std::make_unique<SELECTIVITY_STATISTICS>(program_)),
-      indices(program_, *selectivity), atoms(variableSlots), depgraph(graph), program(program_), EDB(program_.EDB),
+      indices(program_, *selectivity), atoms(variableSlots),
+      aggregates(atoms, program_, predicates, indices, graph, status), depgraph(graph), program(program_), EDB(program_.EDB),
       I(program_.I), ground(ground_), instantiateMode(instantiate), config(config_), timers(timers_) {
     Delta = std::make_unique<INTERPRETATION>();
     NF = std::make_unique<INTERPRETATION>();
 }
 
 INSTANTIATOR::~INSTANTIATOR() { cleanup(); }
-
-int32_t INSTANTIATOR::componentOfPredicate(uint32_t predicate) const {
-    return depgraph && depgraph->isNode(predicate) ? depgraph->componentOfNode(predicate) : -1;
-}
 
 int32_t INSTANTIATOR::componentOfAtom(const ATOM &atom) const {
     return depgraph ? depgraph->componentOf(atom) : -1;
@@ -140,7 +137,7 @@ bool INSTANTIATOR::groundComponent(uint32_t c, uint8_t &errorFlag) {
     }
     for (uint32_t node : depgraph->components[c])
         if (node < predicates.complete.size()) predicates.complete[node] = 1;
-    finishPendingRules();
+    aggregates.completeWaitingRules(pendingRules, ground.groundRules);
     return status == GROUNDER_OK;
 }
 

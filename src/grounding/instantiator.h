@@ -21,10 +21,12 @@
 
 #include "core/program.h"
 #include "core/substitution.h"
+#include "grounding/aggregate_grounder.h"
 #include "grounding/argument_indices.h"
 #include "grounding/atom_matcher.h"
 #include "grounding/backjump.h"
 #include "grounding/ground_program.h"
+#include "grounding/grounder_status.h"
 #include "grounding/grounding_config.h"
 #include "grounding/index.h"
 #include "grounding/match_iterator.h"
@@ -34,37 +36,6 @@
 
 class ORDERED_BODY;
 class BUILTIN_TYPE;
-class AGGREGATEFUNCTION;
-
-// The bounds of a #sum or #times aggregate in 64 bits, from its last enumeration.
-struct WIDE_BOUNDS {
-    bool valid = false;
-    int64_t lower = 0;
-    int64_t upper = 0;
-};
-
-// A ground rule that waits for aggregates over predicates of the component being grounded: the
-// rule so far (head and residual body without the waiting literals), copies of the waiting
-// aggregate literals, and the substitution of the instance.
-struct PENDING_GRULE {
-    GRULE rule;
-    std::vector<LITERAL> aggregates;
-    SUBSTITUTION substitution;
-};
-
-// Grounder status: 0 success; 1 a constraint is violated in every answer set; 2 an aggregate
-// assignment over unsuitable predicates or a cyclic assignment dependency; 3 a cyclic dependency
-// among aggregates and built-ins; 4 a value the program cannot use (a non-integer element of an
-// aggregate that adds values, a weight or level of the wrong form, an aggregate value beyond the
-// integer range). Grounding stops at the first status other than 0. Under status 4 the message
-// is already written and nothing more is: the run ends at once with status 1.
-enum GROUNDER_STATUS : int32_t {
-    GROUNDER_OK = 0,
-    GROUNDER_INCONSISTENT = 1,
-    GROUNDER_ASSIGNMENT_ERROR = 2,
-    GROUNDER_BUILTIN_CYCLE = 3,
-    GROUNDER_VALUE_ERROR = 4,
-};
 
 // The terms of a head atom exceed the limits: a list tail bound to a non-list, or (with
 // -maxnesting= or -maxlist=, 0 for no limit) a function term nested too deep or a list too long.
@@ -75,11 +46,12 @@ class INSTANTIATOR {
 public:
     PREDICATE_STATE predicates;
     std::unique_ptr<INTERPRETATION> Delta, NF;
-    std::vector<PENDING_GRULE> pendingRules;
+    std::vector<WAITING_RULE> pendingRules;
     // The distinct values per argument position that body ordering estimates from, for this run.
     std::unique_ptr<SELECTIVITY_STATISTICS> selectivity;
     ARGUMENT_INDICES indices;
     ATOM_MATCHER atoms;
+    AGGREGATE_GROUNDER aggregates;
     PREDICATE_DEPGRAPH *depgraph;
     // The program ground: its rules through the graph, its constraints and weak constraints; the
     // grounder reads its facts (EDB) and fills its I.
@@ -119,19 +91,6 @@ public:
     bool containsAtom(const LITERAL &literal, uint32_t code);
     bool isCertainlyTrue(const LITERAL &literal);
     bool isHeadTrue(const std::vector<ATOM> &head);
-    bool isAggregateRecursive(const AGGREGATE_ATOM &aggregate, int32_t component) const;
-
-    // Aggregates during grounding.
-    // Each aggregate literal of a body keeps the 64-bit bounds of its own last enumeration in
-    // `wide`: several aggregates of one body are enumerated before any of them is added to the
-    // ground body, so these bounds must never be shared between literals.
-    int instantiateAggregate(const LITERAL &literal, WIDE_BOUNDS &wide);
-    int finishAggregate(const LITERAL &literal, WIDE_BOUNDS &wide);
-    int evaluateAggregate(const LITERAL &literal, const WIDE_BOUNDS &wide);
-    void resetAggregate(ATOM &aggregate);
-    // Guard tests, the guards read through the substitution when given.
-    bool aggregateViolated(const AGGREGATE_ATOM &a, const SUBSTITUTION *s, const WIDE_BOUNDS *wide) const;
-    bool aggregateSatisfied(const AGGREGATE_ATOM &a, const SUBSTITUTION *s, const WIDE_BOUNDS *wide) const;
 
     // The number of complete matches of the last statement grounded (read by the tests).
     uint64_t instancesOfLastStatement = 0;
@@ -151,8 +110,6 @@ private:
     STATEMENT current;
     const CONJUNCTION *currentBody = nullptr;     // the body being matched (a working copy or the statement's)
     const INTERPRETATION *matchDelta = nullptr;   // what the iterators see of Delta: none for constraints
-    uint32_t matchPosition = 0;                   // the position being matched
-    std::vector<WIDE_BOUNDS> wideBounds;          // by literal index of the body being matched
     // By literal index: the atom-store row of the atom that a positive literal matched last, so
     // that the instance's body is read from the matches instead of instantiated again.
     std::vector<uint32_t> matchedRows;
@@ -185,7 +142,6 @@ private:
     INDEX_TYPE *indexOf(uint32_t predicate) const { return indices.of(predicate); }
     // The component of an atom's predicate in the grounder's graph, -1 when it has none.
     int32_t componentOfAtom(const ATOM &atom) const;
-    int32_t componentOfPredicate(uint32_t predicate) const;
 
     // The steps of `run`. Each that can stop grounding answers false when it did.
     // One component: its exit rules once, then its recursive rules against the atoms the
@@ -235,9 +191,6 @@ private:
     // After a complete match: returns the target position, -1 when nothing is left.
     int32_t backjump(ORDERED_BODY &order, BACKJUMP_STATE &state, int32_t &successTarget);
     bool skippedByJumps(const ORDERED_BODY &order, int32_t position) const;
-    int enumerateAggregate(const LITERAL &literal, int32_t indexArgument, int32_t tuple, WIDE_BOUNDS &wide);
-    void aggregateBounds(const AGGREGATEFUNCTION &f, const WIDE_BOUNDS *wide, int64_t &lo, int64_t &hi) const;
-    bool aggregateWaits(const LITERAL &literal, int32_t component) const;
 
     void onMatch();
     void checkRuleInstance();
@@ -246,9 +199,6 @@ private:
     void weakConstraintInstance();
     // The value errors: each writes its message and sets GROUNDER_VALUE_ERROR.
     void weakConstraintError(const char *message, const WEAKCONSTRAINT &weak);
-    void aggregateRangeError(int32_t type);
     void groundBody(GBODY &out, const CONJUNCTION &body, const INTERPRETATION *delta,
                     int32_t component, std::vector<LITERAL> *waiting);
-    void addAggregateLiteral(GBODY &out, const LITERAL &literal, const WIDE_BOUNDS &wide);
-    void finishPendingRules();
 };

@@ -122,7 +122,7 @@ void INSTANTIATOR::jumpBack(ORDERED_BODY &order, int32_t target) {
     int32_t k = int32_t(order.currentPosition);
     while (k != -1 && k >= target) {
         const LITERAL &l = order.literalAt(uint32_t(k));
-        if (l.atom.isAggregate()) resetAggregate(const_cast<ATOM &>(l.atom));
+        if (l.atom.isAggregate()) aggregates.reset(const_cast<ATOM &>(l.atom));
         else if (needsIterator(l)) unbindVariables(l, iterators[uint32_t(k)]);
         if (k != 0 && k > target) order.currentPosition--;
         k--;
@@ -155,24 +155,15 @@ void INSTANTIATOR::startVariant(ORDERED_BODY &order, BACKJUMP_STATE &state, bool
     order.currentPosition = 0;
 }
 
-bool INSTANTIATOR::aggregateWaits(const LITERAL &literal, int32_t component) const {
-    if (component < 0) return false;
-    const LITERAL *inner = aggregateSetLiteral(literal.atom);
-    if (inner) return uint32_t(componentOfAtom(inner->atom)) >= uint32_t(component);
-    return isAggregateRecursive(*literal.atom.aggregate(), component);
-}
-
 // The steps of the matching loop are inlined into it: they run once per match attempt.
 [[gnu::always_inline]] inline INSTANTIATOR::LITERAL_MATCH INSTANTIATOR::matchLiteralAt(ORDERED_BODY &order, uint32_t k, bool firstTry) {
     const LITERAL &l = order.literalAt(k);
     uint32_t index = order.literalIndexAt(k);
     if (l.atom.isAggregate()) {
-        if (aggregateWaits(l, current.component)) return firstTry ? MATCHED : FAILED;
-        matchPosition = k;
-        WIDE_BOUNDS &wide = wideBounds[index];
-        bool matched = firstTry && instantiateAggregate(l, wide) && !evaluateAggregate(l, wide);
-        if (status == GROUNDER_VALUE_ERROR || (matched && status == GROUNDER_ASSIGNMENT_ERROR)) return ABORTED;
-        return matched ? MATCHED : AGGREGATE_FAILED;
+        if (aggregates.waits(l, current.component)) return firstTry ? MATCHED : FAILED;
+        if (!firstTry) return AGGREGATE_FAILED;
+        AGGREGATE_GROUNDER::OUTCOME outcome = aggregates.match(l, index, indexArgumentAt[k], tupleAt[k]);
+        return outcome == AGGREGATE_GROUNDER::HOLDS ? MATCHED : outcome == AGGREGATE_GROUNDER::FAILS ? AGGREGATE_FAILED : ABORTED;
     }
     if (isBuiltinPredicate(l.atom.predicate)) {
         // Only an enumeration ("#int") has a further value when the matcher comes back.
@@ -258,7 +249,7 @@ void INSTANTIATOR::matchBody(ORDERED_BODY &order, STATEMENT_KIND kind) {
     current.kind = kind;
     matchDelta = kind == STATEMENT_RULE ? Delta.get() : nullptr;
     uint32_t n = order.literalCount;
-    wideBounds.assign(order.body->size(), WIDE_BOUNDS());
+    aggregates.startBody(order.body->size());
     matchedRows.assign(order.body->size(), ATOM_STORE::NONE);
     if (n == 0) {
         onMatch();

@@ -162,7 +162,7 @@ void INSTANTIATOR::ruleInstance() {
     GATOM_LIST heads = head;
     GRULE g(std::move(head), std::move(body), rule.body != nullptr);
     if (scratchWaiting.empty()) ground.groundRules.push_back(std::move(g));
-    else pendingRules.push_back(PENDING_GRULE{std::move(g), scratchWaiting, atoms.substitution});
+    else pendingRules.push_back(WAITING_RULE{std::move(g), scratchWaiting, atoms.substitution});
     for (GATOM_ID id : heads) {
         // No head atom is true (the instance would have been dropped), so an atom made undefined
         // before is still in the undefined part of I, Delta or NF.
@@ -185,8 +185,8 @@ void INSTANTIATOR::groundBody(GBODY &out, const CONJUNCTION &body, const INTERPR
         uint32_t p = l.atom.predicate;
         PREDICATE_KIND kind = predicateTable.kind(p);
         if (kind == PREDICATE_AGGREGATE) {
-            if (waiting && aggregateWaits(l, component)) waiting->push_back(l);
-            else addAggregateLiteral(out, l, wideBounds[i]);
+            if (waiting && aggregates.waits(l, component)) waiting->push_back(l);
+            else aggregates.addToBody(out, l, i);
             continue;
         }
         if (kind != PREDICATE_IDB && kind != PREDICATE_QUERY) continue;

@@ -1,17 +1,12 @@
-// Aggregates during grounding: enumerating an aggregate's symbolic set under the substitution,
-// deciding the literal against its guards, instantiating undecided aggregate atoms and interning
-// their ground sets and functions, and finishing the ground rules that waited for aggregates.
-//
-// Sums and products are also followed in 64 bits beside the functions' own 32-bit bounds, so
-// that a sum or product beyond the integer range is decided correctly and an assignment of such
-// a value is refused instead of wrapped.
+#include "grounding/aggregate_grounder.h"
+
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
+#include <memory>
 
+#include "analysis/depgraph.h"
 #include "core/aggregate_function.h"
-#include "grounding/instantiator.h"
 #include "support/diagnostics.h"
 
 namespace {
@@ -26,12 +21,9 @@ int64_t saturatingMultiply(int64_t a, int64_t b) {
 
 bool isPositiveCountingKind(int32_t type) { return type == AGGREGATE_SUM || type == AGGREGATE_TIMES; }
 
-} // namespace
-
 // The smallest and largest value an aggregate can still take: the function's bounds, or for
 // #sum and #times the 64-bit bounds of the last enumeration of this aggregate.
-void INSTANTIATOR::aggregateBounds(const AGGREGATEFUNCTION &f, const WIDE_BOUNDS *wide, int64_t &lo,
-                                   int64_t &hi) const {
+void aggregateBounds(const AGGREGATEFUNCTION &f, const WIDE_BOUNDS *wide, int64_t &lo, int64_t &hi) {
     if (wide && wide->valid && isPositiveCountingKind(f.type)) {
         lo = wide->lower;
         hi = wide->upper;
@@ -43,7 +35,7 @@ void INSTANTIATOR::aggregateBounds(const AGGREGATEFUNCTION &f, const WIDE_BOUNDS
 
 // The guards as 64-bit values, a strict guard moved by one. An inclusive upper guard at the
 // largest integer (the one a missing upper guard gets) bounds nothing, also for the 64-bit sums.
-static bool guardRange(const AGGREGATE_ATOM &a, const SUBSTITUTION *s, int64_t &l, int64_t &u) {
+bool guardRange(const AGGREGATE_ATOM &a, const SUBSTITUTION *s, int64_t &l, int64_t &u) {
     if (!guardValue(a.lowerGuard, s, l) || !guardValue(a.upperGuard, s, u)) return false;
     if (!a.lowerInclusive) l += 1;
     if (!a.upperInclusive) u -= 1;
@@ -51,7 +43,8 @@ static bool guardRange(const AGGREGATE_ATOM &a, const SUBSTITUTION *s, int64_t &
     return true;
 }
 
-bool INSTANTIATOR::aggregateViolated(const AGGREGATE_ATOM &a, const SUBSTITUTION *s, const WIDE_BOUNDS *wide) const {
+// Guard tests, the guards read through the substitution when given.
+bool aggregateViolated(const AGGREGATE_ATOM &a, const SUBSTITUTION *s, const WIDE_BOUNDS *wide) {
     int64_t l, u;
     if (!guardRange(a, s, l, u)) return false;
     const AGGREGATEFUNCTION *f = a.getFunction();
@@ -61,7 +54,7 @@ bool INSTANTIATOR::aggregateViolated(const AGGREGATE_ATOM &a, const SUBSTITUTION
     return u < l || hi < l || u < lo;
 }
 
-bool INSTANTIATOR::aggregateSatisfied(const AGGREGATE_ATOM &a, const SUBSTITUTION *s, const WIDE_BOUNDS *wide) const {
+bool aggregateSatisfied(const AGGREGATE_ATOM &a, const SUBSTITUTION *s, const WIDE_BOUNDS *wide) {
     int64_t l, u;
     if (!guardRange(a, s, l, u)) return false;
     const AGGREGATEFUNCTION *f = a.getFunction();
@@ -75,7 +68,7 @@ bool INSTANTIATOR::aggregateSatisfied(const AGGREGATE_ATOM &a, const SUBSTITUTIO
 }
 
 // Interns the function of a stored aggregate atom (its ground set first) and keeps its number.
-static void internFunction(AGGREGATE_ATOM &a) {
+void internFunction(AGGREGATE_ATOM &a) {
     if (!a.function) return;
     a.function->internGroundSet();
     a.functionIndex = aggregateFunctionTable.intern(*a.function).first;
@@ -83,15 +76,42 @@ static void internFunction(AGGREGATE_ATOM &a) {
     a.function = nullptr;
 }
 
-int INSTANTIATOR::enumerateAggregate(const LITERAL &literal, int32_t indexArgument, int32_t tuple,
-                                     WIDE_BOUNDS &wide) {
-    AGGREGATE_ATOM &a = *const_cast<ATOM &>(literal.atom).aggregate();
-    AGGREGATEFUNCTION *f = a.getFunction();
-    wide = WIDE_BOUNDS();
-    if (!f) return 0;
-    f->reset();
-    if (!f->ownSet) f->ownSet = std::make_unique<GROUND_SET>();
-    f->ownSet->clear();
+} // namespace
+
+// The 64-bit sums and products of the integer elements of one enumeration.
+struct AGGREGATE_GROUNDER::SUMS {
+    int64_t sumTrue = 0, sumAll = 0, productTrue = 1, productPositive = 1;
+    bool undefinedZero = false;
+
+    void add(int64_t v, bool isTrue) {
+        sumAll += v;
+        if (isTrue) sumTrue += v, productTrue = saturatingMultiply(productTrue, v);
+        else if (v == 0) undefinedZero = true;
+        if (v > 0) productPositive = saturatingMultiply(productPositive, v);
+    }
+    // The bounds of a #sum or #times; none for the other functions.
+    void bounds(int32_t type, WIDE_BOUNDS &wide) const {
+        wide.valid = true;
+        if (type == AGGREGATE_SUM) {
+            wide.lower = sumTrue;
+            wide.upper = sumAll;
+        } else if (type == AGGREGATE_TIMES) {
+            wide.lower = undefinedZero ? 0 : productTrue;
+            wide.upper = productTrue == 0 ? 0 : productPositive;
+        }
+    }
+};
+
+AGGREGATE_GROUNDER::AGGREGATE_GROUNDER(ATOM_MATCHER &atoms_, const PROGRAM &program_, PREDICATE_STATE &predicates_,
+                                       const ARGUMENT_INDICES &indices_, const PREDICATE_DEPGRAPH *graph_,
+                                       int32_t &status_)
+    : atoms(atoms_), program(program_), predicates(predicates_), indices(indices_), graph(graph_),
+      status(status_) {}
+
+bool AGGREGATE_GROUNDER::prepareEnumeration(AGGREGATE_ATOM &a, AGGREGATEFUNCTION &f) {
+    f.reset();
+    if (!f.ownSet) f.ownSet = std::make_unique<GROUND_SET>();
+    f.ownSet->clear();
     // Guards: a bound guard variable makes an assignment a comparison from now on. This comes
     // before the empty set is taken as decided: an assignment whose variable an earlier literal
     // bound would otherwise rebind it to the empty set's value.
@@ -99,12 +119,66 @@ int INSTANTIATOR::enumerateAggregate(const LITERAL &literal, int32_t indexArgume
         TERM v = atoms.substitution[a.lowerGuard.value];
         if (!v.isNull()) {
             a.assignment = 0;
-            if (!v.isInteger()) return 0;
+            if (!v.isInteger()) return false;
         } else if (!a.assignment) {
-            return 0;
+            return false;
         }
     }
-    if (!a.assignment && a.upperGuard.isVariable() && !atoms.substitution[a.upperGuard.value].isInteger()) return 0;
+    return a.assignment || !a.upperGuard.isVariable() || atoms.substitution[a.upperGuard.value].isInteger();
+}
+
+// An element value that the function cannot add stops the enumeration with a value error.
+bool AGGREGATE_GROUNDER::addElement(AGGREGATEFUNCTION &f, const ATOM &g, SUMS &sums) {
+    TERM valueTerm = f.terms.empty() ? TERM() : f.terms[0];
+    TERM value = valueTerm.isVariable() ? atoms.substitution[valueTerm.value] : valueTerm;
+    if (!f.acceptsElement(value)) {
+        f.reportNonIntegerElement();
+        status = GROUNDER_VALUE_ERROR;
+        return false;
+    }
+    uint32_t row = ATOM_MATCHER::rowOf(g);
+    const ATOM_SETS &known = predicateTable.kind(g.predicate) == PREDICATE_EDB ? program.EDB : program.I.positive;
+    bool isTrue = known.containsRow(g.predicate, row);
+    if (isTrue) {
+        f.decideElement(value, true);
+    } else {
+        GATOM_ID id = groundAtomTable.add(g.predicate, g.args());
+        f.ownSet->insert(GROUND_SET_ELEMENT{value, id});
+    }
+    f.addElement(value);
+    if (value.isInteger()) sums.add(integerValue(value), isTrue);
+    return true;
+}
+
+bool AGGREGATE_GROUNDER::addElements(const LITERAL &inner, AGGREGATEFUNCTION &f, int32_t indexArgument,
+                                     int32_t tuple, SUMS &sums) {
+    uint32_t p = inner.atom.predicate;
+    MATCH_ITERATOR it(program);
+    it.init(inner, atoms.substitution, nullptr, 0, indices.of(p), indexArgument, tuple);
+    if (it.allBound) {
+        const ATOM &g = atoms.instanceOf(inner.atom);
+        bool present = predicateTable.kind(p) == PREDICATE_EDB
+                           ? program.EDB.contains(g)
+                           : program.I.positive.contains(g) || program.I.undefined.contains(g);
+        return !present || addElement(f, ATOM(g), sums);
+    }
+    uint32_t mark = atoms.mark();
+    it.trailMark = mark;
+    // The set is read from I alone.
+    while (atoms.matchNextAtom(inner, it, nullptr, indices.of(p))) {
+        bool added = addElement(f, atoms.instanceOf(inner.atom), sums);
+        atoms.undo(mark);
+        if (!added) return false;
+    }
+    return true;
+}
+
+int AGGREGATE_GROUNDER::enumerate(const LITERAL &literal, int32_t indexArgument, int32_t tuple,
+                                  WIDE_BOUNDS &wide) {
+    AGGREGATE_ATOM &a = *const_cast<ATOM &>(literal.atom).aggregate();
+    AGGREGATEFUNCTION *f = a.getFunction();
+    wide = WIDE_BOUNDS();
+    if (!f || !prepareEnumeration(a, *f)) return 0;
     if (f->conjunction.empty()) {
         f->finishBounds();
         return 1;
@@ -112,7 +186,7 @@ int INSTANTIATOR::enumerateAggregate(const LITERAL &literal, int32_t indexArgume
     const LITERAL inner(f->conjunction[0].atom, false);
     uint32_t p = inner.atom.predicate;
     predicates.grow();
-
+    SUMS sums;
     if (predicates.atomCount[p] == 0) {
         f->finishBounds();
         wide.valid = true;
@@ -120,85 +194,20 @@ int INSTANTIATOR::enumerateAggregate(const LITERAL &literal, int32_t indexArgume
         wide.upper = f->type == AGGREGATE_TIMES ? f->upper : 0;
         return 1;
     }
-
-    int64_t sumTrue = 0, sumAll = 0, productTrue = 1, productPositive = 1;
-    bool undefinedZero = false;
-    TERM valueTerm = f->terms.empty() ? TERM() : f->terms[0];
-    // An element value that the function cannot add stops the enumeration with a value error.
-    auto element = [&](const ATOM &g) {
-        TERM value = valueTerm.isVariable() ? atoms.substitution[valueTerm.value] : valueTerm;
-        if (!f->acceptsElement(value)) {
-            f->reportNonIntegerElement();
-            status = GROUNDER_VALUE_ERROR;
-            return;
-        }
-        uint32_t row = rowOf(g);
-        bool isTrue = (predicateTable.kind(g.predicate) == PREDICATE_EDB ? EDB : I.positive).containsRow(g.predicate, row);
-        if (isTrue) {
-            f->decideElement(value, true);
-        } else {
-            GATOM_ID id = groundAtomTable.add(g.predicate, g.args());
-            f->ownSet->insert(GROUND_SET_ELEMENT{value, id});
-        }
-        f->addElement(value);
-        if (value.isInteger()) {
-            int64_t v = integerValue(value);
-            sumAll += v;
-            if (isTrue) sumTrue += v, productTrue = saturatingMultiply(productTrue, v);
-            else if (v == 0) undefinedZero = true;
-            if (v > 0) productPositive = saturatingMultiply(productPositive, v);
-        }
-    };
-
-    MATCH_ITERATOR it(program);
-    it.init(inner, atoms.substitution, nullptr, 0, indexOf(p), indexArgument, tuple);
-    if (it.allBound) {
-        const ATOM &g = atoms.instanceOf(inner.atom);
-        bool present = predicateTable.kind(p) == PREDICATE_EDB
-                           ? EDB.contains(g)
-                           : I.positive.contains(g) || I.undefined.contains(g);
-        if (present) element(ATOM(g));
-    } else {
-        uint32_t mark = atoms.mark();
-        it.trailMark = mark;
-        // The set is read from I alone.
-        while (atoms.matchNextAtom(inner, it, nullptr, indexOf(p))) {
-            element(atoms.instanceOf(inner.atom));
-            atoms.undo(mark);
-            if (status == GROUNDER_VALUE_ERROR) break;
-        }
-    }
-    if (status == GROUNDER_VALUE_ERROR) return 0;
+    if (!addElements(inner, *f, indexArgument, tuple, sums)) return 0;
     f->finishBounds();
-    wide.valid = true;
-    if (f->type == AGGREGATE_SUM) {
-        wide.lower = sumTrue;
-        wide.upper = sumAll;
-    } else if (f->type == AGGREGATE_TIMES) {
-        wide.lower = undefinedZero ? 0 : productTrue;
-        wide.upper = productTrue == 0 ? 0 : productPositive;
-    }
+    sums.bounds(f->type, wide);
     return 1;
 }
 
-int INSTANTIATOR::instantiateAggregate(const LITERAL &literal, WIDE_BOUNDS &wide) {
-    if (matchPosition >= indexArgumentAt.size()) return enumerateAggregate(literal, -1, -1, wide);
-    return enumerateAggregate(literal, indexArgumentAt[matchPosition], tupleAt[matchPosition], wide);
-}
-
-int INSTANTIATOR::finishAggregate(const LITERAL &literal, WIDE_BOUNDS &wide) {
-    return enumerateAggregate(literal, -1, -1, wide);
-}
-
-// An aggregate's value that must become an integer term but lies beyond the range.
-void INSTANTIATOR::aggregateRangeError(int32_t type) {
+void AGGREGATE_GROUNDER::rangeError(int32_t type) {
     FILE *err = errorOutput();
     fprintf(err, "Error: the value of the %s aggregate does not fit in an integer.\n", aggregateName(type));
     fflush(err);
     status = GROUNDER_VALUE_ERROR;
 }
 
-int INSTANTIATOR::evaluateAggregate(const LITERAL &literal, const WIDE_BOUNDS &wide) {
+int AGGREGATE_GROUNDER::evaluate(const LITERAL &literal, const WIDE_BOUNDS &wide) {
     AGGREGATE_ATOM &a = *const_cast<ATOM &>(literal.atom).aggregate();
     const AGGREGATEFUNCTION *f = a.getFunction();
     if (!f) return 1;
@@ -206,12 +215,11 @@ int INSTANTIATOR::evaluateAggregate(const LITERAL &literal, const WIDE_BOUNDS &w
     if (f->hasNoValue()) return negated ? 0 : 1;
     if (a.assignment) {
         const LITERAL *inner = aggregateSetLiteral(literal.atom);
-        uint32_t p = inner ? inner->atom.predicate : 0;
-        if (!inner || predicates.hasNoUndefinedAtom(p)) {
+        if (!inner || predicates.hasNoUndefinedAtom(inner->atom.predicate)) {
             int64_t lo, hi;
             aggregateBounds(*f, &wide, lo, hi);
             if (lo < INT32_MIN || lo > INT32_MAX) {
-                aggregateRangeError(f->type);
+                rangeError(f->type);
                 return 0;
             }
             if (a.lowerGuard.isVariable()) atoms.substitution.bind(a.lowerGuard.value, makeIntegerTerm(int32_t(lo)));
@@ -228,7 +236,15 @@ int INSTANTIATOR::evaluateAggregate(const LITERAL &literal, const WIDE_BOUNDS &w
     return 0;
 }
 
-void INSTANTIATOR::resetAggregate(ATOM &atom) {
+AGGREGATE_GROUNDER::OUTCOME AGGREGATE_GROUNDER::match(const LITERAL &literal, uint32_t index, int32_t indexArgument,
+                                                      int32_t tuple) {
+    WIDE_BOUNDS &wide = wideBounds[index];
+    bool holds = enumerate(literal, indexArgument, tuple, wide) && !evaluate(literal, wide);
+    if (status == GROUNDER_VALUE_ERROR || (holds && status == GROUNDER_ASSIGNMENT_ERROR)) return STOPS;
+    return holds ? HOLDS : FAILS;
+}
+
+void AGGREGATE_GROUNDER::reset(ATOM &atom) {
     AGGREGATE_ATOM *a = atom.aggregate();
     if (!a) return;
     if (a->assignment && a->lowerGuard.isVariable()) atoms.substitution.unbind(a->lowerGuard.value);
@@ -238,23 +254,30 @@ void INSTANTIATOR::resetAggregate(ATOM &atom) {
     if (f->ownSet) f->ownSet->clear();
 }
 
-bool INSTANTIATOR::isAggregateRecursive(const AGGREGATE_ATOM &aggregate, int32_t component) const {
+bool AGGREGATE_GROUNDER::isRecursive(const AGGREGATE_ATOM &aggregate, int32_t component) const {
     const AGGREGATEFUNCTION *f = aggregate.getFunction();
     if (!f) return false;
-    for (const GROUND_SET_ELEMENT &e : f->groundSet())
-        if (uint32_t(componentOfPredicate(groundAtomTable[e.atom].predicate)) >= uint32_t(component)) return true;
+    for (const GROUND_SET_ELEMENT &e : f->groundSet()) {
+        uint32_t p = groundAtomTable[e.atom].predicate;
+        int32_t c = graph && graph->isNode(p) ? graph->componentOfNode(p) : -1;
+        if (uint32_t(c) >= uint32_t(component)) return true;
+    }
     return false;
 }
 
-// An aggregate literal of an instance's body: left out when the match decided it, else its
-// ground aggregate atom is numbered, completed in the table and added.
-void INSTANTIATOR::addAggregateLiteral(GBODY &out, const LITERAL &literal, const WIDE_BOUNDS &wide) {
+bool AGGREGATE_GROUNDER::waits(const LITERAL &literal, int32_t component) const {
+    if (component < 0) return false;
+    const LITERAL *inner = aggregateSetLiteral(literal.atom);
+    if (inner) return uint32_t(graph ? graph->componentOf(inner->atom) : -1) >= uint32_t(component);
+    return isRecursive(*literal.atom.aggregate(), component);
+}
+
+void AGGREGATE_GROUNDER::addToBody(GBODY &out, const LITERAL &literal, uint32_t index) {
+    const WIDE_BOUNDS &wide = wideBounds[index];
     const AGGREGATE_ATOM &a = *literal.atom.aggregate();
     const LITERAL *inner = aggregateSetLiteral(literal.atom);
     if (a.assignment) return;
-    if (inner) {
-        if (predicates.hasNoUndefinedAtom(inner->atom.predicate)) return;
-    }
+    if (inner && predicates.hasNoUndefinedAtom(inner->atom.predicate)) return;
     if (aggregateSatisfied(a, &atoms.substitution, &wide)) return;
     if (literal.isNegated() && aggregateViolated(a, &atoms.substitution, &wide)) return;
     ATOM ground(literal.atom.predicate, AGGREGATE_ATOM());
@@ -264,7 +287,7 @@ void INSTANTIATOR::addAggregateLiteral(GBODY &out, const LITERAL &literal, const
     out.add(GLITERAL(id, literal.isNegated()));
 }
 
-void INSTANTIATOR::finishPendingRules() {
+void AGGREGATE_GROUNDER::completeWaitingRules(std::vector<WAITING_RULE> &waiting, std::vector<GRULE> &groundRules) {
     struct FINISHED {
         GATOM_ID id;
         WIDE_BOUNDS wide;
@@ -272,9 +295,9 @@ void INSTANTIATOR::finishPendingRules() {
     // Every unfinished aggregate atom maps to the ground atom its finished form numbers, so
     // that two rules waiting for the same aggregate share one ground atom.
     std::map<ATOM, FINISHED, ATOM_LESS> finished;
-    std::vector<PENDING_GRULE> pending;
-    pending.swap(pendingRules);
-    for (PENDING_GRULE &rule : pending) {
+    std::vector<WAITING_RULE> rules;
+    rules.swap(waiting);
+    for (WAITING_RULE &rule : rules) {
         bool keep = true;
         atoms.substitution = rule.substitution;
         for (const LITERAL &l : rule.aggregates) {
@@ -285,7 +308,7 @@ void INSTANTIATOR::finishPendingRules() {
             if (found == finished.end()) {
                 ATOM atom = unfinished;
                 LITERAL working(atom, l.isNegated());
-                finishAggregate(working, result.wide);
+                enumerate(working, -1, -1, result.wide);
                 if (status == GROUNDER_VALUE_ERROR) return;
                 result.id = groundAtomTable.add(working.atom);
                 finished.emplace(std::move(unfinished), result);
@@ -304,7 +327,7 @@ void INSTANTIATOR::finishPendingRules() {
                 else if (!violated) rule.rule.body.add(GLITERAL(result.id, true));
             }
         }
-        if (keep) ground.groundRules.push_back(std::move(rule.rule));
+        if (keep) groundRules.push_back(std::move(rule.rule));
     }
     atoms.substitution.clear();
 }
