@@ -15,14 +15,9 @@
 
 #include "core/rule.h"
 #include "core/term.h"
+#include "grounding/match_report.h"
 
 class ORDERED_BODY;
-
-enum STATEMENT_KIND : uint32_t {
-    STATEMENT_RULE = 0,
-    STATEMENT_CONSTRAINT = 1,
-    STATEMENT_WEAK_CONSTRAINT = 2,
-};
 
 // Inserts every variable of every head atom, also inside function terms, into the set.
 void collectHeadVariables(const RULE &rule, TERM_SET &variables);

@@ -24,7 +24,9 @@ INSTANTIATOR::INSTANTIATOR(PROGRAM &program_, PREDICATE_DEPGRAPH *graph, GROUND_
                            uint32_t variableSlots, const GROUNDING_CONFIG &config_, PHASE_TIMERS &timers_)
     : predicates(program_.EDB, graph), selectivity(std::make_unique<SELECTIVITY_STATISTICS>(program_)),
       indices(program_, *selectivity), atoms(variableSlots),
-      aggregates(atoms, program_, predicates, indices, graph, status), depgraph(graph), program(program_), EDB(program_.EDB),
+      aggregates(atoms, program_, predicates, indices, graph, status),
+      instances(atoms, program_, predicates, aggregates, ground_, pendingRules, instantiate, config_, status),
+      depgraph(graph), program(program_), EDB(program_.EDB),
       I(program_.I), ground(ground_), instantiateMode(instantiate), config(config_), timers(timers_) {
     Delta = std::make_unique<INTERPRETATION>();
     NF = std::make_unique<INTERPRETATION>();
@@ -275,4 +277,98 @@ bool INSTANTIATOR::isConstraintRedundant(const CONSTRAINT &constraint) const {
     for (const ATOM &h : r->head)
         if (compareTerms(h.args(), r->head[0].args()) != 0) return false;
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One statement
+
+namespace {
+
+bool hasAggregate(const CONJUNCTION &body) {
+    for (const LITERAL &l : body)
+        if (l.atom.isAggregate()) return true;
+    return false;
+}
+
+// A body with aggregates is matched from a working copy: the matcher keeps per-instance state in
+// its aggregate atoms, and the stored program is never written.
+const CONJUNCTION &workingBody(const CONJUNCTION &body, std::unique_ptr<CONJUNCTION> &copy) {
+    if (!hasAggregate(body)) return body;
+    copy = std::make_unique<CONJUNCTION>(body);
+    return *copy;
+}
+
+} // namespace
+
+void INSTANTIATOR::instantiateRule(const RULE &rule, bool exit, uint8_t &newAtom, uint32_t iteration,
+                                   int32_t component) {
+    current = STATEMENT();
+    current.kind = STATEMENT_RULE;
+    current.exit = exit;
+    current.component = component;
+    instancesOfLastStatement = 0;
+    predicates.grow();
+    if (!rule.body) {
+        atoms.substitution.clear();
+        instances.startRule(rule, nullptr, Delta.get(), *NF, newAtom, component);
+        instances.matched({});
+        return;
+    }
+    for (const LITERAL &l : rule.body->positive())
+        if (predicateTable.kind(l.atom.predicate) == PREDICATE_UNDEFINED) return;
+    std::unique_ptr<CONJUNCTION> copy;
+    const CONJUNCTION &body = workingBody(*rule.body, copy);
+    instances.startRule(rule, &body, Delta.get(), *NF, newAtom, component);
+    ORDERED_BODY order(body, predicates.atomCount, predicates.deltaCount, predicates.complete, predicates.noUndefinedAtoms,
+                       exit, iteration, Delta.get(), config, *selectivity);
+    if (order.aggregateState == 2) {
+        status = GROUNDER_ASSIGNMENT_ERROR;
+        return;
+    }
+    if (order.builtinState == 2) {
+        status = GROUNDER_BUILTIN_CYCLE;
+        return;
+    }
+    if (order.variantEmpty) {
+        if (exit) return;
+        while (order.variantEmpty) {
+            if (order.noFurtherVariantLeft()) return;
+            order.nextSemiNaiveVariant();
+        }
+    }
+    TERM_SET headVariables;
+    collectHeadVariables(rule, headVariables);
+    current.headVariables = &headVariables;
+    matchBody(order, STATEMENT_RULE);
+    current.headVariables = nullptr;
+}
+
+void INSTANTIATOR::instantiateConstraint(const CONSTRAINT &constraint) {
+    current = STATEMENT();
+    current.kind = STATEMENT_CONSTRAINT;
+    instantiateCompleteBody(constraint.body, STATEMENT_CONSTRAINT, [&](const CONJUNCTION &body) {
+        instances.startConstraint(constraint, body);
+    });
+}
+
+void INSTANTIATOR::instantiateWeakConstraint(const WEAKCONSTRAINT &weak) {
+    current = STATEMENT();
+    current.kind = STATEMENT_WEAK_CONSTRAINT;
+    instantiateCompleteBody(weak.body, STATEMENT_WEAK_CONSTRAINT, [&](const CONJUNCTION &body) {
+        instances.startWeakConstraint(weak, body);
+    });
+}
+
+template <class START>
+void INSTANTIATOR::instantiateCompleteBody(const CONJUNCTION &statementBody, STATEMENT_KIND kind, START &&start) {
+    instancesOfLastStatement = 0;
+    predicates.grow();
+    std::unique_ptr<CONJUNCTION> copy;
+    const CONJUNCTION &body = workingBody(statementBody, copy);
+    start(body);
+    ORDERED_BODY order(body, predicates.atomCount, {}, predicates.complete, predicates.noUndefinedAtoms, true, 1,
+                       Delta.get(), config, *selectivity);
+    if (order.aggregateState == 2) status = GROUNDER_ASSIGNMENT_ERROR;
+    else if (order.builtinState == 2) status = GROUNDER_BUILTIN_CYCLE;
+    else if (!order.variantEmpty) matchBody(order, kind);
 }

@@ -29,6 +29,7 @@
 #include "grounding/grounder_status.h"
 #include "grounding/grounding_config.h"
 #include "grounding/index.h"
+#include "grounding/instance_maker.h"
 #include "grounding/match_iterator.h"
 #include "grounding/predicate_state.h"
 #include "grounding/selectivity_statistics.h"
@@ -36,11 +37,6 @@
 
 class ORDERED_BODY;
 class BUILTIN_TYPE;
-
-// The terms of a head atom exceed the limits: a list tail bound to a non-list, or (with
-// -maxnesting= or -maxlist=, 0 for no limit) a function term nested too deep or a list too long.
-bool exceedsTermLimits(const std::vector<ATOM> &head, const SUBSTITUTION &substitution, uint32_t maxNesting,
-                       uint32_t maxList);
 
 class INSTANTIATOR {
 public:
@@ -52,6 +48,7 @@ public:
     ARGUMENT_INDICES indices;
     ATOM_MATCHER atoms;
     AGGREGATE_GROUNDER aggregates;
+    INSTANCE_MAKER instances;
     PREDICATE_DEPGRAPH *depgraph;
     // The program ground: its rules through the graph, its constraints and weak constraints; the
     // grounder reads its facts (EDB) and fills its I.
@@ -84,13 +81,13 @@ public:
     void instantiateConstraint(const CONSTRAINT &constraint);
     void instantiateWeakConstraint(const WEAKCONSTRAINT &weakConstraint);
     // The body of the current constraint or weak constraint, matched once against the complete
-    // interpretation.
-    void instantiateCompleteBody(const CONJUNCTION &statementBody, STATEMENT_KIND kind);
+    // interpretation; `start` hands the body matched to the instance maker.
+    template <class START>
+    void instantiateCompleteBody(const CONJUNCTION &statementBody, STATEMENT_KIND kind, START &&start);
 
     // Truth tests over the instance of a literal under the substitution; none builds an atom.
     bool containsAtom(const LITERAL &literal, uint32_t code);
     bool isCertainlyTrue(const LITERAL &literal);
-    bool isHeadTrue(const std::vector<ATOM> &head);
 
     // The number of complete matches of the last statement grounded (read by the tests).
     uint64_t instancesOfLastStatement = 0;
@@ -99,37 +96,19 @@ private:
     // The statement being matched and the data its instances need.
     struct STATEMENT {
         STATEMENT_KIND kind = STATEMENT_RULE;
-        const RULE *rule = nullptr;
-        const CONSTRAINT *constraint = nullptr;
-        const WEAKCONSTRAINT *weakConstraint = nullptr;
         bool exit = true;
-        uint8_t *newAtom = nullptr;
         int32_t component = -1;
         const TERM_SET *headVariables = nullptr;
     };
     STATEMENT current;
-    const CONJUNCTION *currentBody = nullptr;     // the body being matched (a working copy or the statement's)
     const INTERPRETATION *matchDelta = nullptr;   // what the iterators see of Delta: none for constraints
     // By literal index: the atom-store row of the atom that a positive literal matched last, so
     // that the instance's body is read from the matches instead of instantiated again.
     std::vector<uint32_t> matchedRows;
     uint32_t lastMatchedRow = 0;                  // the row of the last atom matched or tested
-    // The instances of the head atoms that the last `isHeadTrue` made, their arguments one after
-    // the other, and their rows (NONE when not stored yet); complete when it answered false.
-    TERMS headTerms;
-    std::vector<uint32_t> headRows;
     bool cleanedUp = false;
 
-    // Ground atoms made undefined while the components are grounded.
-    std::vector<uint8_t> madeUndefined; // by ground atom number
-
     static uint32_t rowOf(const ATOM &instance) { return ATOM_MATCHER::rowOf(instance); }
-    // In the positive part of I, Delta or NF, or a fact. Both sets are read through `program`: one
-    // pointer for the two.
-    bool isKnownTrue(uint32_t predicate, uint32_t row) const {
-        return program.EDB.containsRow(predicate, row) || program.I.positive.containsRow(predicate, row) ||
-               Delta->positive.containsRow(predicate, row) || NF->positive.containsRow(predicate, row);
-    }
 
     // Per-statement matcher buffers, reused from statement to statement.
     std::vector<MATCH_ITERATOR> iterators;        // by position
@@ -137,7 +116,6 @@ private:
     std::vector<int32_t> tupleAt;                 // by position: the index's tuple table, or -1
     std::vector<const BUILTIN_TYPE *> builtins;   // by literal index
     LITERAL_VARIABLES literalVariables;
-    std::vector<LITERAL> scratchWaiting;
 
     INDEX_TYPE *indexOf(uint32_t predicate) const { return indices.of(predicate); }
     // The component of an atom's predicate in the grounder's graph, -1 when it has none.
@@ -192,13 +170,4 @@ private:
     int32_t backjump(ORDERED_BODY &order, BACKJUMP_STATE &state, int32_t &successTarget);
     bool skippedByJumps(const ORDERED_BODY &order, int32_t position) const;
 
-    void onMatch();
-    void checkRuleInstance();
-    void ruleInstance();
-    void constraintInstance();
-    void weakConstraintInstance();
-    // The value errors: each writes its message and sets GROUNDER_VALUE_ERROR.
-    void weakConstraintError(const char *message, const WEAKCONSTRAINT &weak);
-    void groundBody(GBODY &out, const CONJUNCTION &body, const INTERPRETATION *delta,
-                    int32_t component, std::vector<LITERAL> *waiting);
 };

@@ -49,37 +49,6 @@ bool INSTANTIATOR::isCertainlyTrue(const LITERAL &literal) {
     return I.positive.containsRow(p, row) || (matchDelta && matchDelta->positive.containsRow(p, row));
 }
 
-bool INSTANTIATOR::isHeadTrue(const std::vector<ATOM> &head) {
-    headTerms.clear();
-    headRows.clear();
-    for (const ATOM &h : head) {
-        for (TERM t : h.args()) headTerms.push_back(atoms.valueOf(t));
-        std::span<const TERM> args(headTerms.end() - std::ptrdiff_t(h.argCount()), headTerms.end());
-        uint32_t row = atomStore.find(h.predicate, args);
-        if (row != ATOM_STORE::NONE && isKnownTrue(h.predicate, row)) return true;
-        headRows.push_back(row);
-    }
-    return false;
-}
-
-bool exceedsTermLimits(const std::vector<ATOM> &head, const SUBSTITUTION &substitution, uint32_t maxNesting,
-                       uint32_t maxList) {
-    for (const ATOM &h : head)
-        for (TERM t : h.args())
-            if (t.isComplex() && !complexTerm(t).listTailsBoundToLists(substitution)) return true;
-    if (maxNesting == 0 && maxList == 0) return false;
-    for (const ATOM &h : head)
-        for (TERM t : h.args()) {
-            TERM value = instantiateAnyTerm(t, substitution);
-            if (!value.isComplex()) continue;
-            const COMPLEX_TERM &c = complexTerm(value);
-            if (maxNesting != 0 && c.nestingDepth() > maxNesting) return true;
-            // Lists inside function terms count too: f(L) would otherwise grow without end.
-            if (maxList != 0 && complexTermTable.longestList(value.value) > maxList) return true;
-        }
-    return false;
-}
-
 bool INSTANTIATOR::evaluateBuiltin(const LITERAL &literal, MATCH_ITERATOR *iterator, uint32_t index) {
     const BUILTIN_TYPE *b = builtins[index];
     if (!b) return false;
@@ -225,8 +194,7 @@ bool INSTANTIATOR::matchVariant(ORDERED_BODY &order, BACKJUMP_STATE &state) {
                 continue;
             }
             instancesOfLastStatement++;
-            onMatch();
-            if (status == GROUNDER_INCONSISTENT || status == GROUNDER_VALUE_ERROR) return false;
+            if (!instances.matched(matchedRows)) return false;
             t = backjump(order, state, s);
             if (t == -1) return true;
         } else if (result == AGGREGATE_FAILED) {
@@ -252,7 +220,7 @@ void INSTANTIATOR::matchBody(ORDERED_BODY &order, STATEMENT_KIND kind) {
     aggregates.startBody(order.body->size());
     matchedRows.assign(order.body->size(), ATOM_STORE::NONE);
     if (n == 0) {
-        onMatch();
+        instances.matched(matchedRows);
         return;
     }
     if (iterators.size() < n) iterators.resize(n, MATCH_ITERATOR(program));
