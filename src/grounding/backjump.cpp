@@ -116,20 +116,16 @@ void BACKJUMP_STATE::addLiteralVariables(const ORDERED_BODY &order, uint32_t k) 
 }
 
 void BACKJUMP_STATE::addOpenLiteralVariables(const ORDERED_BODY &order, uint32_t k,
-                                             const std::vector<uint8_t> &noUndefinedAtoms,
-                                             const std::vector<uint8_t> &complete) {
+                                             const PREDICATE_STATE &predicates) {
     const LITERAL &l = order.literalAt(k);
-    auto decided = [&](uint32_t p) {
-        return p < complete.size() && complete[p] && p < noUndefinedAtoms.size() && noUndefinedAtoms[p];
-    };
     if (l.atom.isAggregate()) {
         const LITERAL *inner = aggregateSetLiteral(l.atom);
-        if (inner && decided(inner->atom.predicate)) return;
+        if (inner && predicates.isDecided(inner->atom.predicate)) return;
     } else {
         if (l.atom.argCount() == 0) return;
         // A built-in is decided by the match and never stays in a residual body.
         if (predicateTable.kind(l.atom.predicate) == PREDICATE_BUILTIN) return;
-        if (decided(l.atom.predicate)) return;
+        if (predicates.isDecided(l.atom.predicate)) return;
     }
     addLiteralVariables(order, k);
 }
@@ -143,14 +139,13 @@ void BACKJUMP_STATE::computeSuccessTargets() {
     lastRelevant = best;
 }
 
-void BACKJUMP_STATE::prepare(const ORDERED_BODY &order, const std::vector<uint8_t> &noUndefinedAtoms,
-                             const std::vector<uint8_t> &complete, STATEMENT_KIND kind) {
+void BACKJUMP_STATE::prepare(const ORDERED_BODY &order, const PREDICATE_STATE &predicates, STATEMENT_KIND kind) {
     std::fill(seen.begin(), seen.end(), 0);
     for (uint32_t k = 0; k < positionCount; k++) {
         if (!order.literalAt(k).isNegated()) recordBindingPositions(order, k);
         computeFailureTarget(order, k);
         if (kind == STATEMENT_WEAK_CONSTRAINT) addLiteralVariables(order, k);
-        else addOpenLiteralVariables(order, k, noUndefinedAtoms, complete);
+        else addOpenLiteralVariables(order, k, predicates);
     }
     // A relevant variable that no literal binds contributes -1, which no position is.
     for (uint32_t v = 0; v < variableSlots; v++)

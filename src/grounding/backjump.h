@@ -16,6 +16,7 @@
 #include "core/rule.h"
 #include "core/term.h"
 #include "grounding/match_report.h"
+#include "grounding/predicate_state.h"
 
 class ORDERED_BODY;
 
@@ -50,8 +51,7 @@ public:
                    const TERM_SET *headVariables);
     // Before a new variant: keeps the relevant variables, clears everything else.
     void reset(const TERM_SET *headVariables);
-    void prepare(const ORDERED_BODY &order, const std::vector<uint8_t> &noUndefinedAtoms,
-                 const std::vector<uint8_t> &complete, STATEMENT_KIND kind);
+    void prepare(const ORDERED_BODY &order, const PREDICATE_STATE &predicates, STATEMENT_KIND kind);
 
     void markLiteralVariables(const ORDERED_BODY &order, uint32_t position);
     void clearVariablesBoundAt(const ORDERED_BODY &order, uint32_t position);
@@ -66,8 +66,6 @@ private:
     void recordBindingPositions(const ORDERED_BODY &order, uint32_t position);
     void computeFailureTarget(const ORDERED_BODY &order, uint32_t position);
     void addLiteralVariables(const ORDERED_BODY &order, uint32_t position);
-    void addOpenLiteralVariables(const ORDERED_BODY &order, uint32_t position,
-                                 const std::vector<uint8_t> &noUndefinedAtoms,
-                                 const std::vector<uint8_t> &complete);
+    void addOpenLiteralVariables(const ORDERED_BODY &order, uint32_t position, const PREDICATE_STATE &predicates);
     void computeSuccessTargets();
 };

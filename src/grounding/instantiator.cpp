@@ -1,42 +1,28 @@
-// The grounder driver: set-up, the component loop with its semi-naive fixpoint, the finishing of
-// ground rules that waited for aggregates, post-processing, constraints and weak constraints,
-// the -stats-grounding++ trace, and the argument indices the matcher asks for.
 #include "grounding/instantiator.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <set>
 
 #include "analysis/depgraph.h"
 #include "core/aggregate_function.h"
-#include "grounding/interpretation.h"
-#include "grounding/ordered_body.h"
-#include "grounding/selectivity_statistics.h"
-#include "support/diagnostics.h"
-#include "support/timer.h"
-
 #include "core/builtin.h"
 #include "core/printer.h"
+#include "grounding/interpretation.h"
+#include "grounding/ordered_body.h"
+#include "support/diagnostics.h"
 
 INSTANTIATOR::INSTANTIATOR(PROGRAM &program_, PREDICATE_DEPGRAPH *graph, GROUND_PROGRAM &ground_, bool instantiate,
                            uint32_t variableSlots, const GROUNDING_CONFIG &config_, PHASE_TIMERS &timers_)
-    : predicates(program_.EDB, graph), selectivity(std::make_unique<SELECTIVITY_STATISTICS>(program_)),
+    : program(program_), depgraph(graph), ground(ground_), config(config_), timers(timers_),
+      predicates(program_.EDB, graph), Delta(std::make_unique<INTERPRETATION>()),
+      NF(std::make_unique<INTERPRETATION>()), selectivity(std::make_unique<SELECTIVITY_STATISTICS>(program_)),
       indices(program_, *selectivity), atoms(variableSlots),
       aggregates(atoms, program_, predicates, indices, graph, status),
-      instances(atoms, program_, predicates, aggregates, ground_, pendingRules, instantiate, config_, status),
-      depgraph(graph), program(program_), EDB(program_.EDB),
-      I(program_.I), ground(ground_), instantiateMode(instantiate), config(config_), timers(timers_) {
-    Delta = std::make_unique<INTERPRETATION>();
-    NF = std::make_unique<INTERPRETATION>();
-}
+      instances(atoms, program_, predicates, aggregates, ground_, waitingRules, instantiate, config_, status),
+      matcher(atoms, program_, predicates, indices, aggregates) {}
 
 INSTANTIATOR::~INSTANTIATOR() { cleanup(); }
-
-int32_t INSTANTIATOR::componentOfAtom(const ATOM &atom) const {
-    return depgraph ? depgraph->componentOf(atom) : -1;
-}
 
 void INSTANTIATOR::cleanup() {
     if (cleanedUp) return;
@@ -44,10 +30,72 @@ void INSTANTIATOR::cleanup() {
     Delta.reset();
     NF.reset();
     indices.clear();
-    pendingRules.clear();
+    waitingRules.clear();
     selectivity.reset();
     deleteBuiltins();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Redundant constraints: atoms with identical arguments of two or more predicates that one
+// disjunctive rule, and no other rule, defines are never true together in an answer set, so a
+// constraint over them is skipped without grounding.
+
+namespace {
+
+// The component of an atom's predicate in the grounder's graph, -1 when it has none.
+int32_t componentOf(const PREDICATE_DEPGRAPH *depgraph, const ATOM &atom) {
+    return depgraph ? depgraph->componentOf(atom) : -1;
+}
+
+bool sameName(uint32_t a, uint32_t b) { return a == b || predicateTable.nameView(a) == predicateTable.nameView(b); }
+
+// The single rule of the list with the predicate in a head atom, or null.
+const RULE *findSingleDefiningRule(std::span<const RULE *const> rules, uint32_t predicate) {
+    const RULE *found = nullptr;
+    for (const RULE *r : rules)
+        for (const ATOM &h : r->head)
+            if (sameName(h.predicate, predicate)) {
+                if (found && found != r) return nullptr;
+                found = r;
+                break;
+            }
+    return found;
+}
+
+bool isConstraintRedundant(const CONSTRAINT &constraint, const PREDICATE_DEPGRAPH *depgraph) {
+    auto idbLike = [](uint32_t p) {
+        PREDICATE_KIND k = predicateTable.kind(p);
+        return k == PREDICATE_IDB || k == PREDICATE_QUERY;
+    };
+    std::span<const LITERAL> positive = constraint.body.positive();
+    uint32_t first = 0;
+    while (first < positive.size() && !idbLike(positive[first].atom.predicate)) first++;
+    if (first == positive.size()) return false;
+    const ATOM &a0 = positive[first].atom;
+    int32_t a = componentOf(depgraph, a0);
+    if (a < 0) return true;
+    const auto &list = depgraph->componentRules[uint32_t(a)].rules;
+    std::span<const RULE *const> rules(list.data(), list.size());
+    const RULE *r = findSingleDefiningRule(rules, a0.predicate);
+    if (!r) return false;
+    uint32_t found = 1;
+    for (uint32_t i = first + 1; i < positive.size(); i++) {
+        const ATOM &b = positive[i].atom;
+        if (!idbLike(b.predicate)) continue;
+        if (componentOf(depgraph, b) < 0) return true;
+        if (compareTerms(b.args(), a0.args()) != 0) return false;
+        for (uint32_t j = 0; j < i; j++)
+            if (sameName(positive[j].atom.predicate, b.predicate)) return false;
+        if (findSingleDefiningRule(rules, b.predicate) != r) return false;
+        found++;
+    }
+    if (found == 1) return false;
+    for (const ATOM &h : r->head)
+        if (compareTerms(h.args(), r->head[0].args()) != 0) return false;
+    return true;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The run
@@ -115,17 +163,17 @@ bool INSTANTIATOR::groundComponent(uint32_t c, uint8_t &errorFlag) {
     selectivity->newDelta();
     uint8_t newAtom = 1;
     const auto &rules = depgraph->componentRules[c];
-    auto groundRule = [&](const RULE &rule, bool exit, uint32_t iteration) {
+    auto groundInComponent = [&](const RULE &rule, bool exit, uint32_t iteration) {
         if (!aggregatesFromEarlierComponents(rule, c, errorFlag)) return false;
         // A rule with a head atom in an earlier component was grounded there.
         for (const ATOM &h : rule.head)
-            if (uint32_t(componentOfAtom(h)) < c) return true;
+            if (uint32_t(componentOf(depgraph, h)) < c) return true;
         return groundStatement(rule, printRule, errorFlag,
-                               [&] { instantiateRule(rule, exit, newAtom, iteration, int32_t(c)); });
+                               [&] { groundRule(rule, exit, newAtom, iteration, int32_t(c)); });
     };
 
     for (const RULE *rule : rules.exitRules())
-        if (!groundRule(*rule, true, 1)) return false;
+        if (!groundInComponent(*rule, true, 1)) return false;
     for (uint32_t d = 0;; d++) {
         std::swap(Delta, NF);
         selectivity->newDelta();
@@ -133,13 +181,13 @@ bool INSTANTIATOR::groundComponent(uint32_t c, uint8_t &errorFlag) {
         newAtom = 0;
         NF->clear();
         for (const RULE *rule : rules.recursiveRules())
-            if (!groundRule(*rule, false, d)) return false;
+            if (!groundInComponent(*rule, false, d)) return false;
         moveDeltaIntoI();
         if (!newAtom) break;
     }
     for (uint32_t node : depgraph->components[c])
         if (node < predicates.complete.size()) predicates.complete[node] = 1;
-    aggregates.completeWaitingRules(pendingRules, ground.groundRules);
+    aggregates.completeWaitingRules(waitingRules, ground.groundRules);
     return status == GROUNDER_OK;
 }
 
@@ -148,7 +196,7 @@ bool INSTANTIATOR::aggregatesFromEarlierComponents(const RULE &rule, uint32_t c,
     for (const LITERAL &l : rule.body->literals) {
         if (!l.atom.isAggregate()) continue;
         const LITERAL *inner = aggregateSetLiteral(l.atom);
-        int32_t ic = inner ? componentOfAtom(inner->atom) : -1;
+        int32_t ic = inner ? componentOf(depgraph, inner->atom) : -1;
         if (uint32_t(ic) >= c) {
             FILE *err = errorOutput();
             fprintf(err, "Error on rule ");
@@ -190,26 +238,30 @@ void INSTANTIATOR::moveDeltaIntoI() {
     for (const ATOM_SETS *part : {&Delta->positive, &Delta->undefined})
         for (uint32_t p : part->usedPredicates())
             for (ATOM_REF a : (*part)[p]) selectivity->absorb(a.predicate, a.args());
-    indices.moveDeltaIntoI(I, *Delta, predicates);
+    indices.moveDeltaIntoI(program.I, *Delta, predicates);
     selectivity->newDelta();
     selectivity->invalidateWhere([&](uint32_t p) { return p < predicates.complete.size() && !predicates.complete[p]; });
 }
 
 void INSTANTIATOR::simplifyByTrueAtoms() {
+    const INTERPRETATION &I = program.I;
     if (I.positive.empty()) return;
     std::vector<uint8_t> trueAtoms(groundAtomTable.size());
     for (uint32_t a = 0; a < trueAtoms.size(); a++) {
         ATOM_REF atom = groundAtomTable[GATOM_ID(a)];
         trueAtoms[a] = !atom.general && I.positive.containsRow(atom.predicate, atom.row);
     }
-    simplifyGroundRules(I, ground.groundRules, trueAtoms);
+    simplifyGroundRules(program.I, ground.groundRules, trueAtoms);
 }
 
 bool INSTANTIATOR::groundAllConstraints(uint8_t &errorFlag) {
     indices.clear();
     for (const CONSTRAINT &constraint : program.constraints) {
-        if (isConstraintRedundant(constraint)) continue;
-        if (!groundStatement(constraint, printConstraint, errorFlag, [&] { instantiateConstraint(constraint); }))
+        if (isConstraintRedundant(constraint, depgraph)) continue;
+        if (!groundStatement(constraint, printConstraint, errorFlag, [&] {
+                groundCompleteBody(constraint.body, STATEMENT_CONSTRAINT,
+                                   [&](const CONJUNCTION &body) { instances.startConstraint(constraint, body); });
+            }))
             return false;
     }
     return true;
@@ -217,65 +269,11 @@ bool INSTANTIATOR::groundAllConstraints(uint8_t &errorFlag) {
 
 bool INSTANTIATOR::groundAllWeakConstraints(uint8_t &errorFlag) {
     for (const WEAKCONSTRAINT &weak : program.weakConstraints)
-        if (!groundStatement(weak, printWeakConstraint, errorFlag, [&] { instantiateWeakConstraint(weak); }))
+        if (!groundStatement(weak, printWeakConstraint, errorFlag, [&] {
+                groundCompleteBody(weak.body, STATEMENT_WEAK_CONSTRAINT,
+                                   [&](const CONJUNCTION &body) { instances.startWeakConstraint(weak, body); });
+            }))
             return false;
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Redundant constraints: atoms with identical arguments of two or more predicates that one
-// disjunctive rule, and no other rule, defines are never true together in an answer set, so a
-// constraint over them is skipped without grounding.
-
-namespace {
-
-bool sameName(uint32_t a, uint32_t b) { return a == b || predicateTable.nameView(a) == predicateTable.nameView(b); }
-
-// The single rule of the list with the predicate in a head atom, or null.
-const RULE *findSingleDefiningRule(std::span<const RULE *const> rules, uint32_t predicate) {
-    const RULE *found = nullptr;
-    for (const RULE *r : rules)
-        for (const ATOM &h : r->head)
-            if (sameName(h.predicate, predicate)) {
-                if (found && found != r) return nullptr;
-                found = r;
-                break;
-            }
-    return found;
-}
-
-} // namespace
-
-bool INSTANTIATOR::isConstraintRedundant(const CONSTRAINT &constraint) const {
-    auto idbLike = [](uint32_t p) {
-        PREDICATE_KIND k = predicateTable.kind(p);
-        return k == PREDICATE_IDB || k == PREDICATE_QUERY;
-    };
-    std::span<const LITERAL> positive = constraint.body.positive();
-    uint32_t first = 0;
-    while (first < positive.size() && !idbLike(positive[first].atom.predicate)) first++;
-    if (first == positive.size()) return false;
-    const ATOM &a0 = positive[first].atom;
-    int32_t a = componentOfAtom(a0);
-    if (a < 0) return true;
-    const auto &list = depgraph->componentRules[uint32_t(a)].rules;
-    std::span<const RULE *const> rules(list.data(), list.size());
-    const RULE *r = findSingleDefiningRule(rules, a0.predicate);
-    if (!r) return false;
-    uint32_t found = 1;
-    for (uint32_t i = first + 1; i < positive.size(); i++) {
-        const ATOM &b = positive[i].atom;
-        if (!idbLike(b.predicate)) continue;
-        if (componentOfAtom(b) < 0) return true;
-        if (compareTerms(b.args(), a0.args()) != 0) return false;
-        for (uint32_t j = 0; j < i; j++)
-            if (sameName(positive[j].atom.predicate, b.predicate)) return false;
-        if (findSingleDefiningRule(rules, b.predicate) != r) return false;
-        found++;
-    }
-    if (found == 1) return false;
-    for (const ATOM &h : r->head)
-        if (compareTerms(h.args(), r->head[0].args()) != 0) return false;
     return true;
 }
 
@@ -300,13 +298,14 @@ const CONJUNCTION &workingBody(const CONJUNCTION &body, std::unique_ptr<CONJUNCT
 
 } // namespace
 
-void INSTANTIATOR::instantiateRule(const RULE &rule, bool exit, uint8_t &newAtom, uint32_t iteration,
-                                   int32_t component) {
-    current = STATEMENT();
-    current.kind = STATEMENT_RULE;
-    current.exit = exit;
-    current.component = component;
-    instancesOfLastStatement = 0;
+bool INSTANTIATOR::orderIsUsable(const ORDERED_BODY &order) {
+    if (order.aggregateState == 2) status = GROUNDER_ASSIGNMENT_ERROR;
+    else if (order.builtinState == 2) status = GROUNDER_BUILTIN_CYCLE;
+    return !order.hasError();
+}
+
+void INSTANTIATOR::groundRule(const RULE &rule, bool exit, uint8_t &newAtom, uint32_t iteration, int32_t component) {
+    matcher.resetMatchCount();
     predicates.grow();
     if (!rule.body) {
         atoms.substitution.clear();
@@ -319,16 +318,9 @@ void INSTANTIATOR::instantiateRule(const RULE &rule, bool exit, uint8_t &newAtom
     std::unique_ptr<CONJUNCTION> copy;
     const CONJUNCTION &body = workingBody(*rule.body, copy);
     instances.startRule(rule, &body, Delta.get(), *NF, newAtom, component);
-    ORDERED_BODY order(body, predicates.atomCount, predicates.deltaCount, predicates.complete, predicates.noUndefinedAtoms,
-                       exit, iteration, Delta.get(), config, *selectivity);
-    if (order.aggregateState == 2) {
-        status = GROUNDER_ASSIGNMENT_ERROR;
-        return;
-    }
-    if (order.builtinState == 2) {
-        status = GROUNDER_BUILTIN_CYCLE;
-        return;
-    }
+    ORDERED_BODY order(body, predicates.atomCount, predicates.deltaCount, predicates.complete,
+                       predicates.noUndefinedAtoms, exit, iteration, Delta.get(), config, *selectivity);
+    if (!orderIsUsable(order)) return;
     if (order.variantEmpty) {
         if (exit) return;
         while (order.variantEmpty) {
@@ -338,37 +330,18 @@ void INSTANTIATOR::instantiateRule(const RULE &rule, bool exit, uint8_t &newAtom
     }
     TERM_SET headVariables;
     collectHeadVariables(rule, headVariables);
-    current.headVariables = &headVariables;
-    matchBody(order, STATEMENT_RULE);
-    current.headVariables = nullptr;
-}
-
-void INSTANTIATOR::instantiateConstraint(const CONSTRAINT &constraint) {
-    current = STATEMENT();
-    current.kind = STATEMENT_CONSTRAINT;
-    instantiateCompleteBody(constraint.body, STATEMENT_CONSTRAINT, [&](const CONJUNCTION &body) {
-        instances.startConstraint(constraint, body);
-    });
-}
-
-void INSTANTIATOR::instantiateWeakConstraint(const WEAKCONSTRAINT &weak) {
-    current = STATEMENT();
-    current.kind = STATEMENT_WEAK_CONSTRAINT;
-    instantiateCompleteBody(weak.body, STATEMENT_WEAK_CONSTRAINT, [&](const CONJUNCTION &body) {
-        instances.startWeakConstraint(weak, body);
-    });
+    matcher.match(order, MATCHED_STATEMENT{STATEMENT_RULE, exit, component, &headVariables, Delta.get()}, instances);
 }
 
 template <class START>
-void INSTANTIATOR::instantiateCompleteBody(const CONJUNCTION &statementBody, STATEMENT_KIND kind, START &&start) {
-    instancesOfLastStatement = 0;
+void INSTANTIATOR::groundCompleteBody(const CONJUNCTION &statementBody, STATEMENT_KIND kind, START &&start) {
+    matcher.resetMatchCount();
     predicates.grow();
     std::unique_ptr<CONJUNCTION> copy;
     const CONJUNCTION &body = workingBody(statementBody, copy);
     start(body);
     ORDERED_BODY order(body, predicates.atomCount, {}, predicates.complete, predicates.noUndefinedAtoms, true, 1,
                        Delta.get(), config, *selectivity);
-    if (order.aggregateState == 2) status = GROUNDER_ASSIGNMENT_ERROR;
-    else if (order.builtinState == 2) status = GROUNDER_BUILTIN_CYCLE;
-    else if (!order.variantEmpty) matchBody(order, kind);
+    if (orderIsUsable(order) && !order.variantEmpty)
+        matcher.match(order, MATCHED_STATEMENT{kind, true, -1, nullptr, nullptr}, instances);
 }

@@ -64,7 +64,7 @@ protected:
             INSTANTIATOR grounder(*parsed, &graph, out, false, countVariables(*parsed), GROUNDING_CONFIG{}, timers);
             g.ok = grounder.run(g.errorFlag);
             g.status = grounder.status;
-            g.lastMatches = grounder.instancesOfLastStatement;
+            g.lastMatches = grounder.instancesOfLastStatement();
         }
         g.facts = capture([this](FILE *f) { printFacts(f, parsed->I.positive); });
         g.rules = capture([this](FILE *f) { printGroundRules(f, out.groundRules, "\n"); });

@@ -1,36 +1,35 @@
-// The backtracking matcher: enumerates the ground instances of one body in the evaluation order
-// of an ORDERED_BODY, with one match iterator per position, backjumping after failures and after
-// complete matches, and, for recursive rules, the semi-naive variants of the order.
+#include "grounding/body_matcher.h"
+
 #include <algorithm>
 
 #include "core/aggregate_function.h"
-#include "core/builtin.h"
-#include "grounding/instantiator.h"
-#include "grounding/ordered_body.h"
 
 namespace {
 bool isBuiltinPredicate(uint32_t p) { return predicateTable.kind(p) == PREDICATE_BUILTIN; }
-const BUILTIN_TYPE *builtinOf(uint32_t predicate) { return lookupBuiltin(predicate); }
 bool builtinIsFunctional(const BUILTIN_TYPE *b) { return !b || b->isFunctional(); }
 int32_t builtinKindOf(const BUILTIN_TYPE *b) { return b ? b->getKind() : -1; }
 } // namespace
 
-bool INSTANTIATOR::needsIterator(const LITERAL &literal) const {
+BODY_MATCHER::BODY_MATCHER(ATOM_MATCHER &atoms_, const PROGRAM &program_, const PREDICATE_STATE &predicates_,
+                           ARGUMENT_INDICES &indices_, AGGREGATE_GROUNDER &aggregates_)
+    : atoms(atoms_), program(program_), predicates(predicates_), indices(indices_), aggregates(aggregates_) {}
+
+bool BODY_MATCHER::needsIterator(const LITERAL &literal) {
     const ATOM &a = literal.atom;
     if (a.isAggregate()) return false;
     if (!literal.isNegated()) return true;
-    return isBuiltinPredicate(a.predicate) && !builtinIsFunctional(builtinOf(a.predicate));
+    return isBuiltinPredicate(a.predicate) && !builtinIsFunctional(lookupBuiltin(a.predicate));
 }
 
-bool INSTANTIATOR::containsAtom(const LITERAL &literal, uint32_t code) {
+bool BODY_MATCHER::containsAtom(const LITERAL &literal, uint32_t code, uint32_t &row) {
     if (atoms.hasBrokenListTail(literal.atom)) return false;
     const ATOM &a = atoms.instanceOf(literal.atom);
     uint32_t p = a.predicate;
-    uint32_t row = rowOf(a);
-    lastMatchedRow = row;
+    row = ATOM_MATCHER::rowOf(a);
     if (row == ATOM_STORE::NONE) return false;
-    if (predicateTable.kind(p) == PREDICATE_EDB) return EDB.containsRow(p, row);
-    const INTERPRETATION *delta = matchDelta;
+    if (predicateTable.kind(p) == PREDICATE_EDB) return program.EDB.containsRow(p, row);
+    const INTERPRETATION &I = program.I;
+    const INTERPRETATION *delta = statement.delta;
     auto inI = [&] { return I.positive.containsRow(p, row) || I.undefined.containsRow(p, row); };
     auto inDelta = [&] { return delta && (delta->positive.containsRow(p, row) || delta->undefined.containsRow(p, row)); };
     if (code == 0) return inI();
@@ -38,18 +37,18 @@ bool INSTANTIATOR::containsAtom(const LITERAL &literal, uint32_t code) {
     return inI() || inDelta();
 }
 
-bool INSTANTIATOR::isCertainlyTrue(const LITERAL &literal) {
+bool BODY_MATCHER::isCertainlyTrue(const LITERAL &literal) {
     // A literal whose atom has no instance fails, negated or not.
     if (atoms.hasBrokenListTail(literal.atom)) return true;
     const ATOM &a = atoms.instanceOf(literal.atom);
     uint32_t p = a.predicate;
-    uint32_t row = rowOf(a);
+    uint32_t row = ATOM_MATCHER::rowOf(a);
     if (row == ATOM_STORE::NONE) return false;
-    if (predicateTable.kind(p) == PREDICATE_EDB) return EDB.containsRow(p, row);
-    return I.positive.containsRow(p, row) || (matchDelta && matchDelta->positive.containsRow(p, row));
+    if (predicateTable.kind(p) == PREDICATE_EDB) return program.EDB.containsRow(p, row);
+    return program.I.positive.containsRow(p, row) || (statement.delta && statement.delta->positive.containsRow(p, row));
 }
 
-bool INSTANTIATOR::evaluateBuiltin(const LITERAL &literal, MATCH_ITERATOR *iterator, uint32_t index) {
+bool BODY_MATCHER::evaluateBuiltin(const LITERAL &literal, MATCH_ITERATOR *iterator, uint32_t index) {
     const BUILTIN_TYPE *b = builtins[index];
     if (!b) return false;
     if (b->isFunctional())
@@ -59,17 +58,18 @@ bool INSTANTIATOR::evaluateBuiltin(const LITERAL &literal, MATCH_ITERATOR *itera
     return static_cast<const NON_FUNCTIONAL_BUILTIN *>(b)->evaluate(literal.atom, atoms.substitution, state) != 0;
 }
 
-void INSTANTIATOR::makeIterator(ORDERED_BODY &order, uint32_t k) {
+void BODY_MATCHER::makeIterator(ORDERED_BODY &order, uint32_t k) {
     const LITERAL &l = order.literalAt(k);
     MATCH_ITERATOR &it = iterators[k];
-    const INTERPRETATION *delta = matchDelta;
     uint32_t p = l.atom.predicate;
-    if (isBuiltinPredicate(p)) it.init(l, atoms.substitution, delta, 0, nullptr, -1);
-    else it.init(l, atoms.substitution, delta, order.semiNaiveCodeAt(k), indexOf(p), indexArgumentAt[k], tupleAt[k]);
+    if (isBuiltinPredicate(p)) it.init(l, atoms.substitution, statement.delta, 0, nullptr, -1);
+    else
+        it.init(l, atoms.substitution, statement.delta, order.semiNaiveCodeAt(k), indices.of(p), indexArgumentAt[k],
+                tupleAt[k]);
     it.trailMark = atoms.mark();
 }
 
-void INSTANTIATOR::unbindVariables(const LITERAL &literal, MATCH_ITERATOR &it) {
+void BODY_MATCHER::unbindVariables(const LITERAL &literal, MATCH_ITERATOR &it) {
     if (isBuiltinPredicate(literal.atom.predicate)) {
         // A built-in binds its free variable arguments directly, without the trail.
         std::span<const TERM> args = literal.atom.args();
@@ -80,14 +80,14 @@ void INSTANTIATOR::unbindVariables(const LITERAL &literal, MATCH_ITERATOR &it) {
     atoms.undo(it.trailMark);
 }
 
-bool INSTANTIATOR::skippedByJumps(const ORDERED_BODY &order, int32_t position) const {
+bool BODY_MATCHER::skippedByJumps(const ORDERED_BODY &order, int32_t position) const {
     const LITERAL &l = order.literalAt(uint32_t(position));
     if (l.atom.isAggregate()) return true;
     if (!isBuiltinPredicate(l.atom.predicate)) return false;
     return builtinKindOf(builtins[order.literalIndexAt(uint32_t(position))]) != BUILTIN_INT;
 }
 
-void INSTANTIATOR::jumpBack(ORDERED_BODY &order, int32_t target) {
+void BODY_MATCHER::jumpBack(ORDERED_BODY &order, int32_t target) {
     int32_t k = int32_t(order.currentPosition);
     while (k != -1 && k >= target) {
         const LITERAL &l = order.literalAt(uint32_t(k));
@@ -98,7 +98,7 @@ void INSTANTIATOR::jumpBack(ORDERED_BODY &order, int32_t target) {
     }
 }
 
-int32_t INSTANTIATOR::backjump(ORDERED_BODY &order, BACKJUMP_STATE &state, int32_t &s) {
+int32_t BODY_MATCHER::backjump(ORDERED_BODY &order, BACKJUMP_STATE &state, int32_t &s) {
     int32_t t = state.lastRelevant;
     s = t;
     while (t != -1) {
@@ -115,24 +115,28 @@ int32_t INSTANTIATOR::backjump(ORDERED_BODY &order, BACKJUMP_STATE &state, int32
     return t;
 }
 
-void INSTANTIATOR::startVariant(ORDERED_BODY &order, BACKJUMP_STATE &state, bool afterSwitch) {
-    indices.choose(order, matchDelta, predicates, indexArgumentAt, tupleAt);
-    if (afterSwitch) state.reset(current.headVariables);
-    state.prepare(order, predicates.noUndefinedAtoms, predicates.complete, current.kind);
+void BODY_MATCHER::startVariant(ORDERED_BODY &order, BACKJUMP_STATE &state, bool afterSwitch) {
+    indices.choose(order, statement.delta, predicates, indexArgumentAt, tupleAt);
+    if (afterSwitch) state.reset(statement.headVariables);
+    state.prepare(order, predicates, statement.kind);
     // Nothing from an earlier variant survives: no binding, no trail entry, no iterator.
     atoms.clear();
     order.currentPosition = 0;
 }
 
 // The steps of the matching loop are inlined into it: they run once per match attempt.
-[[gnu::always_inline]] inline INSTANTIATOR::LITERAL_MATCH INSTANTIATOR::matchLiteralAt(ORDERED_BODY &order, uint32_t k, bool firstTry) {
+[[gnu::always_inline]] inline BODY_MATCHER::LITERAL_MATCH BODY_MATCHER::matchLiteralAt(ORDERED_BODY &order, uint32_t k,
+                                                                                       bool firstTry) {
     const LITERAL &l = order.literalAt(k);
     uint32_t index = order.literalIndexAt(k);
     if (l.atom.isAggregate()) {
-        if (aggregates.waits(l, current.component)) return firstTry ? MATCHED : FAILED;
+        if (aggregates.waits(l, statement.component)) return firstTry ? MATCHED : FAILED;
         if (!firstTry) return AGGREGATE_FAILED;
-        AGGREGATE_GROUNDER::OUTCOME outcome = aggregates.match(l, index, indexArgumentAt[k], tupleAt[k]);
-        return outcome == AGGREGATE_GROUNDER::HOLDS ? MATCHED : outcome == AGGREGATE_GROUNDER::FAILS ? AGGREGATE_FAILED : ABORTED;
+        switch (aggregates.match(l, index, indexArgumentAt[k], tupleAt[k])) {
+        case AGGREGATE_GROUNDER::HOLDS: return MATCHED;
+        case AGGREGATE_GROUNDER::FAILS: return AGGREGATE_FAILED;
+        default: return ABORTED;
+        }
     }
     if (isBuiltinPredicate(l.atom.predicate)) {
         // Only an enumeration ("#int") has a further value when the matcher comes back.
@@ -142,16 +146,19 @@ void INSTANTIATOR::startVariant(ORDERED_BODY &order, BACKJUMP_STATE &state, bool
     }
     if (l.isNegated()) return firstTry && !isCertainlyTrue(l) ? MATCHED : FAILED;
     MATCH_ITERATOR &it = iterators[k];
-    bool matched;
-    if (it.allBound) matched = firstTry && containsAtom(l, it.code);
-    else if ((matched = !it.exhausted() && atoms.matchNextAtom(l, it, matchDelta, indexOf(l.atom.predicate))))
-        lastMatchedRow = atoms.lastRow();
-    if (!matched) return FAILED;
-    matchedRows[index] = lastMatchedRow;
+    if (it.allBound) {
+        uint32_t row;
+        if (!firstTry || !containsAtom(l, it.code, row)) return FAILED;
+        matchedRows[index] = row;
+        return MATCHED;
+    }
+    if (it.exhausted() || !atoms.matchNextAtom(l, it, statement.delta, indices.of(l.atom.predicate))) return FAILED;
+    matchedRows[index] = atoms.lastRow();
     return MATCHED;
 }
 
-[[gnu::always_inline]] inline int32_t INSTANTIATOR::unskippedConflict(ORDERED_BODY &order, BACKJUMP_STATE &state, int32_t t) {
+[[gnu::always_inline]] inline int32_t BODY_MATCHER::unskippedConflict(ORDERED_BODY &order, BACKJUMP_STATE &state,
+                                                                      int32_t t) {
     while (t != -1 && skippedByJumps(order, t)) {
         state.markLiteralVariables(order, uint32_t(t));
         t = state.latestConflictPosition(t);
@@ -159,8 +166,8 @@ void INSTANTIATOR::startVariant(ORDERED_BODY &order, BACKJUMP_STATE &state, bool
     return t;
 }
 
-[[gnu::always_inline]] inline int32_t INSTANTIATOR::positionAfterFailure(ORDERED_BODY &order, BACKJUMP_STATE &state, uint32_t k, bool firstTry,
-                                           int32_t &s) {
+[[gnu::always_inline]] inline int32_t BODY_MATCHER::positionAfterFailure(ORDERED_BODY &order, BACKJUMP_STATE &state,
+                                                                         uint32_t k, bool firstTry, int32_t &s) {
     if (k == 0) return -1;
     state.markLiteralVariables(order, k);
     if (firstTry) return unskippedConflict(order, state, state.failureTarget[k]);
@@ -174,7 +181,7 @@ void INSTANTIATOR::startVariant(ORDERED_BODY &order, BACKJUMP_STATE &state, bool
     return t;
 }
 
-bool INSTANTIATOR::matchVariant(ORDERED_BODY &order, BACKJUMP_STATE &state) {
+bool BODY_MATCHER::matchVariant(ORDERED_BODY &order, BACKJUMP_STATE &state) {
     const uint32_t n = order.literalCount;
     int32_t s = -1; // the success target of the last complete match
     bool firstTry = true;
@@ -193,8 +200,8 @@ bool INSTANTIATOR::matchVariant(ORDERED_BODY &order, BACKJUMP_STATE &state) {
                 firstTry = true;
                 continue;
             }
-            instancesOfLastStatement++;
-            if (!instances.matched(matchedRows)) return false;
+            matches++;
+            if (!report->matched(matchedRows)) return false;
             t = backjump(order, state, s);
             if (t == -1) return true;
         } else if (result == AGGREGATE_FAILED) {
@@ -213,34 +220,39 @@ bool INSTANTIATOR::matchVariant(ORDERED_BODY &order, BACKJUMP_STATE &state) {
     }
 }
 
-void INSTANTIATOR::matchBody(ORDERED_BODY &order, STATEMENT_KIND kind) {
-    current.kind = kind;
-    matchDelta = kind == STATEMENT_RULE ? Delta.get() : nullptr;
+void BODY_MATCHER::prepareBody(const ORDERED_BODY &order) {
     uint32_t n = order.literalCount;
-    aggregates.startBody(order.body->size());
-    matchedRows.assign(order.body->size(), ATOM_STORE::NONE);
-    if (n == 0) {
-        instances.matched(matchedRows);
-        return;
-    }
     if (iterators.size() < n) iterators.resize(n, MATCH_ITERATOR(program));
     indexArgumentAt.assign(n, -1);
     tupleAt.assign(n, -1);
     const CONJUNCTION &body = *order.body;
     builtins.assign(body.size(), nullptr);
     for (uint32_t i = 0; i < body.size(); i++)
-        if (isBuiltinPredicate(body[i].atom.predicate)) builtins[i] = builtinOf(body[i].atom.predicate);
+        if (isBuiltinPredicate(body[i].atom.predicate)) builtins[i] = lookupBuiltin(body[i].atom.predicate);
     literalVariables.compute(order);
-    BACKJUMP_STATE state(order, literalVariables, current.headVariables);
+}
 
-    startVariant(order, state, false);
-    while (matchVariant(order, state)) {
-        if (kind != STATEMENT_RULE || current.exit || order.noFurtherVariantLeft()) return;
+bool BODY_MATCHER::nextVariant(ORDERED_BODY &order) const {
+    if (statement.kind != STATEMENT_RULE || statement.exit || order.noFurtherVariantLeft()) return false;
+    order.nextSemiNaiveVariant();
+    while (order.variantEmpty) {
+        if (order.noFurtherVariantLeft()) return false;
         order.nextSemiNaiveVariant();
-        while (order.variantEmpty) {
-            if (order.noFurtherVariantLeft()) return;
-            order.nextSemiNaiveVariant();
-        }
-        startVariant(order, state, true);
     }
+    return true;
+}
+
+void BODY_MATCHER::match(ORDERED_BODY &order, const MATCHED_STATEMENT &matched, MATCH_REPORT &to) {
+    statement = matched;
+    report = &to;
+    aggregates.startBody(order.body->size());
+    matchedRows.assign(order.body->size(), ATOM_STORE::NONE);
+    if (order.literalCount == 0) {
+        report->matched(matchedRows);
+        return;
+    }
+    prepareBody(order);
+    BACKJUMP_STATE state(order, literalVariables, statement.headVariables);
+    startVariant(order, state, false);
+    while (matchVariant(order, state) && nextVariant(order)) startVariant(order, state, true);
 }
