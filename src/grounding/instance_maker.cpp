@@ -40,6 +40,9 @@ void INSTANCE_MAKER::startRule(const RULE &rule_, const CONJUNCTION *body_, cons
     nf = &nf_;
     newAtom = &newAtom_;
     component = component_;
+    headMayExceedLimits = maxNesting != 0 || maxList != 0;
+    for (const ATOM &h : rule->head)
+        for (TERM t : h.args()) headMayExceedLimits = headMayExceedLimits || t.isComplex();
 }
 
 void INSTANCE_MAKER::startConstraint(const CONSTRAINT &constraint_, const CONJUNCTION &body_) {
@@ -57,8 +60,8 @@ void INSTANCE_MAKER::startWeakConstraint(const WEAKCONSTRAINT &weak, const CONJU
 bool INSTANCE_MAKER::matched(std::span<const uint32_t> matchedRows) {
     switch (kind) {
     case STATEMENT_RULE:
-        if (!exceedsTermLimits(rule->head, atoms.substitution, maxNesting, maxList) && !isHeadTrue(rule->head))
-            ruleInstance(matchedRows);
+        if (headMayExceedLimits && exceedsTermLimits(rule->head, atoms.substitution, maxNesting, maxList)) break;
+        if (!isHeadTrue(rule->head)) ruleInstance(matchedRows);
         break;
     case STATEMENT_CONSTRAINT: constraintInstance(matchedRows); break;
     case STATEMENT_WEAK_CONSTRAINT: weakConstraintInstance(matchedRows); break;

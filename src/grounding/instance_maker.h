@@ -71,6 +71,9 @@ private:
     INTERPRETATION *nf = nullptr;
     uint8_t *newAtom = nullptr;
     int32_t component = -1;
+    // The rule's head has a function term or a list, or a term limit is set: only then can an
+    // instance's head exceed the limits.
+    bool headMayExceedLimits = false;
 
     // The instances of the head atoms that the last `isHeadTrue` made, their arguments one after
     // the other, and their rows (NONE when not stored yet); complete when it answered false.
