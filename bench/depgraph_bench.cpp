@@ -93,16 +93,12 @@ void orderJoinBody(benchmark::State &state) {
     body.append(LITERAL(edb("bench_d", {var(3), var(0)}), false));
     body.append(LITERAL(edb("bench_e", {var(0)}), false));
     body.append(LITERAL(edb("bench_f", {var(2)}), true));
-    uint32_t n = predicateTable.size();
-    std::vector<uint32_t> atomCount(n, 0);
-    for (uint32_t p = 0; p < n; p++)
-        atomCount[p] = uint32_t(EDB.atomsOf(p).size());
-    std::vector<uint8_t> complete(n, 1), noUndefined(n, 1);
+    PREDICATE_STATE predicates(EDB, nullptr);  // every predicate complete, its facts counted
     INTERPRETATION delta;
     GROUNDING_CONFIG config;  // -OGo2, the default order
     SELECTIVITY_STATISTICS statistics(program);
     for (auto _ : state) {
-        ORDERED_BODY order(body, atomCount, {}, complete, noUndefined, true, 1, &delta, config, statistics);
+        ORDERED_BODY order(body, predicates, true, 1, &delta, config, statistics);
         benchmark::DoNotOptimize(order.literalIndexAt(0));
     }
 }

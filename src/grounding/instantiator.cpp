@@ -318,8 +318,7 @@ void INSTANTIATOR::groundRule(const RULE &rule, bool exit, uint8_t &newAtom, uin
     std::unique_ptr<CONJUNCTION> copy;
     const CONJUNCTION &body = workingBody(*rule.body, copy);
     instances.startRule(rule, &body, Delta.get(), *NF, newAtom, component);
-    ORDERED_BODY order(body, predicates.atomCount, predicates.deltaCount, predicates.complete,
-                       predicates.noUndefinedAtoms, exit, iteration, Delta.get(), config, *selectivity);
+    ORDERED_BODY order(body, predicates, exit, iteration, Delta.get(), config, *selectivity);
     if (!orderIsUsable(order)) return;
     if (order.variantEmpty) {
         if (exit) return;
@@ -340,8 +339,7 @@ void INSTANTIATOR::groundCompleteBody(const CONJUNCTION &statementBody, STATEMEN
     std::unique_ptr<CONJUNCTION> copy;
     const CONJUNCTION &body = workingBody(statementBody, copy);
     start(body);
-    ORDERED_BODY order(body, predicates.atomCount, {}, predicates.complete, predicates.noUndefinedAtoms, true, 1,
-                       Delta.get(), config, *selectivity);
+    ORDERED_BODY order(body, predicates, true, 1, Delta.get(), config, *selectivity);
     if (orderIsUsable(order) && !order.variantEmpty)
         matcher.match(order, MATCHED_STATEMENT{kind, true, -1, nullptr, nullptr}, instances);
 }

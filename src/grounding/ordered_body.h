@@ -1,11 +1,13 @@
-// The evaluation order of one body for the grounder's matcher.
+// The evaluation order of one body and its semi-naive variants, as the body matcher walks them.
 //
 // Before a rule, constraint or weak constraint is matched, its body's literals are put into the
 // order in which they will be matched: -OGo0 keeps the written order, -OGo1 sorts the positive
-// literals by extension size, -OGo2 (the default) then builds the order greedily from literal
-// codes and selectivity estimates. For a recursive rule the object also steps through the
-// semi-naive variants of one iteration: in each variant one recursive literal, the Delta
-// literal, is matched against `Delta` only. The order is printed under -stats-grounding++, so
+// literals by extension size (solved literals last), -OGo2 (the default) then hands the order to
+// SELECTIVITY_ORDER, which rebuilds it greedily by selectivity. For a recursive rule the object
+// also steps through the semi-naive variants of one iteration: in each variant one recursive
+// literal, the Delta literal, is matched against `Delta` only, the recursive literals before it
+// against I only and those after it against I and Delta; each variant moves its Delta literal by
+// its extension and orders the body again. The order is printed under -stats-grounding++, so
 // every tie-break below is part of the system's behaviour.
 //
 // One ORDERED_BODY lives for one statement in one iteration. A literal's index is its place in
@@ -23,6 +25,7 @@
 #include "core/atom_sets.h"
 #include "core/conjunction.h"
 #include "grounding/grounding_config.h"
+#include "grounding/predicate_state.h"
 #include "grounding/selectivity_statistics.h"
 
 // Semi-naive codes: which parts a literal is matched against.
@@ -36,36 +39,30 @@ class ORDERED_BODY {
 public:
     const CONJUNCTION *body;
     std::vector<uint32_t> order;  // order[k]: index of the literal at position k
-    uint8_t exitFlag;
+    std::vector<uint32_t> positionOf;      // by literal index, the inverse of order
     std::vector<uint8_t> recursive;        // by literal index
     std::vector<uint32_t> semiNaiveCode;   // by literal index
-    std::vector<uint32_t> positionOf;      // by literal index, the inverse of order
+    std::vector<uint8_t> solved;           // by literal index: a solved literal (isSolvedLiteral)
     int32_t deltaLiteral = -1;
     int32_t lastRecursive = -1;            // -1 when no literal is recursive
     uint32_t positiveCount = 0;
     uint32_t literalCount = 0;
     uint32_t highestVariable = 0;
     std::vector<uint32_t> occurrences;     // per variable number
-    uint32_t currentPosition = 0;
-    uint32_t deltaExtension = 0;
+    uint32_t currentPosition = 0;          // the position the matcher is at
+    uint32_t deltaExtension = 0;           // the extension of the Delta literal when it was placed
     uint32_t solvedCount = 0;
-    std::span<const uint32_t> atomCount;
-    std::span<const uint32_t> deltaCount;  // empty for constraints and weak constraints
-    std::span<const uint8_t> complete;
-    std::span<const uint8_t> noUndefinedAtoms;
     std::vector<int32_t> firstBinding;     // per variable, highestVariable + 1 entries; -1: never
     uint8_t variantEmpty = 0;
     uint8_t noFurtherVariant = 0;
     int32_t aggregateState = 0;  // 0 none, 1 aggregates present, 2 cyclic assignment reported
     int32_t builtinState = 0;    // 0 none, 1 built-ins present, 2 cyclic dependency reported
-    const INTERPRETATION *delta;
     std::vector<std::unordered_set<uint32_t>> aggregateVariables;  // by literal index
 
-    // `deltaCount` is empty for constraints and weak constraints; exit rules, constraints and
-    // weak constraints pass exitFlag 1; only whether `iteration` is 0 matters.
-    ORDERED_BODY(const CONJUNCTION &body, std::span<const uint32_t> atomCount,
-                 std::span<const uint32_t> deltaCount, std::span<const uint8_t> complete,
-                 std::span<const uint8_t> noUndefinedAtoms, bool exitFlag, uint32_t iteration,
+    // Over the counts of `predicates` (a constraint's or weak constraint's body reads no Delta
+    // count: it is ordered as an exit body); exit rules, constraints and weak constraints pass
+    // `exit`; only whether `iteration` is 0 matters.
+    ORDERED_BODY(const CONJUNCTION &body, const PREDICATE_STATE &predicates, bool exit, uint32_t iteration,
                  const INTERPRETATION *delta, const GROUNDING_CONFIG &config, SELECTIVITY_STATISTICS &statistics);
 
     // Switches to the next semi-naive variant; call only while `noFurtherVariantLeft()` is false.
@@ -75,62 +72,52 @@ public:
     const LITERAL &literalAt(uint32_t position) const { return (*body)[order[position]]; }
     uint32_t literalIndexAt(uint32_t position) const { return order[position]; }
     uint32_t positionOfLiteral(uint32_t index) const { return positionOf[index]; }
-    uint32_t literalIndexOf(const LITERAL &literal) const {
-        return static_cast<uint32_t>(&literal - body->literals.data());
-    }
     uint32_t semiNaiveCodeAt(uint32_t position) const {
         return semiNaiveCode[literalIndexAt(position)];
     }
     bool noFurtherVariantLeft() const;
     bool hasError() const { return aggregateState == 2 || builtinState == 2; }
-    // 0 for EDB and built-in predicates, else 1 while the predicate is not complete.
-    int recursiveFlag(uint32_t predicate) const;
     bool aggregateHasVariable(uint32_t index, uint32_t variable) const {
         return aggregateVariables[index].count(variable) != 0;
     }
-
-    // Ordering steps, public for the trace and the tests.
-    int classifyLiteral(const LITERAL &literal, const std::vector<uint8_t> &bound) const;
-    uint32_t extensionSize(uint32_t index) const;
-    bool isSolvedLiteral(const LITERAL &literal) const;
-    bool isAggregateReady(uint32_t index, const std::vector<uint8_t> &bound) const;
-    bool canEvaluateAssignment(const LITERAL &literal, const std::vector<uint8_t> &bound) const;
-    void orderAdvanced();
-    void computeFirstBindings();
-    void collectAggregateVariables();
-    void swapPositions(uint32_t k, uint32_t j);
+    // Writes the order under -stats-grounding++.
     void print(FILE *stream) const;
 
-    // Selectivity estimates of the greedy ordering, one entry per variable slot.
-    void estimateVariableDomains(std::vector<double> &domain, std::vector<uint32_t> &count);
-    void updateVariableSelectivity(const LITERAL &literal, std::vector<double> &selectivity,
-                                   const std::vector<double> &domain);
-    double estimateResultSize(const LITERAL &literal, uint32_t extension,
-                              const std::vector<uint8_t> &bound,
-                              const std::vector<double> &selectivity,
-                              const std::vector<double> &domain,
-                              const std::vector<uint32_t> &count);
-    // By literal index: 1 for a literal placed at k or later that waits for a magic literal.
-    void markWaitingForMagic(uint32_t k, const std::vector<uint8_t> &bound, std::vector<uint8_t> &waits) const;
-    bool isBetterCandidate(uint32_t a, uint32_t b, int codeA, int codeB,
-                           const std::vector<uint8_t> &bound,
-                           const std::vector<double> &selectivity,
-                           const std::vector<double> &domain, const std::vector<uint32_t> &count);
-
 private:
+    const PREDICATE_STATE &predicates;
+    const INTERPRETATION *delta;
     GROUNDING_CONFIG config;
     SELECTIVITY_STATISTICS *statistics;  // the grounder's, which the estimates read and fill
     uint32_t variableSlots = 0;  // one more than the highest variable number in the body
+
     // The steps of the constructor.
     void countVariableSlots();
-    void classifyLiterals(uint32_t iteration);
+    void classifyLiterals(bool exit, uint32_t iteration);
+    void markSolvedLiterals();
     bool placePositiveLiterals();
-    bool withDelta(uint32_t predicate) const;
-    // The distinct values at argument `position` among the atoms of the literal's predicate that
-    // it may match, the statistics brought up to date first.
-    double distinctValues(const LITERAL &literal, uint32_t position);
-    bool isComplete(uint32_t predicate) const;
+    // The steps of a variant switch, each false when the switch ends there: the Delta literal of
+    // the last variant is matched against I from now on and moves by its new extension (false
+    // when I has none of its atoms); the next recursive literal becomes the Delta literal and
+    // moves by its extension (false when none is left, or the last one has no new atom). Up to
+    // `rangeEnd` the positive literals that are not solved are sorted by extension.
+    bool retireDeltaLiteral(uint32_t rangeEnd);
+    bool advanceDeltaLiteral(uint32_t rangeEnd);
+    // Every literal placed, the greedy ordering, the aggregates' variables and the first
+    // bindings, for the order of the constructor or of a new variant (`afterSwitch`).
+    void completeOrder(bool afterSwitch);
+    // Solved: a positive literal, neither built-in nor aggregate, whose variables all occur
+    // nowhere else in the body; it binds nothing another literal reads.
+    bool isSolvedLiteral(const LITERAL &literal) const;
+    uint32_t extensionSize(uint32_t index) const;
     uint32_t extensionSizeOf(uint32_t index, uint32_t code) const;
     void placeAggregatesAfterBinders();
+    void orderBySelectivity();
+    void computeFirstBindings();
+    void collectAggregateVariables();
     void moveLiteral(uint32_t from, uint32_t to);
+    // Where the literal at position `from` with extension `e` moves to keep the sizes sorted:
+    // before the larger literals in front of it, or behind the smaller ones after it (up to
+    // `end`).
+    uint32_t earlierPlace(uint32_t from, uint32_t e) const;
+    uint32_t laterPlace(uint32_t from, uint32_t e, uint32_t end) const;
 };

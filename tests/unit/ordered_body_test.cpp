@@ -59,27 +59,22 @@ void addFacts(const std::string &name, uint32_t arity, uint32_t count) {
     }
 }
 
-// The grounder's per-predicate arrays, filled from the EDB; IDB predicates are complete unless
-// a test says otherwise.
+// The grounder's per-predicate state, filled from the EDB; IDB predicates are complete unless a
+// test says otherwise.
 struct GROUNDER_STATE {
-    std::vector<uint32_t> atomCount, deltaCount;
-    std::vector<uint8_t> complete, noUndefined;
+    PREDICATE_STATE state;
     INTERPRETATION delta;
     GROUNDER_STATE() {
-        uint32_t n = predicateTable.size();
-        atomCount.assign(n, 0);
-        deltaCount.assign(n, 0);
-        complete.assign(n, 1);
-        noUndefined.assign(n, 1);
-        for (uint32_t p = 0; p < n; p++) {
-            atomCount[p] = uint32_t(program->EDB.atomsOf(p).size());
+        state.grow();
+        for (uint32_t p = 0; p < predicateTable.size(); p++) {
+            state.atomCount[p] = uint32_t(program->EDB.atomsOf(p).size());
             if (predicateTable.kind(p) == PREDICATE_BUILTIN || predicateTable.kind(p) == PREDICATE_AGGREGATE)
-                complete[p] = 0;
+                state.complete[p] = 0;
         }
     }
-    void setCount(const std::string &name, uint32_t count) { atomCount[predicateTable.find(name).first] = count; }
-    void setDelta(const std::string &name, uint32_t count) { deltaCount[predicateTable.find(name).first] = count; }
-    void incomplete(const std::string &name) { complete[predicateTable.find(name).first] = 0; }
+    void setCount(const std::string &name, uint32_t count) { state.atomCount[predicateTable.find(name).first] = count; }
+    void setDelta(const std::string &name, uint32_t count) { state.deltaCount[predicateTable.find(name).first] = count; }
+    void incomplete(const std::string &name) { state.complete[predicateTable.find(name).first] = 0; }
 };
 
 // The grounder's settings that each test changes before it orders a body, and the selectivity
@@ -127,7 +122,7 @@ std::string orderText(const ORDERED_BODY &o) {
 }
 
 ORDERED_BODY exitOrder(const CONJUNCTION &b, GROUNDER_STATE &g) {
-    return ORDERED_BODY(b, g.atomCount, g.deltaCount, g.complete, g.noUndefined, true, 1, &g.delta, config, *statistics);
+    return ORDERED_BODY(b, g.state, true, 1, &g.delta, config, *statistics);
 }
 
 TEST_F(OrderedBody, SimpleOrderingSortsByExtensionSizeStably) {
@@ -291,7 +286,7 @@ TEST_F(OrderedBody, EmptyLiteralEndsTheStatementOrStartsItsVariant) {
     h.setCount("oz_p", 4);
     h.setCount("oz_q", 4);
     h.setDelta("oz_q", 1);
-    ORDERED_BODY v(r, h.atomCount, h.deltaCount, h.complete, h.noUndefined, false, 3, &h.delta, config, *statistics);
+    ORDERED_BODY v(r, h.state, false, 3, &h.delta, config, *statistics);
     EXPECT_EQ(v.deltaLiteral, 0);
     EXPECT_EQ(v.lastRecursive, 2);
     EXPECT_TRUE(v.variantEmpty);
@@ -317,12 +312,12 @@ TEST_F(OrderedBody, FirstIterationMatchesEveryRecursiveLiteralAgainstIAndDelta) 
     h.incomplete("of_q");
     h.setDelta("of_p", 2);
     h.setDelta("of_q", 3);
-    ORDERED_BODY first(r, h.atomCount, h.deltaCount, h.complete, h.noUndefined, false, 0, &h.delta, config, *statistics);
+    ORDERED_BODY first(r, h.state, false, 0, &h.delta, config, *statistics);
     EXPECT_EQ(first.semiNaiveCode[0], uint32_t(SEMI_NAIVE_I_DELTA));
     EXPECT_EQ(first.semiNaiveCode[1], uint32_t(SEMI_NAIVE_I_DELTA));
     EXPECT_EQ(first.deltaLiteral, 0);
     config.optOGs = false;
-    ORDERED_BODY noSemiNaive(r, h.atomCount, h.deltaCount, h.complete, h.noUndefined, false, 4, &h.delta, config, *statistics);
+    ORDERED_BODY noSemiNaive(r, h.state, false, 4, &h.delta, config, *statistics);
     EXPECT_EQ(noSemiNaive.deltaLiteral, -1);
     EXPECT_TRUE(noSemiNaive.noFurtherVariantLeft());
 }
@@ -341,7 +336,7 @@ TEST_F(OrderedBody, AggregateIsNeverTheDeltaLiteral) {
     h.setCount("oa_q", 3);
     h.setDelta("oa_p", 1);
     h.setDelta("oa_q", 1);
-    ORDERED_BODY v(r, h.atomCount, h.deltaCount, h.complete, h.noUndefined, false, 2, &h.delta, config, *statistics);
+    ORDERED_BODY v(r, h.state, false, 2, &h.delta, config, *statistics);
     EXPECT_EQ(v.deltaLiteral, 1);
     EXPECT_EQ(v.lastRecursive, 2);
     EXPECT_EQ(v.recursive[0], 0);
@@ -374,7 +369,7 @@ TEST_F(OrderedBody, AssignmentBlockedOnlyByItsOwnGlobalsIsReported) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cyclic assignment dependency for _1 in " + printed + "\n");
     EXPECT_EQ(o.aggregateState, 2);
     // While the set's predicate may still gain undefined atoms nothing is reported.
-    g.noUndefined[predicateTable.find("ox_s").first] = 0;
+    g.state.noUndefinedAtoms[predicateTable.find("ox_s").first] = 0;
     testing::internal::CaptureStderr();
     ORDERED_BODY quiet = exitOrder(b, g);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
