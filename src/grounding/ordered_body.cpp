@@ -117,10 +117,6 @@ void ORDERED_BODY::classifyLiterals(bool exit, uint32_t iteration) {
         }
 }
 
-void ORDERED_BODY::markSolvedLiterals() {
-    for (uint32_t i = 0; i < literalCount; i++) solved[i] = isSolvedLiteral((*body)[i]);
-}
-
 // The initial order: the positive literals, then the others as written. False when a positive
 // literal has an empty extension and no variant can match (`noFurtherVariant` is then set).
 bool ORDERED_BODY::placePositiveLiterals() {
@@ -129,6 +125,7 @@ bool ORDERED_BODY::placePositiveLiterals() {
     // end (the first solved literal last); the others are sorted by extension size, stable.
     uint32_t placed = 0;  // non-solved literals placed so far, at positions [0, placed)
     for (uint32_t i = 0; i < positiveCount; i++) {
+        const LITERAL &l = (*body)[i];
         uint32_t e = extensionSize(i);
         if (config.optOGo == 0) {
             if (e == 0) {
@@ -145,7 +142,7 @@ bool ORDERED_BODY::placePositiveLiterals() {
                 noFurtherVariant = 1;
                 return false;
             }
-            if (solved[i]) {
+            if (isSolvedLiteral(l, occurrences)) {
                 order[positiveCount - 1 - solvedCount] = i;
                 solvedCount++;
             } else {
@@ -154,7 +151,7 @@ bool ORDERED_BODY::placePositiveLiterals() {
                 order[0] = i;
                 placed++;
             }
-        } else if (solved[i]) {
+        } else if (isSolvedLiteral(l, occurrences)) {
             order[positiveCount - 1 - solvedCount] = i;
             solvedCount++;
         } else {
@@ -185,12 +182,10 @@ ORDERED_BODY::ORDERED_BODY(const CONJUNCTION &b, const PREDICATE_STATE &predicat
     recursive.assign(n, 0);
     semiNaiveCode.assign(n, SEMI_NAIVE_I);
     positionOf.assign(n, 0);
-    solved.assign(n, 0);
     aggregateVariables.assign(n, {});
 
     countVariableSlots();
     classifyLiterals(exit, iteration);
-    markSolvedLiterals();
     if (!placePositiveLiterals()) return;
     for (uint32_t k = 0; k < n; k++)
         positionOf[order[k]] = k;
@@ -271,73 +266,10 @@ void ORDERED_BODY::placeAggregatesAfterBinders() {
     }
 }
 
-uint32_t ORDERED_BODY::extensionSizeOf(uint32_t index, uint32_t code) const {
-    const LITERAL &l = (*body)[index];
-    uint32_t p = l.atom.predicate;
-    if (isAggregate(l))
-        return 0xFFFFFFFFu;
-    PREDICATE_KIND k = predicateTable.kind(p);
-    const std::vector<uint32_t> &atomCount = predicates.atomCount, &deltaCount = predicates.deltaCount;
-    uint64_t atoms = p < atomCount.size() ? atomCount[p] : 0;
-    if (k == PREDICATE_EDB)
-        return static_cast<uint32_t>(atoms);
-    if (k == PREDICATE_BUILTIN)
-        return 1;
-    uint64_t deltas = p < deltaCount.size() ? deltaCount[p] : 0;
-    uint64_t e = code == SEMI_NAIVE_I ? atoms : code == SEMI_NAIVE_DELTA ? deltas : atoms + deltas;
-    return static_cast<uint32_t>(std::min<uint64_t>(e, 0xFFFFFFFFu));
-}
-
-uint32_t ORDERED_BODY::extensionSize(uint32_t index) const {
-    return extensionSizeOf(index, semiNaiveCode[index]);
-}
-
-bool ORDERED_BODY::isSolvedLiteral(const LITERAL &literal) const {
-    if (isBuiltin(literal) || isAggregate(literal))
-        return false;
-    std::span<const TERM> args = literal.atom.args();
-    if (args.empty())
-        return false;
-    auto once = [&](uint32_t v) { return v >= occurrences.size() || occurrences[v] <= 1; };
-    for (TERM t : args) {
-        if (t.isVariable()) {
-            if (!once(t.value))
-                return false;
-            continue;
-        }
-        if (!t.isComplex())
-            return false;
-        // A function term ends the examination: its variable arguments must occur once; its
-        // first nested function term ends the examination of it in the same way.
-        TERM f = t;
-        for (;;) {
-            TERM nested{};
-            bool descend = false;
-            for (TERM u : complexTerm(f).args()) {
-                if (u.isVariable()) {
-                    if (!once(u.value))
-                        return false;
-                } else if (u.isComplex()) {
-                    nested = u;
-                    descend = true;
-                    break;
-                }
-            }
-            if (!descend)
-                return true;
-            f = nested;
-        }
-    }
-    return true;
-}
-
 void ORDERED_BODY::orderBySelectivity() {
     if (builtinState == 0 && aggregateState == 0 && literalCount - solvedCount <= 1)
         return;
-    std::vector<uint32_t> extension(literalCount);
-    for (uint32_t i = 0; i < literalCount; i++)
-        extension[i] = extensionSize(i);
-    ORDERING_INPUT input{body, order, positionOf, extension, solved, &aggregateVariables, variableSlots};
+    ORDERING_INPUT input{body, order, positionOf, semiNaiveCode, occurrences, &aggregateVariables, variableSlots};
     switch (SELECTIVITY_ORDER(input, predicates, *statistics, delta).choose()) {
     case SELECTIVITY_ORDER::ASSIGNMENT_CYCLE: aggregateState = 2; return;
     case SELECTIVITY_ORDER::BUILTIN_CYCLE: builtinState = 2; return;

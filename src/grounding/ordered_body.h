@@ -26,14 +26,8 @@
 #include "core/conjunction.h"
 #include "grounding/grounding_config.h"
 #include "grounding/predicate_state.h"
+#include "grounding/selectivity_order.h"
 #include "grounding/selectivity_statistics.h"
-
-// Semi-naive codes: which parts a literal is matched against.
-enum : uint32_t {
-    SEMI_NAIVE_I = 0,        // I (and, for EDB predicates, the EDB)
-    SEMI_NAIVE_DELTA = 1,    // Delta only
-    SEMI_NAIVE_I_DELTA = 2,  // I and Delta
-};
 
 class ORDERED_BODY {
 public:
@@ -42,7 +36,6 @@ public:
     std::vector<uint32_t> positionOf;      // by literal index, the inverse of order
     std::vector<uint8_t> recursive;        // by literal index
     std::vector<uint32_t> semiNaiveCode;   // by literal index
-    std::vector<uint8_t> solved;           // by literal index: a solved literal (isSolvedLiteral)
     int32_t deltaLiteral = -1;
     int32_t lastRecursive = -1;            // -1 when no literal is recursive
     uint32_t positiveCount = 0;
@@ -93,7 +86,6 @@ private:
     // The steps of the constructor.
     void countVariableSlots();
     void classifyLiterals(bool exit, uint32_t iteration);
-    void markSolvedLiterals();
     bool placePositiveLiterals();
     // The steps of a variant switch, each false when the switch ends there: the Delta literal of
     // the last variant is matched against I from now on and moves by its new extension (false
@@ -105,11 +97,7 @@ private:
     // Every literal placed, the greedy ordering, the aggregates' variables and the first
     // bindings, for the order of the constructor or of a new variant (`afterSwitch`).
     void completeOrder(bool afterSwitch);
-    // Solved: a positive literal, neither built-in nor aggregate, whose variables all occur
-    // nowhere else in the body; it binds nothing another literal reads.
-    bool isSolvedLiteral(const LITERAL &literal) const;
-    uint32_t extensionSize(uint32_t index) const;
-    uint32_t extensionSizeOf(uint32_t index, uint32_t code) const;
+    uint32_t extensionSize(uint32_t index) const { return predicates.extensionOf((*body)[index], semiNaiveCode[index]); }
     void placeAggregatesAfterBinders();
     void orderBySelectivity();
     void computeFirstBindings();

@@ -15,6 +15,13 @@
 #include "core/atom_sets.h"
 #include "core/program.h"
 
+// Semi-naive codes: which parts a literal is matched against.
+enum : uint32_t {
+    SEMI_NAIVE_I = 0,        // I (and, for EDB predicates, the EDB)
+    SEMI_NAIVE_DELTA = 1,    // Delta only
+    SEMI_NAIVE_I_DELTA = 2,  // I and Delta
+};
+
 template <class RULE_T, class CONSTRAINT_T> class DEPGRAPH;
 using PREDICATE_DEPGRAPH = DEPGRAPH<RULE, CONSTRAINT>;
 
@@ -48,4 +55,8 @@ struct PREDICATE_STATE {
     bool hasNoUndefinedAtom(uint32_t predicate) const {
         return predicate < noUndefinedAtoms.size() && noUndefinedAtoms[predicate];
     }
+    // The atoms a literal may match in the parts its semi-naive code names: an EDB predicate's
+    // facts, 1 for a built-in, the largest value for an aggregate (never the smaller one), and
+    // at most the largest 32-bit value.
+    uint32_t extensionOf(const LITERAL &literal, uint32_t code) const;
 };

@@ -73,6 +73,46 @@ enum : int {
 
 } // namespace
 
+bool isSolvedLiteral(const LITERAL &literal, std::span<const uint32_t> occurrences) {
+    if (isBuiltin(literal) || isAggregate(literal))
+        return false;
+    std::span<const TERM> args = literal.atom.args();
+    if (args.empty())
+        return false;
+    auto once = [&](uint32_t v) { return v >= occurrences.size() || occurrences[v] <= 1; };
+    for (TERM t : args) {
+        if (t.isVariable()) {
+            if (!once(t.value))
+                return false;
+            continue;
+        }
+        if (!t.isComplex())
+            return false;
+        // A function term ends the examination: its variable arguments must occur once; its
+        // first nested function term ends the examination of it in the same way.
+        TERM f = t;
+        for (;;) {
+            TERM nested{};
+            bool descend = false;
+            for (TERM u : complexTerm(f).args()) {
+                if (u.isVariable()) {
+                    if (!once(u.value))
+                        return false;
+                } else if (u.isComplex()) {
+                    nested = u;
+                    descend = true;
+                    break;
+                }
+            }
+            if (!descend)
+                return true;
+            f = nested;
+        }
+    }
+    return true;
+}
+
+
 SELECTIVITY_ORDER::SELECTIVITY_ORDER(const ORDERING_INPUT &input_, const PREDICATE_STATE &predicates_,
                                      SELECTIVITY_STATISTICS &statistics_, const INTERPRETATION *delta_)
     : input(input_), predicates(predicates_), statistics(statistics_), delta(delta_) {}
@@ -99,7 +139,7 @@ bool SELECTIVITY_ORDER::isAggregateReady(uint32_t index) const {
 int SELECTIVITY_ORDER::classifyLiteral(const LITERAL &literal) const {
     uint32_t index = uint32_t(&literal - input.body->literals.data());
     if (isAggregate(literal)) return isAggregateReady(index) ? CODE_READY_AGGREGATE : CODE_WAITING_AGGREGATE;
-    if (input.solved[index]) return CODE_SOLVED;
+    if (isSolvedLiteral(literal, input.occurrences)) return CODE_SOLVED;
     if (literal.isNegated()) return allArgumentsBound(literal, bound) ? CODE_BOUND_NEGATED : CODE_FREE_NEGATED;
     if (!isBuiltin(literal)) return allArgumentsBound(literal, bound) ? CODE_BOUND : CODE_FREE;
     uint32_t inputs = inputCount(literal);
@@ -171,8 +211,8 @@ bool SELECTIVITY_ORDER::isBetterCandidate(uint32_t a, uint32_t b, int codeA, int
     const LITERAL &B = (*input.body)[b];
     int64_t bA = boundArgumentCount(A, bound);
     int64_t bB = boundArgumentCount(B, bound);
-    uint32_t eA = input.extension[a];
-    uint32_t eB = input.extension[b];
+    uint32_t eA = extensionOf(a);
+    uint32_t eB = extensionOf(b);
     double rA = estimateResultSize(A, eA);
     double rB = estimateResultSize(B, eB);
     if (rA < rB) return true;

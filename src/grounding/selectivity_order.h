@@ -28,11 +28,16 @@ struct ORDERING_INPUT {
     const CONJUNCTION *body = nullptr;
     std::span<uint32_t> order;               // by position: the literal placed there
     std::span<uint32_t> positionOf;          // the inverse of `order`
-    std::span<const uint32_t> extension;     // the atoms the literal may match in this variant
-    std::span<const uint8_t> solved;         // a positive literal whose variables occur only in it
+    std::span<const uint32_t> semiNaiveCode; // the parts the literal is matched against
+    std::span<const uint32_t> occurrences;   // by variable: its occurrences in the body
     const std::vector<std::unordered_set<uint32_t>> *aggregateVariables = nullptr; // an aggregate's globals
     uint32_t variableSlots = 0;              // one more than the highest variable number
 };
+
+// Solved: a literal with arguments, neither built-in nor aggregate, whose variables occur once in
+// the body (`occurrences`, by variable; inside a function term down to its first nested one): it
+// binds nothing another literal reads, so it is matched last.
+bool isSolvedLiteral(const LITERAL &literal, std::span<const uint32_t> occurrences);
 
 class SELECTIVITY_ORDER {
 public:
@@ -70,6 +75,9 @@ private:
     void estimateVariableDomains();
     void updateVariableSelectivity(const LITERAL &literal);
     double estimateResultSize(const LITERAL &literal, uint32_t extension);
+    uint32_t extensionOf(uint32_t index) const {
+        return predicates.extensionOf((*input.body)[index], input.semiNaiveCode[index]);
+    }
     bool isBetterCandidate(uint32_t a, uint32_t b, int codeA, int codeB);
     // Marks the literals placed at k or later that wait for a magic literal.
     void markWaitingForMagic(uint32_t k);
