@@ -79,22 +79,23 @@ void clearBody(GBODY &body) {
     body.firstNegative = 0;
 }
 
-} // namespace
-
-bool convertBody(const CONJUNCTION &body, const ATOM_SETS &facts, GBODY &out) {
-    return convertLiterals(body, facts, out, nullptr);
-}
-
-bool groundPropositional(const std::vector<RULE> &rules, const std::vector<CONSTRAINT> &programConstraints,
-                         const std::vector<WEAKCONSTRAINT> &programWeakConstraints, const ATOM_SETS &facts,
-                         GROUND_PROGRAM &out, bool instantiate) {
+// One pass over the statements. Heads and bodies are built in its buffers and copied at their
+// exact size only when the statement is kept: a dropped statement allocates nothing.
+struct PROPOSITIONAL_PASS {
+    const ATOM_SETS &facts;
+    GROUND_PROGRAM &out;
     LITERAL_MARKS marks;
-    // Heads and bodies are built in these buffers and copied at their exact size only when the
-    // statement is kept: a dropped statement allocates nothing.
     std::vector<GATOM_ID> head;
     GBODY body;
 
-    for (const RULE &rule : rules) {
+    // The next statement's body into `body`; false when one of its literals is false.
+    bool convert(const CONJUNCTION &statementBody) {
+        clearBody(body);
+        marks.nextStatement();
+        return convertLiterals(statementBody, facts, body, &marks);
+    }
+
+    void rule(const RULE &rule) {
         // The head is numbered before the body is looked at, so the head atoms of a dropped rule
         // are in the table all the same.
         head.clear();
@@ -104,40 +105,21 @@ bool groundPropositional(const std::vector<RULE> &rules, const std::vector<CONST
             if (marks.take(id, false)) head.push_back(id);
         }
         clearBody(body);
-        if (rule.body) {
-            marks.nextStatement();
-            if (!convertLiterals(*rule.body, facts, body, &marks)) continue;
-        }
+        if (rule.body && !convert(*rule.body)) return;
         bool hasBody = !body.empty();
         out.groundRules.emplace_back(std::vector<GATOM_ID>(head), hasBody ? GBODY(body) : GBODY(), hasBody);
     }
 
-    for (const CONSTRAINT &constraint : programConstraints) {
-        clearBody(body);
-        marks.nextStatement();
-        if (!convertLiterals(constraint.body, facts, body, &marks)) continue;
-        if (!body.empty()) {
-            out.groundConstraints.emplace_back(GBODY(body));
-            continue;
-        }
-        // Every answer set would violate this constraint: there is none.
-        if (instantiate) {
-            fputs("% A constraint will always be violated, \n", stdout);
-            fflush(stdout);
-            fputs("% so this program does not have any answer set.\n", stdout);
-            fflush(stdout);
-            fputs(":- not a_Constant_Never_Occurring_In_Regular_Programs.\n", stdout);
-            fflush(stdout);
-            out.groundRules.clear();
-            out.groundConstraints.clear();
-        }
-        return false;
+    // False when the constraint is violated in every answer set.
+    bool constraint(const CONSTRAINT &constraint) {
+        if (!convert(constraint.body)) return true;
+        if (body.empty()) return false;
+        out.groundConstraints.emplace_back(GBODY(body));
+        return true;
     }
 
-    for (const WEAKCONSTRAINT &weak : programWeakConstraints) {
-        clearBody(body);
-        marks.nextStatement();
-        if (convertLiterals(weak.body, facts, body, &marks)) {
+    void weakConstraint(const WEAKCONSTRAINT &weak) {
+        if (convert(weak.body)) {
             // A weight of 0 is kept: the pass decides nothing beyond the facts.
             std::vector<GWEAKCONSTRAINT> &to = body.empty() ? out.violatedWeakConstraints : out.groundWeakConstraints;
             to.emplace_back(GBODY(body), weak.weight, weak.level);
@@ -145,5 +127,37 @@ bool groundPropositional(const std::vector<RULE> &rules, const std::vector<CONST
         // The level counts even when the body is false, as the parser has checked it already.
         if (weak.level.isInteger()) out.noteLevel(integerValue(weak.level));
     }
+};
+
+// Under -instantiate, the notice that every answer set would violate a constraint replaces the
+// ground program.
+void writeAlwaysViolated(GROUND_PROGRAM &out) {
+    fputs("% A constraint will always be violated, \n", stdout);
+    fflush(stdout);
+    fputs("% so this program does not have any answer set.\n", stdout);
+    fflush(stdout);
+    fputs(":- not a_Constant_Never_Occurring_In_Regular_Programs.\n", stdout);
+    fflush(stdout);
+    out.groundRules.clear();
+    out.groundConstraints.clear();
+}
+
+} // namespace
+
+bool convertBody(const CONJUNCTION &body, const ATOM_SETS &facts, GBODY &out) {
+    return convertLiterals(body, facts, out, nullptr);
+}
+
+bool groundPropositional(const std::vector<RULE> &rules, const std::vector<CONSTRAINT> &programConstraints,
+                         const std::vector<WEAKCONSTRAINT> &programWeakConstraints, const ATOM_SETS &facts,
+                         GROUND_PROGRAM &out, bool instantiate) {
+    PROPOSITIONAL_PASS pass{facts, out, {}, {}, {}};
+    for (const RULE &rule : rules) pass.rule(rule);
+    for (const CONSTRAINT &constraint : programConstraints)
+        if (!pass.constraint(constraint)) {
+            if (instantiate) writeAlwaysViolated(out);
+            return false;
+        }
+    for (const WEAKCONSTRAINT &weak : programWeakConstraints) pass.weakConstraint(weak);
     return true;
 }
