@@ -102,10 +102,10 @@ struct AGGREGATE_GROUNDER::SUMS {
     }
 };
 
-AGGREGATE_GROUNDER::AGGREGATE_GROUNDER(ATOM_MATCHER &atoms_, const PROGRAM &program_, PREDICATE_STATE &predicates_,
+AGGREGATE_GROUNDER::AGGREGATE_GROUNDER(ATOM_MATCHER &bindings_, const PROGRAM &program_, PREDICATE_STATE &predicates_,
                                        const ARGUMENT_INDICES &indices_, const PREDICATE_DEPGRAPH *graph_,
                                        int32_t &status_)
-    : atoms(atoms_), program(program_), predicates(predicates_), indices(indices_), graph(graph_),
+    : bindings(bindings_), program(program_), predicates(predicates_), indices(indices_), graph(graph_),
       status(status_) {}
 
 bool AGGREGATE_GROUNDER::prepareEnumeration(AGGREGATE_ATOM &a, AGGREGATEFUNCTION &f) {
@@ -116,7 +116,7 @@ bool AGGREGATE_GROUNDER::prepareEnumeration(AGGREGATE_ATOM &a, AGGREGATEFUNCTION
     // before the empty set is taken as decided: an assignment whose variable an earlier literal
     // bound would otherwise rebind it to the empty set's value.
     if (a.lowerGuard.isVariable()) {
-        TERM v = atoms.substitution[a.lowerGuard.value];
+        TERM v = bindings.substitution[a.lowerGuard.value];
         if (!v.isNull()) {
             a.assignment = 0;
             if (!v.isInteger()) return false;
@@ -124,13 +124,13 @@ bool AGGREGATE_GROUNDER::prepareEnumeration(AGGREGATE_ATOM &a, AGGREGATEFUNCTION
             return false;
         }
     }
-    return a.assignment || !a.upperGuard.isVariable() || atoms.substitution[a.upperGuard.value].isInteger();
+    return a.assignment || !a.upperGuard.isVariable() || bindings.substitution[a.upperGuard.value].isInteger();
 }
 
 // An element value that the function cannot add stops the enumeration with a value error.
 bool AGGREGATE_GROUNDER::addElement(AGGREGATEFUNCTION &f, const ATOM &g, SUMS &sums) {
     TERM valueTerm = f.terms.empty() ? TERM() : f.terms[0];
-    TERM value = valueTerm.isVariable() ? atoms.substitution[valueTerm.value] : valueTerm;
+    TERM value = valueTerm.isVariable() ? bindings.substitution[valueTerm.value] : valueTerm;
     if (!f.acceptsElement(value)) {
         f.reportNonIntegerElement();
         status = GROUNDER_VALUE_ERROR;
@@ -154,20 +154,20 @@ bool AGGREGATE_GROUNDER::addElements(const LITERAL &inner, AGGREGATEFUNCTION &f,
                                      int32_t tuple, SUMS &sums) {
     uint32_t p = inner.atom.predicate;
     MATCH_ITERATOR it(program);
-    it.init(inner, atoms.substitution, nullptr, 0, indices.of(p), indexArgument, tuple);
+    it.init(inner, bindings.substitution, nullptr, 0, indices.of(p), indexArgument, tuple);
     if (it.allBound) {
-        const ATOM &g = atoms.instanceOf(inner.atom);
+        const ATOM &g = bindings.instanceOf(inner.atom);
         bool present = predicateTable.kind(p) == PREDICATE_EDB
                            ? program.EDB.contains(g)
                            : program.I.positive.contains(g) || program.I.undefined.contains(g);
         return !present || addElement(f, ATOM(g), sums);
     }
-    uint32_t mark = atoms.mark();
+    uint32_t mark = bindings.mark();
     it.trailMark = mark;
     // The set is read from I alone.
-    while (atoms.matchNextAtom(inner, it, nullptr, indices.of(p))) {
-        bool added = addElement(f, atoms.instanceOf(inner.atom), sums);
-        atoms.undo(mark);
+    while (bindings.matchNextAtom(inner, it, nullptr, indices.of(p))) {
+        bool added = addElement(f, bindings.instanceOf(inner.atom), sums);
+        bindings.undo(mark);
         if (!added) return false;
     }
     return true;
@@ -222,7 +222,7 @@ int AGGREGATE_GROUNDER::evaluate(const LITERAL &literal, const WIDE_BOUNDS &wide
                 rangeError(f->type);
                 return 0;
             }
-            if (a.lowerGuard.isVariable()) atoms.substitution.bind(a.lowerGuard.value, makeIntegerTerm(int32_t(lo)));
+            if (a.lowerGuard.isVariable()) bindings.substitution.bind(a.lowerGuard.value, makeIntegerTerm(int32_t(lo)));
             return 0;
         }
         FILE *err = errorOutput();
@@ -231,8 +231,8 @@ int AGGREGATE_GROUNDER::evaluate(const LITERAL &literal, const WIDE_BOUNDS &wide
         status = GROUNDER_ASSIGNMENT_ERROR;
         return 0;
     }
-    if (aggregateViolated(a, &atoms.substitution, &wide)) return negated ? 0 : 1;
-    if (aggregateSatisfied(a, &atoms.substitution, &wide)) return negated ? 1 : 0;
+    if (aggregateViolated(a, &bindings.substitution, &wide)) return negated ? 0 : 1;
+    if (aggregateSatisfied(a, &bindings.substitution, &wide)) return negated ? 1 : 0;
     return 0;
 }
 
@@ -247,7 +247,7 @@ AGGREGATE_GROUNDER::OUTCOME AGGREGATE_GROUNDER::match(const LITERAL &literal, ui
 void AGGREGATE_GROUNDER::reset(ATOM &atom) {
     AGGREGATE_ATOM *a = atom.aggregate();
     if (!a) return;
-    if (a->assignment && a->lowerGuard.isVariable()) atoms.substitution.unbind(a->lowerGuard.value);
+    if (a->assignment && a->lowerGuard.isVariable()) bindings.substitution.unbind(a->lowerGuard.value);
     AGGREGATEFUNCTION *f = a->getFunction();
     if (!f) return;
     f->reset();
@@ -278,10 +278,10 @@ void AGGREGATE_GROUNDER::addToBody(GBODY &out, const LITERAL &literal, uint32_t 
     const LITERAL *inner = aggregateSetLiteral(literal.atom);
     if (a.assignment) return;
     if (inner && predicates.hasNoUndefinedAtom(inner->atom.predicate)) return;
-    if (aggregateSatisfied(a, &atoms.substitution, &wide)) return;
-    if (literal.isNegated() && aggregateViolated(a, &atoms.substitution, &wide)) return;
+    if (aggregateSatisfied(a, &bindings.substitution, &wide)) return;
+    if (literal.isNegated() && aggregateViolated(a, &bindings.substitution, &wide)) return;
     ATOM ground(literal.atom.predicate, AGGREGATE_ATOM());
-    instantiateAggregateAtom(*ground.aggregate(), a, atoms.substitution);
+    instantiateAggregateAtom(*ground.aggregate(), a, bindings.substitution);
     GATOM_ID id = groundAtomTable.add(std::move(ground));
     internFunction(*groundAtomTable.mutableAggregate(id).aggregate());
     out.add(GLITERAL(id, literal.isNegated()));
@@ -299,10 +299,10 @@ void AGGREGATE_GROUNDER::completeWaitingRules(std::vector<WAITING_RULE> &waiting
     rules.swap(waiting);
     for (WAITING_RULE &rule : rules) {
         bool keep = true;
-        atoms.substitution = rule.substitution;
+        bindings.substitution = rule.substitution;
         for (const LITERAL &l : rule.aggregates) {
             ATOM unfinished(l.atom.predicate, AGGREGATE_ATOM());
-            instantiateAggregateAtom(*unfinished.aggregate(), *l.atom.aggregate(), atoms.substitution);
+            instantiateAggregateAtom(*unfinished.aggregate(), *l.atom.aggregate(), bindings.substitution);
             auto found = finished.find(unfinished);
             FINISHED result;
             if (found == finished.end()) {
@@ -329,5 +329,5 @@ void AGGREGATE_GROUNDER::completeWaitingRules(std::vector<WAITING_RULE> &waiting
         }
         if (keep) groundRules.push_back(std::move(rule.rule));
     }
-    atoms.substitution.clear();
+    bindings.substitution.clear();
 }

@@ -55,7 +55,7 @@ public:
 
     // The sets are read from the program's facts and I through the matcher's substitution; the
     // graph tells which aggregates wait for their component; errors go to `status`.
-    AGGREGATE_GROUNDER(ATOM_MATCHER &atoms, const PROGRAM &program, PREDICATE_STATE &predicates,
+    AGGREGATE_GROUNDER(ATOM_MATCHER &bindings, const PROGRAM &program, PREDICATE_STATE &predicates,
                        const ARGUMENT_INDICES &indices, const PREDICATE_DEPGRAPH *graph, int32_t &status);
 
     // Before a body is matched: bounds for each of its literals.
@@ -79,7 +79,7 @@ public:
     void completeWaitingRules(std::vector<WAITING_RULE> &waiting, std::vector<GRULE> &groundRules);
 
 private:
-    ATOM_MATCHER &atoms;
+    ATOM_MATCHER &bindings;
     const PROGRAM &program;
     PREDICATE_STATE &predicates;
     const ARGUMENT_INDICES &indices;

@@ -10,9 +10,9 @@ bool builtinIsFunctional(const BUILTIN_TYPE *b) { return !b || b->isFunctional()
 int32_t builtinKindOf(const BUILTIN_TYPE *b) { return b ? b->getKind() : -1; }
 } // namespace
 
-BODY_MATCHER::BODY_MATCHER(ATOM_MATCHER &atoms_, const PROGRAM &program_, const PREDICATE_STATE &predicates_,
+BODY_MATCHER::BODY_MATCHER(ATOM_MATCHER &bindings_, const PROGRAM &program_, const PREDICATE_STATE &predicates_,
                            ARGUMENT_INDICES &indices_, AGGREGATE_GROUNDER &aggregates_)
-    : atoms(atoms_), program(program_), predicates(predicates_), indices(indices_), aggregates(aggregates_) {}
+    : bindings(bindings_), program(program_), predicates(predicates_), indices(indices_), aggregates(aggregates_) {}
 
 bool BODY_MATCHER::needsIterator(const LITERAL &literal) {
     const ATOM &a = literal.atom;
@@ -22,8 +22,8 @@ bool BODY_MATCHER::needsIterator(const LITERAL &literal) {
 }
 
 bool BODY_MATCHER::containsAtom(const LITERAL &literal, uint32_t code, uint32_t &row) {
-    if (atoms.hasBrokenListTail(literal.atom)) return false;
-    const ATOM &a = atoms.instanceOf(literal.atom);
+    if (bindings.hasBrokenListTail(literal.atom)) return false;
+    const ATOM &a = bindings.instanceOf(literal.atom);
     uint32_t p = a.predicate;
     row = ATOM_MATCHER::rowOf(a);
     if (row == ATOM_STORE::NONE) return false;
@@ -39,8 +39,8 @@ bool BODY_MATCHER::containsAtom(const LITERAL &literal, uint32_t code, uint32_t 
 
 bool BODY_MATCHER::isCertainlyTrue(const LITERAL &literal) {
     // A literal whose atom has no instance fails, negated or not.
-    if (atoms.hasBrokenListTail(literal.atom)) return true;
-    const ATOM &a = atoms.instanceOf(literal.atom);
+    if (bindings.hasBrokenListTail(literal.atom)) return true;
+    const ATOM &a = bindings.instanceOf(literal.atom);
     uint32_t p = a.predicate;
     uint32_t row = ATOM_MATCHER::rowOf(a);
     if (row == ATOM_STORE::NONE) return false;
@@ -52,21 +52,21 @@ bool BODY_MATCHER::evaluateBuiltin(const LITERAL &literal, MATCH_ITERATOR *itera
     const BUILTIN_TYPE *b = builtins[index];
     if (!b) return false;
     if (b->isFunctional())
-        return static_cast<const FUNCTIONAL_BUILTIN *>(b)->evaluate(literal.atom, atoms.substitution) != 0;
+        return static_cast<const FUNCTIONAL_BUILTIN *>(b)->evaluate(literal.atom, bindings.substitution) != 0;
     int32_t scratchState = 0;
     int32_t &state = iterator ? iterator->state : scratchState;
-    return static_cast<const NON_FUNCTIONAL_BUILTIN *>(b)->evaluate(literal.atom, atoms.substitution, state) != 0;
+    return static_cast<const NON_FUNCTIONAL_BUILTIN *>(b)->evaluate(literal.atom, bindings.substitution, state) != 0;
 }
 
 void BODY_MATCHER::makeIterator(ORDERED_BODY &order, uint32_t k) {
     const LITERAL &l = order.literalAt(k);
     MATCH_ITERATOR &it = iterators[k];
     uint32_t p = l.atom.predicate;
-    if (isBuiltinPredicate(p)) it.init(l, atoms.substitution, statement.delta, 0, nullptr, -1);
+    if (isBuiltinPredicate(p)) it.init(l, bindings.substitution, statement.delta, 0, nullptr, -1);
     else
-        it.init(l, atoms.substitution, statement.delta, order.semiNaiveCodeAt(k), indices.of(p), indexArgumentAt[k],
+        it.init(l, bindings.substitution, statement.delta, order.semiNaiveCodeAt(k), indices.of(p), indexArgumentAt[k],
                 tupleAt[k]);
-    it.trailMark = atoms.mark();
+    it.trailMark = bindings.mark();
 }
 
 void BODY_MATCHER::unbindVariables(const LITERAL &literal, MATCH_ITERATOR &it) {
@@ -74,10 +74,10 @@ void BODY_MATCHER::unbindVariables(const LITERAL &literal, MATCH_ITERATOR &it) {
         // A built-in binds its free variable arguments directly, without the trail.
         std::span<const TERM> args = literal.atom.args();
         for (uint32_t i = 0; i < args.size(); i++)
-            if (it.freeArguments.test(i) && args[i].isVariable()) atoms.substitution.unbind(args[i].value);
+            if (it.freeArguments.test(i) && args[i].isVariable()) bindings.substitution.unbind(args[i].value);
         return;
     }
-    atoms.undo(it.trailMark);
+    bindings.undo(it.trailMark);
 }
 
 bool BODY_MATCHER::skippedByJumps(const ORDERED_BODY &order, int32_t position) const {
@@ -120,7 +120,7 @@ void BODY_MATCHER::startVariant(ORDERED_BODY &order, BACKJUMP_STATE &state, bool
     if (afterSwitch) state.reset(statement.headVariables);
     state.prepare(order, predicates, statement.kind);
     // Nothing from an earlier variant survives: no binding, no trail entry, no iterator.
-    atoms.clear();
+    bindings.clear();
     order.currentPosition = 0;
 }
 
@@ -152,8 +152,8 @@ void BODY_MATCHER::startVariant(ORDERED_BODY &order, BACKJUMP_STATE &state, bool
         matchedRows[index] = row;
         return MATCHED;
     }
-    if (it.exhausted() || !atoms.matchNextAtom(l, it, statement.delta, indices.of(l.atom.predicate))) return FAILED;
-    matchedRows[index] = atoms.lastRow();
+    if (it.exhausted() || !bindings.matchNextAtom(l, it, statement.delta, indices.of(l.atom.predicate))) return FAILED;
+    matchedRows[index] = bindings.lastRow();
     return MATCHED;
 }
 

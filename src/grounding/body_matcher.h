@@ -41,7 +41,7 @@ class BODY_MATCHER {
 public:
     // Matches against the program's facts (EDB) and I; the flags of `predicates` decide which
     // variables tell instances apart.
-    BODY_MATCHER(ATOM_MATCHER &atoms, const PROGRAM &program, const PREDICATE_STATE &predicates,
+    BODY_MATCHER(ATOM_MATCHER &bindings, const PROGRAM &program, const PREDICATE_STATE &predicates,
                  ARGUMENT_INDICES &indices, AGGREGATE_GROUNDER &aggregates);
 
     // Hands every complete match of the body in `order` (a rule's: in every semi-naive variant
@@ -52,7 +52,7 @@ public:
     void resetMatchCount() { matches = 0; }
 
 private:
-    ATOM_MATCHER &atoms;
+    ATOM_MATCHER &bindings;
     const PROGRAM &program;
     const PREDICATE_STATE &predicates;
     ARGUMENT_INDICES &indices;

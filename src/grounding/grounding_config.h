@@ -1,6 +1,6 @@
 // The grounder's settings, taken from the command line by the driver and handed to the
-// INSTANTIATOR when it is built; the grounder copies them into each ORDERED_BODY it makes, so
-// that the matcher reads them as plain members.
+// INSTANTIATOR when it is built: each ORDERED_BODY it makes copies them (the order and its
+// trace), and the instance maker keeps the term limits.
 #pragma once
 
 #include <cstdint>

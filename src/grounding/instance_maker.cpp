@@ -23,11 +23,11 @@ bool exceedsTermLimits(const std::vector<ATOM> &head, const SUBSTITUTION &substi
     return false;
 }
 
-INSTANCE_MAKER::INSTANCE_MAKER(ATOM_MATCHER &atoms_, const PROGRAM &program_, PREDICATE_STATE &predicates_,
+INSTANCE_MAKER::INSTANCE_MAKER(ATOM_MATCHER &bindings_, const PROGRAM &program_, PREDICATE_STATE &predicates_,
                                AGGREGATE_GROUNDER &aggregates_, GROUND_PROGRAM &ground_,
                                std::vector<WAITING_RULE> &waitingRules_, bool instantiateMode_,
                                const GROUNDING_CONFIG &config, int32_t &status_)
-    : atoms(atoms_), program(program_), predicates(predicates_), aggregates(aggregates_), ground(ground_),
+    : bindings(bindings_), program(program_), predicates(predicates_), aggregates(aggregates_), ground(ground_),
       waitingRules(waitingRules_), instantiateMode(instantiateMode_), maxNesting(config.optMaxNesting),
       maxList(config.optMaxList), status(status_) {}
 
@@ -60,7 +60,7 @@ void INSTANCE_MAKER::startWeakConstraint(const WEAKCONSTRAINT &weak, const CONJU
 bool INSTANCE_MAKER::matched(std::span<const uint32_t> matchedRows) {
     switch (kind) {
     case STATEMENT_RULE:
-        if (headMayExceedLimits && exceedsTermLimits(rule->head, atoms.substitution, maxNesting, maxList)) break;
+        if (headMayExceedLimits && exceedsTermLimits(rule->head, bindings.substitution, maxNesting, maxList)) break;
         if (!isHeadTrue(rule->head)) ruleInstance(matchedRows);
         break;
     case STATEMENT_CONSTRAINT: constraintInstance(matchedRows); break;
@@ -73,7 +73,7 @@ bool INSTANCE_MAKER::isHeadTrue(const std::vector<ATOM> &head) {
     headTerms.clear();
     headRows.clear();
     for (const ATOM &h : head) {
-        for (TERM t : h.args()) headTerms.push_back(atoms.valueOf(t));
+        for (TERM t : h.args()) headTerms.push_back(bindings.valueOf(t));
         std::span<const TERM> args(headTerms.end() - std::ptrdiff_t(h.argCount()), headTerms.end());
         uint32_t row = atomStore.find(h.predicate, args);
         if (row != ATOM_STORE::NONE && isKnownTrue(h.predicate, row)) return true;
@@ -142,7 +142,7 @@ void INSTANCE_MAKER::ruleInstance(std::span<const uint32_t> matchedRows) {
     GATOM_LIST heads = head;
     GRULE g(std::move(head), std::move(residual), rule->body != nullptr);
     if (waiting.empty()) ground.groundRules.push_back(std::move(g));
-    else waitingRules.push_back(WAITING_RULE{std::move(g), waiting, atoms.substitution});
+    else waitingRules.push_back(WAITING_RULE{std::move(g), waiting, bindings.substitution});
     makeUndefined(std::span<const GATOM_ID>(heads.data(), heads.size()));
 }
 
@@ -167,7 +167,7 @@ void INSTANCE_MAKER::groundBody(GBODY &out, std::span<const uint32_t> matchedRow
             out.add(GLITERAL(groundAtomTable.addRow(p, row), false));
             continue;
         }
-        const ATOM &a = atoms.instanceOf(l.atom);
+        const ATOM &a = bindings.instanceOf(l.atom);
         bool add;
         if (!predicates.complete[p]) add = true;
         else if (predicates.noUndefinedAtoms[p]) add = false;
@@ -214,7 +214,7 @@ void INSTANCE_MAKER::weakConstraintInstance(std::span<const uint32_t> matchedRow
     groundBody(residual, matchedRows, nullptr, false);
     TERM weight = weak.weight;
     if (weight.isVariable()) {
-        TERM v = atoms.substitution[weight.value];
+        TERM v = bindings.substitution[weight.value];
         // The weight is stored times 1000; a value whose product does not fit is refused, never
         // wrapped.
         if (!v.isInteger() || integerValue(v) < 0 || int64_t(integerValue(v)) * 1000 > INT32_MAX)
@@ -223,7 +223,7 @@ void INSTANCE_MAKER::weakConstraintInstance(std::span<const uint32_t> matchedRow
     }
     TERM level = weak.level;
     if (level.isVariable()) {
-        TERM v = atoms.substitution[level.value];
+        TERM v = bindings.substitution[level.value];
         if (!v.isInteger() || integerValue(v) <= 0) return weakConstraintError("Level must be a positive integer in ", weak);
         level = v;
     }

@@ -36,7 +36,7 @@ public:
     // Instances go to `ground` (ground rules, constraints, weak constraints), to NF, or to
     // `waitingRules`; with `instantiateMode` a constraint violated in every answer set is written
     // out as the ground program. Value errors and inconsistency go to `status`.
-    INSTANCE_MAKER(ATOM_MATCHER &atoms, const PROGRAM &program, PREDICATE_STATE &predicates,
+    INSTANCE_MAKER(ATOM_MATCHER &bindings, const PROGRAM &program, PREDICATE_STATE &predicates,
                    AGGREGATE_GROUNDER &aggregates, GROUND_PROGRAM &ground, std::vector<WAITING_RULE> &waitingRules,
                    bool instantiateMode, const GROUNDING_CONFIG &config, int32_t &status);
 
@@ -51,7 +51,7 @@ public:
     bool matched(std::span<const uint32_t> matchedRows) override;
 
 private:
-    ATOM_MATCHER &atoms;
+    ATOM_MATCHER &bindings;
     const PROGRAM &program;
     PREDICATE_STATE &predicates;
     AGGREGATE_GROUNDER &aggregates;

@@ -17,10 +17,10 @@ INSTANTIATOR::INSTANTIATOR(PROGRAM &program_, PREDICATE_DEPGRAPH *graph, GROUND_
     : program(program_), depgraph(graph), ground(ground_), config(config_), timers(timers_),
       predicates(program_.EDB, graph), Delta(std::make_unique<INTERPRETATION>()),
       NF(std::make_unique<INTERPRETATION>()), selectivity(std::make_unique<SELECTIVITY_STATISTICS>(program_)),
-      indices(program_, *selectivity), atoms(variableSlots),
-      aggregates(atoms, program_, predicates, indices, graph, status),
-      instances(atoms, program_, predicates, aggregates, ground_, waitingRules, instantiate, config_, status),
-      matcher(atoms, program_, predicates, indices, aggregates) {}
+      indices(program_, *selectivity), bindings(variableSlots),
+      aggregates(bindings, program_, predicates, indices, graph, status),
+      instances(bindings, program_, predicates, aggregates, ground_, waitingRules, instantiate, config_, status),
+      matcher(bindings, program_, predicates, indices, aggregates) {}
 
 INSTANTIATOR::~INSTANTIATOR() { cleanup(); }
 
@@ -308,7 +308,7 @@ void INSTANTIATOR::groundRule(const RULE &rule, bool exit, uint8_t &newAtom, uin
     matcher.resetMatchCount();
     predicates.grow();
     if (!rule.body) {
-        atoms.substitution.clear();
+        bindings.substitution.clear();
         instances.startRule(rule, nullptr, Delta.get(), *NF, newAtom, component);
         instances.matched({});
         return;

@@ -71,7 +71,7 @@ private:
     ARGUMENT_INDICES indices;
     // The ground rules that wait for aggregates over the predicates of the component grounded.
     std::vector<WAITING_RULE> waitingRules;
-    ATOM_MATCHER atoms;
+    ATOM_MATCHER bindings;
     AGGREGATE_GROUNDER aggregates;
     INSTANCE_MAKER instances;
     BODY_MATCHER matcher;

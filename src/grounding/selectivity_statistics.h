@@ -3,7 +3,7 @@
 // away when the predicate may have gained atoms. A recount costs a few operations per argument
 // position: the values in I are kept as they are merged, and the values Delta adds to them are
 // counted once per Delta, which the grounder announces (`newDelta`). Body ordering derives its
-// estimates from them (ordered_body.h); the estimates are doubles computed in a fixed order of
+// estimates from them (selectivity_order.h); the estimates are doubles computed in a fixed order of
 // operations, since the order they produce is printed under -stats-grounding++.
 //
 // The grounder owns one object per run and hands it to every body ordering it makes; its teardown
