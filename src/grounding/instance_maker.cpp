@@ -58,15 +58,11 @@ void INSTANCE_MAKER::startWeakConstraint(const WEAKCONSTRAINT &weak, const CONJU
 }
 
 bool INSTANCE_MAKER::matched(std::span<const uint32_t> matchedRows) {
-    switch (kind) {
-    case STATEMENT_RULE:
-        if (headMayExceedLimits && exceedsTermLimits(rule->head, bindings.substitution, maxNesting, maxList)) break;
-        if (!isHeadTrue(rule->head)) ruleInstance(matchedRows);
-        break;
-    case STATEMENT_CONSTRAINT: constraintInstance(matchedRows); break;
-    case STATEMENT_WEAK_CONSTRAINT: weakConstraintInstance(matchedRows); break;
-    }
-    return status != GROUNDER_INCONSISTENT && status != GROUNDER_VALUE_ERROR;
+    if (kind == STATEMENT_CONSTRAINT) return constraintInstance(matchedRows);
+    if (kind == STATEMENT_WEAK_CONSTRAINT) return weakConstraintInstance(matchedRows);
+    if (headMayExceedLimits && exceedsTermLimits(rule->head, bindings.substitution, maxNesting, maxList)) return true;
+    if (!isHeadTrue(rule->head)) ruleInstance(matchedRows);
+    return true;
 }
 
 bool INSTANCE_MAKER::isHeadTrue(const std::vector<ATOM> &head) {
@@ -82,14 +78,14 @@ bool INSTANCE_MAKER::isHeadTrue(const std::vector<ATOM> &head) {
     return false;
 }
 
-void INSTANCE_MAKER::addFact(uint32_t p, uint32_t row) {
+// The predicate state covers the head's predicates from the start of the statement on.
+inline void INSTANCE_MAKER::addFact(uint32_t p, uint32_t row) {
     if (nf->undefined.eraseRow(p, row)) {
         nf->positive.insertRow(p, row);
         return;
     }
     *newAtom = 1;
     nf->positive.insertRow(p, row);
-    predicates.grow();
     predicates.nfCount[p]++;
 }
 
@@ -103,7 +99,6 @@ void INSTANCE_MAKER::makeUndefined(std::span<const GATOM_ID> heads) {
         ATOM_REF a = groundAtomTable[id];
         *newAtom = 1;
         nf->undefined.insert(a);
-        predicates.grow();
         predicates.noUndefinedAtoms[a.predicate] = 0;
         predicates.nfCount[a.predicate]++;
     }
@@ -180,12 +175,12 @@ void INSTANCE_MAKER::groundBody(GBODY &out, std::span<const uint32_t> matchedRow
     }
 }
 
-void INSTANCE_MAKER::constraintInstance(std::span<const uint32_t> matchedRows) {
+bool INSTANCE_MAKER::constraintInstance(std::span<const uint32_t> matchedRows) {
     GBODY residual;
     groundBody(residual, matchedRows, nullptr, false);
     if (!residual.empty()) {
         ground.groundConstraints.emplace_back(std::move(residual));
-        return;
+        return true;
     }
     status = GROUNDER_INCONSISTENT;
     if (instantiateMode) {
@@ -196,9 +191,10 @@ void INSTANCE_MAKER::constraintInstance(std::span<const uint32_t> matchedRows) {
         ground.groundRules.clear();
         ground.groundConstraints.clear();
     }
+    return false;
 }
 
-void INSTANCE_MAKER::weakConstraintError(const char *message, const WEAKCONSTRAINT &weak) {
+bool INSTANCE_MAKER::weakConstraintError(const char *message, const WEAKCONSTRAINT &weak) {
     FILE *err = errorOutput();
     fputs(message, err);
     printWeakConstraint(err, weak);
@@ -206,9 +202,10 @@ void INSTANCE_MAKER::weakConstraintError(const char *message, const WEAKCONSTRAI
     printSourceNote(err, weak.source);
     fflush(err);
     status = GROUNDER_VALUE_ERROR;
+    return false;
 }
 
-void INSTANCE_MAKER::weakConstraintInstance(std::span<const uint32_t> matchedRows) {
+bool INSTANCE_MAKER::weakConstraintInstance(std::span<const uint32_t> matchedRows) {
     const WEAKCONSTRAINT &weak = *weakConstraint;
     GBODY residual;
     groundBody(residual, matchedRows, nullptr, false);
@@ -233,4 +230,5 @@ void INSTANCE_MAKER::weakConstraintInstance(std::span<const uint32_t> matchedRow
         else ground.groundWeakConstraints.emplace_back(std::move(residual), weight, level);
     }
     ground.noteLevel(levelValue);
+    return true;
 }

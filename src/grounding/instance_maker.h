@@ -93,11 +93,13 @@ private:
     void addFact(uint32_t predicate, uint32_t row);
     // The head atoms of a stored ground rule become undefined, each once.
     void makeUndefined(std::span<const GATOM_ID> heads);
-    void constraintInstance(std::span<const uint32_t> matchedRows);
-    void weakConstraintInstance(std::span<const uint32_t> matchedRows);
-    // A variable weight or level of the wrong form: writes its message and sets
-    // GROUNDER_VALUE_ERROR.
-    void weakConstraintError(const char *message, const WEAKCONSTRAINT &weak);
+    // The instance of a constraint or weak constraint; false when grounding must stop (the
+    // constraint is violated in every answer set, a weight or level cannot be used).
+    bool constraintInstance(std::span<const uint32_t> matchedRows);
+    bool weakConstraintInstance(std::span<const uint32_t> matchedRows);
+    // A variable weight or level of the wrong form: writes its message, sets
+    // GROUNDER_VALUE_ERROR and answers false.
+    bool weakConstraintError(const char *message, const WEAKCONSTRAINT &weak);
     // The residual body of the instance: what the match left undecided. With `wait`, the
     // aggregates that wait for the component go to `waiting` instead.
     void groundBody(GBODY &out, std::span<const uint32_t> matchedRows, const INTERPRETATION *bodyDelta, bool wait);

@@ -64,15 +64,11 @@ public:
     // Accessors of the evaluation order; under -OGo0 the written order.
     const LITERAL &literalAt(uint32_t position) const { return (*body)[order[position]]; }
     uint32_t literalIndexAt(uint32_t position) const { return order[position]; }
-    uint32_t positionOfLiteral(uint32_t index) const { return positionOf[index]; }
     uint32_t semiNaiveCodeAt(uint32_t position) const {
         return semiNaiveCode[literalIndexAt(position)];
     }
     bool noFurtherVariantLeft() const;
     bool hasError() const { return aggregateState == 2 || builtinState == 2; }
-    bool aggregateHasVariable(uint32_t index, uint32_t variable) const {
-        return aggregateVariables[index].count(variable) != 0;
-    }
     // Writes the order under -stats-grounding++.
     void print(FILE *stream) const;
 

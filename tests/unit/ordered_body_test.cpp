@@ -136,7 +136,7 @@ TEST_F(OrderedBody, SimpleOrderingSortsByExtensionSizeStably) {
     GROUNDER_STATE g;
     ORDERED_BODY o1 = exitOrder(b1, g);
     EXPECT_EQ(orderText(o1), "ob_b(_0), ob_a(_0)");
-    EXPECT_EQ(o1.positionOfLiteral(0), 1u);
+    EXPECT_EQ(o1.positionOf[0], 1u);
     ORDERED_BODY o2 = exitOrder(b2, g);
     EXPECT_EQ(orderText(o2), "ob_c(_0), ob_d(_0)");
     config.optOGo = 0;
@@ -342,11 +342,11 @@ TEST_F(OrderedBody, AggregateIsNeverTheDeltaLiteral) {
     EXPECT_EQ(v.recursive[0], 0);
     EXPECT_EQ(v.aggregateState, 1);
     // Not ready before p or q binds X: it comes last.
-    EXPECT_EQ(v.positionOfLiteral(0), 2u);
-    EXPECT_TRUE(v.aggregateHasVariable(0, 0));
-    EXPECT_TRUE(v.aggregateHasVariable(0, 1));
-    EXPECT_FALSE(v.aggregateHasVariable(0, 2));
-    EXPECT_EQ(v.firstBinding[1], int32_t(v.positionOfLiteral(0)));
+    EXPECT_EQ(v.positionOf[0], 2u);
+    EXPECT_TRUE(v.aggregateVariables[0].count(0));
+    EXPECT_TRUE(v.aggregateVariables[0].count(1));
+    EXPECT_FALSE(v.aggregateVariables[0].count(2));
+    EXPECT_EQ(v.firstBinding[1], int32_t(v.positionOf[0]));
 }
 
 TEST_F(OrderedBody, AssignmentBlockedOnlyByItsOwnGlobalsIsReported) {
