@@ -27,8 +27,7 @@
 // the core; the costs of an optimising search with the best model; the model callbacks; the
 // stability check that decides which candidates the model checker sees; and the chooser. None of
 // them keeps a reference to the generator.
-#ifndef QUARN_SOLVER_MODEL_GENERATOR_H
-#define QUARN_SOLVER_MODEL_GENERATOR_H
+#pragma once
 
 #include <csignal>
 #include <cstdint>
@@ -256,5 +255,3 @@ private:
 
     SEARCH_STATISTICS stats;
 };
-
-#endif

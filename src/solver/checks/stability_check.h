@@ -23,8 +23,7 @@
 // without a check, and so does a partial interpretation due for a forward check; otherwise the
 // atoms left unfounded hold every unfounded set there is, and the check of the whole program looks for
 // one among them alone, in an encoding of the guarded atoms only.
-#ifndef QUARN_SOLVER_STABILITY_CHECK_H
-#define QUARN_SOLVER_STABILITY_CHECK_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -178,5 +177,3 @@ private:
     uint32_t lastPassedCheckLevel = 0;
     uint32_t lastLeafLevel = 0;
 };
-
-#endif

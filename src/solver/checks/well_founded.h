@@ -8,8 +8,7 @@
 // components that only a positive loop could support become false. A rule whose body is true and
 // whose head atoms are all false, or a constraint whose body is true, makes the program
 // inconsistent. Aggregate atoms stay undecided, and weak constraints play no part.
-#ifndef QUARN_SOLVER_WELL_FOUNDED_H
-#define QUARN_SOLVER_WELL_FOUNDED_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -22,5 +21,3 @@
 bool wellFoundedModel(const std::vector<GRULE> &rules, const std::vector<GCONSTRAINT> &constraints, uint32_t atoms,
                       const std::vector<uint8_t> &aggregateAtom, const GROUND_COMPONENTS &components,
                       bool unfoundedChecks, std::vector<uint8_t> &values);
-
-#endif

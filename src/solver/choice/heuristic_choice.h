@@ -80,8 +80,7 @@
 //   propagation made a head atom of each true, so they are satisfied by their head).
 // - The cost vectors: the cost of the assignment after the look-ahead (COST_BOUND::cost()) and,
 //   per level, the weight of the weak constraints whose bodies became false.
-#ifndef QUARN_SOLVER_HEURISTIC_CHOICE_H
-#define QUARN_SOLVER_HEURISTIC_CHOICE_H
+#pragma once
 
 #include <cstdint>
 #include <span>
@@ -310,5 +309,3 @@ private:
     bool chooseFromRules(const SEARCH_CORE &core, MG_LITERAL &out);
     bool chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out);
 };
-
-#endif

@@ -11,8 +11,7 @@
 // Every sum, product and weighted score is computed in 64 bits and saturates instead of wrapping,
 // and a comparison returns only the sign of a difference, so large programs and the
 // multiplying operators never turn a better candidate into a worse one.
-#ifndef QUARN_SOLVER_HEURISTIC_VALUE_H
-#define QUARN_SOLVER_HEURISTIC_VALUE_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -107,5 +106,3 @@ HEURISTIC_VALUE combineCandidate(int32_t op, const HEURISTIC_PAIR &candidate, co
 // The comparison of two candidates under --complpt: their records combined by the operator.
 int compareByCombinedCriterion(int32_t criterion, int32_t op, const HEURISTIC_PAIR &a, const HEURISTIC_PAIR &b,
                                const std::vector<int32_t> &criteria);
-
-#endif

@@ -5,8 +5,7 @@
 // undecided ones in the ground set, and the model generator never changes the function objects:
 // what grounding left there is the base every evaluation starts from. Values are followed in 64
 // bits (products saturate), so a sum beyond the integer range is compared as it is, not wrapped.
-#ifndef QUARN_SOLVER_AGGREGATE_VALUE_H
-#define QUARN_SOLVER_AGGREGATE_VALUE_H
+#pragma once
 
 #include <cstdint>
 
@@ -34,5 +33,3 @@ enum AGGREGATE_VERDICT : int { AGGREGATE_FAILS = 0, AGGREGATE_HOLDS = 1, AGGREGA
 // (FAILS), or may go either way (OPEN). An element counts as true when its atom is true, as
 // undecided when free, and as false when false or when `removed` marks it.
 AGGREGATE_VERDICT aggregateVerdict(GATOM_ID atom, ATOM_VALUES a, const uint8_t *removed);
-
-#endif

@@ -16,8 +16,7 @@
 // every model when models are not weighed; while optimising, the best model once its cost is
 // known to be optimal, or every improving one under -wctrace or -costbound=. An accepted model is
 // the best one, so the model shown is always the one just found.
-#ifndef QUARN_SOLVER_COST_OPTIMISATION_H
-#define QUARN_SOLVER_COST_OPTIMISATION_H
+#pragma once
 
 #include <cstdint>
 #include <initializer_list>
@@ -131,5 +130,3 @@ inline bool COST_OPTIMISATION::modelFound(ATOM_VALUES values, const COST_VECTOR 
     optimumKnown = true;
     return true;
 }
-
-#endif

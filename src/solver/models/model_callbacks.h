@@ -15,8 +15,7 @@
 // A callback and a filter see neither the generator nor the search: they receive a FOUND_MODEL,
 // the model's values and costs, the counts, and the two requests they may make of the rest of the
 // search. The output, the statistics and the front-ends read the counts the same way.
-#ifndef QUARN_SOLVER_MODEL_CALLBACKS_H
-#define QUARN_SOLVER_MODEL_CALLBACKS_H
+#pragma once
 
 #include <cstdint>
 #include <functional>
@@ -217,5 +216,3 @@ inline void FOUND_MODEL::excludeAnswerSetsWhere(const std::vector<GATOM_ID> &ato
 inline void FOUND_MODEL::rejectByValuesOf(const std::vector<GATOM_ID> &atoms) {
     if (requests) requests->rejectionAtoms.assign(atoms.begin(), atoms.end());
 }
-
-#endif

@@ -11,8 +11,7 @@
 //
 // Costs are fixed-point (weights times 1000) and held in 64 bits, so that many violations never
 // wrap into a cheaper-looking cost; they are printed in the system's usual form.
-#ifndef QUARN_SOLVER_TRUTH_ASSIGNMENT_H
-#define QUARN_SOLVER_TRUTH_ASSIGNMENT_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -112,5 +111,3 @@ public:
 private:
     std::vector<LITERAL_VALUE> bytes;  // by literal, as the search's assignment keeps them
 };
-
-#endif

@@ -25,8 +25,7 @@
 //
 // A #count whose reasons keep taking part in the search's contradictions grows, at a restart, a
 // counter of its elements in the core (see "Counters" below), which propagates it from then on.
-#ifndef QUARN_SOLVER_AGGREGATE_PROPAGATION_H
-#define QUARN_SOLVER_AGGREGATE_PROPAGATION_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -318,5 +317,3 @@ private:
     bool explainTimes(const ASSIGNMENT &a, GATOM_ID g, GATOM_ID supposed, bool supposedTrue, uint32_t before,
                       bool holds, std::vector<MG_LITERAL> &out);
 };
-
-#endif

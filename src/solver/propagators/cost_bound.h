@@ -13,8 +13,7 @@
 // cost there and above is at least what it was, which fails the best as it did.
 //
 // Weights and costs are fixed-point (times 1000) in 64 bits.
-#ifndef QUARN_SOLVER_COST_BOUND_H
-#define QUARN_SOLVER_COST_BOUND_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -84,5 +83,3 @@ private:
     // The bodies that hold at levels from `fromIndex` up, assigned before `before`.
     void heldFrom(const SEARCH_CORE &core, uint32_t fromIndex, uint32_t before, std::vector<MG_LITERAL> &out) const;
 };
-
-#endif

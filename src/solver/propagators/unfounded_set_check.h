@@ -16,8 +16,7 @@
 //
 // An atom that lost its source at a level and did not find another is looked at again when the
 // search takes that level back.
-#ifndef QUARN_SOLVER_UNFOUNDED_SET_CHECK_H
-#define QUARN_SOLVER_UNFOUNDED_SET_CHECK_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -86,5 +85,3 @@ private:
     void takeSource(uint32_t i, uint32_t support);
     bool falsifyComponentSet(SEARCH_CORE &core, size_t begin, size_t end);
 };
-
-#endif

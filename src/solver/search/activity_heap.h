@@ -6,8 +6,7 @@
 // the order the heap meets them. Decided elements stay in the heap until the search meets them,
 // and return when a backjump takes their value back. The parts that choose own their order and
 // keep it from what the search core tells them (solver/search/search_listener.h).
-#ifndef QUARN_SOLVER_ACTIVITY_HEAP_H
-#define QUARN_SOLVER_ACTIVITY_HEAP_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -113,5 +112,3 @@ private:
         position[x] = i;
     }
 };
-
-#endif

@@ -13,8 +13,7 @@
 // ternary nogood whose other two literals the reason holds, a long nogood of the nogood store (`data` its reference), or a propagator (`kind` minus
 // REASON_PROPAGATOR its number, `data` its own), which is asked for the literals when conflict
 // analysis needs them.
-#ifndef QUARN_SOLVER_ASSIGNMENT_H
-#define QUARN_SOLVER_ASSIGNMENT_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -154,5 +153,3 @@ inline MG_VARIABLE ASSIGNMENT::addVariable() {
     data.push_back(VARIABLE_DATA{0, 0, REASON()});
     return static_cast<MG_VARIABLE>(data.size() - 1);
 }
-
-#endif

@@ -27,8 +27,7 @@
 // fewer (one instance added to each sum, so that a way that settled none is not infinitely dear).
 // A way not taken keeps the figures of its last turns: the other is taken back to it once its own
 // get worse than those.
-#ifndef QUARN_SOLVER_EXCLUSION_POLICY_H
-#define QUARN_SOLVER_EXCLUSION_POLICY_H
+#pragma once
 
 #include <cstdint>
 
@@ -75,5 +74,3 @@ private:
     uint64_t lastOpen = 0;
     uint64_t lastChoices = 0;
 };
-
-#endif

@@ -3,8 +3,7 @@
 // each nogood it learns, and again for each learned nogood that its analysis reads; when the stamp
 // wraps around after 2^32 counts, the marks are cleared once, so that a mark of long ago never
 // passes for one of the count at hand.
-#ifndef QUARN_SOLVER_LEVEL_MARKS_H
-#define QUARN_SOLVER_LEVEL_MARKS_H
+#pragma once
 
 #include <algorithm>
 #include <cstdint>
@@ -36,5 +35,3 @@ private:
     uint32_t stamp = 0;
     friend struct LEVEL_MARKS_INSIGHT;
 };
-
-#endif

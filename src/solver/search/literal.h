@@ -7,8 +7,7 @@
 // literal with its last bit flipped. The assignment, the trail, the reasons, the nogoods and their
 // watches, the unfounded-set check and the satisfiability tests of the model checker all use this
 // one encoding.
-#ifndef QUARN_SOLVER_LITERAL_H
-#define QUARN_SOLVER_LITERAL_H
+#pragma once
 
 #include <cstdint>
 
@@ -21,5 +20,3 @@ inline constexpr MG_LITERAL literalOf(MG_VARIABLE v, bool negative) { return (v 
 inline constexpr MG_VARIABLE variableOf(MG_LITERAL l) { return l >> 1; }
 inline constexpr bool isNegative(MG_LITERAL l) { return (l & 1) != 0; }
 inline constexpr MG_LITERAL complementOf(MG_LITERAL l) { return l ^ 1; }
-
-#endif

@@ -1,8 +1,7 @@
 // The Luby sequence 1, 1, 2, 1, 1, 2, 4, 1, 1, 2, 1, 1, 2, 4, 8, ...: the answer-set search (in
 // its stable phases) and the model checker's satisfiability tests wait a multiple of its next
 // number of contradictions before they restart. Numbers are counted from 0.
-#ifndef QUARN_SOLVER_LUBY_H
-#define QUARN_SOLVER_LUBY_H
+#pragma once
 
 #include <cstdint>
 
@@ -22,5 +21,3 @@ inline uint64_t luby(uint64_t index) {
     }
     return uint64_t(1) << power;
 }
-
-#endif

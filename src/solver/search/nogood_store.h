@@ -29,8 +29,7 @@
 // Each thinning clears the used marks. A nogood that is the reason of a literal that holds is
 // never dropped (and counts as used). Learned nogoods of one or two literals stay for the life of
 // the store.
-#ifndef QUARN_SOLVER_NOGOOD_STORE_H
-#define QUARN_SOLVER_NOGOOD_STORE_H
+#pragma once
 
 #include <algorithm>
 #include <cstdint>
@@ -343,5 +342,3 @@ void NOGOOD_STORE::compact(MOVED moved) {
     moved(newRef);
     garbage = 0;
 }
-
-#endif

@@ -16,8 +16,7 @@
 // Each returns false for a contradiction, which it reports through SEARCH_CORE::fail or
 // SEARCH_CORE::force. A propagator holds no reference to the search that owns it: what it needs of
 // the search it is given in these calls.
-#ifndef QUARN_SOLVER_PROPAGATOR_H
-#define QUARN_SOLVER_PROPAGATOR_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -34,5 +33,3 @@ public:
     virtual void reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t data, std::vector<MG_LITERAL> &out) = 0;
     virtual void undo(SEARCH_CORE &core, uint32_t level) = 0;
 };
-
-#endif

@@ -20,8 +20,7 @@
 // The policy owns its measurements: as one of the core's listeners it hears of every
 // contradiction, every nogood learned with its distance, and each restart. The numbers are
 // SEARCH_TUNING's.
-#ifndef QUARN_SOLVER_RESTART_POLICY_H
-#define QUARN_SOLVER_RESTART_POLICY_H
+#pragma once
 
 #include <algorithm>
 #include <cstdint>
@@ -97,5 +96,3 @@ private:
         return focused;
     }
 };
-
-#endif

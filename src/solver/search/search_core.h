@@ -25,8 +25,7 @@
 // a literal with a reason other than a decision has reason literals that are all true and were
 // assigned before it; propagators see a call of `undo` and listeners of `freed` for every level
 // the search takes back.
-#ifndef QUARN_SOLVER_SEARCH_CORE_H
-#define QUARN_SOLVER_SEARCH_CORE_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -214,5 +213,3 @@ private:
     }
     void useNogood(uint32_t ref);
 };
-
-#endif

@@ -13,8 +13,7 @@
 // - `variablesAdded(first, end)` when the search gained the variables first .. end - 1 (at level
 //   0, between restarts), before any of them is assigned above level 0.
 // A part reads the core through its functions and never writes another part's state.
-#ifndef QUARN_SOLVER_SEARCH_LISTENER_H
-#define QUARN_SOLVER_SEARCH_LISTENER_H
+#pragma once
 
 #include <cstdint>
 #include <span>
@@ -31,5 +30,3 @@ public:
     virtual void restarted() {}
     virtual void variablesAdded(MG_VARIABLE, MG_VARIABLE) {}
 };
-
-#endif

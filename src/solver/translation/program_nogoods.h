@@ -27,8 +27,7 @@
 //
 // Besides the nogoods, a run reads here which literal stands for each rule's body, each weak
 // constraint's body, and each support of an atom.
-#ifndef QUARN_SOLVER_PROGRAM_NOGOODS_H
-#define QUARN_SOLVER_PROGRAM_NOGOODS_H
+#pragma once
 
 #include <cstdint>
 #include <span>
@@ -105,5 +104,3 @@ private:
     MG_LITERAL conjunction(SEARCH_CORE &core, MG_LITERAL a, MG_LITERAL b, bool &ok);
     void growTable();
 };
-
-#endif

@@ -7,8 +7,7 @@
 // .. supportStart[i + 1]; support k has its literal (supportLiteral[k]), its atom (supportOwner[k])
 // and the scope's atoms of its rule's positive body (`inside`, from insideStart[k]); for each atom j
 // the supports whose inside atoms include it are `dependents` from dependentStart[j].
-#ifndef QUARN_SOLVER_SUPPORT_GRAPH_H
-#define QUARN_SOLVER_SUPPORT_GRAPH_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -31,5 +30,3 @@ struct SUPPORT_GRAPH {
     void clear();
     uint32_t supports() const { return static_cast<uint32_t>(supportLiteral.size()); }
 };
-
-#endif
