@@ -103,7 +103,7 @@ void MODEL_GENERATOR::computeModels() {
     // A second run after a model was reported leaves the first-model time as it is.
     bool timingFirstModel = callbacks.printedAnswerSets() == 0;
     if (timingFirstModel) stats.firstModelTimer.start();
-    status = MG_CONTINUE;
+    status = MG_OUTCOME::GO_ON;
     startRun(true);
     costs.takeBaseCost(costBound.active() ? costBound.cost() : costs.baseCost());
     if (!initiallyInconsistent) search();
@@ -117,7 +117,7 @@ void MODEL_GENERATOR::computeModelsAssuming(const std::vector<MG_LITERAL> &assum
     stats.totalTimer.start();
     bool timingFirstModel = callbacks.printedAnswerSets() == 0;
     if (timingFirstModel) stats.firstModelTimer.start();
-    status = MG_CONTINUE;
+    status = MG_OUTCOME::GO_ON;
     if (!kept) {
         startRun(true);
         costs.takeBaseCost(costBound.active() ? costBound.cost() : costs.baseCost());
@@ -180,11 +180,11 @@ void MODEL_GENERATOR::countShownAnswerSet(int callbackAnswer) {
     // A model shown before its cost is known to be optimal (under -wctrace) is no answer set yet.
     if (!callbacks.countShown(callbackAnswer, costs.isOptimumKnown())) return;
     if (callbacks.printedAnswerSets() == 1 && stats.firstModelTimer.running) stats.firstModelTimer.stop();
-    if (callbacks.limitReached()) status = MG_STOP;
+    if (callbacks.limitReached()) status = MG_OUTCOME::STOPPED;
 }
 
 bool MODEL_GENERATOR::acceptUnprovedBestModel() {
-    if (!costs.bestModelUnproved() || status == MG_STOP) return false;
+    if (!costs.bestModelUnproved() || status == MG_OUTCOME::STOPPED) return false;
     costs.acceptBestModel();
     return true;
 }

@@ -64,11 +64,15 @@ enum : MG_FLAGS {
     MG_UNFOUNDED_CHECKS = 4,  // unfounded-set checks of cyclic head-cycle-free components
 };
 
-typedef uint32_t MG_STATUS;
-enum : MG_STATUS {
-    MG_CONTINUE = 0,
-    MG_STOP = 1,    // the enumeration ends: every level returns at once
-    MG_REJECT = 2,  // the last candidate (or partial interpretation) is not stable
+// What a step of the search leaves to it, and how a run stands: one vocabulary for both. A run
+// stands at GO_ON until a callback, the -n= limit or an interrupt ends the enumeration (STOPPED).
+enum class MG_OUTCOME : uint8_t {
+    GO_ON,      // nothing: the search goes on
+    CONFLICT,   // a contradiction, left in the core for analysis
+    REJECTED,   // a candidate or partial interpretation rejected without a nogood: the last choice is undone
+    ACCEPTED,   // an answer set: its last choice is flipped
+    STOPPED,    // the enumeration ends: every level returns at once
+    EXHAUSTED,  // no answer set that the callback still wants can follow
 };
 
 // How a model generator runs, besides the ground program it searches over. Callers name the
@@ -164,12 +168,6 @@ private:
     // The unit tests look at the state through an inspector of their own.
     friend struct MODEL_GENERATOR_INSIGHT;
 
-    // What a step left to the search: nothing, a contradiction to analyse (in the core), a
-    // rejected candidate, an accepted answer set, a stopped enumeration, or an exhausted search
-    // (no answer set that the callback still wants can follow).
-    enum OUTCOME { OUTCOME_GO_ON, OUTCOME_CONFLICT, OUTCOME_REJECTED, OUTCOME_ACCEPTED, OUTCOME_STOPPED,
-                   OUTCOME_EXHAUSTED };
-
     // --- A run ---
     // The search core over the program's nogoods, the propagators and the chooser, and what holds
     // before any choice (which sets `initiallyInconsistent`); `search` says whether answer sets are
@@ -184,12 +182,12 @@ private:
     // --- The search loop (model_generator_search.cpp) ---
     void search();
     void enterLevel();
-    OUTCOME forwardCheck();
-    OUTCOME leaf();
-    OUTCOME candidateFound();
-    OUTCOME rejectUnstable();
-    OUTCOME rejectByFilter();
-    OUTCOME learnExclusion(OUTCOME otherwise);
+    MG_OUTCOME forwardCheck();
+    MG_OUTCOME leaf();
+    MG_OUTCOME candidateFound();
+    MG_OUTCOME rejectUnstable();
+    MG_OUTCOME rejectByFilter();
+    MG_OUTCOME learnExclusion(MG_OUTCOME otherwise);
     void modelFound();
     void countShownAnswerSet(int callbackAnswer);
     bool resolveConflict();
@@ -201,7 +199,7 @@ private:
     void keepBestPhases();
     // A nogood the search adds itself, violated by the assignment: learned, and the contradiction
     // to analyse.
-    OUTCOME conflictWith(std::vector<MG_LITERAL> &literals, bool permanent);
+    MG_OUTCOME conflictWith(std::vector<MG_LITERAL> &literals, bool permanent);
     // The loop nogood of the unfounded set that a failed model check left, or the values a
     // rejecting filter named; false when there is none to learn.
     bool loopOfWitness(std::vector<MG_LITERAL> &out);
@@ -231,7 +229,7 @@ private:
     std::unique_ptr<CHOOSER> chooser;
 
     // --- The state of the search ---
-    MG_STATUS status = MG_CONTINUE;
+    MG_OUTCOME status = MG_OUTCOME::GO_ON;  // GO_ON, or STOPPED once the enumeration ends
     bool initiallyInconsistent = false;
     // Backjumps stop at the floor: the levels up to it hold the opposites of choices whose
     // branches the enumeration has listed, which no nogood accounts for.

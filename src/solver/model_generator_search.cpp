@@ -26,11 +26,11 @@ void MODEL_GENERATOR::search() {
     enterLevel();
     for (;;) {
         if (config.interruption && *config.interruption) {
-            status = MG_STOP;
+            status = MG_OUTCOME::STOPPED;
             return;
         }
         core.reduceWhenDue();
-        OUTCOME outcome = OUTCOME_CONFLICT;
+        MG_OUTCOME outcome = MG_OUTCOME::CONFLICT;
         MG_LITERAL choice = 0;
         switch (chooser->choose(core, choice)) {
         case CHOOSER::CHOICE_FOUND:
@@ -46,9 +46,9 @@ void MODEL_GENERATOR::search() {
         case CHOOSER::CHOICE_CONTRADICTION: break;
         case CHOOSER::CHOICE_NONE: outcome = leaf(); break;
         }
-        if (outcome == OUTCOME_GO_ON) continue;
-        if (outcome == OUTCOME_STOPPED || outcome == OUTCOME_EXHAUSTED) return;
-        bool goOn = outcome == OUTCOME_CONFLICT ? resolveConflict() : flipChoice();
+        if (outcome == MG_OUTCOME::GO_ON) continue;
+        if (outcome == MG_OUTCOME::STOPPED || outcome == MG_OUTCOME::EXHAUSTED) return;
+        bool goOn = outcome == MG_OUTCOME::CONFLICT ? resolveConflict() : flipChoice();
         if (!goOn || !propagateAsserted()) return;
         checks.resolvedAt(core.decisionLevel() + 1);
         // An answer set that a callback excluded was left by the backjump of the analysed
@@ -105,14 +105,14 @@ void MODEL_GENERATOR::enterLevel() {
 }
 
 // The forward partial check at a depth between the last passed check and the last leaf.
-MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::forwardCheck() {
-    if (!checks.forwardCheckDue(core.decisionLevel() + 1, core, program)) return OUTCOME_GO_ON;
-    if (checks.checkForward(atomValues())) return OUTCOME_GO_ON;
+MG_OUTCOME MODEL_GENERATOR::forwardCheck() {
+    if (!checks.forwardCheckDue(core.decisionLevel() + 1, core, program)) return MG_OUTCOME::GO_ON;
+    if (checks.checkForward(atomValues())) return MG_OUTCOME::GO_ON;
     return rejectUnstable();
 }
 
 // A leaf: every variable has a value, and the atoms true are a candidate.
-MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::leaf() {
+MG_OUTCOME MODEL_GENERATOR::leaf() {
     ++stats.answerSetCandidates;
     checks.leafAt(core.decisionLevel() + 1);
     return candidateFound();
@@ -120,8 +120,8 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::leaf() {
 
 // A candidate: its aggregates must hold, the model check (where needed) and the candidate filter
 // must accept it; then it is a model.
-MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound() {
-    if (!aggregates.atoms().empty() && !aggregates.aggregatesHold(core)) return OUTCOME_REJECTED;
+MG_OUTCOME MODEL_GENERATOR::candidateFound() {
+    if (!aggregates.atoms().empty() && !aggregates.aggregatesHold(core)) return MG_OUTCOME::REJECTED;
     // An aggregate that depends on its own rule's head may have been made true by elements that
     // are true only through it: such candidates are checked even without a choice.
     if (checks.candidateNeedsCheck(aggregates.recursive(), core, program) && !checks.checkCandidate(atomValues()))
@@ -131,11 +131,11 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::candidateFound() {
     chooser->dropPreferredPhases();
     chooser->modelFound();
     modelFound();
-    if (status == MG_STOP) return OUTCOME_STOPPED;
+    if (status == MG_OUTCOME::STOPPED) return MG_OUTCOME::STOPPED;
     keepBestPhases();
-    OUTCOME next = OUTCOME_ACCEPTED;
+    MG_OUTCOME next = MG_OUTCOME::ACCEPTED;
     // While optimising, the model's cost is the bound now: the assignment reaches it.
-    if (costs.optimising() && !costBound.checkBest(core)) next = OUTCOME_CONFLICT;
+    if (costs.optimising() && !costBound.checkBest(core)) next = MG_OUTCOME::CONFLICT;
     return callbacks.exclusionAsked() ? learnExclusion(next) : next;
 }
 
@@ -148,20 +148,20 @@ void MODEL_GENERATOR::modelFound() {
     if (!callbacks.showsModels() || !costs.reportsModel()) return;
     int answer = callbacks.show(values, cost);
     countShownAnswerSet(answer);
-    if (!(answer & MODEL_GO_ON)) status = MG_STOP;
+    if (!(answer & MODEL_GO_ON)) status = MG_OUTCOME::STOPPED;
 }
 
 // A nogood that the search adds itself and that the assignment violates: stored (for the run
 // when `permanent`), and its contradiction left in the core for analysis. The literals are ordered
 // newest first, so that the watched ones are the first a backjump takes back.
-MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::conflictWith(std::vector<MG_LITERAL> &literals, bool permanent) {
+MG_OUTCOME MODEL_GENERATOR::conflictWith(std::vector<MG_LITERAL> &literals, bool permanent) {
     const ASSIGNMENT &a = core.assignment();
     std::sort(literals.begin(), literals.end(), [&](MG_LITERAL x, MG_LITERAL y) {
         return a.positionOf(variableOf(x)) > a.positionOf(variableOf(y));
     });
     core.addLearnedNogood(literals, permanent);
     core.fail(literals);
-    return OUTCOME_CONFLICT;
+    return MG_OUTCOME::CONFLICT;
 }
 
 // The nogood that the model callback asked for, learned after the answer set it was given, which
@@ -172,7 +172,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::conflictWith(std::vector<MG_LITERAL> &
 // to hold and the first that a backjump takes back. A nogood whose literals are among those of the
 // last one subsumes it, and the last one is dropped: brave and cautious reasoning narrow the query
 // instances left from answer set to answer set, so that only the newest exclusion propagates.
-MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::learnExclusion(OUTCOME otherwise) {
+MG_OUTCOME MODEL_GENERATOR::learnExclusion(MG_OUTCOME otherwise) {
     callbacks.forgetExclusion();
     exclusion.clear();
     for (GATOM_ID atom : callbacks.excludedAtoms())
@@ -195,7 +195,7 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::learnExclusion(OUTCOME otherwise) {
         exclusion[kept++] = l;
     }
     exclusion.resize(kept);
-    if (kept == 0) return OUTCOME_EXHAUSTED;
+    if (kept == 0) return MG_OUTCOME::EXHAUSTED;
     exclusions.excluded(kept, chooser->statistics().choicePoints);
     bool subsumes = !lastExclusion.empty() &&
                     std::includes(lastExclusion.begin(), lastExclusion.end(), exclusion.begin(), exclusion.end());
@@ -210,17 +210,17 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::learnExclusion(OUTCOME otherwise) {
     for (size_t i = 0; i < exclusionOrder.size(); ++i) exclusion[i] = exclusionOrder[i].second;
     preferExcludedChange();
     core.addSubsumingNogood(exclusion, subsumes);
-    if (!violated || otherwise == OUTCOME_CONFLICT) return otherwise;
+    if (!violated || otherwise == MG_OUTCOME::CONFLICT) return otherwise;
     core.fail(exclusion);
     excludedModelLeft = true;
-    return OUTCOME_CONFLICT;
+    return MG_OUTCOME::CONFLICT;
 }
 
 // A check found the (partial) interpretation not stable. The unfounded set it left is learned as
 // a loop nogood, which the current assignment violates, and the chooser makes the bodies it names
 // false true from then on; without one the last choice is undone.
-MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectUnstable() {
-    if (!checks.hasWitness() || !loopOfWitness(learned)) return OUTCOME_REJECTED;
+MG_OUTCOME MODEL_GENERATOR::rejectUnstable() {
+    if (!checks.hasWitness() || !loopOfWitness(learned)) return MG_OUTCOME::REJECTED;
     chooser->loopLearned(learned);
     return conflictWith(learned, false);
 }
@@ -229,9 +229,9 @@ MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectUnstable() {
 // their values is accepted: that nogood is learned and analysed like a contradiction, so that the
 // search leaves every such candidate behind at once; when all of those values hold from level 0,
 // every candidate left has them, and the search is over. Otherwise the last choice is undone.
-MODEL_GENERATOR::OUTCOME MODEL_GENERATOR::rejectByFilter() {
-    if (callbacks.rejectedByValuesOf().empty() || !rejectionNogood(learned)) return OUTCOME_REJECTED;
-    if (learned.empty()) return OUTCOME_EXHAUSTED;
+MG_OUTCOME MODEL_GENERATOR::rejectByFilter() {
+    if (callbacks.rejectedByValuesOf().empty() || !rejectionNogood(learned)) return MG_OUTCOME::REJECTED;
+    if (learned.empty()) return MG_OUTCOME::EXHAUSTED;
     return conflictWith(learned, false);
 }
 
@@ -357,8 +357,9 @@ void MODEL_GENERATOR::preferExcludedChange() {
     if (!costs.weighsGroundModels()) chooser->preferOppositesOf(core.assignment());
 }
 
-// The chooser keeps the values taken back as the preferred direction of their variables' next
-// choice, except in the stretches of an optimising search that take the default values.
+// The core takes back the levels above the target (the chooser, a listener of the core, hears of
+// the literals freed and keeps their values as phases where its policy says so); the floor comes
+// down with the jump, since the levels it guarded are gone.
 void MODEL_GENERATOR::backjump(uint32_t target) {
     core.backjumpTo(target);
     if (floorLevel > target) floorLevel = target;

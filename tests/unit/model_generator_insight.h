@@ -7,7 +7,7 @@
 
 struct MODEL_GENERATOR_INSIGHT {
     static const COST_VECTOR &baseCost(MODEL_GENERATOR &m) { return m.costs.baseCost(); }
-    static MG_STATUS &status(MODEL_GENERATOR &m) { return m.status; }
+    static MG_OUTCOME &status(MODEL_GENERATOR &m) { return m.status; }
     static const std::vector<uint8_t> &chosenFlags(const STABILITY_CHECK &c) { return c.chosenFlags; }
 };
 

@@ -444,7 +444,7 @@ TEST(ModelGenerator, ACallbackStopsTheSearchAndTheNextRunStartsAfresh) {
                            configFor(ground, RUN_OPTIONS(), collect));
         mg.computeModels();
         EXPECT_EQ(found.size(), 1u);
-        EXPECT_EQ(MGI::status(mg), MG_STOP);
+        EXPECT_EQ(MGI::status(mg), MG_OUTCOME::STOPPED);
         stopAfter = 0;
         found.clear();
         mg.computeModels();
