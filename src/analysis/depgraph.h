@@ -56,8 +56,8 @@ inline uint32_t nodeOf(GATOM_ID atom) { return static_cast<uint32_t>(atom); }
 
 }  // namespace depgraph_detail
 
-// What the graph reads of a rule type and how it prints its parts. Specialised here for the
-// program's rules and in solver/translation/ground_depgraph.h for ground rules.
+// What the graph reads of a rule type. Specialised here for the program's rules and in
+// solver/translation/ground_depgraph.h for ground rules.
 template <class RULE_T>
 struct DEPGRAPH_RULES;
 
@@ -83,15 +83,6 @@ struct DEPGRAPH_RULES<RULE> {
         if (predicateView)
             return nodeOf(literal.atom) == nodeOf(head);
         return compareAtom(literal.atom, head) == 0;
-    }
-    static void printHeadAtom(FILE *out, const ATOM &atom) { printAtom(out, atom); }
-    static void printBodyAtom(FILE *out, const LITERAL &literal) { printAtom(out, literal.atom); }
-    // A node by its predicate's name, or by the first atom seen for it.
-    static void printNode(FILE *out, uint32_t node, const ATOM *first, bool byName) {
-        if (byName)
-            fputs(predicateTable.name(node), out);
-        else
-            printAtom(out, *first);
     }
 };
 
@@ -124,9 +115,6 @@ public:
     }
     const std::vector<uint32_t> &componentNodes(uint32_t c) const { return components[c]; }
 
-    // The dump of --depgraph.
-    void print(FILE *stream);
-
 private:
     void addNode(uint32_t node, NODE_REF ref);
     void addRuleEdges(const std::vector<RULE_T> &rules);
@@ -142,6 +130,3 @@ DEPGRAPH(const std::vector<RULE_T> &, const std::vector<CONSTRAINT_T> &, unsigne
 using PREDICATE_DEPGRAPH = DEPGRAPH<RULE, CONSTRAINT>;
 
 extern template class DEPGRAPH<RULE, CONSTRAINT>;
-
-// One row per node index: for each index v, how often v occurs in the row's adjacency list.
-void printAdjacencyMatrix(const std::vector<std::vector<uint32_t>> &adjacency);

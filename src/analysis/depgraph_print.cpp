@@ -1,8 +1,8 @@
-// The adjacency matrix of the --depgraph dump; the rest of a graph's dump is `DEPGRAPH::print`.
+// The adjacency matrix of the --depgraph dump; the rest of a graph's dump is `printDepgraph`.
 #include <algorithm>
 #include <cinttypes>
 
-#include "analysis/depgraph.h"
+#include "analysis/depgraph_print.h"
 
 void printAdjacencyMatrix(const std::vector<std::vector<uint32_t>> &adjacency) {
     size_t n = adjacency.size();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "analysis/depgraph_print.h"
 #include "core/printer.h"
 #include "core/program.h"
 #include "driver/interrupts.h"
@@ -217,13 +218,13 @@ void dumpDependencyGraphs(const RUN &run) {
     FILE *out = stdout;
     fputs("The nonground DG without negation and disjunction uses Orvela's ordering.\n", out);
     fputs("DG with negations and disjunctions:\n\n", out);
-    dg1.print(out);
+    printDepgraph(out, dg1);
     fputs("\n\nDG without negations and disjunctions:\n\n", out);
-    dg2.print(out);
+    printDepgraph(out, dg2);
     fputs("\n\nGDG with negations and disjunctions:\n\n", out);
-    gdg1.print(out);
+    printDepgraph(out, gdg1);
     fputs("\n\nGDG without negations and disjunctions:\n\n", out);
-    gdg2.print(out);
+    printDepgraph(out, gdg2);
     fputs("\n\n", out);
     fflush(stdout);
     exit(0);

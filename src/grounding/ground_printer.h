@@ -19,3 +19,15 @@ FILE *printGroundConstraints(FILE *out, const std::vector<GCONSTRAINT> &constrai
 FILE *printGroundWeakConstraint(FILE *out, const GWEAKCONSTRAINT &constraint);
 FILE *printGroundWeakConstraints(FILE *out, const std::vector<GWEAKCONSTRAINT> &constraints,
                                  const char *separator);
+
+// How the --depgraph dump (analysis/depgraph_print.h) writes the atoms of the ground graph: each
+// node is a ground atom.
+template <class RULE_T>
+struct DEPGRAPH_PRINTING;
+
+template <>
+struct DEPGRAPH_PRINTING<GRULE> {
+    static void printHeadAtom(FILE *out, GATOM_ID atom) { printGroundAtom(out, atom); }
+    static void printBodyAtom(FILE *out, const GLITERAL &literal) { printGroundAtom(out, literal.atom); }
+    static void printNode(FILE *out, uint32_t node, uint8_t, bool) { printGroundAtom(out, static_cast<GATOM_ID>(node)); }
+};

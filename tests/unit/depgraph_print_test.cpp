@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "analysis/depgraph_print.h"
+#include "grounding/ground_printer.h"
 #include "solver/translation/ground_depgraph.h"
 #include "support/option_values.h"
 
@@ -23,7 +25,7 @@ RULE R(std::vector<ATOM> head, std::vector<LITERAL> body) {
 template <class GRAPH>
 std::string dump(GRAPH &g) {
     testing::internal::CaptureStdout();
-    g.print(stdout);
+    printDepgraph(stdout, g);
     fflush(stdout);
     return testing::internal::GetCapturedStdout();
 }

@@ -6,12 +6,10 @@
 // components during a run, in flat arrays.
 #pragma once
 
-#include <cstdio>
 #include <span>
 #include <vector>
 
 #include "analysis/depgraph.h"
-#include "grounding/ground_printer.h"
 #include "grounding/ground_program.h"
 
 template <>
@@ -35,11 +33,6 @@ struct DEPGRAPH_RULES<GRULE> {
                predicateTable.kind(groundAtomTable[literal.atom].predicate) == PREDICATE_AGGREGATE;
     }
     static bool sameAtom(const GLITERAL &literal, GATOM_ID head, bool) { return literal.atom == head; }
-    static void printHeadAtom(FILE *out, GATOM_ID atom) { printGroundAtom(out, atom); }
-    static void printBodyAtom(FILE *out, const GLITERAL &literal) { printGroundAtom(out, literal.atom); }
-    static void printNode(FILE *out, uint32_t node, uint8_t, bool) {
-        printGroundAtom(out, static_cast<GATOM_ID>(node));
-    }
 };
 
 using GROUND_DEPGRAPH = DEPGRAPH<GRULE, GCONSTRAINT>;
