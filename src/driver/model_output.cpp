@@ -8,6 +8,7 @@
 #include "driver/answer_text.h"
 #include "driver/finish.h"
 #include "driver/interrupts.h"
+#include "frontends/cost_printer.h"
 #include "grounding/ground_program.h"
 #include "support/option_values.h"
 #include "support/output_config.h"

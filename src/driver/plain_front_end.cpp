@@ -4,6 +4,7 @@
 
 #include "core/printer.h"
 #include "core/program.h"
+#include "frontends/cost_printer.h"
 
 PLAIN_FRONT_END::PLAIN_FRONT_END(MODEL_OUTPUT &output, QUERY_REASONING reasoning, DIAGNOSIS_KIND diagnosisKind)
     : FRONT_END(diagnosisKind), output(output), reasoning(reasoning) {}

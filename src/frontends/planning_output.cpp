@@ -9,6 +9,7 @@
 #include "core/conjunction.h"
 #include "core/printer.h"
 #include "core/program.h"
+#include "frontends/cost_printer.h"
 #include "frontends/planning.h"
 #include "grounding/interpretation.h"
 

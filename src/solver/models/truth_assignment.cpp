@@ -1,7 +1,6 @@
 #include "solver/models/truth_assignment.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstddef>
 
 COST_VECTOR::COST_VECTOR(uint32_t n, uint64_t initial) : values(n, initial), levelNumbers(n), levels(n) {
@@ -29,19 +28,6 @@ int compareCosts(const COST_VECTOR &a, const COST_VECTOR &b) {
         if (a.values[i] < b.values[i]) return -1;
     }
     return 0;
-}
-
-FILE *printCost(FILE *out, const COST_VECTOR &cost) {
-    fputc('<', out);
-    for (uint32_t i = 0; i < cost.levels; ++i) {
-        if (i) fputc(',', out);
-        uint64_t v = cost.values[i];
-        fprintf(out, "[%" PRIu64, v / 1000);
-        if (v % 1000) fprintf(out, ".%03" PRIu64, v % 1000);
-        fprintf(out, ":%" PRIu32 "]", cost.levelNumbers[i]);
-    }
-    fputc('>', out);
-    return out;
 }
 
 namespace {

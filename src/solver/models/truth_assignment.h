@@ -10,7 +10,7 @@
 // answer sets).
 //
 // Costs are fixed-point (weights times 1000) and held in 64 bits, so that many violations never
-// wrap into a cheaper-looking cost; they are printed in the system's usual form.
+// wrap into a cheaper-looking cost; the output writes them (frontends/cost_printer.h).
 #pragma once
 
 #include <cstddef>
@@ -81,10 +81,6 @@ struct COST_VECTOR {
 // Compares two cost vectors from the highest level down, as unsigned numbers: 1 when a is
 // greater, -1 when smaller, 0 when equal or when a has no levels. b covers at least a's levels.
 int compareCosts(const COST_VECTOR &a, const COST_VECTOR &b);
-
-// Writes a cost as "<[1.050:1],[2:2]>": per level the value divided by 1000 and, when there is
-// a remainder, "." and the remainder as three digits, then ":" and the level number.
-FILE *printCost(FILE *out, const COST_VECTOR &cost);
 
 // The values of the atoms and the costs, kept: the bytes by literal of the search's assignment,
 // copied, so that ATOM_VALUES reads them as it reads the assignment.
