@@ -9,6 +9,7 @@
 #include "driver/finish.h"
 #include "driver/interrupts.h"
 #include "frontends/cost_printer.h"
+#include "grounding/ground_printer.h"
 #include "grounding/ground_program.h"
 #include "support/option_values.h"
 #include "support/output_config.h"
@@ -185,6 +186,39 @@ int cautiousModelCallback(MODEL_OUTPUT &output, FOUND_MODEL &model) {
     // to skip the others.
     model.excludeAnswerSetsWhere(remaining, true);
     return 1;
+}
+
+namespace {
+
+// Atoms of a consequence line that the filter shows, each after ", " unless it is the first.
+bool printShownAtoms(FILE *out, const std::vector<GATOM_ID> &atoms, bool printed, ATOM_FILTER &filter) {
+    for (GATOM_ID atom : atoms) {
+        if (!filter.shows(groundAtomTable[atom].predicate)) continue;
+        if (printed) fputs(", ", out);
+        printed = true;
+        printGroundAtom(out, atom);
+    }
+    return printed;
+}
+
+}  // namespace
+
+void printConsequences(MODEL_OUTPUT &output, const DETERMINISTIC_CONSEQUENCES &found) {
+    if (!found.consistent) return;
+    FILE *out = stdout;
+    const OUTPUT_CONFIG &shown = settings(output);
+    const PROGRAM &facts = program(output);
+    ATOM_FILTER filter(shown.optFilter, shown.optPFilter, facts.objectsUsed);
+    fputs(found.wellFounded ? "True: {" : "{", out);
+    bool printed = false;
+    if (shown.optFacts) printed = printAtomSet(facts.EDB, out, printed, filter);
+    printed = printAtomSet(facts.I.positive, out, printed, filter);
+    printShownAtoms(out, found.trueAtoms, printed, filter);
+    fputs("}\n", out);
+    if (!found.wellFounded) return;
+    fputs("Undefined: {", out);
+    printShownAtoms(out, found.undefinedAtoms, false, filter);
+    fputs("}\n", out);
 }
 
 void printQueryAnswers(FILE *out, const PROGRAM &program, const TRUTH_ASSIGNMENT *answers) {

@@ -21,6 +21,7 @@
 #include "core/program.h"
 #include "support/output_config.h"
 #include "driver/answer_text.h"
+#include "solver/model_generator.h"
 #include "solver/models/model_callbacks.h"
 #include "solver/models/truth_assignment.h"
 
@@ -73,6 +74,12 @@ void stopAnswerOutput(MODEL_OUTPUT *output);
 // written as the search reports improving models under -wctrace: marked as maybe not optimal,
 // then its cost line.
 void printProvisionalModel(MODEL_OUTPUT &output, const FOUND_MODEL &model);
+
+// What -det or -wf found, on standard output: "{" (-det) or "True: {" (-wf), then the facts
+// (unless -nofacts), the atoms grounding proved true and the atoms found true, and "}"; under -wf
+// a second line "Undefined: {...}" with the undefined atoms. -filter= and -pfilter= apply.
+// Nothing for an inconsistent program.
+void printConsequences(MODEL_OUTPUT &output, const DETERMINISTIC_CONSEQUENCES &found);
 
 // The answers of a non-ground query, one line each: the "#query" atoms that grounding proved
 // true in the program's I, then those true in the collected consequences, each as its arguments

@@ -178,7 +178,7 @@ SEARCH_CONFIG searchConfig(const OPTIONS &options) {
 void runSearches(RUN &run, MODEL_GENERATOR &mg, const COST_VECTOR &baseCost) {
     const OPTIONS &options = run.options;
     if (options.optDeterministic || options.optWellFounded) {
-        mg.computeDeterministic(options.optWellFounded ? 1 : 0);
+        printConsequences(run.output, mg.computeDeterministic(options.optWellFounded));
         return;
     }
     searchModels(run, mg);
@@ -205,9 +205,7 @@ uint32_t runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &cost
     SEARCHED_PROGRAM searched = prepareSearchedProgram(run, enumerating);
     GROUND_PROGRAM &ground = run.ground;
     MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
-                       {.query = run.program.query.get(),
-                        .edbFacts = &run.program.EDB,
-                        .trueAtoms = &run.program.I,
+                       {.trueAtoms = &run.program.I,
                         .maxModels = options.optMaxModels,
                         .flags = generatorFlags(options, headCycleFree),
                         .modelCallback = callback,
@@ -222,10 +220,8 @@ uint32_t runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &cost
                                   .levels = ground.maxLevel},
                         .aggregateCount = static_cast<uint32_t>(aggregateFunctionTable.size()),
                         .search = searchConfig(options),
-                        .output = &options.output,
                         .statistics = options.optStats,
                         .checkStatistics = &run.checkStatistics,
-                        .objectsUsed = run.program.objectsUsed,
                         .interruption = &interruptSignal,
                         .auxiliaryAtoms = searched.auxiliaryAtoms});
 

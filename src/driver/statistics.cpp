@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <memory>
 
 #include "core/aggregate_function.h"
 #include "core/program.h"
@@ -152,47 +151,48 @@ void printProgramStatistics(const OPTIONS &options, const PROGRAM &program, cons
             saturatingAdd(structuralSize(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints), facts));
 }
 
-void printStatistics(const RUN &run, MODEL_GENERATOR *generator) {
-    const OPTIONS &options = run.options;
-    FILE *err = errorOutput();
-    const TIMER &total = run.timers[TIMER_TOTAL];
-    std::vector<GRULE> noRules;
-    std::vector<GCONSTRAINT> noConstraints;
-    std::vector<GWEAKCONSTRAINT> noWeakConstraints;
-    // Without a generator of the run, one over the empty program prints the generator's times.
-    std::unique_ptr<MODEL_GENERATOR> empty;
-    if (generator) {
-        generator->printStatistics(err);
-        bool found = generator->counts().computedAnswerSets() != 0;
-        fputs("Time for first answer set : ", err);
-        if (found) {
-            TIMER first = generator->firstModelTime();
-            first.add(total);
-            TIMER::print(err, first);
-        } else {
-            fputs("n/a", err);
-        }
-        fputs("\n (including instantiation)\nTime for all answer sets  : ", err);
-        if (found) {
-            TIMER all = generator->totalTime();
-            all.add(total);
-            TIMER::print(err, all);
-        } else {
-            fputs("n/a", err);
-        }
-    } else {
-        empty = std::make_unique<MODEL_GENERATOR>(noRules, noConstraints, noWeakConstraints,
-                                                  MG_CONFIG{.flags = MG_MODEL_CHECK,
-                                                            .search = options.search,
-                                                            .statistics = options.optStats});
-        // Building it is no work of the run: every time it prints is zero.
-        empty->zeroTimes();
-        fputs("Time for first answer set : ", err);
-        TIMER::print(err, total);
-        fputs("\n (including instantiation)\nTime for all answer sets  : ", err);
-        TIMER::print(err, total);
+namespace {
+
+// The difference of two timers, normalised so that the microseconds lie in 0 to 999999.
+TIMER timerMinus(TIMER t, const TIMER &other) {
+    t.seconds -= other.seconds;
+    t.microseconds -= other.microseconds;
+    while (t.microseconds < 0) {
+        t.microseconds += 1000000;
+        --t.seconds;
     }
+    while (t.microseconds >= 1000000) {
+        t.microseconds -= 1000000;
+        ++t.seconds;
+    }
+    return t;
+}
+
+// "Time for first answer set" and "Time for all answer sets", each counted from the start of the
+// run: the search's times added to the time before it, "n/a" when it found no answer set;
+// without a search, the time of the run.
+void printAnswerSetTimes(FILE *err, const TIMER &total, const MODEL_GENERATOR_STATISTICS *search) {
+    auto printSince = [&](const TIMER *part) {
+        if (!search) {
+            TIMER::print(err, total);
+        } else if (search->computedAnswerSets == 0) {
+            fputs("n/a", err);
+        } else {
+            TIMER t = *part;
+            t.add(total);
+            TIMER::print(err, t);
+        }
+    };
+    fputs("Time for first answer set : ", err);
+    printSince(search ? &search->search.firstModelTimer : nullptr);
+    fputs("\n (including instantiation)\nTime for all answer sets  : ", err);
+    printSince(search ? &search->search.totalTimer : nullptr);
     fputs("\n (including instantiation)\n", err);
+}
+
+// The times of the phases before the search.
+void printPhaseTimes(FILE *err, const RUN &run) {
+    const OPTIONS &options = run.options;
     if (options.optStats >= 2) {
         printTimer(err, "Parsing                   : ", run.timers[TIMER_PARSING]);
         printTimer(err, "Rewriting-Basic           : ", run.timers[TIMER_REWRITING_BASIC]);
@@ -206,7 +206,87 @@ void printStatistics(const RUN &run, MODEL_GENERATOR *generator) {
         printTimer(err, " Constraints              : ", run.timers[TIMER_CONSTRAINTS]);
         run.frontEnd->printStatistics(err);
     }
-    (generator ? generator : empty.get())->printTimes(err);
+}
+
+}  // namespace
+
+void printSearchCounts(FILE *err, const MODEL_GENERATOR_STATISTICS &search, uint32_t level) {
+    const SEARCH_STATISTICS &loop = search.search;
+    fputs("Maximum recursion level   : ", err);
+    if (search.initiallyInconsistent) {
+        fputs("n/a (inconsistency in well-founded computation)\n", err);
+    } else if (loop.deepestLevel == 0) {
+        fputs("n/a (initial partial model check failed)\n", err);
+    } else {
+        fprintf(err, "%u\n", loop.deepestLevel - 1);
+        if (level >= 2) {
+            for (uint32_t i = 1; i < loop.deepestLevel; ++i)
+                fprintf(err, "         Reached level %3u: %u times\n", i,
+                        i < loop.levelVisits.size() ? loop.levelVisits[i] : 0);
+            fprintf(err, "=> Consistent choices     : %u\n", loop.internalChoicePoints);
+            fprintf(err, "Inconsistent choices      : %u\n", loop.inconsistentChoices);
+        }
+        fprintf(err, "Choice Points             : %u\n", search.choices.choicePoints);
+    }
+    if (level >= 2) {
+        fprintf(err, "Lookaheads performed      : %u\n", search.choices.lookaheadsPerformed);
+        fprintf(err, " Inconsistent lookaheads  : %u\n", search.choices.failedLookaheads);
+        fprintf(err, " Pruning lookaheads       : %u\n", search.choices.failedLookaheads);
+        fprintf(err, "Choice Points (internal)  : %u\n", loop.internalChoicePoints);
+        fprintf(err, "Partial checks forwards   : %u\n", search.forwardChecksRun);
+        fprintf(err, "         forwards (failed): %u\n", search.forwardChecksFailed);
+        // These two lines and "Quick Partial Check time" are always 0: the search backjumps and
+        // runs no partial check on the way back, but the lines of -stats++ are fixed.
+        fputs("Partial checks backtracking: 0\n", err);
+        fputs("      backtracking (quick): 0\n", err);
+        fprintf(err, "Answer set candidates     : %u\n", loop.answerSetCandidates);
+        fprintf(err, "Total model checks        : %u\n", search.modelChecksRun);
+        fprintf(err, "Answer sets computed      : %u\n", search.computedAnswerSets);
+        fputc('\n', err);
+    }
+    fprintf(err, "Answer sets printed       : %u\n", search.printedAnswerSets);
+}
+
+void printSearchTimes(FILE *err, const MODEL_GENERATOR_STATISTICS &search, uint32_t level) {
+    TIMER generator = timerMinus(
+        timerMinus(timerMinus(search.search.totalTimer, search.modelCheckTime), search.partialCheckTime),
+        search.callbackTime);
+    printTimer(err, "Model Generator time      : ", generator);
+    if (level >= 2) {
+        printTimer(err, " DS Initialisation        : ", search.search.initTimer);
+        printTimer(err, " Depgraph                 : ", search.search.depgraphTimer);
+        printTimer(err, " Well-founded computation : ", search.search.wellFoundedTimer);
+        printTimer(err, " PT computation           : ", search.choices.choiceTime);
+        printTimer(err, " Frontend callbacks       : ", search.callbackTime);
+    }
+    TIMER checkTime = search.modelCheckTime;
+    checkTime.add(search.partialCheckTime);
+    printTimer(err, "Model Checker time        : ", checkTime);
+    if (!search.modelChecks) return;
+    printTimer(err, " Total Model Check time   : ", search.modelCheckTime);
+    printTimer(err, " Partial Model Check time : ", search.partialCheckTime);
+    if (level < 2) return;
+    printTimer(err, "  Quick Partial Check time: ", TIMER());
+    // The answer sets on standard output come before these lines where both streams are one.
+    if (err == stderr) fflush(stdout);
+    const MODEL_CHECK_STATISTICS &worst = search.worstChecks;
+    fprintf(err, "Worst single MC time      : %gs\n", worst.worstModelCheckTime);
+    fprintf(err, "Worst single inner MC time: %gs\n", worst.worstInnerCheckTime);
+    fprintf(err, "Max. atoms for inner MC   : %u\n", worst.maxInnerCheckAtoms);
+}
+
+void printStatistics(const RUN &run, MODEL_GENERATOR *generator) {
+    FILE *err = errorOutput();
+    const uint32_t level = run.options.optStats;
+    // Without a search, its counts have no lines and its times are zero; the check times show
+    // as they do when candidates are checked.
+    MODEL_GENERATOR_STATISTICS none;
+    none.modelChecks = true;
+    const MODEL_GENERATOR_STATISTICS search = generator ? generator->statistics() : none;
+    if (generator) printSearchCounts(err, search, level);
+    printAnswerSetTimes(err, run.timers[TIMER_TOTAL], generator ? &search : nullptr);
+    printPhaseTimes(err, run);
+    printSearchTimes(err, search, level);
     fputs("\n(Timers are informational only and must not be used for benchmarks.  See\n"
           "<https://quarn.org/doc/statistics.html> for further information.)\n",
           err);

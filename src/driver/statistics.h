@@ -1,14 +1,12 @@
 // Statistics of -stats and -stats++ on standard error: the options line and the program sizes,
 // written right after grounding, and the timing block at the end of a run. The timing block reads
-// the global timers and asks the model generator to print its own counters and times. The size
-// measures are counted in 64 bits and stop at the largest value rather than wrap around.
-//
-// The lines are fixed, and some of the model generator's no longer count anything: the search
-// backjumps and runs no partial check on the way back, so "Partial checks backtracking",
-// "backtracking (quick)" and "Quick Partial Check time" of -stats++ are always 0.
+// the run's timers and the record of counts and times that the model generator hands back
+// (MODEL_GENERATOR_STATISTICS): every line is written here, in a fixed order. The size measures
+// are counted in 64 bits and stop at the largest value rather than wrap around.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "core/predicate_table.h"
@@ -22,9 +20,14 @@
 // Under -stats: the options line and the sizes of the program and of its ground program (after
 // grounding and the freeze of the ground atoms).
 void printProgramStatistics(const OPTIONS &options, const PROGRAM &program, const GROUND_PROGRAM &ground);
-// The timing block, with the counters and times of the given model generator; without one, a
-// generator over an empty program prints the generator's times.
+// The timing block, with the counts and times of the given model generator; without one, the
+// search's times are zero and its counts have no lines.
 void printStatistics(const RUN &run, MODEL_GENERATOR *generator);
+// The search's lines of the timing block at -stats (level 1) or -stats++ (level 2): its counts,
+// from "Maximum recursion level" to "Answer sets printed", and its times, from "Model Generator
+// time" on.
+void printSearchCounts(FILE *err, const MODEL_GENERATOR_STATISTICS &search, uint32_t level);
+void printSearchTimes(FILE *err, const MODEL_GENERATOR_STATISTICS &search, uint32_t level);
 
 // The sum over the predicates of the kind of u raised to their arity.
 uint64_t herbrandBaseSize(PREDICATE_KIND kind, uint64_t u);

@@ -1,14 +1,10 @@
 // The model generator as a whole: construction, one run of the answer-set search, the
-// deterministic consequences, the statistics, and the clean-up after a run.
+// deterministic consequences, the statistics it hands back, and the clean-up after a run.
 #include "solver/model_generator.h"
 
 #include <algorithm>
-#include <cinttypes>
 
-#include "core/predicate_table.h"
-#include "core/printer.h"
 #include "core/program.h"
-#include "grounding/ground_printer.h"
 #include "solver/choice/heuristic_choice.h"
 #include "solver/checks/well_founded.h"
 
@@ -142,40 +138,6 @@ void MODEL_GENERATOR::computeModelsAssuming(const std::vector<MG_LITERAL> &assum
     stats.totalTimer.stop();
 }
 
-namespace {
-
-// One atom of a consequence list: skipped when the filter does not show its predicate,
-// otherwise written after ", " unless it is the first.
-void printConsequence(FILE *out, GATOM_ID atom, bool &printed, ATOM_FILTER &filter) {
-    if (static_cast<uint32_t>(atom) >= groundAtomTable.size() || !filter.shows(groundAtomTable[atom].predicate)) return;
-    if (printed) fputs(", ", out);
-    printed = true;
-    printGroundAtom(out, atom);
-}
-
-// The difference of two timers, normalised so that the microseconds lie in 0 to 999999.
-TIMER timerMinus(TIMER t, const TIMER &other) {
-    t.seconds -= other.seconds;
-    t.microseconds -= other.microseconds;
-    while (t.microseconds < 0) {
-        t.microseconds += 1000000;
-        --t.seconds;
-    }
-    while (t.microseconds >= 1000000) {
-        t.microseconds -= 1000000;
-        ++t.seconds;
-    }
-    return t;
-}
-
-void printTimeLine(FILE *out, const char *label, const TIMER &t) {
-    fputs(label, out);
-    TIMER::print(out, t);
-    fputc('\n', out);
-}
-
-}  // namespace
-
 void MODEL_GENERATOR::countShownAnswerSet(int callbackAnswer) {
     // A model shown before its cost is known to be optimal (under -wctrace) is no answer set yet.
     if (!callbacks.countShown(callbackAnswer, costs.isOptimumKnown())) return;
@@ -212,14 +174,11 @@ FOUND_MODEL MODEL_GENERATOR::bestModel() {
                 : FOUND_MODEL(callbacks.trueAtoms(), ATOM_VALUES(), NO_COST, callbacks, costs);
 }
 
-void MODEL_GENERATOR::zeroTimes() { stats.depgraphTimer = TIMER(); }
-
-// -det prints the atoms that propagation before any choice makes true through a rule (true with
+// -det finds the atoms that propagation before any choice makes true through a rule (true with
 // a support that holds), -wf the well-founded model (solver/checks/well_founded.h).
-void MODEL_GENERATOR::computeDeterministic(int wellFoundedMode) {
+DETERMINISTIC_CONSEQUENCES MODEL_GENERATOR::computeDeterministic(bool wellFounded) {
     stats.totalTimer.start();
     stats.firstModelTimer.start();
-    bool wellFounded = wellFoundedMode != 0;
     std::vector<uint8_t> values;  // per atom: VALUE_TRUE, VALUE_FALSE or VALUE_FREE
     if (wellFounded) {
         stats.initTimer.start();
@@ -248,96 +207,41 @@ void MODEL_GENERATOR::computeDeterministic(int wellFoundedMode) {
         }
     }
 
-    if (!initiallyInconsistent) {
-        FILE *out = stdout;
-        fputs(wellFounded ? "True: {" : "{", out);
-        const OUTPUT_CONFIG shown = config.output ? *config.output : OUTPUT_CONFIG();
-        ATOM_FILTER filter(shown.optFilter, shown.optPFilter, config.objectsUsed);
-        bool printed = false;
-        if (shown.optFacts && config.edbFacts) printed = printAtomSet(*config.edbFacts, out, printed, filter);
-        if (callbacks.trueAtoms()) printed = printAtomSet(callbacks.trueAtoms()->positive, out, printed, filter);
-        for (uint32_t i = 0; i < groundAtomCount; ++i)
-            if (values[i] == VALUE_TRUE) printConsequence(out, static_cast<GATOM_ID>(i), printed, filter);
-        fputs("}\n", out);
+    DETERMINISTIC_CONSEQUENCES found;
+    found.wellFounded = wellFounded;
+    found.consistent = !initiallyInconsistent;
+    if (found.consistent) {
+        // The auxiliary atoms beyond the table are never shown.
+        const uint32_t shown = std::min<uint32_t>(groundAtomCount, groundAtomTable.size());
+        for (uint32_t i = 0; i < shown; ++i)
+            if (values[i] == VALUE_TRUE) found.trueAtoms.push_back(static_cast<GATOM_ID>(i));
         if (wellFounded) {
             std::vector<uint8_t> inHead(groundAtomCount, 0);
             for (const GRULE &r : rules)
                 for (GATOM_ID h : r.head) inHead[h] = 1;
-            fputs("Undefined: {", out);
-            printed = false;
-            for (uint32_t i = 0; i < groundAtomCount; ++i)
-                if (values[i] == VALUE_FREE && inHead[i]) printConsequence(out, static_cast<GATOM_ID>(i), printed, filter);
-            fputs("}\n", out);
+            for (uint32_t i = 0; i < shown; ++i)
+                if (values[i] == VALUE_FREE && inHead[i]) found.undefinedAtoms.push_back(static_cast<GATOM_ID>(i));
         }
     }
 
     stats.firstModelTimer.stop();
     stats.totalTimer.stop();
     if (!wellFounded) release();
+    return found;
 }
 
-void MODEL_GENERATOR::printStatistics(FILE *out) {
-    fputs("Maximum recursion level   : ", out);
-    if (initiallyInconsistent) {
-        fputs("n/a (inconsistency in well-founded computation)\n", out);
-    } else if (stats.deepestLevel == 0) {
-        fputs("n/a (initial partial model check failed)\n", out);
-    } else {
-        fprintf(out, "%u\n", stats.deepestLevel - 1);
-        if (config.statistics >= 2) {
-            uint64_t consistent = 0;
-            for (uint32_t i = 1; i < stats.deepestLevel; ++i) {
-                uint32_t visits = i < stats.levelVisits.size() ? stats.levelVisits[i] : 0;
-                fprintf(out, "         Reached level %3u: %u times\n", i, visits);
-                consistent += visits;
-            }
-            fprintf(out, "=> Consistent choices     : %" PRIu64 "\n", consistent);
-            fprintf(out, "Inconsistent choices      : %u\n", stats.inconsistentChoices);
-        }
-        fprintf(out, "Choice Points             : %u\n", chooser->statistics().choicePoints);
-    }
-    if (config.statistics >= 2) {
-        const CHOICE_STATISTICS choices = chooser->statistics();
-        fprintf(out, "Lookaheads performed      : %u\n", choices.lookaheadsPerformed);
-        fprintf(out, " Inconsistent lookaheads  : %u\n", choices.failedLookaheads);
-        fprintf(out, " Pruning lookaheads       : %u\n", choices.failedLookaheads);
-        fprintf(out, "Choice Points (internal)  : %u\n", stats.internalChoicePoints);
-        fprintf(out, "Partial checks forwards   : %u\n", checks.forwardChecksRun);
-        fprintf(out, "         forwards (failed): %u\n", checks.forwardChecksFailed);
-        // The two counts of partial checks on backtracking stay 0: a backjump runs no check.
-        fprintf(out, "Partial checks backtracking: %u\n", checks.backtrackingChecks);
-        fprintf(out, "      backtracking (quick): %u\n", checks.quickBacktrackingChecks);
-        fprintf(out, "Answer set candidates     : %u\n", stats.answerSetCandidates);
-        fprintf(out, "Total model checks        : %u\n", checks.modelChecksRun);
-        fprintf(out, "Answer sets computed      : %u\n", callbacks.computedAnswerSets());
-        fputc('\n', out);
-    }
-    fprintf(out, "Answer sets printed       : %u\n", callbacks.printedAnswerSets());
-}
-
-void MODEL_GENERATOR::printTimes(FILE *out) {
-    const TIMER &modelCheckTimer = checks.modelCheckTimer, &partialCheckTimer = checks.partialCheckTimer;
-    const TIMER &callbackTimer = callbacks.time();
-    TIMER generator =
-        timerMinus(timerMinus(timerMinus(stats.totalTimer, modelCheckTimer), partialCheckTimer), callbackTimer);
-    printTimeLine(out, "Model Generator time      : ", generator);
-    if (config.statistics >= 2) {
-        printTimeLine(out, " DS Initialisation        : ", stats.initTimer);
-        printTimeLine(out, " Depgraph                 : ", stats.depgraphTimer);
-        printTimeLine(out, " Well-founded computation : ", stats.wellFoundedTimer);
-        printTimeLine(out, " PT computation           : ", chooser->statistics().choiceTime);
-        printTimeLine(out, " Frontend callbacks       : ", callbackTimer);
-    }
-    TIMER checkTime = modelCheckTimer;
-    checkTime.add(partialCheckTimer);
-    printTimeLine(out, "Model Checker time        : ", checkTime);
-    if (config.flags & MG_MODEL_CHECK) {
-        printTimeLine(out, " Total Model Check time   : ", modelCheckTimer);
-        printTimeLine(out, " Partial Model Check time : ", partialCheckTimer);
-        if (config.statistics >= 2) {
-            // Always 0, as the counts of partial checks on backtracking are.
-            printTimeLine(out, "  Quick Partial Check time: ", checks.quickCheckTimer);
-            checks.checkerStatistics().print(out);
-        }
-    }
+MODEL_GENERATOR_STATISTICS MODEL_GENERATOR::statistics() const {
+    return {.search = stats,
+            .initiallyInconsistent = initiallyInconsistent,
+            .modelChecks = (config.flags & MG_MODEL_CHECK) != 0,
+            .choices = chooser->statistics(),
+            .forwardChecksRun = checks.forwardChecksRun,
+            .forwardChecksFailed = checks.forwardChecksFailed,
+            .modelChecksRun = checks.modelChecksRun,
+            .modelCheckTime = checks.modelCheckTimer,
+            .partialCheckTime = checks.partialCheckTimer,
+            .worstChecks = checks.checkerStatistics(),
+            .computedAnswerSets = callbacks.computedAnswerSets(),
+            .printedAnswerSets = callbacks.printedAnswerSets(),
+            .callbackTime = callbacks.time()};
 }

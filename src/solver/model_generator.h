@@ -41,6 +41,7 @@
 #include "solver/translation/ground_depgraph.h"
 #include "solver/models/model_callbacks.h"
 #include "solver/checks/model_checker.h"
+#include "solver/choice/heuristic_choice.h"
 #include "solver/translation/program_nogoods.h"
 #include "solver/search/exclusion_policy.h"
 #include "solver/search/restart_policy.h"
@@ -49,13 +50,9 @@
 #include "solver/checks/stability_check.h"
 #include "solver/models/truth_assignment.h"
 #include "solver/propagators/unfounded_set_check.h"
-#include "support/output_config.h"
 #include "support/timer.h"
 
-class ATOM_SETS;
-class CHOOSER;
 struct INTERPRETATION;
-struct CONJUNCTION;
 
 typedef uint32_t MG_FLAGS;
 enum : MG_FLAGS {
@@ -78,8 +75,6 @@ enum class MG_OUTCOME : uint8_t {
 // How a model generator runs, besides the ground program it searches over. Callers name the
 // fields they set; the rest keep these defaults.
 struct MG_CONFIG {
-    CONJUNCTION *query = nullptr;
-    ATOM_SETS *edbFacts = nullptr;        // the input facts, printed with the consequences
     INTERPRETATION *trueAtoms = nullptr;  // what grounding found true, handed to the callbacks
     uint32_t maxModels = 0;               // the -n= limit on the answer sets shown, 0 for none
     MG_FLAGS flags = 0;
@@ -93,13 +88,10 @@ struct MG_CONFIG {
     COST_OPTIMISATION_CONFIG costs = {};         // the weak constraints' levels, bound and base cost
     uint32_t aggregateCount = 0;                 // the number of interned aggregate functions
     SEARCH_CONFIG search = {};
-    // What -det and -wf show of their consequences; none: every predicate, the facts included.
-    const OUTPUT_CONFIG *output = nullptr;
     uint32_t statistics = 0;                     // what -stats (1) or -stats++ (2) asks the counters to keep
     // Where the model checks record their worst cases, shared by the generators of one run; none:
     // the generator's own checker keeps them.
     MODEL_CHECK_STATISTICS *checkStatistics = nullptr;
-    bool objectsUsed = false;                    // the program has objects: consequences show as answers do
     // A flag that a signal handler sets: the search reads it at each choice and, once it is not
     // 0, stops as if a callback had asked it to. None: nothing interrupts the search.
     const volatile sig_atomic_t *interruption = nullptr;
@@ -108,18 +100,53 @@ struct MG_CONFIG {
     uint32_t auxiliaryAtoms = 0;
 };
 
-// The counts and times of a generator's runs, printed under -stats and -stats++.
+// The search loop's own counts and times over a generator's runs.
 struct SEARCH_STATISTICS {
     uint32_t deepestLevel = 0;          // the highest level entered, counting the root as 1
     std::vector<uint32_t> levelVisits;  // under -stats++: how often each level was entered
     uint32_t inconsistentChoices = 0;   // choices whose propagation met a contradiction
-    uint32_t internalChoicePoints = 0;  // choices whose propagation did not
+    // Choices whose propagation did not. Each of them opens a level below the root, so they are
+    // also the sum of the visits of those levels: the consistent choices.
+    uint32_t internalChoicePoints = 0;
     uint32_t answerSetCandidates = 0;
     TIMER totalTimer;
     TIMER firstModelTimer;
     TIMER initTimer;
     TIMER wellFoundedTimer;
     TIMER depgraphTimer;
+};
+
+// The counts and times of a generator's runs as it hands them back (MODEL_GENERATOR::statistics):
+// the search loop's own and those its parts keep. The driver's statistics printer writes them
+// under -stats and -stats++; the generator prints nothing.
+struct MODEL_GENERATOR_STATISTICS {
+    SEARCH_STATISTICS search;
+    bool initiallyInconsistent = false;  // propagation before any choice met a contradiction
+    bool modelChecks = false;            // candidates were model-checked (MG_MODEL_CHECK)
+    CHOICE_STATISTICS choices;  // the chooser's
+    // The stability check's: the partial checks forwards run and failed, the checks of
+    // candidates, the time of each kind, and the worst cases of the model checker.
+    uint32_t forwardChecksRun = 0;
+    uint32_t forwardChecksFailed = 0;
+    uint32_t modelChecksRun = 0;
+    TIMER modelCheckTime;
+    TIMER partialCheckTime;
+    MODEL_CHECK_STATISTICS worstChecks;
+    // The callbacks': the answer sets computed and printed, and the time the callbacks took.
+    uint32_t computedAnswerSets = 0;
+    uint32_t printedAnswerSets = 0;
+    TIMER callbackTime;
+};
+
+// What -det and -wf find: whether the program is consistent; the atoms true (those that
+// propagation before any choice makes true through a rule, or the true atoms of the well-founded
+// model); and under -wf the undefined atoms of that model that some rule has in its head. The
+// lists hold atoms of the ground atom table in its order.
+struct DETERMINISTIC_CONSEQUENCES {
+    bool wellFounded = false;
+    bool consistent = false;
+    std::vector<GATOM_ID> trueAtoms;
+    std::vector<GATOM_ID> undefinedAtoms;
 };
 
 class MODEL_GENERATOR {
@@ -132,13 +159,10 @@ public:
 
     // One run of the answer-set search; may run again on the same object.
     void computeModels();
-    // The deterministic (0) or well-founded (1) consequences.
-    void computeDeterministic(int wellFoundedMode);
-    void printStatistics(FILE *out);
-    void printTimes(FILE *out);
-    // The stand-in generator of a run that needed none prints zero times: its construction was
-    // no work of the run.
-    void zeroTimes();
+    // The deterministic consequences (-det), or the well-founded ones (-wf).
+    DETERMINISTIC_CONSEQUENCES computeDeterministic(bool wellFounded);
+    // The counts and times of the runs so far.
+    MODEL_GENERATOR_STATISTICS statistics() const;
 
     // The counts of the answer sets, as the callbacks read them. The answer sets that a callback
     // showed (MODEL_SHOWN) are counted once their cost is known to be optimal; at the -n= limit

@@ -247,18 +247,6 @@ TEST(ModelCheckerDeathTest, ShrinkOnlyCheckOfAHeadCycleIsAnInternalError) {
     EXPECT_EQ(empty.check(ground, true), 1);
 }
 
-TEST(ModelChecker, StatisticsLines) {
-    char buffer[512] = {0};
-    FILE *out = fmemopen(buffer, sizeof buffer, "w");
-    MODEL_CHECK_STATISTICS statistics{.worstModelCheckTime = 0.25, .worstInnerCheckTime = 0, .maxInnerCheckAtoms = 12};
-    statistics.print(out);
-    fclose(out);
-    EXPECT_STREQ(buffer,
-                 "Worst single MC time      : 0.25s\n"
-                 "Worst single inner MC time: 0s\n"
-                 "Max. atoms for inner MC   : 12\n");
-}
-
 // The check program written out: "h1 | h2 :- b1, b2." per rule record, ":- b1." per constraint.
 std::string showCheckProgram(const std::vector<GRULE> &rules, const std::vector<GCONSTRAINT> &constraints) {
     auto name = [](GATOM_ID atom) { return std::string(predicateTable.name(groundAtomTable[atom].predicate)); };

@@ -809,31 +809,33 @@ TEST(ModelGenerator, BraveAndCautiousReasoningExcludeTheAnswerSetsThatAddNothing
 
 namespace {
 
-// What -det (0) or -wf (1) prints for the program, as the set of atoms of each line.
+// What -det (0) or -wf (1) finds for the program: no line for an inconsistent program, else the
+// true atoms and, under -wf, the undefined ones.
 std::vector<MODEL> deterministic(const std::string &program, MG_FLAGS flags, int wellFounded) {
     GROUND_PROGRAM ground;
     loadGroundProgram(ground, program);
     MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints, {.flags = flags});
-    fflush(stdout);
-    testing::internal::CaptureStdout();
-    mg.computeDeterministic(wellFounded);
-    fflush(stdout);
-    std::string text = testing::internal::GetCapturedStdout();
-    std::vector<MODEL> lines;
-    for (const std::string &line : split(text, "\n")) {
-        size_t open = line.find('{'), close = line.rfind('}');
-        EXPECT_TRUE(open != std::string::npos && close != std::string::npos) << line;
-        if (open == std::string::npos || close == std::string::npos) continue;
-        std::vector<std::string> atoms = split(line.substr(open + 1, close - open - 1), ",");
-        lines.push_back(MODEL(atoms.begin(), atoms.end()));
+    const DETERMINISTIC_CONSEQUENCES found = mg.computeDeterministic(wellFounded != 0);
+    EXPECT_EQ(found.wellFounded, wellFounded != 0);
+    auto names = [](const std::vector<GATOM_ID> &atoms) {
+        MODEL m;
+        for (GATOM_ID a : atoms) m.insert(predicateTable.name(groundAtomTable[a].predicate));
+        return m;
+    };
+    if (!found.consistent) return {};
+    std::vector<MODEL> lines{names(found.trueAtoms)};
+    if (found.wellFounded) {
+        lines.push_back(names(found.undefinedAtoms));
+    } else {
+        EXPECT_TRUE(found.undefinedAtoms.empty());
     }
     return lines;
 }
 
 }  // namespace
 
-// -det shows the atoms that propagation before any choice makes true through a rule, -wf the true
-// and the undefined atoms of the well-founded model; an inconsistent program shows nothing.
+// -det finds the atoms that propagation before any choice makes true through a rule, -wf the true
+// and the undefined atoms of the well-founded model; an inconsistent program has none.
 TEST(ModelGenerator, DeterministicAndWellFoundedConsequences) {
     const MG_FLAGS checks = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS;
     struct {
@@ -862,5 +864,63 @@ TEST(ModelGenerator, DeterministicAndWellFoundedConsequences) {
     for (auto &c : cases) {
         SCOPED_TRACE(std::string(c.program) + (c.wellFounded ? " (-wf)" : " (-det)"));
         EXPECT_EQ(deterministic(c.program, c.flags, c.wellFounded), c.expected);
+    }
+}
+
+// The generator hands back its counts and times as a record: the search loop's own, the
+// chooser's, the stability check's and the callbacks'. Every choice that propagates opens a
+// level below the root, so under -stats++ the visits of those levels add up to the choices that
+// did not contradict.
+TEST(ModelGenerator, StatisticsRecord) {
+    struct {
+        const char *name;
+        const char *program;
+        MG_FLAGS flags;
+        uint32_t level;  // -stats (1) or -stats++ (2)
+        bool inconsistent;
+        uint32_t answerSets;
+        bool checked;  // some candidate goes to the model check
+    } cases[] = {
+        {"two guesses", "a | b.\nc | d.", MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS, 2, false, 4, false},
+        {"two guesses, -stats", "a | b.\nc | d.", MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS, 1, false, 4, false},
+        {"a head cycle", "a | b.\na :- b.\nb :- a.\nc | d.", MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS, 2, false, 2, true},
+        {"no model check", "a | b.\na :- b.\nb :- a.", MG_UNFOUNDED_CHECKS, 2, false, 1, false},
+        {"a contradiction before any choice", "a.\n:- a.\nb | c.", MG_MODEL_CHECK, 2, true, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GROUND_PROGRAM ground;
+        loadGroundProgram(ground, c.program);
+        MODEL_GENERATOR mg(ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints,
+                           {.flags = c.flags,
+                            .modelCallback = [](FOUND_MODEL &) { return MODEL_SHOWN | MODEL_GO_ON; },
+                            .statistics = c.level});
+        mg.computeModels();
+        const MODEL_GENERATOR_STATISTICS s = mg.statistics();
+        EXPECT_EQ(s.initiallyInconsistent, c.inconsistent);
+        EXPECT_EQ(s.modelChecks, (c.flags & MG_MODEL_CHECK) != 0);
+        EXPECT_EQ(s.computedAnswerSets, c.answerSets);
+        EXPECT_EQ(s.printedAnswerSets, c.answerSets);
+        EXPECT_GE(s.search.answerSetCandidates, c.answerSets);
+        EXPECT_EQ(s.modelChecksRun != 0, c.checked);
+        EXPECT_LE(s.modelChecksRun, s.search.answerSetCandidates);
+        if (c.checked) {
+            EXPECT_GT(s.worstChecks.maxInnerCheckAtoms, 0u);
+        }
+        if (c.inconsistent) {
+            EXPECT_EQ(s.search.deepestLevel, 0u);
+            continue;
+        }
+        // The answer sets differ in a choice: the search went below the root.
+        if (c.answerSets > 1) {
+            EXPECT_GE(s.search.deepestLevel, 2u);
+        }
+        EXPECT_GE(s.choices.choicePoints, s.search.internalChoicePoints);
+        EXPECT_EQ(s.search.levelVisits.size(), c.level >= 2 ? s.search.deepestLevel : 0u);
+        uint32_t belowRoot = 0;
+        for (size_t i = 1; i < s.search.levelVisits.size(); ++i) belowRoot += s.search.levelVisits[i];
+        if (c.level >= 2) {
+            EXPECT_EQ(belowRoot, s.search.internalChoicePoints);
+        }
     }
 }

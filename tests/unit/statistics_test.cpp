@@ -1,6 +1,7 @@
 // The size measures of -stats++: the Herbrand base of a kind, the full grounding of rules and
 // constraints, and the structural size of a ground program; sizes beyond 32 bits are counted in
-// full and stop at the largest 64-bit value instead of wrapping.
+// full and stop at the largest 64-bit value instead of wrapping. And the search's lines of the
+// timing block, written from the record the model generator hands back.
 //
 // The predicate table is emptied only before each test (unit_main.cpp), so the Herbrand base is
 // read as the growth that new predicates of one's own cause.
@@ -19,6 +20,7 @@
 #include "solver/translation/ground_depgraph.h"
 #include "support/diagnostics.h"
 #include "support/option_values.h"
+#include "solver/model_generator.h"
 #include "test_support.h"
 
 namespace {
@@ -124,6 +126,105 @@ TEST_F(StructuralSize, HeadsBodiesAndTheElementsOfAggregateSets) {
     // Five rules of 2 head atoms; 2 + 3 + 4 for ss_r; the constraint 2 + 4; the weak constraint 1.
     EXPECT_EQ(structuralSize(out.groundRules, out.groundConstraints, out.groundWeakConstraints), 10u + 9 + 6 + 1);
     EXPECT_EQ(structuralSize({}, {}, {}), 0u);
+}
+
+// A record as a search of three levels leaves it.
+MODEL_GENERATOR_STATISTICS searchOfThreeLevels() {
+    MODEL_GENERATOR_STATISTICS s;
+    s.search.deepestLevel = 3;
+    s.search.levelVisits = {1, 4, 2};
+    s.search.internalChoicePoints = 6;
+    s.search.inconsistentChoices = 5;
+    s.search.answerSetCandidates = 7;
+    s.choices = {.choicePoints = 11, .lookaheadsPerformed = 9, .failedLookaheads = 8};
+    s.forwardChecksRun = 4;
+    s.forwardChecksFailed = 3;
+    s.modelChecksRun = 2;
+    s.computedAnswerSets = 12;
+    s.printedAnswerSets = 10;
+    s.modelChecks = true;
+    s.worstChecks = {.worstModelCheckTime = 0.25, .worstInnerCheckTime = 0, .maxInnerCheckAtoms = 12};
+    return s;
+}
+
+TEST(Statistics, SearchCountsAtEachLevel) {
+    const MODEL_GENERATOR_STATISTICS s = searchOfThreeLevels();
+    EXPECT_EQ(capture([&](FILE *f) { printSearchCounts(f, s, 1); }),
+              "Maximum recursion level   : 2\n"
+              "Choice Points             : 11\n"
+              "Answer sets printed       : 10\n");
+    EXPECT_EQ(capture([&](FILE *f) { printSearchCounts(f, s, 2); }),
+              "Maximum recursion level   : 2\n"
+              "         Reached level   1: 4 times\n"
+              "         Reached level   2: 2 times\n"
+              "=> Consistent choices     : 6\n"
+              "Inconsistent choices      : 5\n"
+              "Choice Points             : 11\n"
+              "Lookaheads performed      : 9\n"
+              " Inconsistent lookaheads  : 8\n"
+              " Pruning lookaheads       : 8\n"
+              "Choice Points (internal)  : 6\n"
+              "Partial checks forwards   : 4\n"
+              "         forwards (failed): 3\n"
+              "Partial checks backtracking: 0\n"
+              "      backtracking (quick): 0\n"
+              "Answer set candidates     : 7\n"
+              "Total model checks        : 2\n"
+              "Answer sets computed      : 12\n"
+              "\n"
+              "Answer sets printed       : 10\n");
+}
+
+// A search that never began has no level to count: why is said instead.
+TEST(Statistics, SearchCountsWithoutALevel) {
+    struct {
+        const char *name;
+        bool inconsistent;
+        const char *firstLine;
+    } cases[] = {
+        {"contradiction before any choice", true, "Maximum recursion level   : n/a (inconsistency in well-founded computation)\n"},
+        {"no search", false, "Maximum recursion level   : n/a (initial partial model check failed)\n"},
+    };
+    for (const auto &c : cases) {
+        MODEL_GENERATOR_STATISTICS s;
+        s.initiallyInconsistent = c.inconsistent;
+        s.printedAnswerSets = 1;
+        EXPECT_EQ(capture([&](FILE *f) { printSearchCounts(f, s, 1); }),
+                  std::string(c.firstLine) + "Answer sets printed       : 1\n")
+            << c.name;
+    }
+}
+
+TEST(Statistics, SearchTimesAndTheWorstChecks) {
+    MODEL_GENERATOR_STATISTICS s = searchOfThreeLevels();
+    s.search.totalTimer = {.seconds = 5, .microseconds = 0};
+    s.modelCheckTime = {.seconds = 1, .microseconds = 250000};
+    s.partialCheckTime = {.seconds = 0, .microseconds = 500000};
+    s.callbackTime = {.seconds = 0, .microseconds = 750000};
+    s.choices.choiceTime = {.seconds = 2, .microseconds = 1};
+    // The generator's own time is the run's without the checks and the callbacks.
+    EXPECT_EQ(capture([&](FILE *f) { printSearchTimes(f, s, 2); }),
+              "Model Generator time      : 2.500000\n"
+              " DS Initialisation        : 0.000000\n"
+              " Depgraph                 : 0.000000\n"
+              " Well-founded computation : 0.000000\n"
+              " PT computation           : 2.000001\n"
+              " Frontend callbacks       : 0.750000\n"
+              "Model Checker time        : 1.750000\n"
+              " Total Model Check time   : 1.250000\n"
+              " Partial Model Check time : 0.500000\n"
+              "  Quick Partial Check time: 0.000000\n"
+              "Worst single MC time      : 0.25s\n"
+              "Worst single inner MC time: 0s\n"
+              "Max. atoms for inner MC   : 12\n");
+    EXPECT_EQ(capture([&](FILE *f) { printSearchTimes(f, s, 1); }),
+              "Model Generator time      : 2.500000\n"
+              "Model Checker time        : 1.750000\n"
+              " Total Model Check time   : 1.250000\n"
+              " Partial Model Check time : 0.500000\n");
+    // Without model checks the check times have one line.
+    s.modelChecks = false;
+    EXPECT_EQ(capture([&](FILE *f) { printSearchTimes(f, s, 2); }).find("Total Model Check"), std::string::npos);
 }
 
 } // namespace

@@ -688,10 +688,3 @@ int MODEL_CHECKER::checkAmong(const ATOM_VALUES &a, const std::vector<GRULE> &ru
     statistics.worstModelCheckTime = std::max(statistics.worstModelCheckTime, seconds);
     return stable;
 }
-
-void MODEL_CHECK_STATISTICS::print(FILE *out) const {
-    if (out == stderr) fflush(stdout);
-    fprintf(out, "Worst single MC time      : %gs\n", worstModelCheckTime);
-    fprintf(out, "Worst single inner MC time: %gs\n", worstInnerCheckTime);
-    fprintf(out, "Max. atoms for inner MC   : %u\n", maxInnerCheckAtoms);
-}

@@ -120,15 +120,13 @@ private:
     std::vector<MG_LITERAL> clause, blocked, assumptions;
 };
 
-// The worst cases of the checks that -stats++ prints: the longest check, the longest inner
-// (satisfiability or check-program) check, and the most atoms an inner check was asked about.
+// The worst cases of the checks that -stats++ shows: the longest check, the longest inner
+// (satisfiability or check-program) check, in seconds, and the most atoms an inner check was
+// asked about.
 struct MODEL_CHECK_STATISTICS {
     double worstModelCheckTime = 0;
     double worstInnerCheckTime = 0;
     uint32_t maxInnerCheckAtoms = 0;
-
-    // Three lines under the model generator's statistics.
-    void print(FILE *out) const;
 };
 
 class MODEL_CHECKER {

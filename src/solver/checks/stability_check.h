@@ -12,7 +12,7 @@
 // they are work lost, as when every answer set is listed). The check looks only at
 // the chosen atoms: the true atoms that no rule derived forwards, marked anew for each check. A
 // failed check may leave an unfounded set (the witness), from which the search learns a loop
-// nogood. The counts and times of the checks are printed with the generator's statistics.
+// nogood. The counts and times of the checks go into the generator's statistics.
 //
 // Most candidates of a program with head cycles are stable because each of their true atoms has
 // a support that holds and rests only on atoms founded before it. Before a candidate goes to the
@@ -117,17 +117,12 @@ public:
     bool hasWitness() const { return witnessFound != 0; }
     const std::vector<uint8_t> &witnessAtoms() const { return witness; }
 
-    // --- Statistics (printed with the generator's) ---
+    // --- Statistics (handed back with the generator's) ---
     uint32_t modelChecksRun = 0;
     uint32_t forwardChecksRun = 0;
     uint32_t forwardChecksFailed = 0;
-    // Printed under -stats++ and never changed: the partial checks of the depth-first search's
-    // backtracking are gone, a backjump runs none, so both stay 0 (and so does quickCheckTimer).
-    uint32_t backtrackingChecks = 0;
-    uint32_t quickBacktrackingChecks = 0;
     TIMER modelCheckTimer;
     TIMER partialCheckTimer;
-    TIMER quickCheckTimer;
     const MODEL_CHECK_STATISTICS &checkerStatistics() const { return checker.statistics(); }
 
 private:
