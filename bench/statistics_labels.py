@@ -94,7 +94,7 @@ def split_args(text):
 
 
 def family_instances(directory, seeds, only):
-    """The family instances: (name, args, file) for each, from families_gen.py's listing."""
+    """The family instances: (name, args, files) for each, from families_gen.py's listing."""
     here = os.path.dirname(os.path.abspath(__file__))
     command = [sys.executable, os.path.join(here, "families_gen.py"), directory, "--seeds", str(seeds)]
     if only:
@@ -102,8 +102,9 @@ def family_instances(directory, seeds, only):
     listing = subprocess.run(command, capture_output=True, text=True, check=True).stdout
     instances = []
     for line in listing.splitlines():
-        family, size, seed, mode, qfile, qargs = line.split("\t")[:6]
-        instances.append((f"{family} {size} seed {seed} {mode}", qargs.split(), qfile))
+        family, size, seed, mode, qfiles, qargs = line.split("\t")[:6]
+        instances.append((f"{family} {size} seed {seed} {mode}", qargs.split(),
+                          [os.path.abspath(f) for f in qfiles.split()]))
     return instances
 
 
@@ -155,7 +156,7 @@ def counts(stderr):
 
 
 def check(job, base, new, limit):
-    name, args, files, stdin, file_arg = job
+    name, args, files, stdin, paths = job
     results = []
     with tempfile.TemporaryDirectory() as tmp:
         for path, text in files.items():
@@ -163,7 +164,7 @@ def check(job, base, new, limit):
             with open(os.path.join(tmp, path), "wb") as f:
                 f.write(text)
         for stats in ("-stats", "-stats++"):
-            full = [stats] + args + ([file_arg] if file_arg else [])
+            full = [stats] + args + paths
             a = run(base, full, tmp, stdin, limit)
             b = run(new, full, tmp, stdin, limit)
             if a is None or b is None:
@@ -190,16 +191,15 @@ def main():
     jobs = []
     if o.cases:
         for c in read_cases(o.cases):
-            jobs.append((c["name"], split_args(c["args"]), c["files"], c["stdin"], None))
+            jobs.append((c["name"], split_args(c["args"]), c["files"], c["stdin"], []))
     if o.families:
         os.makedirs(o.families, exist_ok=True)
-        for name, args, path in family_instances(o.families, o.seeds, o.only):
-            path = os.path.abspath(path)
-            jobs.append((name, args, {}, "", path))
+        for name, args, paths in family_instances(o.families, o.seeds, o.only):
+            jobs.append((name, args, {}, "", paths))
             if o.deterministic:
                 plain = [a for a in args if not a.startswith(("-n=", "-brave", "-cautious"))]
-                jobs.append((name + " -det", plain + ["-det"], {}, "", path))
-                jobs.append((name + " -wf", plain + ["-wf"], {}, "", path))
+                jobs.append((name + " -det", plain + ["-det"], {}, "", paths))
+                jobs.append((name + " -wf", plain + ["-wf"], {}, "", paths))
 
     runs, timeouts, differences = 0, 0, []
     # Per pair of counts shown together: whether they were ever unequal, ever equal and not 0.
