@@ -136,7 +136,7 @@ MODEL_GENERATOR_STATISTICS searchOfThreeLevels() {
     s.search.internalChoicePoints = 6;
     s.search.inconsistentChoices = 5;
     s.search.answerSetCandidates = 7;
-    s.choices = {.choicePoints = 11, .lookaheadsPerformed = 9, .failedLookaheads = 8};
+    s.choices = {.choicePoints = 11, .lookaheadsPerformed = 9, .failedLookaheads = 8, .choiceTime = {}};
     s.forwardChecksRun = 4;
     s.forwardChecksFailed = 3;
     s.modelChecksRun = 2;
