@@ -11,9 +11,17 @@
 #include "grounding/ordered_body.h"
 #include "grounding/selectivity_statistics.h"
 #include "solver/translation/ground_depgraph.h"
+#include "support/diagnostics.h"
 #include "support/option_values.h"
 
 namespace {
+
+// Atoms made by name are checked against the reading in use, as a run reads them: the
+// benchmark names one of its own.
+struct BENCH_READING {
+    INPUT_READING reading;
+    BENCH_READING() { useReading(&reading); }
+} benchReading;
 
 std::vector<GATOM_ID> groundAtoms(const char *name, int n) {
     std::vector<GATOM_ID> ids;

@@ -12,8 +12,16 @@
 #include "core/printer.h"
 #include "core/program.h"
 #include "core/substitution.h"
+#include "support/diagnostics.h"
 
 namespace {
+
+// Atoms made by name are checked against the reading in use, as a run reads them: the
+// benchmark names one of its own.
+struct BENCH_READING {
+    INPUT_READING reading;
+    BENCH_READING() { useReading(&reading); }
+} benchReading;
 
 constexpr int N = 1000000;
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/program.h"
+#include "support/diagnostics.h"
 
 // Parses one input to its end into the program, through a reader of its own (below): a
 // rule-language file or standard input, already opened. The driver sets currentFileName and currentLine before and closes the file after. Returns the
@@ -64,8 +65,9 @@ struct STATEMENT_REMAINS {
 // What the parsers read into: the program, and the reading state that lasts from one statement
 // to the next within one input. parseFile and parseString make one for the input they parse, the
 // driver one around the front-ends' parsers (planning, diagnosis, SQL); while one lives it is the
-// reader in use, and that is all that the generated scanners and parsers and their actions see of
-// the run. Readers nest: the one made last is in use until it ends, then the one before it again.
+// reader of the reading in use (support/diagnostics.h), and that is all that the generated
+// scanners and parsers and their actions see of the run. Readers nest: the one made last is in use
+// until it ends, then the one before it again.
 struct PROGRAM_READER {
     explicit PROGRAM_READER(PROGRAM &program);
     ~PROGRAM_READER();
@@ -89,18 +91,19 @@ struct PROGRAM_READER {
     STATEMENT_REMAINS remains;
 
 private:
+    // The reading whose reader this is, and the reader it replaced there.
+    INPUT_READING &input;
     PROGRAM_READER *previous;
 };
 
-// The reader in use, set only by PROGRAM_READER: the one way the generated parsers reach the run.
-extern PROGRAM_READER *readerInUse;
 [[noreturn]] void noReaderInUse();
-// The reader in use; an internal error when there is none. Inline: the actions ask for it a few
-// times per atom read.
+// The reader in use, set only by PROGRAM_READER; an internal error when there is none. Inline:
+// the actions ask for it a few times per atom read.
 inline PROGRAM_READER &programReader() {
-    if (!readerInUse) [[unlikely]]
+    PROGRAM_READER *reader = reading().reader;
+    if (!reader) [[unlikely]]
         noReaderInUse();
-    return *readerInUse;
+    return *reader;
 }
 // The program that the reader in use reads into.
 inline PROGRAM &programBeingRead() { return programReader().program; }

@@ -11,8 +11,9 @@ INPUT_READING *inUse = nullptr;
 }  // namespace
 
 INPUT_READING &reading() {
-    static INPUT_READING processReading;
-    return inUse ? *inUse : processReading;
+    if (!inUse) [[unlikely]]
+        internalError("no input is being read");
+    return *inUse;
 }
 
 void useReading(INPUT_READING *reading) { inUse = reading; }
@@ -44,7 +45,9 @@ std::string sourceNote(const SOURCE_POSITION &position) {
 
 void printSourceNote(FILE *out, const SOURCE_POSITION &position) { fputs(sourceNote(position).c_str(), out); }
 
-void resetDiagnostics() { reading() = INPUT_READING(); }
+void resetDiagnostics() {
+    if (inUse) *inUse = INPUT_READING();
+}
 
 namespace {
 

@@ -4,11 +4,11 @@
 //
 // Where the input is being read is one INPUT_READING, which the run owns and names as the one in
 // use (`useReading`) while it lives: the scanners, parsers and statement actions, generated or
-// not, reach it through `reading()`, the one interface they share. The scanners keep its
-// `currentLine` up to date, the driver sets `currentFileName` before it reads an input and
-// `internalParserInvocation` once the user's input has been read; `parseError` reads them to place
-// its message. Both helpers flush standard output before they write to standard error, so the two
-// streams keep their relative order.
+// not, reach it through `reading()`, the one interface they share, and through it the reader that
+// the rule parser adds to. The scanners keep its `currentLine` up to date, the driver sets
+// `currentFileName` before it reads an input and `internalParserInvocation` once the user's input
+// has been read; `parseError` reads them to place its message. Both helpers flush standard output
+// before they write to standard error, so the two streams keep their relative order.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,8 @@ struct ARITY_CLASH_RECORD {
     uint32_t firstArity = 0;
     uint32_t arity = 0;
 };
+
+struct PROGRAM_READER;
 
 struct INPUT_READING {
     // The input being read, exactly as written on the command line; empty for standard input.
@@ -53,16 +55,20 @@ struct INPUT_READING {
     // A refusal met inside a parser's action, kept until the parser has returned
     // (input/parser_refusal.h); none otherwise.
     std::exception_ptr keptRefusal;
+    // The reader the rule parser adds to while one lives (input/parser.h); none otherwise.
+    PROGRAM_READER *reader = nullptr;
 };
 
-// The reading in use: the one a run named, or, where no run has named one (a unit test, the fuzz
-// target), one of the process's own.
+// The reading in use: the one a run named (or a unit test, a benchmark, where no run reads); an
+// internal error when none is named. The generated scanners and parsers are not reentrant (flex
+// and bison keep their own state in globals) and take no argument of the run: this one slot is
+// how they, and the statement actions they call, reach it.
 INPUT_READING &reading();
-// Names the reading in use from now on; none (null) falls back to the process's own.
+// Names the reading in use from now on; none (null) until another is named.
 void useReading(INPUT_READING *reading);
 INPUT_READING *readingInUse();
-// Puts the reading in use back as a run starts it: no input, no line, no error counted, the
-// default way of placing messages.
+// Puts the reading in use, if any, back as a run starts it: no input, no line, no error counted,
+// the default way of placing messages.
 void resetDiagnostics();
 
 // Where the user wrote a statement: an input (numbered from 1 in the order the inputs are met,

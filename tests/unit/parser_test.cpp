@@ -524,4 +524,36 @@ TEST_F(ParserTest, AnUnsafeStatementNamesItsVariables) {
     }
 }
 
+// The parsers reach the program they read into through the reader of the reading in use.
+// Readers nest; a reader gives its place back in the reading it was made in, even when another
+// reading was named meanwhile; with no reading named, reading is an internal error, not a
+// reading of the process that no run owns.
+TEST(ProgramReader, ReadersNestInTheReadingTheyWereMadeIn) {
+    INPUT_READING *tests = readingInUse();
+    ASSERT_NE(nullptr, tests);
+    PROGRAM first, second;
+    INPUT_READING other;
+    {
+        PROGRAM_READER outer(first);
+        EXPECT_EQ(&first, &programBeingRead());
+        {
+            PROGRAM_READER inner(second);
+            EXPECT_EQ(&second, &programBeingRead());
+        }
+        EXPECT_EQ(&first, &programBeingRead());
+        useReading(&other);
+        EXPECT_EQ(nullptr, reading().reader);
+    }
+    EXPECT_EQ(nullptr, other.reader);
+    EXPECT_EQ(nullptr, tests->reader);
+    useReading(tests);
+    EXPECT_EXIT(
+        {
+            useReading(nullptr);
+            reading();
+        },
+        testing::ExitedWithCode(99), "no input is being read");
+    EXPECT_EXIT(programReader(), testing::ExitedWithCode(99), "no program is being read");
+}
+
 } // namespace

@@ -8,12 +8,18 @@
 #include <gtest/gtest.h>
 
 #include "driver/run.h"
+#include "support/diagnostics.h"
 
 namespace {
 
 class RESET_BEFORE_EACH_TEST : public testing::EmptyTestEventListener {
-    // Called before the test's fixture is made, so that a fixture sees the reset state too.
-    void OnTestStart(const testing::TestInfo &) override { resetGlobalState(); }
+    // Called before the test's fixture is made, so that a fixture sees the reset state too. What
+    // a test reads outside a RUN is placed in a reading of the tests' own.
+    void OnTestStart(const testing::TestInfo &) override {
+        useReading(&testReading);
+        resetGlobalState();
+    }
+    INPUT_READING testReading;
 };
 
 }  // namespace
