@@ -31,7 +31,9 @@ bool BODY_MATCHER::containsAtom(const LITERAL &literal, uint32_t code, uint32_t 
     const INTERPRETATION &I = program.I;
     const INTERPRETATION *delta = statement.delta;
     auto inI = [&] { return I.positive.containsRow(p, row) || I.undefined.containsRow(p, row); };
-    auto inDelta = [&] { return delta && (delta->positive.containsRow(p, row) || delta->undefined.containsRow(p, row)); };
+    auto inDelta = [&] {
+        return delta && (delta->positive.containsRow(p, row) || delta->undefined.containsRow(p, row));
+    };
     if (code == 0) return inI();
     if (code == 1) return inDelta();
     return inI() || inDelta();

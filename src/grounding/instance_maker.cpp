@@ -221,7 +221,8 @@ bool INSTANCE_MAKER::weakConstraintInstance(std::span<const uint32_t> matchedRow
     TERM level = weak.level;
     if (level.isVariable()) {
         TERM v = bindings.substitution[level.value];
-        if (!v.isInteger() || integerValue(v) <= 0) return weakConstraintError("Level must be a positive integer in ", weak);
+        if (!v.isInteger() || integerValue(v) <= 0)
+            return weakConstraintError("Level must be a positive integer in ", weak);
         level = v;
     }
     int32_t levelValue = level.isInteger() ? integerValue(level) : 0;

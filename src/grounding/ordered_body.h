@@ -93,7 +93,9 @@ private:
     // Every literal placed, the greedy ordering, the aggregates' variables and the first
     // bindings, for the order of the constructor or of a new variant (`afterSwitch`).
     void completeOrder(bool afterSwitch);
-    uint32_t extensionSize(uint32_t index) const { return predicates.extensionOf((*body)[index], semiNaiveCode[index]); }
+    uint32_t extensionSize(uint32_t index) const {
+        return predicates.extensionOf((*body)[index], semiNaiveCode[index]);
+    }
     void placeAggregatesAfterBinders();
     void orderBySelectivity();
     void computeFirstBindings();

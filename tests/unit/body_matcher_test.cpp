@@ -142,7 +142,8 @@ TEST(BodyMatcher, FindsTheSubstitutionsOfABody) {
         {"a function term binds its arguments", "mg_p(f(1,a)). mg_p(g(2)). mg_p(f(3,b)). mg_q(X,Y) :- mg_p(f(X,Y)).",
          STATEMENT_RULE, {"mg_q(1,a)", "mg_q(3,b)"}},
         {"a list pattern takes the first element and the rest",
-         "mh_l([1,2,3]). mh_l([4]). mh_l([]). mh_h(H,T) :- mh_l([H|T]).", STATEMENT_RULE, {"mh_h(1,[2,3])", "mh_h(4,[])"}},
+         "mh_l([1,2,3]). mh_l([4]). mh_l([]). mh_h(H,T) :- mh_l([H|T]).", STATEMENT_RULE,
+         {"mh_h(1,[2,3])", "mh_h(4,[])"}},
         {"a negated literal over facts removes the matches it holds for",
          "mi_n(1). mi_n(2). mi_n(3). mi_t(2). mi_s(X) :- mi_n(X), not mi_t(X).", STATEMENT_RULE,
          {"mi_s(1)", "mi_s(3)"}},
@@ -211,7 +212,9 @@ TEST(BodyMatcher, ASemiNaiveVariantMatchesItsDeltaLiteralAgainstTheNewAtomsOnly)
     // new in Delta; only the new atom extends the path.
     MATCHER_SETUP setup("mx_e(1,2). mx_e(2,3). mx_e(3,4). mx_t(X,Y) :- mx_t(X,Z), mx_e(Z,Y).");
     uint32_t t = predicateTable.find("mx_t").first;
-    auto atom = [&](int32_t x, int32_t y) { return ATOM(t, std::vector<TERM>{makeIntegerTerm(x), makeIntegerTerm(y)}); };
+    auto atom = [&](int32_t x, int32_t y) {
+        return ATOM(t, std::vector<TERM>{makeIntegerTerm(x), makeIntegerTerm(y)});
+    };
     setup.program->I.positive.insert(atom(1, 2));
     setup.delta.positive.insert(atom(2, 3));
     setup.predicates.complete[t] = 0;

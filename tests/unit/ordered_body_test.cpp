@@ -73,7 +73,9 @@ struct GROUNDER_STATE {
         }
     }
     void setCount(const std::string &name, uint32_t count) { state.atomCount[predicateTable.find(name).first] = count; }
-    void setDelta(const std::string &name, uint32_t count) { state.deltaCount[predicateTable.find(name).first] = count; }
+    void setDelta(const std::string &name, uint32_t count) {
+        state.deltaCount[predicateTable.find(name).first] = count;
+    }
     void incomplete(const std::string &name) { state.complete[predicateTable.find(name).first] = 0; }
 };
 
