@@ -47,12 +47,57 @@ void printBody(FILE *out, const LITERALS &literals) {
     }
 }
 
+// One component: its number and flags, its members, its rules and its constraints.
+template <class RULE_T, class CONSTRAINT_T>
+void printComponent(FILE *out, DEPGRAPH<RULE_T, CONSTRAINT_T> &graph, uint32_t c) {
+    using ACCESS = typename DEPGRAPH<RULE_T, CONSTRAINT_T>::ACCESS;
+    using PRINTING = DEPGRAPH_PRINTING<RULE_T>;
+    fprintf(out, "COMPONENT %" PRIu32 ":", c + 1);
+    if (!graph.allEdges) {
+        fputs(graph.hcf(c) ? "  hcf" : "  not hcf", out);
+        fputs(graph.stronglyHcf(c) ? "  strongly hcf" : "  not strongly hcf", out);
+        fputs(graph.cyclic(c) ? "  cyclic" : "  acyclic", out);
+    } else {
+        fputs(graph.stratified(c) ? "  stratified" : "  not stratified", out);
+        fputs(graph.isDisjunctive(c) ? "  disjunctive" : "  not disjunctive", out);
+    }
+    fputc('\n', out);
+    fputs("   { ", out);
+    bool first = true;
+    for (uint32_t v : graph.components[c]) {
+        if (!first)
+            fputs(" , ", out);
+        first = false;
+        PRINTING::printNode(out, v, graph.nodes[v], graph.predicateView);
+    }
+    fputs(" }\n", out);
+    for (const RULE_T *rule : graph.componentRules[c].rules) {
+        fputs("   ", out);
+        bool firstHead = true;
+        for (const auto &h : ACCESS::heads(*rule)) {
+            if (!firstHead)
+                fputs(" v ", out);
+            firstHead = false;
+            PRINTING::printHeadAtom(out, h);
+        }
+        if (ACCESS::hasBody(*rule)) {
+            fputs(" :- ", out);
+            printBody<PRINTING>(out, ACCESS::bodyOf(*rule));
+        }
+        fputs(".\n", out);
+    }
+    if (c < graph.componentConstraints.size())
+        for (const CONSTRAINT_T &constraint : graph.componentConstraints[c]) {
+            fputs("   :- ", out);
+            printBody<PRINTING>(out, ACCESS::bodyOf(constraint));
+            fputs(".\n", out);
+        }
+}
+
 }  // namespace depgraph_detail
 
 template <class RULE_T, class CONSTRAINT_T>
 void printDepgraph(FILE *out, DEPGRAPH<RULE_T, CONSTRAINT_T> &graph) {
-    using ACCESS = typename DEPGRAPH<RULE_T, CONSTRAINT_T>::ACCESS;
-    using PRINTING = DEPGRAPH_PRINTING<RULE_T>;
     const auto &nodes = graph.nodes;
     fprintf(out, "DEPGRAPH: (%zu atoms, %" PRIu32 " components)\n", nodes.size(), graph.componentCount());
     if (!graph.allEdges) {
@@ -63,53 +108,12 @@ void printDepgraph(FILE *out, DEPGRAPH<RULE_T, CONSTRAINT_T> &graph) {
     fputc('\n', out);
     for (uint32_t v = 0; v < nodes.size(); v++)
         if (nodes[v]) {
-            PRINTING::printNode(out, v, nodes[v], false);
+            DEPGRAPH_PRINTING<RULE_T>::printNode(out, v, nodes[v], false);
             fputc(' ', out);
         }
     fputc('\n', out);
     fflush(out);
     printAdjacencyMatrix(graph.adjacency);
     fputc('\n', out);
-    for (uint32_t c = 0; c < graph.componentCount(); c++) {
-        fprintf(out, "COMPONENT %" PRIu32 ":", c + 1);
-        if (!graph.allEdges) {
-            fputs(graph.hcf(c) ? "  hcf" : "  not hcf", out);
-            fputs(graph.stronglyHcf(c) ? "  strongly hcf" : "  not strongly hcf", out);
-            fputs(graph.cyclic(c) ? "  cyclic" : "  acyclic", out);
-        } else {
-            fputs(graph.stratified(c) ? "  stratified" : "  not stratified", out);
-            fputs(graph.isDisjunctive(c) ? "  disjunctive" : "  not disjunctive", out);
-        }
-        fputc('\n', out);
-        fputs("   { ", out);
-        bool first = true;
-        for (uint32_t v : graph.components[c]) {
-            if (!first)
-                fputs(" , ", out);
-            first = false;
-            PRINTING::printNode(out, v, nodes[v], graph.predicateView);
-        }
-        fputs(" }\n", out);
-        for (const RULE_T *rule : graph.componentRules[c].rules) {
-            fputs("   ", out);
-            bool firstHead = true;
-            for (const auto &h : ACCESS::heads(*rule)) {
-                if (!firstHead)
-                    fputs(" v ", out);
-                firstHead = false;
-                PRINTING::printHeadAtom(out, h);
-            }
-            if (ACCESS::hasBody(*rule)) {
-                fputs(" :- ", out);
-                depgraph_detail::printBody<PRINTING>(out, ACCESS::bodyOf(*rule));
-            }
-            fputs(".\n", out);
-        }
-        if (c < graph.componentConstraints.size())
-            for (const CONSTRAINT_T &constraint : graph.componentConstraints[c]) {
-                fputs("   :- ", out);
-                depgraph_detail::printBody<PRINTING>(out, ACCESS::bodyOf(constraint));
-                fputs(".\n", out);
-            }
-    }
+    for (uint32_t c = 0; c < graph.componentCount(); c++) depgraph_detail::printComponent(out, graph, c);
 }

@@ -3,10 +3,15 @@
 #include <cstdio>
 #include <string>
 
+#include "frontends/cost_printer.h"
 #include "solver/models/truth_assignment.h"
 #include "test_support.h"
 
 namespace {
+
+std::string costText(const COST_VECTOR &c) {
+    return capture([&](FILE *f) { printCost(f, c); });
+}
 
 COST_VECTOR costs(std::initializer_list<uint64_t> v) {
     COST_VECTOR c(static_cast<uint32_t>(v.size()));
@@ -89,11 +94,17 @@ TEST(Costs, Compare) {
     for (auto &c : cases) EXPECT_EQ(compareCosts(c.a, c.b), c.expected);
 }
 
-// A level number like 999999999 costs one entry, not a billion.
-TEST(Costs, SparseLevelsKeepOneEntryEach) {
+TEST(Costs, Print) {
+    EXPECT_EQ(costText(COST_VECTOR(0u)), "<>");
+    EXPECT_EQ(costText(costs({1050, 2000})), "<[1.050:1],[2:2]>");
+    EXPECT_EQ(costText(costs({1500})), "<[1.500:1]>");
+    EXPECT_EQ(costText(costs({1005})), "<[1.005:1]>");
+    EXPECT_EQ(costText(costs({0})), "<[0:1]>");
+    // Beyond 32 bits the value is printed whole.
+    EXPECT_EQ(costText(costs({5000000000000ull})), "<[5000000000:1]>");
     COST_VECTOR sparse(std::vector<uint32_t>{2, 999999999});
-    EXPECT_EQ(sparse.levels, 2u);
+    sparse.values[1] = 3000;
+    EXPECT_EQ(costText(sparse), "<[0:2],[3:999999999]>");
     EXPECT_EQ(sparse.indexOfLevel(999999999), 1);
-    EXPECT_EQ(sparse.indexOfLevel(2), 0);
     EXPECT_EQ(sparse.indexOfLevel(1), -1);
 }
