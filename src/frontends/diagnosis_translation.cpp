@@ -337,18 +337,13 @@ void addHypothesisCopies(std::vector<RULE> &rules, const std::vector<HYPOTHESIS>
         appendRule(rules, copiedAtom(hypotheses[i - 1].atom, x), {positive(auxiliaryAtom("_sol1", {numberConstant(i), x}))});
 }
 
-void addMinimalDiagnosisRules(std::vector<RULE> &rules, uint32_t theoryRules, const DIAGNOSIS_PROBLEM &problem,
-                              std::vector<CONSTRAINT> &constraints, uint32_t theoryConstraints,
-                              const std::set<int32_t> &stronglyNegatedPredicates) {
-    const std::vector<HYPOTHESIS> &hypotheses = problem.hypotheses;
-    const std::vector<LITERAL> &observations = problem.observations;
-    TERM w = makeVariableTerm(VARIABLE_W), x = makeVariableTerm(VARIABLE_X);
-    TERM y = makeVariableTerm(VARIABLE_Y), z = makeVariableTerm(VARIABLE_Z);
+namespace {
 
-    // The theory in the copy of every chosen hypothesis. Only the copies of chosen hypotheses
-    // decide anything (the others pass through "not _sol"), so the theory's rules are guarded
-    // by _sol rather than _hyp: the copies of the hypotheses left out stay empty instead of each
-    // repeating the whole theory under the chosen set, which the search would otherwise carry.
+// The theory in the copy of every chosen hypothesis. Only the copies of chosen hypotheses decide
+// anything (the others pass through "not _sol"), so the theory's rules are guarded by _sol rather
+// than _hyp: the copies of the hypotheses left out stay empty instead of each repeating the whole
+// theory under the chosen set, which the search would otherwise carry.
+void addTheoryCopies(std::vector<RULE> &rules, uint32_t theoryRules) {
     for (uint32_t i = 0; i < theoryRules; ++i) {
         std::vector<ATOM> head;
         CONJUNCTION body;
@@ -363,22 +358,34 @@ void addMinimalDiagnosisRules(std::vector<RULE> &rules, uint32_t theoryRules, co
         }
         rules.emplace_back(std::move(head), std::move(body));
     }
+}
 
+// _sol1(Y, X): hypothesis Y is chosen and kept in copy X, the theory without hypothesis X. The
+// walk of _isntsol along the hypotheses in order reaches the last one when each hypothesis was
+// not chosen or its copy fails; the constraint requires that it does.
+void addMinimalityWalk(std::vector<RULE> &rules, std::vector<CONSTRAINT> &constraints, size_t hypotheses) {
+    TERM w = makeVariableTerm(VARIABLE_W), x = makeVariableTerm(VARIABLE_X);
+    TERM y = makeVariableTerm(VARIABLE_Y), z = makeVariableTerm(VARIABLE_Z);
     appendRule(rules, auxiliaryAtom("_sol1", {y, x}),
-            {positive(auxiliaryAtom("_sol", {y})), positive(auxiliaryAtom("_hyp", {x})),
-             negated(auxiliaryAtom("_eq", {y, x}))});
+               {positive(auxiliaryAtom("_sol", {y})), positive(auxiliaryAtom("_hyp", {x})),
+                negated(auxiliaryAtom("_eq", {y, x}))});
     appendRule(rules, auxiliaryAtom("_eq", {z, z}), {positive(auxiliaryAtom("_hyp", {z}))});
     appendRule(rules, auxiliaryAtom("_fact", {numberConstant(0)}), {});
     appendRule(rules, auxiliaryAtom("_isntsol", {w}), {positive(auxiliaryAtom("_fact", {w}))});
     appendRule(rules, auxiliaryAtom("_isntsol", {x}),
-            {positive(auxiliaryAtom("_isntsol", {y})), positive(auxiliaryAtom("_succ", {y, x})),
-             positive(auxiliaryAtom("_notobs", {x}))});
+               {positive(auxiliaryAtom("_isntsol", {y})), positive(auxiliaryAtom("_succ", {y, x})),
+                positive(auxiliaryAtom("_notobs", {x}))});
     appendRule(rules, auxiliaryAtom("_isntsol", {x}),
-            {positive(auxiliaryAtom("_isntsol", {y})), positive(auxiliaryAtom("_succ", {y, x})),
-             negated(auxiliaryAtom("_sol", {x}))});
-    addConstraint(constraints, {negated(auxiliaryAtom("_isntsol", {numberConstant(hypotheses.size())}))});
+               {positive(auxiliaryAtom("_isntsol", {y})), positive(auxiliaryAtom("_succ", {y, x})),
+                negated(auxiliaryAtom("_sol", {x}))});
+    addConstraint(constraints, {negated(auxiliaryAtom("_isntsol", {numberConstant(hypotheses)}))});
+}
 
-    for (const LITERAL &o : observations) {
+// A copy fails where it misses an observation: abductively, where an observed literal does not
+// hold; consistency-based, where a negated observation holds (a positive one holds in every copy).
+void addObservationCopies(std::vector<RULE> &rules, const DIAGNOSIS_PROBLEM &problem) {
+    TERM x = makeVariableTerm(VARIABLE_X);
+    for (const LITERAL &o : problem.observations) {
         if (problem.mode == FRONTEND_DIAGNOSIS)
             appendRule(rules, auxiliaryAtom("_notobs", {x}),
                        {positive(auxiliaryAtom("_hyp", {x})), negated(copiedAtom(o.atom, x))});
@@ -388,8 +395,11 @@ void addMinimalDiagnosisRules(std::vector<RULE> &rules, uint32_t theoryRules, co
         else
             appendRule(rules, copiedAtom(o.atom, x), {positive(auxiliaryAtom("_hyp", {x}))});
     }
-    // A copy fails where it violates a constraint of the theory, or holds an atom together with
-    // its strong negation.
+}
+
+// A copy fails where it violates a constraint of the theory.
+void addConstraintCopies(std::vector<RULE> &rules, const std::vector<CONSTRAINT> &constraints,
+                         uint32_t theoryConstraints) {
     for (uint32_t i = 0; i < theoryConstraints; ++i) {
         const CONSTRAINT &constraint = constraints[i];
         TERM copy = copyVariable(nullptr, &constraint.body);
@@ -400,9 +410,21 @@ void addMinimalDiagnosisRules(std::vector<RULE> &rules, uint32_t theoryRules, co
         head.push_back(auxiliaryAtom("_notobs", {copy}));
         rules.emplace_back(std::move(head), std::move(body));
     }
-    addStrongNegationCopies(rules, stronglyNegatedPredicates);
-    if (problem.mode == FRONTEND_REITER) addNotObsRules(rules, hypotheses, observations);
+}
 
+}  // namespace
+
+void addMinimalDiagnosisRules(std::vector<RULE> &rules, uint32_t theoryRules, const DIAGNOSIS_PROBLEM &problem,
+                              std::vector<CONSTRAINT> &constraints, uint32_t theoryConstraints,
+                              const std::set<int32_t> &stronglyNegatedPredicates) {
+    const std::vector<HYPOTHESIS> &hypotheses = problem.hypotheses;
+    addTheoryCopies(rules, theoryRules);
+    addMinimalityWalk(rules, constraints, hypotheses.size());
+    addObservationCopies(rules, problem);
+    addConstraintCopies(rules, constraints, theoryConstraints);
+    // A copy also fails where it holds an atom together with its strong negation.
+    addStrongNegationCopies(rules, stronglyNegatedPredicates);
+    if (problem.mode == FRONTEND_REITER) addNotObsRules(rules, hypotheses, problem.observations);
     addHypothesisOrder(rules, hypotheses);
     addHypothesisCopies(rules, hypotheses);
 }

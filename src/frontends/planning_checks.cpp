@@ -125,14 +125,10 @@ int isMuxStratified(const PLAN_RUN &planRun, uint32_t position, uint32_t step, s
     return 1;
 }
 
-void preparePlanChecks(PLANNING_PROBLEM &planning, const PROGRAM &program, GROUND_PROGRAM &ground) {
-    PLAN_RUN &planRun = planning.run;
-    planRun.ground = &ground;
-    uint32_t count = ground.groundAtomCount;
-    // The check programs are built from this ground program at the first check.
-    for (PLAN_CHECK_PROGRAM &program : planRun.checkPrograms) program = PLAN_CHECK_PROGRAM();
-    planRun.successProgram = PLAN_CHECK_PROGRAM();
-    planRun.counterexamples = PLAN_COUNTEREXAMPLES();
+namespace {
+
+// Marks each ground atom as an action, a fluent (either sign) or a cost atom of the problem.
+void markPlanAtoms(const PLANNING_PROBLEM &planning, PLAN_RUN &planRun, uint32_t count) {
     planRun.actionAtomMask.assign(count, 0);
     planRun.actionAtoms.clear();
     planRun.fluentAtomMask.assign(count, 0);
@@ -149,23 +145,22 @@ void preparePlanChecks(PLANNING_PROBLEM &planning, const PROGRAM &program, GROUN
             planRun.costAtomMask[i] = 1;
         }
     }
+}
 
+// No plan's execution may be absurd. When grounding has derived the absurdity already, every
+// execution is absurd: the constraint is violated with an empty body, and no plan is reported.
+void forbidAbsurdity(const PROGRAM &program, GROUND_PROGRAM &ground) {
     GATOM_ID absurdity = findPropositional("$abs");
-    if (absurdity >= 0) {
-        // When grounding has derived the absurdity already, every execution is absurd: the
-        // constraint is violated with an empty body, and no plan is reported.
-        GBODY body;
-        if (!program.I.positive.contains(groundAtomTable[absurdity])) body.append(GLITERAL(absurdity, false));
-        ground.groundConstraints.emplace_back(std::move(body));
-    }
-    planRun.programRules = ground.groundRules.size();
-    planRun.programConstraints = ground.groundConstraints.size();
+    if (absurdity < 0) return;
+    GBODY body;
+    if (!program.I.positive.contains(groundAtomTable[absurdity])) body.append(GLITERAL(absurdity, false));
+    ground.groundConstraints.emplace_back(std::move(body));
+}
 
-    GROUND_DEPGRAPH graph(ground.groundRules, std::vector<GCONSTRAINT>(), DEPGRAPH_ALL_EDGES);
-    bool stratified = true;
-    for (uint32_t c = 0; c < graph.componentCount() && stratified; ++c) stratified = graph.stratified(c);
-    if (stratified) return;
-
+// The secure checks assume a domain whose fluent rules of each step, in every admissible
+// selection, are stratified: the rules are grouped by step, and the interactive and secure modes
+// warn when a group is probably not.
+void testMuxStratification(const PLANNING_PROBLEM &planning, PLAN_RUN &planRun, const GROUND_PROGRAM &ground) {
     int32_t planLength = planning.settings.optPlanLength;
     uint32_t n = planLength > 0 ? static_cast<uint32_t>(planLength) : 0;
     planRun.fluentRuleGroups.resize(planRun.fluentRuleGroups.size() + n);
@@ -189,6 +184,189 @@ void preparePlanChecks(PLANNING_PROBLEM &planning, const PROGRAM &program, GROUN
     }
 }
 
+}  // namespace
+
+void preparePlanChecks(PLANNING_PROBLEM &planning, const PROGRAM &program, GROUND_PROGRAM &ground) {
+    PLAN_RUN &planRun = planning.run;
+    planRun.ground = &ground;
+    // The check programs are built from this ground program at the first check.
+    for (PLAN_CHECK_PROGRAM &check : planRun.checkPrograms) check = PLAN_CHECK_PROGRAM();
+    planRun.successProgram = PLAN_CHECK_PROGRAM();
+    planRun.counterexamples = PLAN_COUNTEREXAMPLES();
+    markPlanAtoms(planning, planRun, ground.groundAtomCount);
+    forbidAbsurdity(program, ground);
+    planRun.programRules = ground.groundRules.size();
+    planRun.programConstraints = ground.groundConstraints.size();
+
+    GROUND_DEPGRAPH graph(ground.groundRules, std::vector<GCONSTRAINT>(), DEPGRAPH_ALL_EDGES);
+    bool stratified = true;
+    for (uint32_t c = 0; c < graph.componentCount() && stratified; ++c) stratified = graph.stratified(c);
+    if (!stratified) testMuxStratification(planning, planRun, ground);
+}
+
+namespace {
+
+// Builds one check program: each item is appended with the conditions under which a plan keeps
+// it, then every item gets its switch.
+class CHECK_PROGRAM_BUILDER {
+public:
+    CHECK_PROGRAM_BUILDER(const PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &p)
+        : planRun(planRun), p(p), goal(findPropositional("$goal")), absurdity(findPropositional("$abs")) {}
+
+    // Not doing an action of the plan is a failed execution.
+    void addUndoneActions() {
+        for (GATOM_ID action : planRun.actionAtoms) {
+            GBODY body;
+            body.append(GLITERAL(action, true));
+            p.rules.emplace_back(std::vector<GATOM_ID>{absurdity}, std::move(body), true);
+            addItem(false);
+            addCondition(GLITERAL(action, false), true);
+        }
+    }
+
+    // An action's own rule is kept by the plans that do it; any other rule by those that do not
+    // make an action literal of its body false.
+    void addRules(std::span<const GRULE> groundRules) {
+        for (const GRULE &rule : groundRules) {
+            if (rule.head.empty()) continue;
+            GATOM_ID h = rule.head[0];
+            if (planMaskMarks(planRun.actionAtomMask, h)) {
+                GBODY body = rule.body;
+                p.rules.emplace_back(std::vector<GATOM_ID>{h}, std::move(body), rule.hasBody);
+                addItem(false);
+                addCondition(GLITERAL(h, false), true);
+                continue;
+            }
+            p.rules.push_back(rule);
+            bool conditional = false;
+            for (const GLITERAL &literal : rule.body.literals) {
+                if (!planMaskMarks(planRun.actionAtomMask, literal.atom)) continue;
+                if (!conditional) addItem(false);
+                conditional = true;
+                addCondition(literal, false);
+            }
+        }
+    }
+
+    // A constraint over a later state or an action becomes a law whose violation is a failed
+    // execution; the goal's constraint is left for the closing ones, and the others are kept.
+    // Returns whether the program has a goal.
+    bool addConstraints(std::span<const GCONSTRAINT> groundConstraints, int32_t kind) {
+        bool goalConstraint = false;
+        for (const GCONSTRAINT &constraint : groundConstraints) {
+            if (constraint.body.empty()) {
+                p.constraints.push_back(constraint);
+                continue;
+            }
+            GATOM_ID first = constraint.body.literals[0].atom;
+            if (first == goal) {
+                goalConstraint = true;
+                continue;
+            }
+            if (first == absurdity || predicateTable.kind(groundAtomTable[first].predicate) == PREDICATE_AGGREGATE)
+                continue;
+            if (const GLITERAL *qualifying = laterLiteral(constraint))
+                addLaw(constraint, *qualifying, kind);
+            else
+                p.constraints.push_back(constraint);
+        }
+        return goalConstraint;
+    }
+
+    // The executions that carry out the plan and reach the goal without an absurdity are
+    // forbidden; with `successes`, those that do not.
+    void addClosingConstraints(bool successes, bool goalConstraint) {
+        p.firstClosingConstraint = static_cast<uint32_t>(p.constraints.size());
+        if (!successes) {
+            GBODY last;
+            if (goalConstraint) last.append(GLITERAL(goal, false));
+            last.append(GLITERAL(absurdity, true));
+            p.constraints.emplace_back(std::move(last));
+            return;
+        }
+        GBODY failed;
+        failed.append(GLITERAL(absurdity, false));
+        p.constraints.emplace_back(std::move(failed));
+        if (goalConstraint) {
+            GBODY missed;
+            missed.append(GLITERAL(goal, true));
+            p.constraints.emplace_back(std::move(missed));
+        }
+    }
+
+    // The switches, numbered after the ground atoms: "not s" closes each item's body, and the
+    // pair of rules over s and its partner leaves both values open to the check's given literals.
+    void addSwitches(size_t groundAtomCount) {
+        p.firstSwitch = static_cast<GATOM_ID>(groundAtomCount);
+        for (uint32_t i = 0; i < p.items.size(); ++i) {
+            GATOM_ID s = p.firstSwitch + static_cast<GATOM_ID>(2 * i);
+            const PLAN_CHECK_PROGRAM::ITEM &item = p.items[i];
+            if (item.constraint) {
+                p.constraints[item.index].body.append(GLITERAL(s, true));
+            } else {
+                p.rules[item.index].body.append(GLITERAL(s, true));
+                p.rules[item.index].hasBody = true;
+            }
+        }
+        p.firstSwitchRule = static_cast<uint32_t>(p.rules.size());
+        for (uint32_t i = 0; i < p.items.size(); ++i) {
+            GATOM_ID s = p.firstSwitch + static_cast<GATOM_ID>(2 * i), t = s + 1;
+            GBODY notT, notS;
+            notT.append(GLITERAL(t, true));
+            notS.append(GLITERAL(s, true));
+            p.rules.emplace_back(std::vector<GATOM_ID>{s}, std::move(notT), true);
+            p.rules.emplace_back(std::vector<GATOM_ID>{t}, std::move(notS), true);
+        }
+    }
+
+private:
+    const PLAN_RUN &planRun;
+    PLAN_CHECK_PROGRAM &p;
+    GATOM_ID goal;
+    GATOM_ID absurdity;
+
+    // The last rule or constraint appended becomes an item, with no condition yet.
+    void addItem(bool constraint) {
+        uint32_t index = static_cast<uint32_t>(constraint ? p.constraints.size() - 1 : p.rules.size() - 1);
+        uint32_t first = static_cast<uint32_t>(p.conditions.size());
+        p.items.push_back({constraint, index, first, first});
+    }
+    void addCondition(GLITERAL literal, bool inPlan) {
+        p.conditions.push_back({literal, inPlan});
+        p.items.back().endCondition = static_cast<uint32_t>(p.conditions.size());
+    }
+
+    // The first literal of the constraint over a fluent after time 0 or over an action; none when
+    // it speaks of the initial state alone.
+    const GLITERAL *laterLiteral(const GCONSTRAINT &constraint) const {
+        for (const GLITERAL &literal : constraint.body.literals)
+            if ((planMaskMarks(planRun.fluentAtomMask, literal.atom) && planAtomTime(literal.atom) != 0) ||
+                planMaskMarks(planRun.actionAtomMask, literal.atom))
+                return &literal;
+        return nullptr;
+    }
+
+    // Kind 0 derives "$abs" from the violation; kind 1 keeps the constraint only while the
+    // execution has not failed. A law over an action is kept by the plans that do not make that
+    // action literal false.
+    void addLaw(const GCONSTRAINT &constraint, const GLITERAL &qualifying, int32_t kind) {
+        bool isRule = kind == 0;
+        GBODY body = constraint.body;
+        if (isRule) {
+            p.rules.emplace_back(std::vector<GATOM_ID>{absurdity}, std::move(body), true);
+        } else {
+            body.append(GLITERAL(absurdity, true));
+            p.constraints.emplace_back(std::move(body));
+        }
+        if (planMaskMarks(planRun.actionAtomMask, qualifying.atom)) {
+            addItem(!isRule);
+            addCondition(qualifying, false);
+        }
+    }
+};
+
+}  // namespace
+
 // A plan's check keeps the plan's actions and the rules of those actions, derives the absurdity
 // when an action of the plan is not done, drops the rules and constraints that an action literal
 // the plan makes false refutes, turns the constraints over later states or actions into laws
@@ -202,122 +380,12 @@ void buildCheckProgram(const PLAN_RUN &planRun, PLAN_CHECK_PROGRAM &p, int32_t k
                                        std::min(planRun.programRules, ground.groundRules.size()));
     std::span<const GCONSTRAINT> groundConstraints(
         ground.groundConstraints.data(), std::min(planRun.programConstraints, ground.groundConstraints.size()));
-    GATOM_ID goal = findPropositional("$goal");
-    GATOM_ID absurdity = findPropositional("$abs");
-    auto addItem = [&](bool constraint) {
-        uint32_t index = static_cast<uint32_t>(constraint ? p.constraints.size() - 1 : p.rules.size() - 1);
-        uint32_t first = static_cast<uint32_t>(p.conditions.size());
-        p.items.push_back({constraint, index, first, first});
-    };
-    auto addCondition = [&](GLITERAL literal, bool inPlan) {
-        p.conditions.push_back({literal, inPlan});
-        p.items.back().endCondition = static_cast<uint32_t>(p.conditions.size());
-    };
-
-    // Not doing an action of the plan is a failed execution.
-    for (GATOM_ID action : planRun.actionAtoms) {
-        GBODY body;
-        body.append(GLITERAL(action, true));
-        p.rules.emplace_back(std::vector<GATOM_ID>{absurdity}, std::move(body), true);
-        addItem(false);
-        addCondition(GLITERAL(action, false), true);
-    }
-    for (const GRULE &rule : groundRules) {
-        if (rule.head.empty()) continue;
-        GATOM_ID h = rule.head[0];
-        if (planMaskMarks(planRun.actionAtomMask, h)) {
-            GBODY body = rule.body;
-            p.rules.emplace_back(std::vector<GATOM_ID>{h}, std::move(body), rule.hasBody);
-            addItem(false);
-            addCondition(GLITERAL(h, false), true);
-            continue;
-        }
-        p.rules.push_back(rule);
-        bool conditional = false;
-        for (const GLITERAL &literal : rule.body.literals) {
-            if (!planMaskMarks(planRun.actionAtomMask, literal.atom)) continue;
-            if (!conditional) addItem(false);
-            conditional = true;
-            addCondition(literal, false);
-        }
-    }
-    bool goalConstraint = false;
-    for (const GCONSTRAINT &constraint : groundConstraints) {
-        if (constraint.body.empty()) {
-            p.constraints.push_back(constraint);
-            continue;
-        }
-        GATOM_ID first = constraint.body.literals[0].atom;
-        if (first == goal) {
-            goalConstraint = true;
-            continue;
-        }
-        if (first == absurdity || predicateTable.kind(groundAtomTable[first].predicate) == PREDICATE_AGGREGATE)
-            continue;
-        const GLITERAL *qualifying = nullptr;
-        for (const GLITERAL &literal : constraint.body.literals)
-            if ((planMaskMarks(planRun.fluentAtomMask, literal.atom) && planAtomTime(literal.atom) != 0) ||
-                planMaskMarks(planRun.actionAtomMask, literal.atom)) {
-                qualifying = &literal;
-                break;
-            }
-        if (!qualifying) {
-            p.constraints.push_back(constraint);
-            continue;
-        }
-        bool isRule = kind == 0;
-        if (isRule) {
-            GBODY body = constraint.body;
-            p.rules.emplace_back(std::vector<GATOM_ID>{absurdity}, std::move(body), true);
-        } else {
-            GBODY body = constraint.body;
-            body.append(GLITERAL(absurdity, true));
-            p.constraints.emplace_back(std::move(body));
-        }
-        if (planMaskMarks(planRun.actionAtomMask, qualifying->atom)) {
-            addItem(!isRule);
-            addCondition(*qualifying, false);
-        }
-    }
-    p.firstClosingConstraint = static_cast<uint32_t>(p.constraints.size());
-    if (!successes) {
-        GBODY last;
-        if (goalConstraint) last.append(GLITERAL(goal, false));
-        last.append(GLITERAL(absurdity, true));
-        p.constraints.emplace_back(std::move(last));
-    } else {
-        GBODY failed;
-        failed.append(GLITERAL(absurdity, false));
-        p.constraints.emplace_back(std::move(failed));
-        if (goalConstraint) {
-            GBODY missed;
-            missed.append(GLITERAL(goal, true));
-            p.constraints.emplace_back(std::move(missed));
-        }
-    }
-
-    // The switches, numbered after the ground atoms: "not s" closes each item's body, and the
-    // pair of rules over s and its partner leaves both values open to the check's given literals.
-    p.firstSwitch = static_cast<GATOM_ID>(ground.groundAtomCount);
-    for (uint32_t i = 0; i < p.items.size(); ++i) {
-        GATOM_ID s = p.firstSwitch + static_cast<GATOM_ID>(2 * i);
-        const PLAN_CHECK_PROGRAM::ITEM &item = p.items[i];
-        if (item.constraint) {
-            p.constraints[item.index].body.append(GLITERAL(s, true));
-        } else {
-            p.rules[item.index].body.append(GLITERAL(s, true));
-            p.rules[item.index].hasBody = true;
-        }
-    }
-    p.firstSwitchRule = static_cast<uint32_t>(p.rules.size());
-    for (uint32_t i = 0; i < p.items.size(); ++i) {
-        GATOM_ID s = p.firstSwitch + static_cast<GATOM_ID>(2 * i), t = s + 1;
-        GBODY notT, notS;
-        notT.append(GLITERAL(t, true));
-        notS.append(GLITERAL(s, true));
-        p.rules.emplace_back(std::vector<GATOM_ID>{s}, std::move(notT), true);
-        p.rules.emplace_back(std::vector<GATOM_ID>{t}, std::move(notS), true);
-    }
+    CHECK_PROGRAM_BUILDER builder(planRun, p);
+    builder.addUndoneActions();
+    builder.addRules(groundRules);
+    bool goalConstraint = builder.addConstraints(groundConstraints, kind);
+    builder.addClosingConstraints(successes, goalConstraint);
+    builder.addSwitches(ground.groundAtomCount);
     p.graph = std::make_unique<GROUND_DEPGRAPH>(p.rules, std::vector<GCONSTRAINT>(), 0);
     p.built = true;
 }

@@ -189,47 +189,86 @@ void addCounterexampleCopy(PLAN_RUN &run, const PLAN_CHECK_PROGRAM &p, const std
     known.states.insert(state);
 }
 
-uint32_t addCounterexampleCopies(PLANNING_PROBLEM &planning, GROUND_PROGRAM &ground, uint32_t plansWanted) {
+namespace {
+
+// Whether learning applies: secure planning under the first check method, the programs built,
+// copies sound and more than one initial state. The second check method lets a violated
+// constraint end an execution rather than fail it, so a plan it accepts may have no execution at
+// all from some state: a copy for that state would remove it. With one initial state every
+// candidate's own execution starts there: a copy adds nothing.
+bool copiesApply(PLANNING_PROBLEM &planning, const GROUND_PROGRAM &ground) {
     PLAN_RUN &run = planning.run;
     const PLANNING_CONFIG &settings = planning.settings;
-    if (!(settings.mode & PLANNING_SECURE) || !run.ground || ground.groundRules.empty()) return 0;
-    // The second check method lets a violated constraint end an execution rather than fail it,
-    // so a plan it accepts may have no execution at all from some state: a copy for that state
-    // would remove it.
+    if (!(settings.mode & PLANNING_SECURE) || !run.ground || ground.groundRules.empty()) return false;
     for (int32_t kind : {settings.optFPCheck, settings.optFPSoundCheck, settings.optFPCompleteCheck})
-        if (kind > 0) return 0;
-    PLAN_CHECK_PROGRAM &check = run.checkPrograms[0], &success = run.successProgram;
+        if (kind > 0) return false;
+    PLAN_CHECK_PROGRAM &check = run.checkPrograms[0];
     if (!check.built) buildCheckProgram(run, check, 0);
-    // With one initial state every candidate's own execution starts there: a copy adds nothing.
-    if (!counterexampleCopiesSound(planning, check) || run.counterexamples.initialFluents.empty()) return 0;
-    if (!success.built) buildCheckProgram(run, success, 0, true);
-    PLAN_COUNTEREXAMPLES &known = run.counterexamples;
+    if (!counterexampleCopiesSound(planning, check) || run.counterexamples.initialFluents.empty()) return false;
+    if (!run.successProgram.built) buildCheckProgram(run, run.successProgram, 0, true);
+    return true;
+}
 
-    // Whether the candidate's plan fails in every execution from the initial state: then the
-    // copy for that state removes at least this plan.
-    std::vector<MG_LITERAL> given;
-    auto failsThroughout = [&](ATOM_VALUES candidate, const std::vector<uint8_t> &state) {
-        switchesForPlan(success, candidate);
-        given.clear();
-        for (size_t i = 0; i < known.initialFluents.size(); ++i)
-            given.push_back(literalOf(static_cast<MG_VARIABLE>(known.initialFluents[i]), state[i] == 0));
-        return !runCheckProgram(run, success, given);
-    };
+// The search for failed initial states: candidates over the program with the copies so far, each
+// checked; one that fails in every execution from the state its check found ends a round with that
+// state.
+class COUNTEREXAMPLE_SEARCH {
+public:
+    COUNTEREXAMPLE_SEARCH(PLANNING_PROBLEM &planning, uint32_t plansWanted)
+        : planning(planning), run(planning.run), known(run.counterexamples), check(run.checkPrograms[0]),
+          success(run.successProgram), plansWanted(plansWanted), actionValues(run.actionAtoms.size()) {}
+
+    // One search over the ground program, the copies so far and the plans met; true when it found
+    // a new state.
+    bool findState(const GROUND_PROGRAM &ground) {
+        std::vector<GRULE> rules = ground.groundRules;
+        rules.insert(rules.end(), known.rules.begin(), known.rules.end());
+        std::vector<GCONSTRAINT> constraints = ground.groundConstraints;
+        constraints.insert(constraints.end(), known.constraints.begin(), known.constraints.end());
+        for (const std::vector<uint8_t> &plan : plansMet) {
+            GBODY body;
+            for (size_t i = 0; i < plan.size(); ++i) body.append(GLITERAL(run.actionAtoms[i], plan[i] == 0));
+            constraints.emplace_back(std::move(body));
+        }
+        newState = false;
+        std::vector<GWEAKCONSTRAINT> noWeakConstraints;
+        MODEL_GENERATOR finder(rules, constraints, noWeakConstraints,
+                               {.maxModels = 1,
+                                .flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS,
+                                .modelCallback = [](FOUND_MODEL &) { return static_cast<int>(MODEL_STOP); },
+                                .candidateFilter = [this](FOUND_MODEL &candidate) { return filter(candidate); },
+                                .aggregateCount = static_cast<uint32_t>(aggregateFunctionTable.size()),
+                                .search = run.search,
+                                .statistics = std::min<uint32_t>(run.statistics, 1),
+                                .checkStatistics = run.checkStatistics,
+                                .interruption = run.interruption,
+                                .auxiliaryAtoms = known.atoms});
+        finder.computeModels();
+        return !interrupted() && newState;
+    }
+
+    const std::vector<uint8_t> &stateFound() const { return state; }
+    // Every candidate left was met, and none was secure: the search need not look.
+    bool noSecurePlan() const { return !enough && !interrupted() && securePlans == 0; }
+
+private:
+    PLANNING_PROBLEM &planning;
+    PLAN_RUN &run;
+    PLAN_COUNTEREXAMPLES &known;
+    PLAN_CHECK_PROGRAM &check, &success;
+    uint32_t plansWanted;
     // The plans met so far, by the values of the action atoms, which a search over more copies
     // forbids: the secure ones, and those that fail only where a copy would not help.
     std::set<std::vector<uint8_t>, PLAN_STATE_LESS> plansMet;
-    std::vector<uint8_t> values(run.actionAtoms.size());
-    // True when the plan was not met before.
-    auto leaveBehind = [&](FOUND_MODEL &candidate) {
-        for (size_t i = 0; i < run.actionAtoms.size(); ++i)
-            values[i] = candidate.values().isTrue(run.actionAtoms[i]) ? 1 : 0;
-        candidate.rejectByValuesOf(run.actionAtoms);
-        return plansMet.insert(values).second;
-    };
+    std::vector<uint8_t> actionValues;
+    std::vector<MG_LITERAL> given;
     uint32_t securePlans = 0;
     bool newState = false, enough = false;
     std::vector<uint8_t> state;
-    CANDIDATE_FILTER filter = [&](FOUND_MODEL &candidate) {
+
+    bool interrupted() const { return run.interruption && *run.interruption; }
+
+    int filter(FOUND_MODEL &candidate) {
         check.found = false;
         if (checkPlanSecurity(planning, candidate.values(), 0)) {
             // Once the search will have the plans it is asked for, more copies are not worth
@@ -245,38 +284,36 @@ uint32_t addCounterexampleCopies(PLANNING_PROBLEM &planning, GROUND_PROGRAM &gro
         }
         leaveBehind(candidate);
         return 0;
-    };
-    MODEL_CALLBACK stop = [](FOUND_MODEL &) { return static_cast<int>(MODEL_STOP); };
-    std::vector<GWEAKCONSTRAINT> noWeakConstraints;
-    for (;;) {
-        std::vector<GRULE> rules = ground.groundRules;
-        rules.insert(rules.end(), known.rules.begin(), known.rules.end());
-        std::vector<GCONSTRAINT> constraints = ground.groundConstraints;
-        constraints.insert(constraints.end(), known.constraints.begin(), known.constraints.end());
-        for (const std::vector<uint8_t> &plan : plansMet) {
-            GBODY body;
-            for (size_t i = 0; i < plan.size(); ++i) body.append(GLITERAL(run.actionAtoms[i], plan[i] == 0));
-            constraints.emplace_back(std::move(body));
-        }
-        newState = false;
-        MODEL_GENERATOR finder(rules, constraints, noWeakConstraints,
-                               {.maxModels = 1,
-                                .flags = MG_MODEL_CHECK | MG_UNFOUNDED_CHECKS,
-                                .modelCallback = stop,
-                                .candidateFilter = filter,
-                                .aggregateCount = static_cast<uint32_t>(aggregateFunctionTable.size()),
-                                .search = run.search,
-                                .statistics = std::min<uint32_t>(run.statistics, 1),
-                                .checkStatistics = run.checkStatistics,
-                                .interruption = run.interruption,
-                                .auxiliaryAtoms = known.atoms});
-        finder.computeModels();
-        if ((run.interruption && *run.interruption) || !newState) break;
-        addCounterexampleCopy(run, success, state);
     }
-    // Every candidate left was met: without a secure plan among them, the search need not look.
-    bool interrupted = run.interruption && *run.interruption;
-    if (!enough && !interrupted && securePlans == 0) ground.groundConstraints.emplace_back(GBODY());
+
+    // Whether the candidate's plan fails in every execution from the initial state: then the copy
+    // for that state removes at least this plan.
+    bool failsThroughout(ATOM_VALUES candidate, const std::vector<uint8_t> &initial) {
+        switchesForPlan(success, candidate);
+        given.clear();
+        for (size_t i = 0; i < known.initialFluents.size(); ++i)
+            given.push_back(literalOf(static_cast<MG_VARIABLE>(known.initialFluents[i]), initial[i] == 0));
+        return !runCheckProgram(run, success, given);
+    }
+
+    // True when the plan was not met before.
+    bool leaveBehind(FOUND_MODEL &candidate) {
+        for (size_t i = 0; i < run.actionAtoms.size(); ++i)
+            actionValues[i] = candidate.values().isTrue(run.actionAtoms[i]) ? 1 : 0;
+        candidate.rejectByValuesOf(run.actionAtoms);
+        return plansMet.insert(actionValues).second;
+    }
+};
+
+}  // namespace
+
+uint32_t addCounterexampleCopies(PLANNING_PROBLEM &planning, GROUND_PROGRAM &ground, uint32_t plansWanted) {
+    if (!copiesApply(planning, ground)) return 0;
+    PLAN_RUN &run = planning.run;
+    PLAN_COUNTEREXAMPLES &known = run.counterexamples;
+    COUNTEREXAMPLE_SEARCH search(planning, plansWanted);
+    while (search.findState(ground)) addCounterexampleCopy(run, run.successProgram, search.stateFound());
+    if (search.noSecurePlan()) ground.groundConstraints.emplace_back(GBODY());
     ground.groundRules.insert(ground.groundRules.end(), known.rules.begin(), known.rules.end());
     ground.groundConstraints.insert(ground.groundConstraints.end(), known.constraints.begin(), known.constraints.end());
     return known.atoms;

@@ -102,74 +102,103 @@ void printActionsWithCosts(const CONJUNCTION &literals, const CONJUNCTION *costs
     }
 }
 
+namespace {
+
+// A secure plan is printed once, however many candidates carry it; a plan that -wctrace showed
+// before its cost was known optimal is printed again as a final one. True when the plan is a
+// repeat to skip.
+bool repeatsSecurePlan(PLANNING_PROBLEM &planning, const FOUND_MODEL *model, bool provisional) {
+    if (!(planning.settings.mode & PLANNING_SECURE) || provisional) return false;
+    PLAN_RUN &planRun = planning.run;
+    PLAN_STATE state = planStateOf(planRun, model ? model->values() : ATOM_VALUES());
+    if (planRun.printedPlans.count(state)) return true;
+    planRun.printedPlans.insert(std::move(state));
+    return false;
+}
+
+// What one plan prints: the true fluent literals of each state (left empty in secure modes), the
+// actions of each step and the true cost atoms.
+struct PLAN_LINES {
+    std::vector<CONJUNCTION> states, steps;
+    CONJUNCTION costs;
+};
+
+// The fluents that grounding proved true, by fluent name and then the positive literal before the
+// negative one.
+void addDecidedFluents(const PLANNING_PROBLEM &planning, const ATOM_SETS &trueAtoms, PLAN_LINES &plan) {
+    std::vector<std::string> names;
+    for (uint32_t f = 0; f < planning.fluentTable.size(); ++f) names.emplace_back(planning.fluentTable.nameView(f));
+    std::sort(names.begin(), names.end());
+    for (const std::string &f : names)
+        for (const std::string &name : {f, "-" + f}) {
+            auto [predicate, known] = predicateTable.find(name);
+            if (!known) continue;
+            for (ATOM_REF atom : trueAtoms.atomsOf(predicate)) appendAt(plan.states, atom.atom());
+        }
+}
+
+// The actions, cost atoms and (outside secure modes) fluents true in the model's values.
+void addModelAtoms(const PLANNING_PROBLEM &planning, ATOM_VALUES values, bool secure, PLAN_LINES &plan) {
+    const PLAN_RUN &planRun = planning.run;
+    uint32_t count = std::min<uint32_t>(groundAtomTable.size(), values.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        GATOM_ID id = static_cast<GATOM_ID>(i);
+        if (!values.isTrue(id)) continue;
+        ATOM atom = groundAtomTable[id].atom();
+        if (i < planRun.actionAtomMask.size() && planRun.actionAtomMask[i])
+            appendAt(plan.steps, atom);
+        else if (planning.costsGiven && i < planRun.costAtomMask.size() && planRun.costAtomMask[i])
+            plan.costs.append(LITERAL(atom, false));
+        else if (!secure && i < planRun.fluentAtomMask.size() && planRun.fluentAtomMask[i])
+            appendAt(plan.states, atom);
+    }
+}
+
+void printStates(const PLAN_LINES &plan, const CONJUNCTION *stepCosts, bool costLevels) {
+    size_t n = plan.steps.size();
+    for (size_t t = 0; t <= n; ++t) {
+        printf("STATE %zu: ", t);
+        printActionsWithCosts(plan.states[t], nullptr, costLevels);
+        fputc('\n', stdout);
+        if (t == n) break;
+        fputs("ACTIONS: ", stdout);
+        printStep(plan.steps[t], stepCosts, costLevels);
+        fputc('\n', stdout);
+    }
+}
+
+// The head of the plan line: the security the sound or the complete check establishes.
+const char *planLabel(PLANNING_PROBLEM &planning, const FOUND_MODEL *model) {
+    const PLANNING_CONFIG &settings = planning.settings;
+    if (model && settings.optFPSoundCheck >= 0 && checkPlanSecurity(planning, model->values(), settings.optFPSoundCheck))
+        return "PLAN (secure): ";
+    if (model && settings.optFPCompleteCheck >= 0 &&
+        checkPlanSecurity(planning, model->values(), settings.optFPCompleteCheck))
+        return "PLAN (security unknown): ";
+    return "PLAN: ";
+}
+
+}  // namespace
+
 int printPlan(PLANNING_PROBLEM &planning, bool silent, const ATOM_SETS &trueAtoms, const FOUND_MODEL *model,
               bool separate, bool withCost, bool provisional) {
-    PLAN_RUN &planRun = planning.run;
-    const PLANNING_CONFIG &settings = planning.settings;
-    bool secure = (settings.mode & PLANNING_SECURE) != 0;
-    // A secure plan is printed once, however many candidates carry it; a plan that -wctrace
-    // showed before its cost was known optimal is printed again as a final one.
-    if (secure && !provisional) {
-        PLAN_STATE state = planStateOf(planRun, model ? model->values() : ATOM_VALUES());
-        if (planRun.printedPlans.count(state)) return 0;
-        planRun.printedPlans.insert(std::move(state));
-    }
-    size_t n = settings.optPlanLength > 0 ? static_cast<size_t>(settings.optPlanLength) : 0;
-    std::vector<CONJUNCTION> states(n + 1), steps(n);
-    CONJUNCTION costs;
-
-    if (!secure) {
-        std::vector<std::string> names;
-        for (uint32_t f = 0; f < planning.fluentTable.size(); ++f) names.emplace_back(planning.fluentTable.nameView(f));
-        std::sort(names.begin(), names.end());
-        for (const std::string &f : names)
-            for (const std::string &name : {f, "-" + f}) {
-                auto [predicate, known] = predicateTable.find(name);
-                if (!known) continue;
-                for (ATOM_REF atom : trueAtoms.atomsOf(predicate)) appendAt(states, atom.atom());
-            }
-    }
-    if (model) {
-        const ATOM_VALUES values = model->values();
-        uint32_t count = std::min<uint32_t>(groundAtomTable.size(), values.size());
-        for (uint32_t i = 0; i < count; ++i) {
-            GATOM_ID id = static_cast<GATOM_ID>(i);
-            if (!values.isTrue(id)) continue;
-            ATOM atom = groundAtomTable[id].atom();
-            if (i < planRun.actionAtomMask.size() && planRun.actionAtomMask[i])
-                appendAt(steps, atom);
-            else if (planning.costsGiven && i < planRun.costAtomMask.size() && planRun.costAtomMask[i])
-                costs.append(LITERAL(atom, false));
-            else if (!secure && i < planRun.fluentAtomMask.size() && planRun.fluentAtomMask[i])
-                appendAt(states, atom);
-        }
-    }
+    if (repeatsSecurePlan(planning, model, provisional)) return 0;
+    bool secure = (planning.settings.mode & PLANNING_SECURE) != 0;
+    int32_t planLength = planning.settings.optPlanLength;
+    size_t n = planLength > 0 ? static_cast<size_t>(planLength) : 0;
+    PLAN_LINES plan{std::vector<CONJUNCTION>(n + 1), std::vector<CONJUNCTION>(n), CONJUNCTION()};
+    if (!secure) addDecidedFluents(planning, trueAtoms, plan);
+    if (model) addModelAtoms(planning, model->values(), secure, plan);
 
     if (separate && !silent) fputc('\n', stdout);
     if (provisional) fputs(PROVISIONAL_MODEL_MARK, stdout);
-    const CONJUNCTION *stepCosts = planning.costsGiven ? &costs : nullptr;
+    const CONJUNCTION *stepCosts = planning.costsGiven ? &plan.costs : nullptr;
     bool costLevels = planning.costLevelsGiven;
-    if (!secure) {
-        for (size_t t = 0; t <= n; ++t) {
-            printf("STATE %zu: ", t);
-            printActionsWithCosts(states[t], nullptr, costLevels);
-            fputc('\n', stdout);
-            if (t == n) break;
-            fputs("ACTIONS: ", stdout);
-            printStep(steps[t], stepCosts, costLevels);
-            fputc('\n', stdout);
-        }
-    }
-    if (model && settings.optFPSoundCheck >= 0 && checkPlanSecurity(planning, model->values(), settings.optFPSoundCheck))
-        fputs("PLAN (secure): ", stdout);
-    else if (model && settings.optFPCompleteCheck >= 0 &&
-             checkPlanSecurity(planning, model->values(), settings.optFPCompleteCheck))
-        fputs("PLAN (security unknown): ", stdout);
-    else
-        fputs("PLAN: ", stdout);
+    if (!secure) printStates(plan, stepCosts, costLevels);
+    fputs(planLabel(planning, model), stdout);
     for (size_t t = 0; t < n; ++t) {
         if (t) fputs("; ", stdout);
-        printStep(steps[t], stepCosts, costLevels);
+        printStep(plan.steps[t], stepCosts, costLevels);
     }
     if (withCost && model) printPlanCost(planning, model->cost());
     fputc('\n', stdout);
