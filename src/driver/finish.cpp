@@ -57,8 +57,7 @@ std::terminate_handler defaultTerminate = nullptr;
     abort();
 }
 
-// What the run prints as it ends, the step that `finish` takes before the process ends with the
-// status.
+// What the run prints as it ends, before the process ends with the status.
 void endRun(int status) {
     // A run can end here from within the search (a front-end that gives up): what follows is no
     // answer set.
@@ -79,8 +78,13 @@ void endRun(int status) {
 
 }  // namespace
 
+void finish(int status) {
+    endRun(status);
+    fflush(stdout);
+    _exit(status);
+}
+
 void installRunEnds() {
-    setRunEnd(endRun);
     atexit(checkOutputAtExit);
     std::set_new_handler(endOnExhaustedMemory);
     defaultTerminate = std::set_terminate(onTerminate);

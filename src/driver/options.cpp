@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/finish.h"
 #include "driver/plain_front_end.h"
 #include "frontends/diagnosis_front_end.h"
 #include "frontends/planning_front_end.h"

@@ -1,6 +1,6 @@
-// Diagnostics shared by every scanner and parser, the report of a broken internal invariant, the
-// refusal that library code throws to end the run (RUN_REFUSAL) and the end of a run (`finish`),
-// which only the driver's steps call.
+// Diagnostics shared by every scanner and parser, the report of a broken internal invariant and
+// the refusal that library code throws to end the run (RUN_REFUSAL); the end of a run, `finish`,
+// is the driver's (driver/finish.h).
 //
 // Where the input is being read is one INPUT_READING, which the run owns and names as the one in
 // use (`useReading`) while it lives: the scanners, parsers and statement actions, generated or
@@ -122,20 +122,6 @@ std::string printableText(std::string_view text);
 struct RUN_REFUSAL {
     int status;
 };
-
-// The end of a run: the final verdict of brave and cautious reasoning, a wait for a line under
-// -wait, and the end of the process with the status (0 a normal end; 1 errors in options, input,
-// translation or checks, a failed write, exhausted memory; 2 a fatal scanner error; 99 an
-// internal error; 255 an unrecognised option or no input without -v). Every step of the driver
-// that ends the run after the option pass calls it; library code returns or throws its refusals
-// instead, and only an internal error ends the process where it is met. What a run prints as it
-// ends is the driver's: it registers that step with `setRunEnd` (driver/finish.cpp), which stays
-// process state because `finish` is reached from any step of any layer; without one the process
-// ends at once with the status.
-[[noreturn]] void finish(int status);
-// The step `finish` takes before the process ends with the status; the step may itself end the
-// process with another status (a failed write).
-void setRunEnd(void (*end)(int status));
 
 // Flushes standard output and returns standard error: whatever starts writing to standard error
 // goes through here, so that both streams keep their relative order.
