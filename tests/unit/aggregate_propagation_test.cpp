@@ -11,6 +11,7 @@
 #include "ground_program_text.h"
 #include "solver/model_generator.h"
 #include "solver/translation/program_nogoods.h"
+#include "reason_literals.h"
 #include "solver/search/search_core.h"
 
 using namespace testing_ground;
@@ -160,7 +161,7 @@ struct PROPAGATION {
             MG_LITERAL l = a.trailAt(i);
             if (!byPropagator(a.reasonOf(variableOf(l)))) continue;
             reason.clear();
-            core.reasonOf(l, reason);
+            appendReason(core, l, reason);
             for (MG_LITERAL r : reason)
                 if (!a.trueBefore(r, i)) return "the reason of literal " + std::to_string(l) + " at " + std::to_string(i);
         }
@@ -266,7 +267,7 @@ TEST(AggregatePropagation, InferencesBothWaysNameOnlyTheElementsThatForcedThem) 
             MG_LITERAL forced = literalNamed(c.forced, g);
             ASSERT_TRUE(p.core.isTrue(forced));
             ASSERT_TRUE(byPropagator(p.core.assignment().reasonOf(variableOf(forced))));
-            p.core.reasonOf(forced, literals);
+            appendReason(p.core, forced, literals);
             EXPECT_EQ(p.badReason(), "");
         }
         EXPECT_EQ(literalNames(literals, g), c.reason);
@@ -301,7 +302,7 @@ TEST(AggregatePropagation, AnElementDefinedByOneAtomIsReadThroughThatAtom) {
         MG_LITERAL l = literalNamed(f.literal, g);
         ASSERT_TRUE(byPropagator(p.core.assignment().reasonOf(variableOf(l))));
         std::vector<MG_LITERAL> reason;
-        p.core.reasonOf(l, reason);
+        appendReason(p.core, l, reason);
         EXPECT_EQ(literalNames(reason, g), f.reason);
     }
 }

@@ -20,6 +20,7 @@
 #include "ground_program_text.h"
 #include "solver/translation/ground_depgraph.h"
 #include "solver/translation/program_nogoods.h"
+#include "reason_literals.h"
 #include "solver/search/search_core.h"
 
 namespace testing_ground {
@@ -106,7 +107,7 @@ struct PROGRAM_CORE {
     // The literals that made a true literal hold, by name.
     std::set<std::string> reasonOf(const std::string &literal) {
         std::vector<MG_LITERAL> out;
-        core.reasonOf(PROGRAM_CORE::literal(literal), out);
+        appendReason(core, PROGRAM_CORE::literal(literal), out);
         return names(out);
     }
     // Whether every literal on the trail has a reason of true literals that came before it.
@@ -115,7 +116,7 @@ struct PROGRAM_CORE {
         std::vector<MG_LITERAL> out;
         for (uint32_t i = 0; i < a.trailSize(); ++i) {
             out.clear();
-            core.reasonOf(a.trailAt(i), out);
+            appendReason(core, a.trailAt(i), out);
             for (MG_LITERAL r : out)
                 if (!a.isTrue(r) || a.positionOf(variableOf(r)) >= i)
                     return ::testing::AssertionFailure()

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "reason_literals.h"
 #include "solver/search/search_core.h"
 
 namespace {
@@ -66,7 +67,7 @@ void expectReasons(SEARCH_CORE &core) {
             EXPECT_GE(a.levelOf(v), a.levelOf(variableOf(a.trailAt(i - 1))));
         }
         reason.clear();
-        core.reasonOf(l, reason);
+        appendReason(core, l, reason);
         for (MG_LITERAL r : reason) {
             EXPECT_TRUE(a.isTrue(r));
             EXPECT_LT(a.positionOf(variableOf(r)), i);
@@ -188,7 +189,7 @@ TEST(SearchCore, LearnedNogoodsHoldInEveryAllowedAssignmentAndAssertAtTheirLevel
             core.backjumpTo(target);
             core.assertLiteral(complementOf(learned[0]), why);
             std::vector<MG_LITERAL> reason;
-            core.reasonOf(complementOf(learned[0]), reason);
+            appendReason(core, complementOf(learned[0]), reason);
             for (MG_LITERAL r : reason) EXPECT_TRUE(core.isTrue(r));
             if (!core.assertUnits() || !core.propagate()) break;
             expectReasons(core);
@@ -224,7 +225,7 @@ TEST(SearchCore, BinaryTernaryAndLongNogoodsPropagateAlike) {
         for (auto &expected : cases) {
             EXPECT_TRUE(core.isTrue(expected.literal));
             std::vector<MG_LITERAL> reason;
-            core.reasonOf(expected.literal, reason);
+            appendReason(core, expected.literal, reason);
             std::sort(reason.begin(), reason.end());
             EXPECT_EQ(reason, expected.reason);
         }

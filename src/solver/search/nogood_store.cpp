@@ -13,10 +13,8 @@ void NOGOOD_STORE::reset(uint32_t variables, const NOGOOD_POLICY &policy) {
     literalCount = literals;
     pendingBinary.clear();
     pendingTernary.clear();
-    binaryStart.assign(literals + 1, 0);
-    binaryItems.clear();
-    ternaryStart.assign(literals + 1, 0);
-    ternaryItems.clear();
+    binary.reset(static_cast<uint32_t>(literals));
+    ternary.reset(static_cast<uint32_t>(literals));
     arena.clear();
     learned.clear();
     learnedLive = 0;
@@ -30,64 +28,48 @@ void NOGOOD_STORE::reset(uint32_t variables, const NOGOOD_POLICY &policy) {
 }
 
 void NOGOOD_STORE::freeze() {
-    // Counting sorts by literal; the nogoods given before come first in each list. The pending
-    // lists are taken whole, so that their room is given back once the lists are made.
-    std::vector<PAIR> binaries;
-    if (binaryItems.empty()) {
-        binaries.swap(pendingBinary);
-    } else {
-        binaries.reserve(binaryItems.size() / 2 + pendingBinary.size());
-        for (size_t l = 0; l + 1 < binaryStart.size(); ++l)
-            for (uint32_t i = binaryStart[l]; i < binaryStart[l + 1]; ++i)
-                if (l < binaryItems[i]) binaries.push_back({static_cast<MG_LITERAL>(l), binaryItems[i]});
-        binaries.insert(binaries.end(), pendingBinary.begin(), pendingBinary.end());
-        std::vector<PAIR>().swap(pendingBinary);
+    // Counting sorts by literal; the nogoods given before come first in each list, each read once
+    // from the list of its smallest literal. The pending lists are taken whole, so that their room
+    // is given back once the lists are made.
+    const uint32_t literals = static_cast<uint32_t>(literalCount);
+    {
+        FLAT_LISTS<MG_LITERAL> before = std::move(binary);
+        std::vector<PAIR> added;
+        added.swap(pendingBinary);
+        binary.assignGrouped(literals, [&](auto emit) {
+            auto both = [&](MG_LITERAL a, MG_LITERAL b) {
+                emit(a, b);
+                emit(b, a);
+            };
+            for (uint32_t l = 0; l < before.size(); ++l)
+                for (MG_LITERAL m : before[l])
+                    if (l < m) both(l, m);
+            for (const PAIR &p : added) both(p.first, p.second);
+        });
     }
-    binaryStart.assign(literalCount + 1, 0);
-    for (const PAIR &p : binaries) {
-        ++binaryStart[p.first + 1];
-        ++binaryStart[p.second + 1];
-    }
-    for (size_t l = 0; l < literalCount; ++l) binaryStart[l + 1] += binaryStart[l];
-    binaryItems.assign(binaryStart[literalCount], 0);
-    std::vector<uint32_t> fill(binaryStart.begin(), binaryStart.end() - 1);
-    for (const PAIR &p : binaries) {
-        binaryItems[fill[p.first]++] = p.second;
-        binaryItems[fill[p.second]++] = p.first;
-    }
-
-    binaries = std::vector<PAIR>();
-
-    std::vector<TRIPLE> ternaries;
-    if (ternaryItems.empty()) {
-        ternaries.swap(pendingTernary);
-    } else {
-        for (size_t l = 0; l + 1 < ternaryStart.size(); ++l)
-            for (uint32_t i = ternaryStart[l]; i < ternaryStart[l + 1]; ++i)
-                if (l < ternaryItems[i].first && l < ternaryItems[i].second)
-                    ternaries.push_back({static_cast<MG_LITERAL>(l), ternaryItems[i].first, ternaryItems[i].second});
-        ternaries.insert(ternaries.end(), pendingTernary.begin(), pendingTernary.end());
-        std::vector<TRIPLE>().swap(pendingTernary);
-    }
-    ternaryStart.assign(literalCount + 1, 0);
-    for (const TRIPLE &t : ternaries) {
-        ++ternaryStart[t.a + 1];
-        ++ternaryStart[t.b + 1];
-        ++ternaryStart[t.c + 1];
-    }
-    for (size_t l = 0; l < literalCount; ++l) ternaryStart[l + 1] += ternaryStart[l];
-    ternaryItems.assign(ternaryStart[literalCount], PAIR{0, 0});
-    fill.assign(ternaryStart.begin(), ternaryStart.end() - 1);
-    for (const TRIPLE &t : ternaries) {
-        ternaryItems[fill[t.a]++] = {t.b, t.c};
-        ternaryItems[fill[t.b]++] = {t.a, t.c};
-        ternaryItems[fill[t.c]++] = {t.a, t.b};
+    {
+        FLAT_LISTS<PAIR> before = std::move(ternary);
+        std::vector<TRIPLE> added;
+        added.swap(pendingTernary);
+        ternary.assignGrouped(literals, [&](auto emit) {
+            auto all = [&](MG_LITERAL a, MG_LITERAL b, MG_LITERAL c) {
+                emit(a, PAIR{b, c});
+                emit(b, PAIR{a, c});
+                emit(c, PAIR{a, b});
+            };
+            for (uint32_t l = 0; l < before.size(); ++l)
+                for (PAIR p : before[l])
+                    if (l < p.first && l < p.second) all(l, p.first, p.second);
+            for (const TRIPLE &t : added) all(t.a, t.b, t.c);
+        });
     }
     lists.resize(literalCount + 1, LISTS{0, 0, 0});
-    for (size_t l = 0; l <= literalCount; ++l) {
-        lists[l].binary = binaryStart[l];
-        lists[l].ternary = ternaryStart[l];
+    for (uint32_t l = 0; l < literals; ++l) {
+        lists[l].binary = binary.begin(l);
+        lists[l].ternary = ternary.begin(l);
     }
+    lists[literals].binary = binary.itemCount();
+    lists[literals].ternary = ternary.itemCount();
 }
 
 uint32_t NOGOOD_STORE::addLong(const MG_LITERAL *literals, uint32_t count, bool isLearned, uint32_t distance) {

@@ -39,6 +39,7 @@
 #include "solver/search/assignment.h"
 #include "solver/search/literal.h"
 #include "solver/search/search_tuning.h"
+#include "support/flat_lists.h"
 
 struct NOGOOD_WATCH {
     uint32_t ref;
@@ -98,7 +99,6 @@ public:
         flags = (flags & ((1u << DISTANCE_SHIFT) - 1)) | (distance << DISTANCE_SHIFT);
         if (distance <= middleTier) flags &= ~uint32_t(LOCAL);
     }
-    const std::vector<NOGOOD_WATCH> &watchesOf(MG_LITERAL l) const { return watches[l]; }
 
     // The literal became true: the binary nogoods make their other literal false, the watched long
     // ones move their watch or assert; false at a violated nogood, whose literals `conflict` gets.
@@ -111,9 +111,8 @@ public:
     void bump(uint32_t ref);
     void decayActivity() { activityIncrement *= 1.0f / SEARCH_TUNING::NOGOOD_ACTIVITY_DECAY; }
 
-    // Learned nogoods of three or more literals, the literals they hold, the bytes they take.
+    // Learned nogoods of three or more literals.
     uint32_t learnedCount() const { return learnedLive; }
-    uint64_t learnedBytes() const { return liveBytes; }
     uint64_t limit() const { return memoryLimit; }
     bool overLimit() const { return liveBytes > nextCheck; }
     static uint64_t bytesOf(uint32_t size) { return uint64_t(4) * (size + HEADER) + 2 * sizeof(NOGOOD_WATCH); }
@@ -141,12 +140,10 @@ private:
     struct TRIPLE {
         MG_LITERAL a, b, c;
     };
-    // The frozen lists: the binary partners of literal l are binaryItems[binaryStart[l] ..
-    // binaryStart[l + 1]), its ternary pairs likewise. Propagation reads the places from `lists`.
-    std::vector<uint32_t> binaryStart;
-    std::vector<MG_LITERAL> binaryItems;
-    std::vector<uint32_t> ternaryStart;
-    std::vector<PAIR> ternaryItems;
+    // The frozen lists by literal: its binary partners, and the other two literals of its
+    // ternary nogoods. Propagation reads their bounds from `lists`.
+    FLAT_LISTS<MG_LITERAL> binary;
+    FLAT_LISTS<PAIR> ternary;
     std::vector<PAIR> pendingBinary;
     std::vector<TRIPLE> pendingTernary;
     std::vector<std::vector<NOGOOD_WATCH>> watches;
@@ -166,7 +163,7 @@ private:
     std::vector<uint32_t> arena;
     std::vector<uint32_t> learned;  // references of the learned long nogoods
     uint32_t learnedLive = 0;
-    uint64_t liveBytes = 0;
+    uint64_t liveBytes = 0;  // what the learned long nogoods take: it decides when they are thinned
     uint64_t garbage = 0;  // words of dropped nogoods still in the arena
     uint64_t memoryLimit = 0;
     uint64_t nextCheck = 0;
@@ -186,7 +183,7 @@ template <bool SHORT_LISTS>
     const LISTS *at = &lists[l];
     if constexpr (SHORT_LISTS) {
     for (uint32_t i = at[0].binary, e = at[1].binary; i < e; ++i) {
-        MG_LITERAL m = binaryItems[i];
+        MG_LITERAL m = binary.at(i);
         if (a.isFalse(m)) continue;
         if (a.isTrue(m)) {
             conflict.assign({l, m});
@@ -196,7 +193,7 @@ template <bool SHORT_LISTS>
         a.assign(complementOf(m), REASON{REASON_BINARY, l});
     }
     for (uint32_t i = at[0].ternary, e = at[1].ternary; i < e; ++i) {
-        PAIR p = ternaryItems[i];
+        PAIR p = ternary.at(i);
         bool firstTrue = a.isTrue(p.first), secondTrue = a.isTrue(p.second);
         if (firstTrue == secondTrue) {
             if (!firstTrue) continue;

@@ -16,8 +16,7 @@ void SEARCH_CORE::reset(uint32_t variables, const NOGOOD_POLICY &keeping) {
     nogoods.reset(variables, keeping);
     propagators.clear();
     pendingWatches.clear();
-    watchStart.assign(size_t(2) * variables + 1, 0);
-    watchItems.clear();
+    watches.reset(2 * variables);
     isInconsistent = false;
     units.clear();
     lastSubsuming = NOGOOD_STORE::NO_NOGOOD;
@@ -36,8 +35,8 @@ void SEARCH_CORE::reset(uint32_t variables, const NOGOOD_POLICY &keeping) {
 MG_VARIABLE SEARCH_CORE::addVariable() {
     MG_VARIABLE v = a.addVariable();
     nogoods.addVariable();
-    watchStart.push_back(watchStart.back());
-    watchStart.push_back(watchStart.back());
+    watches.closeList();
+    watches.closeList();
     seen.push_back(0);
     return v;
 }
@@ -91,30 +90,16 @@ uint32_t SEARCH_CORE::addPropagator(PROPAGATOR *p) {
 
 void SEARCH_CORE::freezeWatches() {
     nogoods.freeze();
-    size_t literals = size_t(2) * a.variableCount();
-    // Earlier watches stay: rebuild from them and the new ones. The pending list is taken whole,
-    // so that its room is given back once the lists are made.
-    std::vector<PENDING_WATCH> all;
-    if (watchItems.empty()) {
-        all.swap(pendingWatches);
-    } else {
-        all.reserve(watchItems.size() + pendingWatches.size());
-        for (size_t l = 0; l + 1 < watchStart.size(); ++l)
-            for (uint32_t i = watchStart[l]; i < watchStart[l + 1]; ++i)
-                all.push_back({static_cast<MG_LITERAL>(l), watchItems[i].propagator, watchItems[i].data});
-        all.insert(all.end(), pendingWatches.begin(), pendingWatches.end());
-        std::vector<PENDING_WATCH>().swap(pendingWatches);
-    }
-    std::stable_sort(all.begin(), all.end(),
-                     [](const PENDING_WATCH &x, const PENDING_WATCH &y) { return x.literal < y.literal; });
-    watchStart.assign(literals + 1, 0);
-    watchItems.clear();
-    watchItems.reserve(all.size());
-    for (const PENDING_WATCH &w : all) {
-        ++watchStart[w.literal + 1];
-        watchItems.push_back({w.propagator, w.data});
-    }
-    for (size_t l = 0; l < literals; ++l) watchStart[l + 1] += watchStart[l];
+    // Earlier watches stay, before the new ones in each list. The pending list is taken whole, so
+    // that its room is given back once the lists are made.
+    FLAT_LISTS<PROPAGATOR_WATCH> before = std::move(watches);
+    std::vector<PENDING_WATCH> added;
+    added.swap(pendingWatches);
+    watches.assignGrouped(2 * a.variableCount(), [&](auto emit) {
+        for (uint32_t l = 0; l < before.size(); ++l)
+            for (const PROPAGATOR_WATCH &w : before[l]) emit(l, w);
+        for (const PENDING_WATCH &w : added) emit(w.literal, PROPAGATOR_WATCH{w.propagator, w.data});
+    });
 }
 
 void SEARCH_CORE::settleAdded(MG_VARIABLE first) {
@@ -145,11 +130,9 @@ bool SEARCH_CORE::propagateWith() {
             MG_LITERAL l = a.trailAt(a.head++);
             ++counts.propagations;
             if (!nogoods.propagate<SHORT_LISTS>(a, l, conflict, conflictRef)) return false;
-            if (watchItems.empty()) continue;
-            for (uint32_t i = watchStart[l], e = watchStart[l + 1]; i < e; ++i) {
-                const PROPAGATOR_WATCH &w = watchItems[i];
+            if (watches.itemCount() == 0) continue;
+            for (const PROPAGATOR_WATCH &w : watches[l])
                 if (!propagators[w.propagator]->propagate(*this, l, w.data)) return false;
-            }
         }
         bool assigned = false;
         for (PROPAGATOR *p : propagators) {
@@ -177,54 +160,6 @@ void SEARCH_CORE::countConflict() {
     ++counts.conflicts;
     nogoods.decayActivity();
     for (SEARCH_LISTENER *l : listeners) l->conflict();
-}
-
-void SEARCH_CORE::reasonOf(MG_LITERAL l, std::vector<MG_LITERAL> &out) {
-    const REASON &r = a.reasonOf(variableOf(l));
-    if (r.kind & REASON_TERNARY) {
-        out.push_back(r.kind & ~REASON_TERNARY);
-        out.push_back(r.data);
-        return;
-    }
-    switch (r.kind) {
-    case REASON_DECISION: return;
-    case REASON_BINARY: out.push_back(r.data); return;
-    case REASON_NOGOOD: {
-        const MG_LITERAL *lits = nogoods.literalsOf(r.data);
-        uint32_t n = nogoods.sizeOf(r.data);
-        for (uint32_t i = 0; i < n; ++i)
-            if (lits[i] != complementOf(l)) out.push_back(lits[i]);
-        return;
-    }
-    default: propagators[r.kind - REASON_PROPAGATOR]->reason(*this, l, r.data, out); return;
-    }
-}
-
-template <class F>
-void SEARCH_CORE::forEachReasonLiteral(MG_LITERAL l, F f) {
-    const REASON &r = a.reasonOf(variableOf(l));
-    if (r.kind & REASON_TERNARY) {
-        f(r.kind & ~REASON_TERNARY);
-        f(r.data);
-        return;
-    }
-    switch (r.kind) {
-    case REASON_DECISION: return;
-    case REASON_BINARY: f(r.data); return;
-    case REASON_NOGOOD: {
-        const MG_LITERAL *lits = nogoods.literalsOf(r.data);
-        uint32_t n = nogoods.sizeOf(r.data);
-        MG_LITERAL asserted = complementOf(l);
-        for (uint32_t i = 0; i < n; ++i)
-            if (lits[i] != asserted) f(lits[i]);
-        return;
-    }
-    default:
-        propagatorReason.clear();
-        propagators[r.kind - REASON_PROPAGATOR]->reason(*this, l, r.data, propagatorReason);
-        for (MG_LITERAL p : propagatorReason) f(p);
-        return;
-    }
 }
 
 uint32_t SEARCH_CORE::analyze(std::vector<MG_LITERAL> &learned) {

@@ -36,6 +36,7 @@
 #include "solver/search/nogood_store.h"
 #include "solver/search/propagator.h"
 #include "solver/search/search_listener.h"
+#include "support/flat_lists.h"
 
 // What the core counts: contradictions the search resolved, decisions, literals propagated.
 struct CORE_STATISTICS {
@@ -122,8 +123,11 @@ public:
     void countConflict();
     // The last contradiction's literals (all true).
     const std::vector<MG_LITERAL> &conflictLiterals() const { return conflict; }
-    // The literals that made a true literal hold, all assigned before it.
-    void reasonOf(MG_LITERAL l, std::vector<MG_LITERAL> &out);
+    // Calls `f` with each literal that made the true literal `l` hold (all assigned before it),
+    // reading a nogood's literals where they lie rather than copying them. `f` must not ask for
+    // another reason while a propagator's reason is being read.
+    template <class F>
+    void forEachReasonLiteral(MG_LITERAL l, F f);
     // Analyses `conflict` (at the current level, above 0) into `learned`: the literal of the
     // current level first, then literals of lower levels, the highest of them second. Returns the
     // level where the learned nogood asserts the complement of its first literal. The listeners
@@ -151,8 +155,6 @@ public:
     const NOGOOD_STORE &store() const { return nogoods; }
 
 private:
-    friend struct SEARCH_CORE_INSIGHT;
-
     ASSIGNMENT a;
     CORE_STATISTICS counts;
     // The last contradiction: its literals, and the long nogood it violated (or NO_NOGOOD).
@@ -175,13 +177,12 @@ private:
         uint32_t data;
     };
     std::vector<PENDING_WATCH> pendingWatches;
-    // The propagator watches of literal l: watchItems[watchStart[l] .. watchStart[l + 1]).
+    // The propagator watches by literal.
     struct PROPAGATOR_WATCH {
         uint32_t propagator;
         uint32_t data;
     };
-    std::vector<uint32_t> watchStart;
-    std::vector<PROPAGATOR_WATCH> watchItems;
+    FLAT_LISTS<PROPAGATOR_WATCH> watches;
     bool isInconsistent = false;
 
     std::vector<uint32_t> units;  // learned nogoods of one literal
@@ -199,11 +200,7 @@ private:
     std::vector<MG_LITERAL> scratch;
     LEVEL_MARKS levelMarks;
 
-    // Calls `f` with each literal of the reason of the true literal `l`, in the order of reasonOf,
-    // reading a nogood's literals where they lie rather than copying them.
-    template <class F>
-    void forEachReasonLiteral(MG_LITERAL l, F f);
-    std::vector<MG_LITERAL> propagatorReason;
+    std::vector<MG_LITERAL> propagatorReason;  // the reason a propagator gives, while it is read
     bool redundant(MG_LITERAL l, uint32_t levels);
     void noteLearned(const std::vector<MG_LITERAL> &learned, uint32_t distance);
     // The number of levels among the literals, counted up to `bound`.
@@ -213,3 +210,31 @@ private:
     }
     void useNogood(uint32_t ref);
 };
+
+template <class F>
+inline void SEARCH_CORE::forEachReasonLiteral(MG_LITERAL l, F f) {
+    const REASON &r = a.reasonOf(variableOf(l));
+    if (r.kind & REASON_TERNARY) {
+        f(r.kind & ~REASON_TERNARY);
+        f(r.data);
+        return;
+    }
+    switch (r.kind) {
+    case REASON_DECISION: return;
+    case REASON_BINARY: f(r.data); return;
+    case REASON_NOGOOD: {
+        const MG_LITERAL *lits = nogoods.literalsOf(r.data);
+        uint32_t n = nogoods.sizeOf(r.data);
+        MG_LITERAL asserted = complementOf(l);
+        for (uint32_t i = 0; i < n; ++i)
+            if (lits[i] != asserted) f(lits[i]);
+        return;
+    }
+    default:
+        propagatorReason.clear();
+        propagators[r.kind - REASON_PROPAGATOR]->reason(*this, l, r.data, propagatorReason);
+        for (MG_LITERAL p : propagatorReason) f(p);
+        return;
+    }
+}
+
