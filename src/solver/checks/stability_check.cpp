@@ -61,14 +61,13 @@ bool STABILITY_CHECK::founded(const SEARCH_CORE &core) {
     for (uint32_t i = 0; i < scopeAtoms.size(); ++i) {
         if (!waiting[i]) continue;
         bool queued = false;
-        for (uint32_t k = supportGraph.supportStart[i]; k < supportGraph.supportStart[i + 1]; ++k) {
-            if (!a.isTrue(supportGraph.supportLiteral[k])) {
+        for (uint32_t k = supportGraph.atomSupports.begin(i); k < supportGraph.atomSupports.end(i); ++k) {
+            if (!a.isTrue(supportGraph.literalOf(k))) {
                 missing[k] = NONE;
                 continue;
             }
             uint32_t m = 0;
-            for (uint32_t p = supportGraph.insideStart[k]; p < supportGraph.insideStart[k + 1]; ++p)
-                m += waiting[supportGraph.inside[p]];
+            for (uint32_t j : supportGraph.inside[k]) m += waiting[j];
             missing[k] = m;
             if (m == 0 && !queued) {
                 foundedQueue.push_back(i);
@@ -81,9 +80,8 @@ bool STABILITY_CHECK::founded(const SEARCH_CORE &core) {
         if (!waiting[j]) continue;
         waiting[j] = 0;
         --left;
-        for (uint32_t p = supportGraph.dependentStart[j]; p < supportGraph.dependentStart[j + 1]; ++p) {
-            uint32_t k = supportGraph.dependents[p];
-            uint32_t i = supportGraph.supportOwner[k];
+        for (uint32_t k : supportGraph.dependents[j]) {
+            uint32_t i = supportGraph.ownerOf(k);
             if (waiting[i] && missing[k] != NONE && --missing[k] == 0) foundedQueue.push_back(i);
         }
     }

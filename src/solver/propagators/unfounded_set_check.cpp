@@ -27,14 +27,14 @@ void UNFOUNDED_SET_CHECK::startRun(SEARCH_CORE &core, const PROGRAM_NOGOODS &pro
     uint32_t count = static_cast<uint32_t>(atom.size());
     supportGraph.build(program, rules, atom, slot, &component);
     for (uint32_t k = 0; k < supportGraph.supports(); ++k)
-        core.watch(complementOf(supportGraph.supportLiteral[k]), id, k);
+        core.watch(complementOf(supportGraph.literalOf(k)), id, k);
     missing.assign(supportGraph.supports(), 0);
     source.assign(count, NONE);
     mark.assign(count, 0);
     inTodo.assign(count, 1);
     todo.resize(count);
     for (uint32_t i = 0; i < count; ++i) todo[i] = i;
-    recordStart.assign(1, 0);
+    records.reset();
 }
 
 void UNFOUNDED_SET_CHECK::release() {
@@ -48,9 +48,9 @@ void UNFOUNDED_SET_CHECK::release() {
     todo.clear();
     inTodo.clear();
     losses.clear();
-    recordLiterals.clear();
-    recordStart.clear();
+    records.reset();
     recordLevel.clear();
+    blocked.clear();
     gained.clear();
     unfounded.clear();
     mark.clear();
@@ -70,7 +70,7 @@ void UNFOUNDED_SET_CHECK::takeSource(uint32_t i, uint32_t support) {
 }
 
 bool UNFOUNDED_SET_CHECK::propagate(SEARCH_CORE &core, MG_LITERAL, uint32_t k) {
-    uint32_t i = supportGraph.supportOwner[k];
+    uint32_t i = supportGraph.ownerOf(k);
     if (source[i] == k) loseSource(i, core.decisionLevel());
     return true;
 }
@@ -79,45 +79,53 @@ bool UNFOUNDED_SET_CHECK::propagateFixpoint(SEARCH_CORE &core) {
     if (todo.empty()) return true;
     const ASSIGNMENT &a = core.assignment();
     const uint32_t level = core.decisionLevel();
-    // The atoms whose sources rely on an atom without one lose theirs too.
-    for (size_t t = 0; t < todo.size(); ++t) {
-        uint32_t j = todo[t];
-        for (uint32_t p = supportGraph.dependentStart[j]; p < supportGraph.dependentStart[j + 1]; ++p) {
-            uint32_t k = supportGraph.dependents[p];
-            uint32_t i = supportGraph.supportOwner[k];
+    spreadLosses(level);
+    findSources(a);
+    collectUnfounded(a, level);
+    return falsifyUnfounded(core);
+}
+
+// The atoms whose sources rely on an atom without one (those in `todo`) lose theirs too.
+void UNFOUNDED_SET_CHECK::spreadLosses(uint32_t level) {
+    for (size_t t = 0; t < todo.size(); ++t)
+        for (uint32_t k : supportGraph.dependents[todo[t]]) {
+            uint32_t i = supportGraph.ownerOf(k);
             if (source[i] == k) loseSource(i, level);
         }
-    }
-    // Per support of an atom without a source: its inside atoms still without one; a support
-    // that is not false and has none becomes the source, which may complete others.
+}
+
+// Per support of an atom without a source: its inside atoms still without one; a support that is
+// not false and has none becomes the source, which may complete others.
+void UNFOUNDED_SET_CHECK::findSources(const ASSIGNMENT &a) {
     gained.clear();
     for (uint32_t i : todo) {
         if (a.isFalse(positiveLiteral(atom[i]))) continue;
-        for (uint32_t k = supportGraph.supportStart[i]; k < supportGraph.supportStart[i + 1]; ++k) {
+        for (uint32_t k = supportGraph.atomSupports.begin(i); k < supportGraph.atomSupports.end(i); ++k) {
             uint32_t m = 0;
-            for (uint32_t p = supportGraph.insideStart[k]; p < supportGraph.insideStart[k + 1]; ++p)
-                if (source[supportGraph.inside[p]] == NONE) ++m;
+            for (uint32_t j : supportGraph.inside[k])
+                if (source[j] == NONE) ++m;
             missing[k] = m;
         }
     }
     for (uint32_t i : todo) {
         if (a.isFalse(positiveLiteral(atom[i]))) continue;
-        for (uint32_t k = supportGraph.supportStart[i]; k < supportGraph.supportStart[i + 1]; ++k)
-            if (missing[k] == 0 && !a.isFalse(supportGraph.supportLiteral[k])) {
+        for (uint32_t k = supportGraph.atomSupports.begin(i); k < supportGraph.atomSupports.end(i); ++k)
+            if (missing[k] == 0 && !a.isFalse(supportGraph.literalOf(k))) {
                 takeSource(i, k);
                 break;
             }
     }
-    for (size_t g = 0; g < gained.size(); ++g) {
-        uint32_t j = gained[g];
-        for (uint32_t p = supportGraph.dependentStart[j]; p < supportGraph.dependentStart[j + 1]; ++p) {
-            uint32_t k = supportGraph.dependents[p];
-            uint32_t i = supportGraph.supportOwner[k];
+    for (size_t g = 0; g < gained.size(); ++g)
+        for (uint32_t k : supportGraph.dependents[gained[g]]) {
+            uint32_t i = supportGraph.ownerOf(k);
             if (source[i] != NONE || !inTodo[i] || a.isFalse(positiveLiteral(atom[i]))) continue;
-            if (--missing[k] == 0 && !a.isFalse(supportGraph.supportLiteral[k])) takeSource(i, k);
+            if (--missing[k] == 0 && !a.isFalse(supportGraph.literalOf(k))) takeSource(i, k);
         }
-    }
-    // What is left without a source and not false is unfounded, component by component.
+}
+
+// What is left without a source goes to the losses of the level, and into `unfounded` when it is
+// not false; `todo` is done.
+void UNFOUNDED_SET_CHECK::collectUnfounded(const ASSIGNMENT &a, uint32_t level) {
     unfounded.clear();
     for (uint32_t i : todo) {
         inTodo[i] = 0;
@@ -126,6 +134,10 @@ bool UNFOUNDED_SET_CHECK::propagateFixpoint(SEARCH_CORE &core) {
         if (!a.isFalse(positiveLiteral(atom[i]))) unfounded.push_back(i);
     }
     todo.clear();
+}
+
+// The unfounded atoms become false, component by component.
+bool UNFOUNDED_SET_CHECK::falsifyUnfounded(SEARCH_CORE &core) {
     if (unfounded.empty()) return true;
     std::sort(unfounded.begin(), unfounded.end(),
               [&](uint32_t x, uint32_t y) { return component[x] < component[y]; });
@@ -144,26 +156,21 @@ bool UNFOUNDED_SET_CHECK::propagateFixpoint(SEARCH_CORE &core) {
 bool UNFOUNDED_SET_CHECK::falsifyComponentSet(SEARCH_CORE &core, size_t begin, size_t end) {
     const ASSIGNMENT &a = core.assignment();
     for (size_t u = begin; u < end; ++u) mark[unfounded[u]] = 1;
-    uint32_t record = static_cast<uint32_t>(recordStart.size() - 1);
+    uint32_t record = records.size();
+    blocked.clear();
     for (size_t u = begin; u < end; ++u) {
         uint32_t i = unfounded[u];
-        for (uint32_t k = supportGraph.supportStart[i]; k < supportGraph.supportStart[i + 1]; ++k) {
-            bool fromOutside = true;
-            for (uint32_t p = supportGraph.insideStart[k]; p < supportGraph.insideStart[k + 1]; ++p)
-                if (mark[supportGraph.inside[p]]) {
-                    fromOutside = false;
-                    break;
-                }
-            if (!fromOutside) continue;
-            MG_LITERAL blocked = complementOf(supportGraph.supportLiteral[k]);
-            if (a.levelOf(variableOf(blocked)) != 0) recordLiterals.push_back(blocked);
+        for (uint32_t k = supportGraph.atomSupports.begin(i); k < supportGraph.atomSupports.end(i); ++k) {
+            std::span<const uint32_t> inside = supportGraph.inside[k];
+            if (std::any_of(inside.begin(), inside.end(), [&](uint32_t j) { return mark[j] != 0; })) continue;
+            MG_LITERAL l = complementOf(supportGraph.literalOf(k));
+            if (a.levelOf(variableOf(l)) != 0) blocked.push_back(l);
         }
     }
     for (size_t u = begin; u < end; ++u) mark[unfounded[u]] = 0;
-    std::sort(recordLiterals.begin() + recordStart.back(), recordLiterals.end());
-    recordLiterals.erase(std::unique(recordLiterals.begin() + recordStart.back(), recordLiterals.end()),
-                         recordLiterals.end());
-    recordStart.push_back(static_cast<uint32_t>(recordLiterals.size()));
+    std::sort(blocked.begin(), blocked.end());
+    blocked.erase(std::unique(blocked.begin(), blocked.end()), blocked.end());
+    records.appendList(blocked);
     recordLevel.push_back(core.decisionLevel());
     for (size_t u = begin; u < end; ++u)
         if (!core.force(negativeLiteral(atom[unfounded[u]]), id, record)) return false;
@@ -171,15 +178,14 @@ bool UNFOUNDED_SET_CHECK::falsifyComponentSet(SEARCH_CORE &core, size_t begin, s
 }
 
 void UNFOUNDED_SET_CHECK::reason(const SEARCH_CORE &, MG_LITERAL, uint32_t record, std::vector<MG_LITERAL> &out) {
-    out.insert(out.end(), recordLiterals.begin() + recordStart[record],
-               recordLiterals.begin() + recordStart[record + 1]);
+    std::span<const MG_LITERAL> literals = records[record];
+    out.insert(out.end(), literals.begin(), literals.end());
 }
 
 void UNFOUNDED_SET_CHECK::undo(SEARCH_CORE &, uint32_t level) {
     while (!recordLevel.empty() && recordLevel.back() > level) {
         recordLevel.pop_back();
-        recordStart.pop_back();
-        recordLiterals.resize(recordStart.back());
+        records.truncate(records.size() - 1);
     }
     while (!losses.empty() && losses.back().level > level) {
         uint32_t i = losses.back().atom;

@@ -23,8 +23,10 @@
 
 #include "grounding/ground_program.h"
 #include "solver/translation/ground_depgraph.h"
+#include "solver/search/assignment.h"
 #include "solver/search/propagator.h"
 #include "solver/translation/support_graph.h"
+#include "support/flat_lists.h"
 
 class PROGRAM_NOGOODS;
 
@@ -72,16 +74,21 @@ private:
     };
     std::vector<LOSS> losses;
     // The loop nogoods recorded on the current branch, the reasons of the atoms they made false:
-    // record i is recordLiterals[recordStart[i] .. recordStart[i + 1]), made at recordLevel[i].
-    std::vector<MG_LITERAL> recordLiterals;
-    std::vector<uint32_t> recordStart;
+    // record i is made at recordLevel[i].
+    FLAT_LISTS<MG_LITERAL> records;
     std::vector<uint32_t> recordLevel;
     // Scratch of a check.
+    std::vector<MG_LITERAL> blocked;
     std::vector<uint32_t> gained;
     std::vector<uint32_t> unfounded;
     std::vector<uint8_t> mark;
 
     void loseSource(uint32_t i, uint32_t level);
     void takeSource(uint32_t i, uint32_t support);
+    // The steps of a check.
+    void spreadLosses(uint32_t level);
+    void findSources(const ASSIGNMENT &a);
+    void collectUnfounded(const ASSIGNMENT &a, uint32_t level);
+    bool falsifyUnfounded(SEARCH_CORE &core);
     bool falsifyComponentSet(SEARCH_CORE &core, size_t begin, size_t end);
 };

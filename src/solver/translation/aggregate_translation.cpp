@@ -55,6 +55,9 @@ private:
     bool meansPair(const GLITERAL &l) const { return (pairWhenTrue[l.atom] != 0) != (l.negated != 0); }
     void pairsOnly(AGGREGATE_TRANSLATION &result);
     uint32_t dropUnreadCopies();
+    std::vector<uint8_t> keptAtoms(bool &candidates) const;
+    void translateConstraintAtoms(const std::vector<uint8_t> &kept, AGGREGATE_TRANSLATION &result);
+    void replaceInConstraints(AGGREGATE_TRANSLATION &result);
 
     bool isAggregate(GATOM_ID atom) const {
         return atom >= 0 && static_cast<uint32_t>(atom) < tableSize && groundAtomTable[atom].isAggregate();
@@ -265,22 +268,8 @@ uint32_t COUNT_TRANSLATOR::dropUnreadCopies() {
 
 AGGREGATE_TRANSLATION COUNT_TRANSLATOR::run() {
     AGGREGATE_TRANSLATION result;
-    // Aggregate atoms that rules or weak constraints use stay as they are.
-    std::vector<uint8_t> kept;
     bool candidates = false;
-    auto keepAll = [&](const GBODY &body) {
-        for (const GLITERAL &l : body.literals)
-            if (isAggregate(l.atom)) {
-                if (kept.empty()) kept.assign(tableSize, 0);
-                kept[l.atom] = 1;
-            }
-    };
-    for (const GRULE &r : ground.groundRules)
-        if (r.hasBody) keepAll(r.body);
-    for (const GWEAKCONSTRAINT &w : ground.groundWeakConstraints) keepAll(w.body);
-    for (const GCONSTRAINT &k : ground.groundConstraints)
-        for (const GLITERAL &l : k.body.literals)
-            if (isAggregate(l.atom) && (kept.empty() || !kept[l.atom])) candidates = true;
+    const std::vector<uint8_t> kept = keptAtoms(candidates);
     if (!candidates) {
         result.aggregatesLeft = !kept.empty();
         return result;
@@ -292,6 +281,39 @@ AGGREGATE_TRANSLATION COUNT_TRANSLATOR::run() {
     pairWhenTrue.assign(tableSize, 0);
     pairSets.clear();
     pairsTaken.clear();
+    translateConstraintAtoms(kept, result);
+    if (!pairSets.empty()) pairsOnly(result);
+    replaceInConstraints(result);
+    if (!kept.empty()) result.aggregatesLeft = true;
+    result.followedAtoms += dropUnreadCopies();
+    result.auxiliaryAtoms = next - tableSize;
+    return result;
+}
+
+// Per atom of the table: 1 for an aggregate atom that rules or weak constraints use, which stays
+// as it is (empty when there is none). `candidates`: whether some constraint uses another one.
+std::vector<uint8_t> COUNT_TRANSLATOR::keptAtoms(bool &candidates) const {
+    std::vector<uint8_t> kept;
+    auto keepAll = [&](const GBODY &body) {
+        for (const GLITERAL &l : body.literals)
+            if (isAggregate(l.atom)) {
+                if (kept.empty()) kept.assign(tableSize, 0);
+                kept[l.atom] = 1;
+            }
+    };
+    for (const GRULE &r : ground.groundRules)
+        if (r.hasBody) keepAll(r.body);
+    for (const GWEAKCONSTRAINT &w : ground.groundWeakConstraints) keepAll(w.body);
+    candidates = false;
+    for (const GCONSTRAINT &k : ground.groundConstraints)
+        for (const GLITERAL &l : k.body.literals)
+            if (isAggregate(l.atom) && (kept.empty() || !kept[l.atom])) candidates = true;
+    return kept;
+}
+
+// Tries each aggregate atom of the constraints that is not `kept`, once, in the order of their
+// first use.
+void COUNT_TRANSLATOR::translateConstraintAtoms(const std::vector<uint8_t> &kept, AGGREGATE_TRANSLATION &result) {
     std::vector<uint8_t> tried(tableSize, 0);
     for (const GCONSTRAINT &k : ground.groundConstraints)
         for (const GLITERAL &l : k.body.literals) {
@@ -302,7 +324,11 @@ AGGREGATE_TRANSLATION COUNT_TRANSLATOR::run() {
                 ++result.translatedAtoms;
             }
         }
-    if (!pairSets.empty()) pairsOnly(result);
+}
+
+// The constraints read the replacements of the translated atoms; whether an aggregate literal is
+// left among them is noted.
+void COUNT_TRANSLATOR::replaceInConstraints(AGGREGATE_TRANSLATION &result) {
     for (GCONSTRAINT &k : ground.groundConstraints) {
         bool changed = false;
         for (const GLITERAL &l : k.body.literals) changed = changed || (isAggregate(l.atom) && replaced[l.atom]);
@@ -322,92 +348,103 @@ AGGREGATE_TRANSLATION COUNT_TRANSLATOR::run() {
         }
         k.body = std::move(body);
     }
-    if (!kept.empty()) result.aggregatesLeft = true;
-    result.followedAtoms += dropUnreadCopies();
-    result.auxiliaryAtoms = next - tableSize;
-    return result;
 }
 
-// Element atoms as their bodies (see the header). Returns the number of element atoms replaced.
-uint32_t followElementAtoms(GROUND_PROGRAM &ground) {
-    const uint32_t n = groundAtomTable.size();
-    // The functions of the program's aggregate atoms, each once, with the lowest lower and the
-    // highest upper guard of their atoms: a #max reads no element below the one, a #min none
-    // above the other.
+// The functions of the program's aggregate atoms, each once, with the lowest lower and the
+// highest upper guard of their atoms (a #max reads no element below the one, a #min none above
+// the other), and per atom whether a body uses it.
+struct AGGREGATE_USES {
     std::vector<AGGREGATEFUNCTION *> functions;
-    std::unordered_map<const AGGREGATEFUNCTION *, uint32_t> numberOf;
     std::vector<int64_t> reachLow, reachHigh;
-    std::vector<uint8_t> listed(n, 0), usedInBody(n, 0);
+    std::vector<uint8_t> usedInBody;
+};
+
+AGGREGATE_USES aggregateUses(const GROUND_PROGRAM &ground, uint32_t n) {
+    AGGREGATE_USES uses;
+    uses.usedInBody.assign(n, 0);
+    std::unordered_map<const AGGREGATEFUNCTION *, uint32_t> numberOf;
+    std::vector<uint8_t> listed(n, 0);
     auto note = [&](const GBODY &body) {
         for (const GLITERAL &l : body.literals) {
-            usedInBody[l.atom] = 1;
+            uses.usedInBody[l.atom] = 1;
             if (listed[l.atom] || !groundAtomTable[l.atom].isAggregate()) continue;
             listed[l.atom] = 1;
             const AGGREGATE_ATOM *part = groundAtomTable[l.atom].aggregate();
             AGGREGATEFUNCTION *f = part ? part->getFunction() : nullptr;
             if (!f) continue;
-            auto [it, added] = numberOf.emplace(f, static_cast<uint32_t>(functions.size()));
+            auto [it, added] = numberOf.emplace(f, static_cast<uint32_t>(uses.functions.size()));
             if (added) {
-                functions.push_back(f);
-                reachLow.push_back(INT64_MAX);
-                reachHigh.push_back(INT64_MIN);
+                uses.functions.push_back(f);
+                uses.reachLow.push_back(INT64_MAX);
+                uses.reachHigh.push_back(INT64_MIN);
             }
             int64_t lo, hi;
             aggregateGuardInterval(*part, lo, hi);
             if (hi < lo) continue;
-            reachLow[it->second] = std::min(reachLow[it->second], lo);
-            reachHigh[it->second] = std::max(reachHigh[it->second], hi);
+            uses.reachLow[it->second] = std::min(uses.reachLow[it->second], lo);
+            uses.reachHigh[it->second] = std::max(uses.reachHigh[it->second], hi);
         }
     };
     for (const GRULE &r : ground.groundRules)
         if (r.hasBody) note(r.body);
     for (const GCONSTRAINT &k : ground.groundConstraints) note(k.body);
     for (const GWEAKCONSTRAINT &w : ground.groundWeakConstraints) note(w.body);
-    if (functions.empty()) return 0;
-    auto setOf = [](AGGREGATEFUNCTION *f) -> GROUND_SET * {
-        if (f->ownSet) return f->ownSet.get();
-        return f->setIndex < groundSetTable.size() ? &groundSetTable.mutableEntry(f->setIndex) : nullptr;
-    };
-    // Per atom: 1 when it is an element of a set, 2 when some guard reads it as one.
+    return uses;
+}
+
+// The ground set of a function: its own, or its entry in the set table (none when it has neither).
+GROUND_SET *groundSetOf(AGGREGATEFUNCTION *f) {
+    if (f->ownSet) return f->ownSet.get();
+    return f->setIndex < groundSetTable.size() ? &groundSetTable.mutableEntry(f->setIndex) : nullptr;
+}
+
+// Per atom: 1 when it is an element of a set, 2 when some guard reads it as one.
+std::vector<uint8_t> elementReads(const AGGREGATE_USES &uses, uint32_t n) {
     std::vector<uint8_t> element(n, 0);
-    for (uint32_t k = 0; k < functions.size(); ++k) {
-        const AGGREGATEFUNCTION *f = functions[k];
-        const GROUND_SET *set = setOf(functions[k]);
+    for (uint32_t k = 0; k < uses.functions.size(); ++k) {
+        AGGREGATEFUNCTION *f = uses.functions[k];
+        const GROUND_SET *set = groundSetOf(f);
         if (!set) continue;
         for (const GROUND_SET_ELEMENT &e : *set) {
             if (e.atom < 0 || static_cast<uint32_t>(e.atom) >= n) continue;
             bool read = true;
-            if (f->type == AGGREGATE_MAX) read = f->elementValue(e.term) >= reachLow[k];
-            if (f->type == AGGREGATE_MIN) read = f->elementValue(e.term) <= reachHigh[k];
+            if (f->type == AGGREGATE_MAX) read = f->elementValue(e.term) >= uses.reachLow[k];
+            if (f->type == AGGREGATE_MIN) read = f->elementValue(e.term) <= uses.reachHigh[k];
             element[e.atom] = std::max<uint8_t>(element[e.atom], read ? 2 : 1);
         }
     }
+    return element;
+}
 
-    // The candidates: hidden element atoms that no guard reads, with one rule "e :- b.", b
-    // positive and no aggregate, e in no body.
-    const std::vector<uint32_t> copyRule = copyRules(ground.groundRules, n);
+// Per atom the atom b that replaces it (-1 for none): hidden element atoms that no guard reads,
+// with one rule "e :- b.", b positive and no aggregate, e in no body.
+std::vector<GATOM_ID> followTargets(const GROUND_PROGRAM &ground, const AGGREGATE_USES &uses,
+                                    const std::vector<uint8_t> &element, const std::vector<uint32_t> &copyRule) {
+    const uint32_t n = static_cast<uint32_t>(element.size());
     std::vector<GATOM_ID> target(n, -1);
-    bool any = false;
     for (uint32_t e = 0; e < n; ++e) {
         uint32_t r = copyRule[e];
-        if (element[e] != 1 || usedInBody[e] || r == NOT_A_COPY) continue;
+        if (element[e] != 1 || uses.usedInBody[e] || r == NOT_A_COPY) continue;
         GATOM_ID b = ground.groundRules[r].body.literals[0].atom;
         if (groundAtomTable[b].isAggregate()) continue;
         if (!predicateTable.isInternal(groundAtomTable[static_cast<GATOM_ID>(e)].predicate)) continue;
         target[e] = b;
-        any = true;
     }
-    if (!any) return 0;
+    return target;
+}
 
-    // A set in which two elements would become equal keeps its atoms, and they keep their rules;
-    // leaving out atoms only removes such coincidences, so the other sets can still be renamed.
+// Every set names the targets in place of the atoms they replace. A set in which two elements
+// would become equal keeps its atoms, and they keep their rules (their targets go); leaving out
+// atoms only removes such coincidences, so the other sets can still be renamed.
+void renameElements(const AGGREGATE_USES &uses, std::vector<GATOM_ID> &target) {
+    const uint32_t n = static_cast<uint32_t>(target.size());
     auto renamedTo = [&](GATOM_ID a) {
         return a >= 0 && static_cast<uint32_t>(a) < n && target[a] >= 0 ? target[a] : a;
     };
     std::vector<GROUND_SET *> renamable;
     std::unordered_set<const GROUND_SET *> tried;
-    for (AGGREGATEFUNCTION *f : functions) {
-        GROUND_SET *set = setOf(f);
+    for (AGGREGATEFUNCTION *f : uses.functions) {
+        GROUND_SET *set = groundSetOf(f);
         if (!set || !tried.insert(set).second) continue;
         GROUND_SET trial = *set;
         if (trial.renameAtoms(renamedTo)) {
@@ -418,7 +455,17 @@ uint32_t followElementAtoms(GROUND_PROGRAM &ground) {
             if (e.atom >= 0 && static_cast<uint32_t>(e.atom) < n) target[e.atom] = -1;
     }
     for (GROUND_SET *set : renamable) set->renameAtoms(renamedTo);
+}
 
+// Element atoms as their bodies (see the header). Returns the number of element atoms replaced.
+uint32_t followElementAtoms(GROUND_PROGRAM &ground) {
+    const uint32_t n = groundAtomTable.size();
+    const AGGREGATE_USES uses = aggregateUses(ground, n);
+    if (uses.functions.empty()) return 0;
+    const std::vector<uint32_t> copyRule = copyRules(ground.groundRules, n);
+    std::vector<GATOM_ID> target = followTargets(ground, uses, elementReads(uses, n), copyRule);
+    if (std::all_of(target.begin(), target.end(), [](GATOM_ID b) { return b < 0; })) return 0;
+    renameElements(uses, target);
     // The replaced atoms lose their rules: nothing reads them any more, and without a rule they
     // are false.
     std::vector<uint8_t> dropped(ground.groundRules.size(), 0);

@@ -15,9 +15,3 @@ void GROUND_COMPONENTS::build(GROUND_DEPGRAPH &graph, uint32_t atoms, const std:
     for (uint32_t i = 0; i < atoms; ++i)
         if (aggregateAtom[i] && ofAtom[i] >= 0) hasAggregate[ofAtom[i]] = 1;
 }
-
-bool GROUND_COMPONENTS::allAcyclic() const {
-    for (KIND k : kind)
-        if (k != ACYCLIC) return false;
-    return true;
-}

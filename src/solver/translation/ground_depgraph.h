@@ -56,6 +56,5 @@ struct GROUND_COMPONENTS {
 
     // Read from the graph, for `atoms` ground atoms of which `aggregateAtom` marks the aggregate ones.
     void build(GROUND_DEPGRAPH &graph, uint32_t atoms, const std::vector<uint8_t> &aggregateAtom);
-    bool allAcyclic() const;
     uint32_t count() const { return static_cast<uint32_t>(kind.size()); }
 };

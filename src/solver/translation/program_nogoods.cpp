@@ -4,8 +4,6 @@
 
 namespace {
 
-MG_LITERAL literalOfGround(const GLITERAL &l) { return literalOf(static_cast<MG_VARIABLE>(l.atom), l.negated != 0); }
-
 uint64_t hashOf(const MG_LITERAL *begin, const MG_LITERAL *end) {
     uint64_t h = 1469598103934665603ull;
     for (const MG_LITERAL *p = begin; p != end; ++p) {
@@ -20,10 +18,8 @@ uint64_t hashOf(const MG_LITERAL *begin, const MG_LITERAL *end) {
 void PROGRAM_NOGOODS::release() {
     ruleBody.clear();
     weakBody.clear();
-    supportStart.clear();
-    supportItems.clear();
-    bodyStart.clear();
-    bodyLiterals.clear();
+    supports.reset();
+    bodies.reset();
     bodyLiteral.clear();
     entryOfBody.clear();
     bodyOwner.clear();
@@ -62,9 +58,8 @@ MG_LITERAL PROGRAM_NOGOODS::bodyFor(SEARCH_CORE &core, std::vector<MG_LITERAL> &
     for (; table[i]; i = (i + 1) & mask) {
         uint32_t b = table[i] - 1;
         if (bodyHash[b] != h) continue;
-        uint32_t from = bodyStart[b + 1], to = bodyStart[b + 2];
-        if (to - from == literals.size() && std::equal(literals.begin(), literals.end(), bodyLiterals.begin() + from))
-            return bodyLiteral[b + 1];
+        std::span<const MG_LITERAL> known = bodies[b + 1];
+        if (std::equal(literals.begin(), literals.end(), known.begin(), known.end())) return bodyLiteral[b + 1];
     }
     MG_LITERAL bl = owner;
     if (owner == NO_OWNER) {
@@ -76,8 +71,7 @@ MG_LITERAL PROGRAM_NOGOODS::bodyFor(SEARCH_CORE &core, std::vector<MG_LITERAL> &
     table[i] = static_cast<uint32_t>(bodyHash.size() + 1);
     bodyHash.push_back(h);
     bodyLiteral.push_back(bl);
-    bodyLiterals.insert(bodyLiterals.end(), literals.begin(), literals.end());
-    bodyStart.push_back(static_cast<uint32_t>(bodyLiterals.size()));
+    bodies.appendList(literals);
     for (MG_LITERAL l : literals) ok = core.addNogood({bl, complementOf(l)}) && ok;
     nogood.clear();
     nogood.push_back(complementOf(bl));
@@ -99,102 +93,111 @@ bool PROGRAM_NOGOODS::build(SEARCH_CORE &core, const std::vector<GRULE> &rules,
                             const std::vector<GWEAKCONSTRAINT> &weakConstraints, uint32_t atoms,
                             const std::vector<GATOM_ID> &decidedElsewhere, const GROUND_COMPONENTS *components) {
     bool ok = true;
+    startBodies(core, ok);
+    const std::vector<uint8_t> ownsBody = atomsOwningBodies(rules, atoms, decidedElsewhere, components);
+    bodyOwner.assign(atoms, 0);
+    std::vector<HEAD_SUPPORT> headSupports;
+    ruleBody.resize(rules.size());
+    for (uint32_t r = 0; r < rules.size(); ++r) addRule(core, r, rules[r], ownsBody, headSupports, ok);
+    weakBody.resize(weakConstraints.size());
+    for (uint32_t w = 0; w < weakConstraints.size(); ++w) {
+        literalsOfGround(weakConstraints[w].body);
+        weakBody[w] = bodyFor(core, scratchLiterals, ok);
+    }
+    for (const GCONSTRAINT &c : constraints) {
+        literalsOfGround(c.body);
+        ok = core.addNogood(scratchLiterals) && ok;
+    }
+    addSupports(core, atoms, headSupports, decidedElsewhere, ok);
+    return ok;
+}
+
+// The true variable, and the true body (no literals) that it stands for.
+void PROGRAM_NOGOODS::startBodies(SEARCH_CORE &core, bool &ok) {
     trueVariable = core.addVariable();
-    bodyStart.assign(2, 0);  // the true body has no literals
-    bodyLiterals.clear();
+    bodies.reset(1);
     bodyLiteral.assign(1, truth());
     entryOfBody.assign(1, 0);
     bodyHash.clear();
     std::fill(table.begin(), table.end(), 0);
     ok = core.addNogood({negativeLiteral(trueVariable)}) && ok;
+}
 
-    // Per head occurrence: the atom, the rule and the literal of the support; sorted by atom below.
-    struct OCCURRENCE {
-        MG_VARIABLE atom;
-        SUPPORT support;
-    };
-    std::vector<OCCURRENCE> occurrences;
-    std::vector<MG_LITERAL> literals;
-    // An atom with one rule, of one head atom, and no positive loop through it holds exactly when
-    // that rule's body does: its variable stands for the body.
+// Per atom: whether its variable stands for its rule's body. An atom with one rule, of one head
+// atom, and no positive loop through it holds exactly when that rule's body does; none without
+// the components.
+std::vector<uint8_t> PROGRAM_NOGOODS::atomsOwningBodies(const std::vector<GRULE> &rules, uint32_t atoms,
+                                                        const std::vector<GATOM_ID> &decidedElsewhere,
+                                                        const GROUND_COMPONENTS *components) {
     std::vector<uint8_t> ownsBody(atoms, 0);
-    bodyOwner.assign(atoms, 0);
-    if (components) {
-        std::vector<uint32_t> heads(atoms, 0);
-        for (const GRULE &rule : rules)
-            for (GATOM_ID h : rule.head) ++heads[h];
-        for (const GRULE &rule : rules) {
-            if (rule.head.size() != 1) continue;
-            GATOM_ID h = rule.head[0];
-            int32_t c = size_t(h) < components->ofAtom.size() ? components->ofAtom[size_t(h)] : -1;
-            ownsBody[h] = heads[h] == 1 && (c < 0 || components->kind[c] == GROUND_COMPONENTS::ACYCLIC);
-        }
-        for (GATOM_ID a : decidedElsewhere) ownsBody[a] = 0;
+    if (!components) return ownsBody;
+    std::vector<uint32_t> heads(atoms, 0);
+    for (const GRULE &rule : rules)
+        for (GATOM_ID h : rule.head) ++heads[h];
+    for (const GRULE &rule : rules) {
+        if (rule.head.size() != 1) continue;
+        GATOM_ID h = rule.head[0];
+        int32_t c = size_t(h) < components->ofAtom.size() ? components->ofAtom[size_t(h)] : -1;
+        ownsBody[h] = heads[h] == 1 && (c < 0 || components->kind[c] == GROUND_COMPONENTS::ACYCLIC);
     }
-    ruleBody.resize(rules.size());
-    for (uint32_t r = 0; r < rules.size(); ++r) {
-        const GRULE &rule = rules[r];
-        literals.clear();
-        if (rule.hasBody)
-            for (const GLITERAL &l : rule.body.literals) literals.push_back(literalOfGround(l));
-        MG_LITERAL owner = NO_OWNER;
-        if (rule.head.size() == 1 && ownsBody[rule.head[0]])
-            owner = positiveLiteral(static_cast<MG_VARIABLE>(rule.head[0]));
-        MG_LITERAL body = bodyFor(core, literals, ok, owner);
-        ruleBody[r] = body;
-        nogood.clear();
-        nogood.push_back(body);
-        for (GATOM_ID h : rule.head) nogood.push_back(negativeLiteral(static_cast<MG_VARIABLE>(h)));
-        ok = core.addNogood(nogood) && ok;
-        if (rule.head.size() == 1) {
-            occurrences.push_back({static_cast<MG_VARIABLE>(rule.head[0]), {r, body}});
-            continue;
-        }
-        const size_t k = rule.head.size();
-        if (k <= DIRECT_SUPPORT_MOST_HEAD) {
-            for (GATOM_ID h : rule.head) {
-                literals.clear();
-                if (body != truth()) literals.push_back(body);
-                for (GATOM_ID other : rule.head)
-                    if (other != h) literals.push_back(negativeLiteral(static_cast<MG_VARIABLE>(other)));
-                occurrences.push_back({static_cast<MG_VARIABLE>(h), {r, bodyFor(core, literals, ok)}});
-            }
-            continue;
-        }
-        // A long head: "no head atom before the i-th is true" and "none after it" as chains of
-        // bodies of two literals, so that the supports take room linear in the head.
-        std::vector<MG_LITERAL> noneBefore(k + 1, truth()), noneAfter(k + 1, truth());
-        for (size_t i = 0; i < k; ++i) noneBefore[i + 1] = conjunction(core, noneBefore[i], negativeLiteral(static_cast<MG_VARIABLE>(rule.head[i])), ok);
-        for (size_t i = k; i-- > 0;) noneAfter[i] = conjunction(core, noneAfter[i + 1], negativeLiteral(static_cast<MG_VARIABLE>(rule.head[i])), ok);
-        for (size_t i = 0; i < k; ++i) {
-            literals.clear();
-            for (MG_LITERAL l : {body, noneBefore[i], noneAfter[i + 1]})
-                if (l != truth()) literals.push_back(l);
-            occurrences.push_back({static_cast<MG_VARIABLE>(rule.head[i]), {r, bodyFor(core, literals, ok)}});
-        }
-    }
-    weakBody.resize(weakConstraints.size());
-    for (uint32_t w = 0; w < weakConstraints.size(); ++w) {
-        literals.clear();
-        for (const GLITERAL &l : weakConstraints[w].body.literals) literals.push_back(literalOfGround(l));
-        weakBody[w] = bodyFor(core, literals, ok);
-    }
-    for (const GCONSTRAINT &c : constraints) {
-        literals.clear();
-        for (const GLITERAL &l : c.body.literals) literals.push_back(literalOfGround(l));
-        ok = core.addNogood(literals) && ok;
-    }
+    for (GATOM_ID a : decidedElsewhere) ownsBody[a] = 0;
+    return ownsBody;
+}
 
-    // The supports of each atom, in rule order, and the nogood that needs one of them.
-    supportStart.assign(size_t(atoms) + 1, 0);
-    for (const OCCURRENCE &o : occurrences) ++supportStart[o.atom + 1];
-    for (uint32_t i = 0; i < atoms; ++i) supportStart[i + 1] += supportStart[i];
-    supportItems.resize(occurrences.size());
-    {
-        std::vector<uint32_t> fill(supportStart.begin(), supportStart.end() - 1);
-        for (const OCCURRENCE &o : occurrences) supportItems[fill[o.atom]++] = o.support;
+// Rule r's body, the nogood that needs one of its head atoms when the body holds, and the support
+// it gives each head atom.
+void PROGRAM_NOGOODS::addRule(SEARCH_CORE &core, uint32_t r, const GRULE &rule, const std::vector<uint8_t> &ownsBody,
+                              std::vector<HEAD_SUPPORT> &headSupports, bool &ok) {
+    scratchLiterals.clear();
+    if (rule.hasBody) literalsOfGround(rule.body);
+    MG_LITERAL owner = NO_OWNER;
+    if (rule.head.size() == 1 && ownsBody[rule.head[0]]) owner = positiveLiteral(static_cast<MG_VARIABLE>(rule.head[0]));
+    MG_LITERAL body = bodyFor(core, scratchLiterals, ok, owner);
+    ruleBody[r] = body;
+    nogood.clear();
+    nogood.push_back(body);
+    for (GATOM_ID h : rule.head) nogood.push_back(negativeLiteral(static_cast<MG_VARIABLE>(h)));
+    ok = core.addNogood(nogood) && ok;
+    if (rule.head.size() == 1) {
+        headSupports.push_back({static_cast<MG_VARIABLE>(rule.head[0]), {r, body}});
+    } else if (rule.head.size() <= DIRECT_SUPPORT_MOST_HEAD) {
+        for (GATOM_ID h : rule.head) {
+            scratchLiterals.clear();
+            if (body != truth()) scratchLiterals.push_back(body);
+            for (GATOM_ID other : rule.head)
+                if (other != h) scratchLiterals.push_back(negativeLiteral(static_cast<MG_VARIABLE>(other)));
+            headSupports.push_back({static_cast<MG_VARIABLE>(h), {r, bodyFor(core, scratchLiterals, ok)}});
+        }
+    } else {
+        addChainedSupports(core, r, rule.head, body, headSupports, ok);
     }
-    occurrences.clear();
+}
+
+// The supports of a long head: "no head atom before the i-th is true" and "none after it" as
+// chains of bodies of two literals, so that the supports take room linear in the head.
+void PROGRAM_NOGOODS::addChainedSupports(SEARCH_CORE &core, uint32_t r, const GATOM_LIST &head, MG_LITERAL body,
+                                         std::vector<HEAD_SUPPORT> &headSupports, bool &ok) {
+    const size_t k = head.size();
+    auto notHead = [&](size_t i) { return negativeLiteral(static_cast<MG_VARIABLE>(head[i])); };
+    std::vector<MG_LITERAL> noneBefore(k + 1, truth()), noneAfter(k + 1, truth());
+    for (size_t i = 0; i < k; ++i) noneBefore[i + 1] = conjunction(core, noneBefore[i], notHead(i), ok);
+    for (size_t i = k; i-- > 0;) noneAfter[i] = conjunction(core, noneAfter[i + 1], notHead(i), ok);
+    for (size_t i = 0; i < k; ++i) {
+        scratchLiterals.clear();
+        for (MG_LITERAL l : {body, noneBefore[i], noneAfter[i + 1]})
+            if (l != truth()) scratchLiterals.push_back(l);
+        headSupports.push_back({static_cast<MG_VARIABLE>(head[i]), {r, bodyFor(core, scratchLiterals, ok)}});
+    }
+}
+
+// The supports of each atom, in rule order, and the nogood that needs one of them (but for the
+// atoms decided elsewhere).
+void PROGRAM_NOGOODS::addSupports(SEARCH_CORE &core, uint32_t atoms, std::vector<HEAD_SUPPORT> &headSupports,
+                                  const std::vector<GATOM_ID> &decidedElsewhere, bool &ok) {
+    supports.assignGrouped(atoms, [&](auto emit) {
+        for (const HEAD_SUPPORT &o : headSupports) emit(o.atom, o.support);
+    });
+    headSupports.clear();
     std::vector<uint8_t> elsewhere(atoms, 0);
     for (GATOM_ID a : decidedElsewhere) elsewhere[a] = 1;
     for (MG_VARIABLE atom = 0; atom < atoms; ++atom) {
@@ -204,5 +207,10 @@ bool PROGRAM_NOGOODS::build(SEARCH_CORE &core, const std::vector<GRULE> &rules,
         for (const SUPPORT &s : supportsOf(atom)) nogood.push_back(complementOf(s.literal));
         ok = core.addNogood(nogood) && ok;
     }
-    return ok;
+}
+
+// `scratchLiterals` becomes the body's literals as the core's.
+void PROGRAM_NOGOODS::literalsOfGround(const GBODY &body) {
+    scratchLiterals.clear();
+    for (const GLITERAL &l : body.literals) scratchLiterals.push_back(literalOf(static_cast<MG_VARIABLE>(l.atom), l.negated != 0));
 }

@@ -37,6 +37,7 @@
 #include "solver/translation/ground_depgraph.h"
 #include "solver/search/literal.h"
 #include "solver/search/search_core.h"
+#include "support/flat_lists.h"
 
 class PROGRAM_NOGOODS {
 public:
@@ -62,9 +63,7 @@ public:
     // The literal that is true from the start.
     MG_LITERAL truth() const { return positiveLiteral(trueVariable); }
     // The supports of an atom, in the order of its rules.
-    std::span<const SUPPORT> supportsOf(MG_VARIABLE atom) const {
-        return {supportItems.data() + supportStart[atom], supportItems.data() + supportStart[atom + 1]};
-    }
+    std::span<const SUPPORT> supportsOf(MG_VARIABLE atom) const { return supports[atom]; }
     // Whether the atom's variable stands for the body of its only rule as well.
     bool standsForBody(MG_VARIABLE atom) const { return atom < bodyOwner.size() && bodyOwner[atom]; }
     // The variables that stand for bodies (all variables from the first body on are bodies, and
@@ -72,8 +71,7 @@ public:
     MG_VARIABLE firstBody() const { return trueVariable; }
     // The literals of a body variable's body.
     std::span<const MG_LITERAL> literalsOfBody(MG_VARIABLE body) const {
-        uint32_t i = entryOfBody[body - trueVariable];
-        return {bodyLiterals.data() + bodyStart[i], bodyLiterals.data() + bodyStart[i + 1]};
+        return bodies[entryOfBody[body - trueVariable]];
     }
 
     // The longest head whose supports list the other head atoms themselves.
@@ -84,12 +82,10 @@ private:
     MG_VARIABLE trueVariable = 0;
     std::vector<MG_LITERAL> ruleBody;
     std::vector<MG_LITERAL> weakBody;
-    std::vector<uint32_t> supportStart;
-    std::vector<SUPPORT> supportItems;
+    FLAT_LISTS<SUPPORT> supports;  // per atom
     // Per body (the true one first) its literals, sorted, and the literal that stands for it: a
     // body variable of its own, or the atom whose only rule it is the body of.
-    std::vector<uint32_t> bodyStart;
-    std::vector<MG_LITERAL> bodyLiterals;
+    FLAT_LISTS<MG_LITERAL> bodies;
     std::vector<MG_LITERAL> bodyLiteral;
     // Per atom: its variable stands for a body.
     std::vector<uint8_t> bodyOwner;
@@ -98,8 +94,26 @@ private:
     // The bodies by their literals: an open-addressed table of body numbers (plus one; 0 empty).
     std::vector<uint32_t> table;
     std::vector<uint64_t> bodyHash;
+    // Scratch of the build: a nogood, the literals of a body.
     std::vector<MG_LITERAL> nogood;
+    std::vector<MG_LITERAL> scratchLiterals;
 
+    // A support of a head atom, before the supports are grouped by atom.
+    struct HEAD_SUPPORT {
+        MG_VARIABLE atom;
+        SUPPORT support;
+    };
+    void startBodies(SEARCH_CORE &core, bool &ok);
+    static std::vector<uint8_t> atomsOwningBodies(const std::vector<GRULE> &rules, uint32_t atoms,
+                                                  const std::vector<GATOM_ID> &decidedElsewhere,
+                                                  const GROUND_COMPONENTS *components);
+    void addRule(SEARCH_CORE &core, uint32_t r, const GRULE &rule, const std::vector<uint8_t> &ownsBody,
+                 std::vector<HEAD_SUPPORT> &headSupports, bool &ok);
+    void addChainedSupports(SEARCH_CORE &core, uint32_t r, const GATOM_LIST &head, MG_LITERAL body,
+                            std::vector<HEAD_SUPPORT> &headSupports, bool &ok);
+    void addSupports(SEARCH_CORE &core, uint32_t atoms, std::vector<HEAD_SUPPORT> &headSupports,
+                     const std::vector<GATOM_ID> &decidedElsewhere, bool &ok);
+    void literalsOfGround(const GBODY &body);
     MG_LITERAL bodyFor(SEARCH_CORE &core, std::vector<MG_LITERAL> &literals, bool &ok, MG_LITERAL owner = NO_OWNER);
     MG_LITERAL conjunction(SEARCH_CORE &core, MG_LITERAL a, MG_LITERAL b, bool &ok);
     void growTable();
