@@ -40,9 +40,9 @@ struct AGGREGATE_PROPAGATION_INSIGHT {
             const bool extreme = isMax || isMin;
             int64_t trueSum = p.aggregateGrounded[f], positive = 0, negative = 0;
             int64_t trueExtreme = p.aggregateGrounded[f], openExtreme = isMin ? INT64_MAX : INT64_MIN;
-            for (uint32_t i = p.aggregateElementStart[f]; i < p.aggregateElementStart[f + 1]; ++i) {
-                int64_t v = p.aggregateElementValue[i];
-                uint8_t value = a.valueOf(static_cast<MG_VARIABLE>(p.aggregateElementAtom[i]));
+            for (uint32_t i = p.elementAtoms.begin(f); i < p.elementAtoms.end(f); ++i) {
+                int64_t v = p.elementValue[i];
+                uint8_t value = a.valueOf(static_cast<MG_VARIABLE>(p.elementAtoms.at(i)));
                 if (value == VALUE_TRUE) {
                     if (!extreme) trueSum += v;
                     if (isMax ? v > trueExtreme : v < trueExtreme) trueExtreme = v;
@@ -55,9 +55,9 @@ struct AGGREGATE_PROPAGATION_INSIGHT {
                                        : trueSum == s.trueSum && positive == s.openPositive && negative == s.openNegative;
             // The inferences of a #count or #sum pass over the elements above its open top and
             // below its open bottom: each of them must be decided.
-            for (uint32_t i = p.aggregateElementStart[f]; !extreme && i < p.aggregateElementStart[f + 1]; ++i)
+            for (uint32_t i = p.elementAtoms.begin(f); !extreme && i < p.elementAtoms.end(f); ++i)
                 if ((int64_t(i) > s.openTop || int64_t(i) < s.openBottom) &&
-                    a.isFree(static_cast<MG_VARIABLE>(p.aggregateElementAtom[i])))
+                    a.isFree(static_cast<MG_VARIABLE>(p.elementAtoms.at(i))))
                     same = false;
             if (!same) differing.append(" ").append(std::to_string(f));
         }

@@ -33,6 +33,14 @@ MG_LITERAL trueLiteral(GATOM_ID atom) { return positiveLiteral(static_cast<MG_VA
 MG_LITERAL falseLiteral(GATOM_ID atom) { return negativeLiteral(static_cast<MG_VARIABLE>(atom)); }
 uint8_t valueOf(const ASSIGNMENT &a, GATOM_ID atom) { return a.valueOf(static_cast<MG_VARIABLE>(atom)); }
 
+// The value of an element atom as far as the core has handed it over to the propagation: its
+// value when it was decided before the trail's head, else free.
+uint8_t handedOver(const ASSIGNMENT &a, GATOM_ID atom) {
+    MG_VARIABLE v = static_cast<MG_VARIABLE>(atom);
+    if (a.isFree(v) || a.positionOf(v) >= a.head) return VALUE_FREE;
+    return a.valueOf(v);
+}
+
 }  // namespace
 
 void AGGREGATE_PROPAGATION::prepareRun(uint32_t atoms) {
@@ -64,18 +72,17 @@ void AGGREGATE_PROPAGATION::startRun(SEARCH_CORE &core, uint32_t functions) {
     buildFunctions(core.assignment(), functions);
     // Each decided element changes at most four values of each of its functions, and each
     // function is settled once.
-    changes.reserve(4 * aggregateElementAtom.size() + functionState.size() + 64);
+    changes.reserve(4 * elementValue.size() + functionState.size() + 64);
     initialPending = true;
     explained.assign(functionState.size(), 0);
     grown.assign(functionState.size(), 0);
     grownCountCount = 0;
-    counterVariableCount = 0;
 
     // The watches: both values of every element of a propagated function, and of every used
     // aggregate atom of one.
     uint32_t atoms = static_cast<uint32_t>(aggregateAtom.size());
     for (uint32_t e = 0; e < atoms; ++e) {
-        if (occurrenceStart[e] == occurrenceStart[e + 1]) continue;
+        if (occurrences.empty(e)) continue;
         core.watch(positiveLiteral(e), id, WATCH_ELEMENT);
         core.watch(negativeLiteral(e), id, WATCH_ELEMENT);
     }
@@ -98,12 +105,8 @@ void AGGREGATE_PROPAGATION::startRun(SEARCH_CORE &core, uint32_t functions) {
 void AGGREGATE_PROPAGATION::release() {
     initialPending = false;
     functionState = {};
-    occurrenceStart = {};
-    occurrenceFunction = {};
-    occurrenceElement = {};
-    occurrenceValue = {};
-    functionAtomStart = {};
-    functionAtoms = {};
+    occurrences.release();
+    functionAtoms.release();
     aggregateMonotone = {};
     aggregateBase = {};
     aggregateTotal = {};
@@ -113,9 +116,8 @@ void AGGREGATE_PROPAGATION::release() {
     decidedOrder = {};
     explained = {};
     grown = {};
-    aggregateElementStart = {};
-    aggregateElementValue = {};
-    aggregateElementAtom = {};
+    elementAtoms.release();
+    elementValue = {};
     aggregateLow = {};
     aggregateHigh = {};
     aggregateFunctionOf = {};
@@ -145,44 +147,11 @@ std::vector<GATOM_ID> AGGREGATE_PROPAGATION::elementStandIns() const {
     return standIn;
 }
 
-// The functions of the used aggregate atoms, numbered in the order of the atoms' first use (an
-// interned function is shared by the atoms that use it), with their elements (through their
-// stand-ins), their values from the elements the core has already propagated (the trail before
-// its head), and the occurrences of each element atom.
+// The functions of the used aggregate atoms with their elements (through their stand-ins), their
+// values from the elements the core has already propagated (the trail before its head), and the
+// occurrences of each element atom.
 void AGGREGATE_PROPAGATION::buildFunctions(const ASSIGNMENT &a, uint32_t functions) {
-    const uint32_t n = static_cast<uint32_t>(aggregateAtom.size());
-    const std::vector<GATOM_ID> standIn = elementStandIns();
-    auto elementAtom = [&](GATOM_ID e) {
-        return e >= 0 && static_cast<uint32_t>(e) < n ? standIn[e] : e;
-    };
-    aggregateFunctionOf.assign(n, NO_AGGREGATE_FUNCTION);
-    aggregateLow.assign(n, 0);
-    aggregateHigh.assign(n, 0);
-    std::vector<const AGGREGATEFUNCTION *> objects;
-    objects.reserve(functions);
-    std::unordered_map<const AGGREGATEFUNCTION *, uint32_t> numberOf;
-    std::vector<std::vector<GATOM_ID>> atomsOf;
-    for (GATOM_ID g : aggregateAtomList) {
-        const AGGREGATE_ATOM *part = groundAtomTable[g].aggregate();
-        const AGGREGATEFUNCTION *function = part ? part->getFunction() : nullptr;
-        if (!function || !propagatedType(function->type)) continue;
-        auto [it, added] = numberOf.emplace(function, static_cast<uint32_t>(objects.size()));
-        if (added) {
-            objects.push_back(function);
-            atomsOf.emplace_back();
-        }
-        atomsOf[it->second].push_back(g);
-        aggregateFunctionOf[g] = it->second;
-        aggregateGuardInterval(*part, aggregateLow[g], aggregateHigh[g]);
-    }
-
-    // What the core has handed over already: the elements decided before the trail's head.
-    auto counted = [&](GATOM_ID e) -> uint8_t {
-        MG_VARIABLE v = static_cast<MG_VARIABLE>(e);
-        if (a.isFree(v) || a.positionOf(v) >= a.head) return VALUE_FREE;
-        return a.valueOf(v);
-    };
-
+    const std::vector<const AGGREGATEFUNCTION *> objects = numberFunctions(functions);
     const uint32_t count = static_cast<uint32_t>(objects.size());
     functionState.assign(count, FUNCTION_STATE{});
     aggregateMonotone.assign(count, 0);
@@ -191,132 +160,74 @@ void AGGREGATE_PROPAGATION::buildFunctions(const ASSIGNMENT &a, uint32_t functio
     aggregateGrounded.assign(count, 0);
     aggregateLeast.assign(count, 0);
     aggregateGreatest.assign(count, 0);
-    aggregateElementStart.assign(count + 1, 0);
-    aggregateElementValue.clear();
-    aggregateElementAtom.clear();
-    functionAtomStart.assign(count + 1, 0);
-    functionAtoms.clear();
+    elementAtoms.reset();
+    elementValue.clear();
+    const std::vector<GATOM_ID> standIn = elementStandIns();
     for (uint32_t f = 0; f < count; ++f) {
-        functionAtomStart[f] = static_cast<uint32_t>(functionAtoms.size());
-        functionAtoms.insert(functionAtoms.end(), atomsOf[f].begin(), atomsOf[f].end());
-        aggregateElementStart[f] = static_cast<uint32_t>(aggregateElementValue.size());
         const AGGREGATEFUNCTION &function = *objects[f];
-        const int32_t type = function.type;
-        FUNCTION_STATE &state = functionState[f];
-        state.type = type;
-        if (type == AGGREGATE_TIMES) {
-            state.trueSum = timesBase(static_cast<const TIMESFUNCTION &>(function));
-            for (const GROUND_SET_ELEMENT &e : function.groundSet()) {
-                aggregateElementValue.push_back(function.elementValue(e.term));
-                aggregateElementAtom.push_back(elementAtom(e.atom));
-            }
-            continue;
-        }
-        int64_t low, high;
-        elementRange(f, type, low, high);
-        int64_t trueSum = function.lower, openPositive = 0, openNegative = 0, total = function.lower;
-        int64_t least = function.lower;
-        int64_t trueExtreme = INT64_MIN, openExtreme = INT64_MIN;
-        bool negativeElements = false;
-        if (type == AGGREGATE_MAX && function.getMaxTrue() != INT32_MIN) trueExtreme = function.getMaxTrue();
-        if (type == AGGREGATE_MIN) {
-            trueExtreme = function.getMinTrue() == INT32_MAX ? INT64_MAX : function.getMinTrue();
-            openExtreme = INT64_MAX;
-        }
-        aggregateGrounded[f] = type == AGGREGATE_COUNT || type == AGGREGATE_SUM ? trueSum : trueExtreme;
-        for (const GROUND_SET_ELEMENT &e : function.groundSet()) {
-            int64_t v = type == AGGREGATE_COUNT ? 1 : function.elementValue(e.term);
-            if (v < low || v > high) continue;
-            GATOM_ID atom = elementAtom(e.atom);
-            aggregateElementValue.push_back(v);
-            aggregateElementAtom.push_back(atom);
-            if (v < 0) negativeElements = true;
-            (v < 0 ? least : total) += v;
-            uint8_t value = counted(atom);
-            if (value == VALUE_FALSE) continue;
-            bool isTrue = value == VALUE_TRUE;
-            if (type == AGGREGATE_COUNT || type == AGGREGATE_SUM) {
-                if (isTrue)
-                    trueSum += v;
-                else
-                    (v < 0 ? openNegative : openPositive) += v;
-            } else if (type == AGGREGATE_MAX) {
-                if (isTrue && v > trueExtreme) trueExtreme = v;
-                if (!isTrue && v > openExtreme) openExtreme = v;
-            } else {
-                if (isTrue && v < trueExtreme) trueExtreme = v;
-                if (!isTrue && v < openExtreme) openExtreme = v;
-            }
-        }
-        state.trueSum = trueSum;
-        state.openPositive = openPositive;
-        state.openNegative = openNegative;
-        state.trueExtreme = trueExtreme;
-        state.openExtreme = openExtreme;
-        aggregateMonotone[f] = (type == AGGREGATE_COUNT || type == AGGREGATE_SUM) && !negativeElements;
-        aggregateBase[f] = function.lower;
-        aggregateTotal[f] = total;
-        aggregateLeast[f] = least;
-        aggregateGreatest[f] = total;
-        if (type == AGGREGATE_MAX || type == AGGREGATE_MIN) {
-            bool isMax = type == AGGREGATE_MAX;
-            int64_t begin = aggregateElementStart[f], end = static_cast<int64_t>(aggregateElementValue.size());
-            int64_t i = isMax ? end - 1 : begin;
-            while (i >= begin && i < end && counted(aggregateElementAtom[i]) != VALUE_FREE) i += isMax ? -1 : 1;
-            state.openPosition = i;
-        } else {
-            int64_t begin = aggregateElementStart[f], end = static_cast<int64_t>(aggregateElementValue.size());
-            int64_t top = end - 1, bottom = begin;
-            while (top >= begin && counted(aggregateElementAtom[top]) != VALUE_FREE) --top;
-            while (bottom < end && counted(aggregateElementAtom[bottom]) != VALUE_FREE) ++bottom;
-            state.openTop = top;
-            state.openBottom = bottom;
-        }
+        functionState[f].type = function.type;
+        addElements(f, function, standIn);
+        if (function.type == AGGREGATE_TIMES)
+            functionState[f].trueSum = timesBase(static_cast<const TIMESFUNCTION &>(function));
+        else
+            startValues(a, f, function);
     }
-    aggregateElementStart[count] = static_cast<uint32_t>(aggregateElementValue.size());
-    functionAtomStart[count] = static_cast<uint32_t>(functionAtoms.size());
-
-    // The elements of the #count and #sum functions decided already, in the order of the trail.
-    decidedOrder.assign(aggregateElementValue.size(), DECIDED_ELEMENT{});
-    std::vector<uint32_t> decided;
-    for (uint32_t f = 0; f < count; ++f) {
-        FUNCTION_STATE &state = functionState[f];
-        if (state.type != AGGREGATE_COUNT && state.type != AGGREGATE_SUM) continue;
-        decided.clear();
-        for (uint32_t i = aggregateElementStart[f]; i < aggregateElementStart[f + 1]; ++i)
-            if (aggregateElementValue[i] != 0 && counted(aggregateElementAtom[i]) != VALUE_FREE) decided.push_back(i);
-        std::sort(decided.begin(), decided.end(), [&](uint32_t x, uint32_t y) {
-            return a.positionOf(static_cast<MG_VARIABLE>(aggregateElementAtom[x])) <
-                   a.positionOf(static_cast<MG_VARIABLE>(aggregateElementAtom[y]));
-        });
-        for (uint32_t i : decided) {
-            MG_VARIABLE x = static_cast<MG_VARIABLE>(aggregateElementAtom[i]);
-            int64_t v = aggregateElementValue[i];
-            noteDecided(f, {a.positionOf(x), a.holdingLiteral(x), v > 0 ? v : -v},
-                        (v > 0) == a.isTrue(positiveLiteral(x)));
+    orderDecidedElements(a);
+    occurrences.assignGrouped(static_cast<uint32_t>(aggregateAtom.size()), [&](auto emit) {
+        for (uint32_t f = 0; f < count; ++f) {
+            const bool times = functionState[f].type == AGGREGATE_TIMES;
+            for (uint32_t i = elementAtoms.begin(f); i < elementAtoms.end(f); ++i)
+                emit(static_cast<uint32_t>(elementAtoms.at(i)), OCCURRENCE{f, i, times ? 1 : elementValue[i]});
         }
-    }
-
-    // The occurrences of each element atom, flat, with their values.
-    occurrenceStart.assign(n + 1, 0);
-    for (uint32_t f = 0; f < count; ++f)
-        for (uint32_t i = aggregateElementStart[f]; i < aggregateElementStart[f + 1]; ++i)
-            ++occurrenceStart[aggregateElementAtom[i] + 1];
-    for (uint32_t e = 0; e < n; ++e) occurrenceStart[e + 1] += occurrenceStart[e];
-    occurrenceFunction.assign(occurrenceStart[n], 0);
-    occurrenceElement.assign(occurrenceStart[n], 0);
-    occurrenceValue.assign(occurrenceStart[n], 0);
-    std::vector<uint32_t> next(occurrenceStart.begin(), occurrenceStart.end() - 1);
-    for (uint32_t f = 0; f < count; ++f)
-        for (uint32_t i = aggregateElementStart[f]; i < aggregateElementStart[f + 1]; ++i) {
-            uint32_t k = next[aggregateElementAtom[i]]++;
-            occurrenceFunction[k] = f;
-            occurrenceElement[k] = i;
-            occurrenceValue[k] = functionState[f].type == AGGREGATE_TIMES ? 1 : aggregateElementValue[i];
-        }
+    });
 }
 
-// The values of function f's elements that can change a verdict on one of its atoms. A #max lies
+// Numbers the functions of the used aggregate atoms in the order of the atoms' first use (an
+// interned function is shared by the atoms that use it), and notes each atom's function and
+// guards and each function's atoms. Returns the functions by number.
+std::vector<const AGGREGATEFUNCTION *> AGGREGATE_PROPAGATION::numberFunctions(uint32_t functions) {
+    const uint32_t n = static_cast<uint32_t>(aggregateAtom.size());
+    aggregateFunctionOf.assign(n, NO_AGGREGATE_FUNCTION);
+    aggregateLow.assign(n, 0);
+    aggregateHigh.assign(n, 0);
+    std::vector<const AGGREGATEFUNCTION *> objects;
+    objects.reserve(functions);
+    std::unordered_map<const AGGREGATEFUNCTION *, uint32_t> numberOf;
+    for (GATOM_ID g : aggregateAtomList) {
+        const AGGREGATE_ATOM *part = groundAtomTable[g].aggregate();
+        const AGGREGATEFUNCTION *function = part ? part->getFunction() : nullptr;
+        if (!function || !propagatedType(function->type)) continue;
+        auto [it, added] = numberOf.emplace(function, static_cast<uint32_t>(objects.size()));
+        if (added) objects.push_back(function);
+        aggregateFunctionOf[g] = it->second;
+        aggregateGuardInterval(*part, aggregateLow[g], aggregateHigh[g]);
+    }
+    functionAtoms.assignGrouped(static_cast<uint32_t>(objects.size()), [&](auto emit) {
+        for (GATOM_ID g : aggregateAtomList)
+            if (aggregateFunctionOf[g] != NO_AGGREGATE_FUNCTION) emit(aggregateFunctionOf[g], g);
+    });
+    return objects;
+}
+
+// The elements of function f, in ground-set order, as its list of element atoms (each through
+// its stand-in) with their values beside it (1 for a #count); a #max or #min keeps those that
+// can decide a guard.
+void AGGREGATE_PROPAGATION::addElements(uint32_t f, const AGGREGATEFUNCTION &function,
+                                        const std::vector<GATOM_ID> &standIn) {
+    const int32_t type = function.type;
+    int64_t low, high;
+    elementRange(f, type, low, high);
+    for (const GROUND_SET_ELEMENT &e : function.groundSet()) {
+        int64_t v = type == AGGREGATE_COUNT ? 1 : function.elementValue(e.term);
+        if (v < low || v > high) continue;
+        bool inTable = e.atom >= 0 && static_cast<size_t>(e.atom) < standIn.size();
+        elementAtoms.push(inTable ? standIn[e.atom] : e.atom);
+        elementValue.push_back(v);
+    }
+    elementAtoms.closeList();
+}
+
+// The values of the elements that can change a verdict on one of function f's atoms. A #max lies
 // within guards lo..hi when a true element reaches lo and none passes hi: an element below lo
 // does neither, so elements below every atom's lower guard never decide anything and are left out
 // of the function's elements and occurrences. For a #min, the mirror image, those above every
@@ -327,13 +238,101 @@ void AGGREGATE_PROPAGATION::elementRange(uint32_t f, int32_t type, int64_t &low,
     if (type != AGGREGATE_MAX && type != AGGREGATE_MIN) return;
     bool isMax = type == AGGREGATE_MAX;
     int64_t bound = isMax ? INT64_MAX : INT64_MIN;
-    for (uint32_t k = functionAtomStart[f]; k < functionAtoms.size(); ++k) {
-        GATOM_ID g = functionAtoms[k];
-        if (aggregateFunctionOf[g] != f) break;
+    for (GATOM_ID g : functionAtoms[f]) {
         if (aggregateHigh[g] < aggregateLow[g]) continue;
         bound = isMax ? std::min(bound, aggregateLow[g]) : std::max(bound, aggregateHigh[g]);
     }
     (isMax ? low : high) = bound;
+}
+
+// The running values of #count, #sum, #max or #min function f when the run starts (see
+// FUNCTION_STATE), from grounding's part and the elements the core has handed over, and its
+// least and greatest value before any element is decided.
+void AGGREGATE_PROPAGATION::startValues(const ASSIGNMENT &a, uint32_t f, const AGGREGATEFUNCTION &function) {
+    const int32_t type = function.type;
+    int64_t trueSum = function.lower, openPositive = 0, openNegative = 0, total = function.lower;
+    int64_t least = function.lower;
+    int64_t trueExtreme = INT64_MIN, openExtreme = INT64_MIN;
+    bool negativeElements = false;
+    if (type == AGGREGATE_MAX && function.getMaxTrue() != INT32_MIN) trueExtreme = function.getMaxTrue();
+    if (type == AGGREGATE_MIN) {
+        trueExtreme = function.getMinTrue() == INT32_MAX ? INT64_MAX : function.getMinTrue();
+        openExtreme = INT64_MAX;
+    }
+    aggregateGrounded[f] = type == AGGREGATE_COUNT || type == AGGREGATE_SUM ? trueSum : trueExtreme;
+    for (uint32_t i = elementAtoms.begin(f); i < elementAtoms.end(f); ++i) {
+        const int64_t v = elementValue[i];
+        if (v < 0) negativeElements = true;
+        (v < 0 ? least : total) += v;
+        uint8_t value = handedOver(a, elementAtoms.at(i));
+        if (value == VALUE_FALSE) continue;
+        bool isTrue = value == VALUE_TRUE;
+        if (type == AGGREGATE_COUNT || type == AGGREGATE_SUM) {
+            if (isTrue)
+                trueSum += v;
+            else
+                (v < 0 ? openNegative : openPositive) += v;
+        } else if (type == AGGREGATE_MAX) {
+            if (isTrue && v > trueExtreme) trueExtreme = v;
+            if (!isTrue && v > openExtreme) openExtreme = v;
+        } else {
+            if (isTrue && v < trueExtreme) trueExtreme = v;
+            if (!isTrue && v < openExtreme) openExtreme = v;
+        }
+    }
+    FUNCTION_STATE &state = functionState[f];
+    state.trueSum = trueSum;
+    state.openPositive = openPositive;
+    state.openNegative = openNegative;
+    state.trueExtreme = trueExtreme;
+    state.openExtreme = openExtreme;
+    aggregateMonotone[f] = (type == AGGREGATE_COUNT || type == AGGREGATE_SUM) && !negativeElements;
+    aggregateBase[f] = function.lower;
+    aggregateTotal[f] = total;
+    aggregateLeast[f] = least;
+    aggregateGreatest[f] = total;
+    startOpenPositions(a, f);
+}
+
+// Where function f's open elements begin and end when the run starts (see FUNCTION_STATE).
+void AGGREGATE_PROPAGATION::startOpenPositions(const ASSIGNMENT &a, uint32_t f) {
+    FUNCTION_STATE &state = functionState[f];
+    const int64_t begin = elementAtoms.begin(f), end = elementAtoms.end(f);
+    if (state.type == AGGREGATE_MAX || state.type == AGGREGATE_MIN) {
+        bool isMax = state.type == AGGREGATE_MAX;
+        int64_t i = isMax ? end - 1 : begin;
+        while (i >= begin && i < end && handedOver(a, elementAtoms.at(i)) != VALUE_FREE) i += isMax ? -1 : 1;
+        state.openPosition = i;
+        return;
+    }
+    int64_t top = end - 1, bottom = begin;
+    while (top >= begin && handedOver(a, elementAtoms.at(top)) != VALUE_FREE) --top;
+    while (bottom < end && handedOver(a, elementAtoms.at(bottom)) != VALUE_FREE) ++bottom;
+    state.openTop = top;
+    state.openBottom = bottom;
+}
+
+// The elements of the #count and #sum functions that the core has handed over, in the order of
+// the trail.
+void AGGREGATE_PROPAGATION::orderDecidedElements(const ASSIGNMENT &a) {
+    decidedOrder.assign(elementValue.size(), DECIDED_ELEMENT{});
+    std::vector<uint32_t> decided;
+    for (uint32_t f = 0; f < functionState.size(); ++f) {
+        if (functionState[f].type != AGGREGATE_COUNT && functionState[f].type != AGGREGATE_SUM) continue;
+        decided.clear();
+        for (uint32_t i = elementAtoms.begin(f); i < elementAtoms.end(f); ++i)
+            if (elementValue[i] != 0 && handedOver(a, elementAtoms.at(i)) != VALUE_FREE) decided.push_back(i);
+        std::sort(decided.begin(), decided.end(), [&](uint32_t x, uint32_t y) {
+            return a.positionOf(static_cast<MG_VARIABLE>(elementAtoms.at(x))) <
+                   a.positionOf(static_cast<MG_VARIABLE>(elementAtoms.at(y)));
+        });
+        for (uint32_t i : decided) {
+            MG_VARIABLE x = static_cast<MG_VARIABLE>(elementAtoms.at(i));
+            int64_t v = elementValue[i];
+            noteDecided(f, {a.positionOf(x), a.holdingLiteral(x), v > 0 ? v : -v},
+                        (v > 0) == a.isTrue(positiveLiteral(x)));
+        }
+    }
 }
 
 // --- Propagation ---
@@ -365,12 +364,12 @@ void AGGREGATE_PROPAGATION::undo(SEARCH_CORE &, uint32_t level) {
 // An element atom got a value: the running values of its functions follow, and each function's
 // atoms are checked.
 bool AGGREGATE_PROPAGATION::elementDecided(SEARCH_CORE &core, MG_VARIABLE atom, bool elementTrue) {
-    for (uint32_t k = occurrenceStart[atom], end = occurrenceStart[atom + 1]; k < end; ++k) {
-        uint32_t f = occurrenceFunction[k];
+    for (const OCCURRENCE &o : occurrences[atom]) {
+        uint32_t f = o.function;
         FUNCTION_STATE &state = functionState[f];
         if (state.settled) continue;
         int32_t type = state.type;
-        int64_t v = occurrenceValue[k];
+        int64_t v = o.value;
         if (type == AGGREGATE_TIMES) {
             // A #times keeps no running values: its verdicts read the elements anew.
         } else if (type == AGGREGATE_COUNT || type == AGGREGATE_SUM) {
@@ -387,8 +386,8 @@ bool AGGREGATE_PROPAGATION::elementDecided(SEARCH_CORE &core, MG_VARIABLE atom, 
                 noteDecided(f, {a.positionOf(atom), literalOf(atom, !elementTrue), v > 0 ? v : -v},
                             (v > 0) == elementTrue);
             }
-            if (occurrenceElement[k] == state.openTop || occurrenceElement[k] == state.openBottom)
-                narrowOpenEnds(core.assignment(), f, occurrenceElement[k]);
+            if (o.element == state.openTop || o.element == state.openBottom)
+                narrowOpenEnds(core.assignment(), f, o.element);
         } else {
             int64_t &t = state.trueExtreme;
             if (elementTrue && (type == AGGREGATE_MAX ? v > t : v < t)) {
@@ -415,15 +414,15 @@ bool AGGREGATE_PROPAGATION::propagateAll(SEARCH_CORE &core) {
 void AGGREGATE_PROPAGATION::advanceOpenExtreme(const ASSIGNMENT &a, uint32_t f) {
     FUNCTION_STATE &state = functionState[f];
     bool isMax = state.type == AGGREGATE_MAX;
-    int64_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
+    int64_t begin = elementAtoms.begin(f), end = elementAtoms.end(f);
     int64_t step = isMax ? -1 : 1;
     int64_t t = state.trueExtreme;
     int64_t i = state.openPosition;
     for (; i >= begin && i < end; i += step) {
-        uint8_t v = valueOf(a, aggregateElementAtom[i]);
+        uint8_t v = valueOf(a, elementAtoms.at(i));
         if (v == VALUE_FREE) break;
         if (v == VALUE_FALSE) continue;
-        int64_t value = aggregateElementValue[i];
+        int64_t value = elementValue[i];
         if (isMax ? value > t : value < t) t = value;
     }
     if (i == state.openPosition) return;  // another element of the same value is still undecided
@@ -435,7 +434,7 @@ void AGGREGATE_PROPAGATION::advanceOpenExtreme(const ASSIGNMENT &a, uint32_t f) 
     record(state.openExtreme);
     state.openPosition = i;
     if (i >= begin && i < end)
-        state.openExtreme = aggregateElementValue[i];
+        state.openExtreme = elementValue[i];
     else
         state.openExtreme = isMax ? INT64_MIN : INT64_MAX;
 }
@@ -445,16 +444,16 @@ void AGGREGATE_PROPAGATION::advanceOpenExtreme(const ASSIGNMENT &a, uint32_t f) 
 // decided but not handed over yet are passed as well; their own updates move nothing.
 void AGGREGATE_PROPAGATION::narrowOpenEnds(const ASSIGNMENT &a, uint32_t f, uint32_t element) {
     FUNCTION_STATE &state = functionState[f];
-    const int64_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
+    const int64_t begin = elementAtoms.begin(f), end = elementAtoms.end(f);
     if (element == state.openTop) {
         int64_t i = state.openTop;
-        while (i >= begin && valueOf(a, aggregateElementAtom[i]) != VALUE_FREE) --i;
+        while (i >= begin && valueOf(a, elementAtoms.at(i)) != VALUE_FREE) --i;
         record(state.openTop);
         state.openTop = i;
     }
     if (element == state.openBottom) {
         int64_t i = state.openBottom;
-        while (i < end && valueOf(a, aggregateElementAtom[i]) != VALUE_FREE) ++i;
+        while (i < end && valueOf(a, elementAtoms.at(i)) != VALUE_FREE) ++i;
         record(state.openBottom);
         state.openBottom = i;
     }
@@ -464,8 +463,8 @@ void AGGREGATE_PROPAGATION::narrowOpenEnds(const ASSIGNMENT &a, uint32_t f, uint
 // function is settled until the search takes back this level (see FUNCTION_STATE).
 bool AGGREGATE_PROPAGATION::propagateAggregate(SEARCH_CORE &core, uint32_t f) {
     bool settled = true;
-    for (uint32_t k = functionAtomStart[f], end = functionAtomStart[f + 1]; k < end; ++k)
-        if (!checkAggregateAtom(core, functionAtoms[k], settled)) return false;
+    for (GATOM_ID g : functionAtoms[f])
+        if (!checkAggregateAtom(core, g, settled)) return false;
     if (settled && !functionState[f].settled) {
         record(functionState[f].settled);
         functionState[f].settled = 1;
@@ -558,12 +557,12 @@ AGGREGATE_VERDICT AGGREGATE_PROPAGATION::assignedVerdict(const ASSIGNMENT &a, GA
     if (hi < lo) return AGGREGATE_FAILS;
     int32_t type = functionState[f].type;
     if (type == AGGREGATE_TIMES) return timesVerdict(a, atom, false, 0, false);
-    uint32_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
+    uint32_t begin = elementAtoms.begin(f), end = elementAtoms.end(f);
     if (type == AGGREGATE_COUNT || type == AGGREGATE_SUM) {
         int64_t lower = aggregateGrounded[f], upper = lower;
         for (uint32_t i = begin; i < end; ++i) {
-            int64_t v = aggregateElementValue[i];
-            uint8_t s = valueOf(a, aggregateElementAtom[i]);
+            int64_t v = elementValue[i];
+            uint8_t s = valueOf(a, elementAtoms.at(i));
             if (s == VALUE_TRUE) {
                 lower += v;
                 upper += v;
@@ -582,9 +581,9 @@ AGGREGATE_VERDICT AGGREGATE_PROPAGATION::assignedVerdict(const ASSIGNMENT &a, GA
     const int64_t reach = isMax ? lo : hi, bound = isMax ? hi : lo;
     int64_t top = aggregateGrounded[f], trueTop = top;
     for (uint32_t i = begin; i < end; ++i) {
-        uint8_t s = valueOf(a, aggregateElementAtom[i]);
+        uint8_t s = valueOf(a, elementAtoms.at(i));
         if (s == VALUE_FALSE) continue;
-        int64_t v = aggregateElementValue[i];
+        int64_t v = elementValue[i];
         if (beyond(v, top)) top = v;
         if (s == VALUE_TRUE && beyond(v, trueTop)) trueTop = v;
     }
@@ -627,7 +626,7 @@ bool AGGREGATE_PROPAGATION::propagateFalseByType(SEARCH_CORE &core, GATOM_ID g) 
 bool AGGREGATE_PROPAGATION::setElements(SEARCH_CORE &core, GATOM_ID g, uint32_t f, bool elementTrue, uint32_t side) {
     const ASSIGNMENT &a = core.assignment();
     for (int64_t i = functionState[f].openBottom; i <= functionState[f].openTop; ++i) {
-        GATOM_ID e = aggregateElementAtom[i];
+        GATOM_ID e = elementAtoms.at(i);
         if (valueOf(a, e) != VALUE_FREE) continue;
         if (!core.force(elementTrue ? trueLiteral(e) : falseLiteral(e), id, by(g, side))) return false;
     }
@@ -653,10 +652,10 @@ bool AGGREGATE_PROPAGATION::forceSumElements(SEARCH_CORE &core, GATOM_ID g, FALS
     const uint32_t f = aggregateFunctionOf[g];
     const int64_t top = functionState[f].openTop, bottom = functionState[f].openBottom;
     if (top < bottom) return true;
-    int64_t v = aggregateElementValue[top];
+    int64_t v = elementValue[top];
     if (v > 0 && (makesFalsePositive(v) || makesTruePositive(v))) {
-        for (int64_t i = top; i >= bottom && (v = aggregateElementValue[i]) > 0; --i) {
-            GATOM_ID e = aggregateElementAtom[i];
+        for (int64_t i = top; i >= bottom && (v = elementValue[i]) > 0; --i) {
+            GATOM_ID e = elementAtoms.at(i);
             if (valueOf(a, e) != VALUE_FREE) continue;
             if (makesFalsePositive(v)) {
                 if (!core.force(falseLiteral(e), id, by(g, sideOfFalse(v)))) return false;
@@ -667,10 +666,10 @@ bool AGGREGATE_PROPAGATION::forceSumElements(SEARCH_CORE &core, GATOM_ID g, FALS
             }
         }
     }
-    v = aggregateElementValue[bottom];
+    v = elementValue[bottom];
     if (v < 0 && (makesFalseNegative(v) || makesTrueNegative(v))) {
-        for (int64_t i = bottom; i <= top && (v = aggregateElementValue[i]) < 0; ++i) {
-            GATOM_ID e = aggregateElementAtom[i];
+        for (int64_t i = bottom; i <= top && (v = elementValue[i]) < 0; ++i) {
+            GATOM_ID e = elementAtoms.at(i);
             if (valueOf(a, e) != VALUE_FREE) continue;
             if (makesFalseNegative(v)) {
                 if (!core.force(falseLiteral(e), id, by(g))) return false;
@@ -701,11 +700,11 @@ bool AGGREGATE_PROPAGATION::propagateTrueSum(SEARCH_CORE &core, GATOM_ID g) {
 
 // Whether an element with a value within [lo, hi] is not false.
 bool AGGREGATE_PROPAGATION::anyElementWithin(const ASSIGNMENT &a, uint32_t f, int64_t lo, int64_t hi) const {
-    auto first = aggregateElementValue.begin();
+    auto first = elementValue.begin();
     uint32_t i = static_cast<uint32_t>(
-        std::lower_bound(first + aggregateElementStart[f], first + aggregateElementStart[f + 1], lo) - first);
-    for (; i < aggregateElementStart[f + 1] && aggregateElementValue[i] <= hi; ++i)
-        if (valueOf(a, aggregateElementAtom[i]) != VALUE_FALSE) return true;
+        std::lower_bound(first + elementAtoms.begin(f), first + elementAtoms.end(f), lo) - first);
+    for (; i < elementAtoms.end(f) && elementValue[i] <= hi; ++i)
+        if (valueOf(a, elementAtoms.at(i)) != VALUE_FALSE) return true;
     return false;
 }
 
@@ -718,11 +717,11 @@ int64_t AGGREGATE_PROPAGATION::singleElementWithin(const ASSIGNMENT &a, uint32_t
     if (lo <= t && t <= hi) return -1;
     int64_t found = -1;
     uint32_t count = 0;
-    auto first = aggregateElementValue.begin();
+    auto first = elementValue.begin();
     uint32_t begin = static_cast<uint32_t>(
-        std::lower_bound(first + aggregateElementStart[f], first + aggregateElementStart[f + 1], lo) - first);
-    for (uint32_t i = begin; i < aggregateElementStart[f + 1] && aggregateElementValue[i] <= hi; ++i) {
-        uint8_t v = valueOf(a, aggregateElementAtom[i]);
+        std::lower_bound(first + elementAtoms.begin(f), first + elementAtoms.end(f), lo) - first);
+    for (uint32_t i = begin; i < elementAtoms.end(f) && elementValue[i] <= hi; ++i) {
+        uint8_t v = valueOf(a, elementAtoms.at(i));
         if (v == VALUE_FALSE) continue;
         if (++count > 1) return -1;
         if (v == VALUE_FREE) found = i;
@@ -736,11 +735,11 @@ int64_t AGGREGATE_PROPAGATION::singleElementWithin(const ASSIGNMENT &a, uint32_t
 template <bool IS_MAX, class IN_RANGE>
 bool AGGREGATE_PROPAGATION::falsifyFromOpenExtreme(SEARCH_CORE &core, GATOM_ID g, uint32_t f, IN_RANGE inRange) {
     const ASSIGNMENT &a = core.assignment();
-    const int64_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
-    for (int64_t i = functionState[f].openPosition; (IS_MAX ? i >= begin : i < end) && inRange(aggregateElementValue[i]);
+    const int64_t begin = elementAtoms.begin(f), end = elementAtoms.end(f);
+    for (int64_t i = functionState[f].openPosition; (IS_MAX ? i >= begin : i < end) && inRange(elementValue[i]);
          i += IS_MAX ? -1 : 1)
-        if (valueOf(a, aggregateElementAtom[i]) == VALUE_FREE &&
-            !core.force(falseLiteral(aggregateElementAtom[i]), id, by(g)))
+        if (valueOf(a, elementAtoms.at(i)) == VALUE_FREE &&
+            !core.force(falseLiteral(elementAtoms.at(i)), id, by(g)))
             return false;
     return true;
 }
@@ -755,7 +754,7 @@ bool AGGREGATE_PROPAGATION::propagateTrueExtreme(SEARCH_CORE &core, GATOM_ID g) 
                          : falsifyFromOpenExtreme<false>(core, g, f, [&](int64_t v) { return v < lo; });
     if (!falsified) return false;
     int64_t single = singleElementWithin(core.assignment(), f, lo, hi);
-    return single < 0 || core.force(trueLiteral(aggregateElementAtom[single]), id, by(g));
+    return single < 0 || core.force(trueLiteral(elementAtoms.at(single)), id, by(g));
 }
 
 // A false #sum (or #count, every element worth 1): an undecided element whose truth would make
@@ -778,12 +777,12 @@ bool AGGREGATE_PROPAGATION::propagateFalseSum(SEARCH_CORE &core, GATOM_ID g) {
 // beyond it is true, else -1 (scanning from the far end).
 int64_t AGGREGATE_PROPAGATION::singleUndecidedBeyond(const ASSIGNMENT &a, uint32_t f, int64_t bound,
                                                      bool above) const {
-    int64_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
+    int64_t begin = elementAtoms.begin(f), end = elementAtoms.end(f);
     int64_t found = -1;
     for (int64_t i = above ? end - 1 : begin; i >= begin && i < end; i += above ? -1 : 1) {
-        int64_t value = aggregateElementValue[i];
+        int64_t value = elementValue[i];
         if (above ? value <= bound : value >= bound) break;
-        uint8_t v = valueOf(a, aggregateElementAtom[i]);
+        uint8_t v = valueOf(a, elementAtoms.at(i));
         if (v == VALUE_FALSE) continue;
         if (v != VALUE_FREE || found >= 0) return -1;
         found = i;
@@ -807,7 +806,7 @@ bool AGGREGATE_PROPAGATION::propagateFalseExtreme(SEARCH_CORE &core, GATOM_ID g)
     const int64_t t = functionState[f].trueExtreme, o = functionState[f].openExtreme;
     if (t != none && !beyond(reach, t)) {
         int64_t single = singleUndecidedBeyond(core.assignment(), f, bound, IS_MAX);
-        return single < 0 || core.force(trueLiteral(aggregateElementAtom[single]), id, by(g));
+        return single < 0 || core.force(trueLiteral(elementAtoms.at(single)), id, by(g));
     }
     if (beyond(beyond(t, o) ? t : o, bound)) return true;
     return falsifyFromOpenExtreme<IS_MAX>(core, g, f, [&](int64_t v) { return !beyond(reach, v); });
@@ -820,7 +819,7 @@ void AGGREGATE_PROPAGATION::timesRange(const ASSIGNMENT &a, uint32_t f, bool has
     timesRangeOf(
         f,
         [&](uint32_t i) -> uint8_t {
-            GATOM_ID e = aggregateElementAtom[i];
+            GATOM_ID e = elementAtoms.at(i);
             if (hasForced && e == forced) return forcedTrue ? VALUE_TRUE : VALUE_FALSE;
             return valueOf(a, e);
         },
@@ -843,8 +842,8 @@ void AGGREGATE_PROPAGATION::timesRangeOf(uint32_t f, VALUE_OF valueAt, int64_t &
     int64_t smallest = 0;      // that smallest magnitude, 0 while there is none
     uint32_t negatives = 0;
     bool zero = false;
-    for (uint32_t i = aggregateElementStart[f]; i < aggregateElementStart[f + 1]; ++i) {
-        int64_t v = aggregateElementValue[i];
+    for (uint32_t i = elementAtoms.begin(f); i < elementAtoms.end(f); ++i) {
+        int64_t v = elementValue[i];
         uint8_t t = valueAt(i);
         if (t == VALUE_FALSE) continue;
         if (t != VALUE_FREE) {
@@ -896,8 +895,8 @@ constexpr uint32_t TIMES_INFERENCE_LIMIT = 64;
 
 bool AGGREGATE_PROPAGATION::timesInferenceAffordable(const ASSIGNMENT &a, uint32_t f) const {
     uint32_t open = 0;
-    for (uint32_t i = aggregateElementStart[f]; i < aggregateElementStart[f + 1]; ++i)
-        if (valueOf(a, aggregateElementAtom[i]) == VALUE_FREE && ++open > TIMES_INFERENCE_LIMIT) return false;
+    for (uint32_t i = elementAtoms.begin(f); i < elementAtoms.end(f); ++i)
+        if (valueOf(a, elementAtoms.at(i)) == VALUE_FREE && ++open > TIMES_INFERENCE_LIMIT) return false;
     return true;
 }
 
@@ -909,8 +908,8 @@ bool AGGREGATE_PROPAGATION::propagateTimes(SEARCH_CORE &core, GATOM_ID g, AGGREG
     const ASSIGNMENT &a = core.assignment();
     uint32_t f = aggregateFunctionOf[g];
     if (!timesInferenceAffordable(a, f)) return true;
-    for (uint32_t i = aggregateElementStart[f + 1]; i-- > aggregateElementStart[f];) {
-        GATOM_ID e = aggregateElementAtom[i];
+    for (uint32_t i = elementAtoms.end(f); i-- > elementAtoms.begin(f);) {
+        GATOM_ID e = elementAtoms.at(i);
         if (valueOf(a, e) != VALUE_FREE) continue;
         bool ok = true;
         if (timesVerdict(a, g, true, e, true) == refused)
@@ -963,8 +962,8 @@ void AGGREGATE_PROPAGATION::reason(const SEARCH_CORE &core, MG_LITERAL literal, 
     }
     if (found) return;
     out.resize(size);
-    for (uint32_t i = aggregateElementStart[f]; i < aggregateElementStart[f + 1]; ++i) {
-        GATOM_ID e = aggregateElementAtom[i];
+    for (uint32_t i = elementAtoms.begin(f); i < elementAtoms.end(f); ++i) {
+        GATOM_ID e = elementAtoms.at(i);
         MG_VARIABLE v = static_cast<MG_VARIABLE>(e);
         if (v == x || a.isFree(v) || a.positionOf(v) >= before) continue;
         uint8_t value = a.valueOf(v);
@@ -999,9 +998,9 @@ bool AGGREGATE_PROPAGATION::explainSum(GATOM_ID g, uint32_t side, GATOM_ID suppo
     __int128 least = aggregateLeast[f], greatest = aggregateGreatest[f];
     if (supposed != NO_ATOM) {
         uint32_t e = static_cast<uint32_t>(supposed);
-        for (uint32_t k = occurrenceStart[e]; k < occurrenceStart[e + 1]; ++k) {
-            if (occurrenceFunction[k] != f) continue;
-            int64_t v = occurrenceValue[k];
+        for (const OCCURRENCE &o : occurrences[e]) {
+            if (o.function != f) continue;
+            int64_t v = o.value;
             if ((v > 0) == supposedTrue)
                 least += v > 0 ? v : -v;
             else
@@ -1016,7 +1015,7 @@ bool AGGREGATE_PROPAGATION::explainSum(GATOM_ID g, uint32_t side, GATOM_ID suppo
     // read one kind is explained by that kind alone, and the other is not even collected. Each
     // kind is read from its own list, in the order of the trail, until it has enough.
     bool wantRaising = side & SIDE_TRUE, wantLowering = side & SIDE_FALSE;
-    const uint32_t first = aggregateElementStart[f], last = aggregateElementStart[f + 1] - 1;
+    const uint32_t first = elementAtoms.begin(f), last = elementAtoms.end(f) - 1;
     const uint64_t counts = static_cast<uint64_t>(functionState[f].decidedCount);
     // Collects the first elements of one kind until `need` is met; the place on the trail of the
     // one that met it, or UINT32_MAX when those before `before` do not.
@@ -1056,67 +1055,66 @@ bool AGGREGATE_PROPAGATION::explainSum(GATOM_ID g, uint32_t side, GATOM_ID suppo
 // elements of the range that must be empty.
 bool AGGREGATE_PROPAGATION::explainExtreme(const ASSIGNMENT &a, GATOM_ID g, GATOM_ID supposed, bool supposedTrue,
                                            uint32_t before, bool holds, std::vector<MG_LITERAL> &out) const {
-    uint32_t f = aggregateFunctionOf[g];
-    bool isMax = functionState[f].type == AGGREGATE_MAX;
-    int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
-    if (!holds && hi < lo) return true;
-    int64_t fixed = aggregateGrounded[f];
-    bool hasFixed = fixed != (isMax ? INT64_MIN : INT64_MAX);
-    // For a #max the values that reach the lower guard and those that pass the upper one; for a
-    // #min those that reach the upper guard and those that pass the lower one.
-    auto reaches = [&](int64_t v) { return isMax ? v >= lo : v <= hi; };
-    auto passes = [&](int64_t v) { return isMax ? v > hi : v < lo; };
-    auto within = [&](int64_t v) { return lo <= v && v <= hi; };
-    // The first true element on the trail that reaches, or that passes (SUPPOSED_TRUE for the
-    // supposed atom, NONE for none); whether every element within the guards, or that passes, is
-    // false.
-    constexpr int64_t NONE = -2, SUPPOSED_TRUE = -1;
-    int64_t reachingTrue = NONE, passingTrue = NONE;
-    MG_LITERAL reachingLiteral = 0, passingLiteral = 0;
-    bool withinFalse = true, passingFalse = true;
-    for (uint32_t i = aggregateElementStart[f]; i < aggregateElementStart[f + 1]; ++i) {
-        int64_t v = aggregateElementValue[i];
-        if (!reaches(v) && !passes(v)) continue;
-        GATOM_ID e = aggregateElementAtom[i];
-        uint8_t t = valueForReason(a, e, supposed, supposedTrue, before);
-        if (t != VALUE_FALSE) {
-            if (within(v)) withinFalse = false;
-            if (passes(v)) passingFalse = false;
-        }
-        if (t != VALUE_TRUE) continue;
-        int64_t place = e == supposed ? SUPPOSED_TRUE : a.positionOf(static_cast<MG_VARIABLE>(e));
-        if (reaches(v) && (reachingTrue == NONE || place < reachingTrue)) {
-            reachingTrue = place;
-            reachingLiteral = trueLiteral(e);
-        }
-        if (passes(v) && (passingTrue == NONE || place < passingTrue)) {
-            passingTrue = place;
-            passingLiteral = trueLiteral(e);
-        }
-    }
+    const uint32_t f = aggregateFunctionOf[g];
+    const EXTREME_GUARDS guards{functionState[f].type == AGGREGATE_MAX, aggregateLow[g], aggregateHigh[g]};
+    if (!holds && guards.hi < guards.lo) return true;
+    const int64_t fixed = aggregateGrounded[f];
+    const bool hasFixed = fixed != (guards.isMax ? INT64_MIN : INT64_MAX);
+    const EXTREME_WITNESSES w = extremeWitnesses(a, f, guards, supposed, supposedTrue, before);
     // The false elements of a range.
     auto addFalse = [&](auto inRange) {
-        for (uint32_t i = aggregateElementStart[f]; i < aggregateElementStart[f + 1]; ++i) {
-            GATOM_ID e = aggregateElementAtom[i];
-            if (inRange(aggregateElementValue[i]) && e != supposed) out.push_back(falseLiteral(e));
+        for (uint32_t i = elementAtoms.begin(f); i < elementAtoms.end(f); ++i) {
+            GATOM_ID e = elementAtoms.at(i);
+            if (inRange(elementValue[i]) && e != supposed) out.push_back(falseLiteral(e));
         }
     };
     if (holds) {
-        if ((hasFixed && passes(fixed)) || !passingFalse) return false;
-        bool fixedReaches = hasFixed && reaches(fixed);
-        if (!fixedReaches && reachingTrue == NONE) return false;
-        if (!fixedReaches && reachingTrue >= 0) out.push_back(reachingLiteral);
-        addFalse(passes);
+        if ((hasFixed && guards.passes(fixed)) || !w.passingFalse) return false;
+        bool fixedReaches = hasFixed && guards.reaches(fixed);
+        if (!fixedReaches && w.reachingTrue == EXTREME_WITNESSES::NONE) return false;
+        if (!fixedReaches && w.reachingTrue >= 0) out.push_back(w.reachingLiteral);
+        addFalse([&](int64_t v) { return guards.passes(v); });
         return true;
     }
-    if ((hasFixed && passes(fixed)) || passingTrue == SUPPOSED_TRUE) return true;
-    if (passingTrue >= 0) {
-        out.push_back(passingLiteral);
+    if ((hasFixed && guards.passes(fixed)) || w.passingTrue == EXTREME_WITNESSES::SUPPOSED_TRUE) return true;
+    if (w.passingTrue >= 0) {
+        out.push_back(w.passingLiteral);
         return true;
     }
-    if ((hasFixed && within(fixed)) || !withinFalse) return false;
-    addFalse(within);
+    if ((hasFixed && guards.within(fixed)) || !w.withinFalse) return false;
+    addFalse([&](int64_t v) { return guards.within(v); });
     return true;
+}
+
+// What the elements of #max or #min function f say of its guards for a reason (values as
+// valueForReason gives them): the first true element on the trail that reaches, and the first
+// that passes, and whether every element within the guards, and every one that passes, is false.
+AGGREGATE_PROPAGATION::EXTREME_WITNESSES AGGREGATE_PROPAGATION::extremeWitnesses(const ASSIGNMENT &a, uint32_t f,
+                                                                                 const EXTREME_GUARDS &guards,
+                                                                                 GATOM_ID supposed, bool supposedTrue,
+                                                                                 uint32_t before) const {
+    EXTREME_WITNESSES w;
+    for (uint32_t i = elementAtoms.begin(f); i < elementAtoms.end(f); ++i) {
+        int64_t v = elementValue[i];
+        if (!guards.reaches(v) && !guards.passes(v)) continue;
+        GATOM_ID e = elementAtoms.at(i);
+        uint8_t t = valueForReason(a, e, supposed, supposedTrue, before);
+        if (t != VALUE_FALSE) {
+            if (guards.within(v)) w.withinFalse = false;
+            if (guards.passes(v)) w.passingFalse = false;
+        }
+        if (t != VALUE_TRUE) continue;
+        int64_t place = e == supposed ? EXTREME_WITNESSES::SUPPOSED_TRUE : a.positionOf(static_cast<MG_VARIABLE>(e));
+        if (guards.reaches(v) && (w.reachingTrue == EXTREME_WITNESSES::NONE || place < w.reachingTrue)) {
+            w.reachingTrue = place;
+            w.reachingLiteral = trueLiteral(e);
+        }
+        if (guards.passes(v) && (w.passingTrue == EXTREME_WITNESSES::NONE || place < w.passingTrue)) {
+            w.passingTrue = place;
+            w.passingLiteral = trueLiteral(e);
+        }
+    }
+    return w;
 }
 
 // A #times gives no bound that single elements move, so its reason is found by leaving out
@@ -1127,7 +1125,7 @@ constexpr uint32_t TIMES_REASON_LIMIT = 64;
 bool AGGREGATE_PROPAGATION::explainTimes(const ASSIGNMENT &a, GATOM_ID g, GATOM_ID supposed, bool supposedTrue,
                                          uint32_t before, bool holds, std::vector<MG_LITERAL> &out) {
     uint32_t f = aggregateFunctionOf[g];
-    uint32_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
+    uint32_t begin = elementAtoms.begin(f), end = elementAtoms.end(f);
     if (end - begin > TIMES_REASON_LIMIT) return false;
     int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
     if (!holds && hi < lo) return true;
@@ -1135,7 +1133,7 @@ bool AGGREGATE_PROPAGATION::explainTimes(const ASSIGNMENT &a, GATOM_ID g, GATOM_
     uint8_t view[TIMES_REASON_LIMIT];
     timesItems.clear();
     for (uint32_t i = begin; i < end; ++i) {
-        GATOM_ID e = aggregateElementAtom[i];
+        GATOM_ID e = elementAtoms.at(i);
         uint8_t t = valueForReason(a, e, supposed, supposedTrue, before);
         view[i - begin] = t;
         if (t != VALUE_FREE && e != supposed) {
@@ -1159,10 +1157,10 @@ bool AGGREGATE_PROPAGATION::explainTimes(const ASSIGNMENT &a, GATOM_ID g, GATOM_
         uint8_t t = view[item.element];
         if (t == VALUE_FREE) continue;
         for (uint32_t i = begin; i < end; ++i)
-            if (aggregateElementAtom[i] == e) view[i - begin] = VALUE_FREE;
+            if (elementAtoms.at(i) == e) view[i - begin] = VALUE_FREE;
         if (decided()) continue;
         for (uint32_t i = begin; i < end; ++i)
-            if (aggregateElementAtom[i] == e) view[i - begin] = t;
+            if (elementAtoms.at(i) == e) view[i - begin] = t;
         out.push_back(item.literal);
     }
     return true;
@@ -1193,70 +1191,93 @@ bool AGGREGATE_PROPAGATION::growCounters(SEARCH_CORE &core, uint64_t conflicts) 
 
 // The counter of #count f (see the header), when its guards need a count of 2 or more.
 bool AGGREGATE_PROPAGATION::growCounter(SEARCH_CORE &core, uint32_t f) {
-    const uint32_t begin = aggregateElementStart[f], end = aggregateElementStart[f + 1];
-    const int64_t n = end - begin;
-    const int64_t base = aggregateGrounded[f];
-    // The height: the highest count any atom's guards read.
+    const int64_t n = elementAtoms.end(f) - elementAtoms.begin(f);
+    const int64_t height = counterHeight(f);
+    // A count that needs 1 gains nothing (its reasons are the clause "one of the elements"); the
+    // variables' literals must stay numbers the search can hold.
+    if (height < 2 || uint64_t(n) * uint64_t(height) >= (uint64_t(1) << 30) - core.variableCount()) return true;
+    std::vector<MG_VARIABLE> last;
+    if (!addCounterRows(core, f, static_cast<uint32_t>(height), last)) return false;
+    bool allTied = true;
+    if (!tieCountAtoms(core, f, last, allTied)) return false;
+    // The counter decides the count's atoms from now on: its propagation, whose reasons name the
+    // counter's variables, is the only one (the count's own would draw the same inferences
+    // first, with reasons that name only elements). At level 0 nothing restores the mark.
+    if (allTied) functionState[f].settled = 1;
+    ++grownCountCount;
+    return true;
+}
+
+// Atom g's guards over the count of its #count's elements: grounding's true elements (`base`)
+// taken off.
+void AGGREGATE_PROPAGATION::countGuards(GATOM_ID g, int64_t base, int64_t &lo, int64_t &hi) const {
+    lo = aggregateLow[g];
+    hi = aggregateHigh[g];
+    if (lo != INT64_MIN) lo -= base;
+    if (hi != INT64_MAX) hi -= base;
+}
+
+// The height of #count f's counter: the highest count any atom's guards read.
+int64_t AGGREGATE_PROPAGATION::counterHeight(uint32_t f) const {
+    const int64_t n = elementAtoms.end(f) - elementAtoms.begin(f);
     int64_t height = 0;
-    for (uint32_t k = functionAtomStart[f]; k < functionAtomStart[f + 1]; ++k) {
-        GATOM_ID g = functionAtoms[k];
-        int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
-        if (lo != INT64_MIN) lo -= base;
-        if (hi != INT64_MAX) hi -= base;
+    for (GATOM_ID g : functionAtoms[f]) {
+        int64_t lo, hi;
+        countGuards(g, aggregateGrounded[f], lo, hi);
         if (hi < lo || lo > n || hi < 0) continue;
         if (hi < n) height = std::max(height, hi + 1);
         if (lo > 0) height = std::max(height, lo);
     }
-    // A count that needs 1 gains nothing (its reasons are the clause "one of the elements"); the
-    // variables' literals must stay numbers the search can hold.
-    if (height < 2 || uint64_t(n) * uint64_t(height) >= (uint64_t(1) << 30) - core.variableCount()) return true;
-    const uint32_t m = static_cast<uint32_t>(height);
-    // c(i, j) for the row i being built (`row`) and the one before (`last`): the variable, or
-    // NONE past the row's end.
-    constexpr MG_VARIABLE NONE = UINT32_MAX;
-    std::vector<MG_VARIABLE> last(m + 1, NONE), row(m + 1, NONE);
-    std::vector<MG_LITERAL> nogood;
-    auto add = [&](std::initializer_list<MG_LITERAL> literals) {
-        nogood.assign(literals);
-        return core.addNogood(nogood);
-    };
+    return height;
+}
+
+// The variables c(i, j) of #count f's counter up to height m, row by row, with their nogoods;
+// `last` ends as the last row, c(n, j) at j (NO_COUNTER past its end).
+bool AGGREGATE_PROPAGATION::addCounterRows(SEARCH_CORE &core, uint32_t f, uint32_t m, std::vector<MG_VARIABLE> &last) {
+    const int64_t n = elementAtoms.end(f) - elementAtoms.begin(f);
+    // c(i, j) for the row i being built (`row`) and the one before (`last`).
+    last.assign(m + 1, NO_COUNTER);
+    std::vector<MG_VARIABLE> row(m + 1, NO_COUNTER);
     for (int64_t i = 1; i <= n; ++i) {
-        const MG_LITERAL e = trueLiteral(aggregateElementAtom[begin + static_cast<uint32_t>(i) - 1]);
-        const uint32_t top = static_cast<uint32_t>(std::min<int64_t>(i, m));
-        for (uint32_t j = 1; j <= top; ++j) {
+        const MG_LITERAL e = trueLiteral(elementAtoms.at(elementAtoms.begin(f) + static_cast<uint32_t>(i) - 1));
+        const uint32_t width = static_cast<uint32_t>(std::min<int64_t>(i, m));
+        for (uint32_t j = 1; j <= width; ++j) {
             MG_VARIABLE c = row[j] = core.addVariable();
-            ++counterVariableCount;
             const MG_LITERAL cTrue = positiveLiteral(c), cFalse = negativeLiteral(c);
             // c(i-1, j) -> c(i, j); c(i, j) -> c(i-1, j) or e_i.
-            if (last[j] != NONE) {
-                if (!add({positiveLiteral(last[j]), cFalse})) return false;
-                if (!add({cTrue, negativeLiteral(last[j]), complementOf(e)})) return false;
-            } else if (!add({cTrue, complementOf(e)})) {
+            if (last[j] != NO_COUNTER) {
+                if (!core.addNogood({positiveLiteral(last[j]), cFalse})) return false;
+                if (!core.addNogood({cTrue, negativeLiteral(last[j]), complementOf(e)})) return false;
+            } else if (!core.addNogood({cTrue, complementOf(e)})) {
                 return false;
             }
             // c(i-1, j-1) and e_i -> c(i, j); c(i, j) -> c(i-1, j) or c(i-1, j-1).
             if (j == 1) {
-                if (!add({e, cFalse})) return false;
+                if (!core.addNogood({e, cFalse})) return false;
             } else {
-                if (!add({positiveLiteral(last[j - 1]), e, cFalse})) return false;
-                if (last[j] != NONE) {
-                    if (!add({cTrue, negativeLiteral(last[j]), negativeLiteral(last[j - 1])})) return false;
-                } else if (!add({cTrue, negativeLiteral(last[j - 1])})) {
+                if (!core.addNogood({positiveLiteral(last[j - 1]), e, cFalse})) return false;
+                if (last[j] != NO_COUNTER) {
+                    if (!core.addNogood({cTrue, negativeLiteral(last[j]), negativeLiteral(last[j - 1])})) return false;
+                } else if (!core.addNogood({cTrue, negativeLiteral(last[j - 1])})) {
                     return false;
                 }
             }
         }
         last.swap(row);
     }
-    // Each aggregate atom holds exactly when c(n, lo) does and c(n, hi + 1) does not. One whose
-    // guards the elements cannot move holds or fails from level 0 on; should it still be open, the
-    // count's own propagation stays to decide it.
-    bool allTied = true;
-    for (uint32_t k = functionAtomStart[f]; k < functionAtomStart[f + 1]; ++k) {
-        GATOM_ID g = functionAtoms[k];
-        int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
-        if (lo != INT64_MIN) lo -= base;
-        if (hi != INT64_MAX) hi -= base;
+    return true;
+}
+
+// Each aggregate atom of #count f holds exactly when c(n, lo) does and c(n, hi + 1) does not
+// (`last` is the counter's last row). One whose guards the elements cannot move holds or fails
+// from level 0 on; should it still be open, `allTied` is cleared: the count's own propagation
+// stays to decide it.
+bool AGGREGATE_PROPAGATION::tieCountAtoms(SEARCH_CORE &core, uint32_t f, const std::vector<MG_VARIABLE> &last,
+                                          bool &allTied) {
+    const int64_t n = elementAtoms.end(f) - elementAtoms.begin(f);
+    for (GATOM_ID g : functionAtoms[f]) {
+        int64_t lo, hi;
+        countGuards(g, aggregateGrounded[f], lo, hi);
         const bool needLow = lo > 0, needHigh = hi < n;
         if (hi < lo || lo > n || hi < 0 || (!needLow && !needHigh)) {
             if (core.isFree(static_cast<MG_VARIABLE>(g))) allTied = false;
@@ -1265,18 +1286,13 @@ bool AGGREGATE_PROPAGATION::growCounter(SEARCH_CORE &core, uint32_t f) {
         const MG_LITERAL gTrue = trueLiteral(g), gFalse = falseLiteral(g);
         const MG_LITERAL atLeast = needLow ? positiveLiteral(last[static_cast<uint32_t>(lo)]) : 0;
         const MG_LITERAL beyond = needHigh ? positiveLiteral(last[static_cast<uint32_t>(hi + 1)]) : 0;
-        if (needLow && !add({gTrue, complementOf(atLeast)})) return false;
-        if (needHigh && !add({gTrue, beyond})) return false;
+        if (needLow && !core.addNogood({gTrue, complementOf(atLeast)})) return false;
+        if (needHigh && !core.addNogood({gTrue, beyond})) return false;
         if (needLow && needHigh) {
-            if (!add({gFalse, atLeast, complementOf(beyond)})) return false;
-        } else if (!add({gFalse, needLow ? atLeast : complementOf(beyond)})) {
+            if (!core.addNogood({gFalse, atLeast, complementOf(beyond)})) return false;
+        } else if (!core.addNogood({gFalse, needLow ? atLeast : complementOf(beyond)})) {
             return false;
         }
     }
-    // The counter decides the count's atoms from now on: its propagation, whose reasons name the
-    // counter's variables, is the only one (the count's own would draw the same inferences
-    // first, with reasons that name only elements). At level 0 nothing restores the mark.
-    if (allTied) functionState[f].settled = 1;
-    ++grownCountCount;
     return true;
 }

@@ -35,6 +35,9 @@
 #include "solver/search/assignment.h"
 #include "solver/translation/ground_depgraph.h"
 #include "solver/search/propagator.h"
+#include "support/flat_lists.h"
+
+class AGGREGATEFUNCTION;
 
 class AGGREGATE_PROPAGATION : public PROPAGATOR {
 public:
@@ -70,9 +73,8 @@ public:
     // are announced by the caller (SEARCH_CORE::settleAdded). Returns false when the run became
     // inconsistent.
     bool growCounters(SEARCH_CORE &core, uint64_t conflicts);
-    // The counts that have grown their counters, and the variables those took.
+    // The counts that have grown their counters.
     uint32_t grownCounts() const { return grownCountCount; }
-    uint32_t counterVariables() const { return counterVariableCount; }
 
     bool propagate(SEARCH_CORE &core, MG_LITERAL literal, uint32_t data) override;
     bool propagateFixpoint(SEARCH_CORE &core) override;
@@ -102,7 +104,7 @@ private:
     // and undecided values (INT64_MIN or INT64_MAX for none); for #times, in trueSum, only the
     // product of the elements grounding found true, the rest being recomputed from the assignment.
     //
-    // openPosition: for #max the position (into the flat element arrays) of the largest undecided
+    // openPosition: for #max the position (among the elements) of the largest undecided
     // element, one before the function's first element for none; for #min that of the smallest,
     // its end for none. Every element beyond it (above for #max, below for #min) is decided, so
     // the scans for the next open extreme and for the undecided elements beyond a guard start
@@ -144,16 +146,16 @@ private:
         int32_t type = 0;
     };
     std::vector<FUNCTION_STATE> functionState;
-    // Per atom its element occurrences in the propagated functions, flat: those of atom e are
-    // occurrenceStart[e] .. occurrenceStart[e + 1], each with its function, its position in the
-    // flat element arrays and its value (1 for a #count); per function its aggregate atoms, flat
-    // likewise.
-    std::vector<uint32_t> occurrenceStart;
-    std::vector<uint32_t> occurrenceFunction;
-    std::vector<uint32_t> occurrenceElement;
-    std::vector<int64_t> occurrenceValue;
-    std::vector<uint32_t> functionAtomStart;
-    std::vector<GATOM_ID> functionAtoms;
+    // Per atom its element occurrences in the propagated functions, each with its function, its
+    // position among the functions' elements and its value (1 for a #count, and for a #times,
+    // which reads the values anew); per function its aggregate atoms.
+    struct OCCURRENCE {
+        uint32_t function;
+        uint32_t element;
+        int64_t value;
+    };
+    FLAT_LISTS<OCCURRENCE> occurrences;
+    FLAT_LISTS<GATOM_ID> functionAtoms;
     // Per function: a #count, or a #sum without negative elements, and its least and greatest value
     // before any element is decided (grounding's true part, and that with every element).
     std::vector<uint8_t> aggregateMonotone;
@@ -169,7 +171,7 @@ private:
     std::vector<int64_t> aggregateGreatest;
     // Per #count and #sum its decided elements (but those worth 0) in the order the core handed
     // them over, which is the order of the trail, in two lists that share the function's segment
-    // [s, t) of the flat element arrays: those that raise its least value (true and positive, or
+    // [s, t) of the element positions: those that raise its least value (true and positive, or
     // false and negative) from s upwards, those that lower its greatest value from t - 1
     // downwards. A reason takes its first elements of the kind it needs from here, and reads no
     // element of the other kind (the many false elements of a capacity bound). Each entry holds
@@ -186,18 +188,18 @@ private:
         int64_t &counts = functionState[f].decidedCount;
         uint32_t raisingCount = static_cast<uint32_t>(counts), loweringCount = static_cast<uint32_t>(counts >> 32);
         if (raises)
-            decidedOrder[aggregateElementStart[f] + raisingCount] = decided;
+            decidedOrder[elementAtoms.begin(f) + raisingCount] = decided;
         else
-            decidedOrder[aggregateElementStart[f + 1] - 1 - loweringCount] = decided;
+            decidedOrder[elementAtoms.end(f) - 1 - loweringCount] = decided;
         counts += raises ? int64_t(1) : int64_t(1) << 32;
     }
-    // Per function its elements in ground-set order (ascending value), flat: those of f are
-    // aggregateElementStart[f] .. aggregateElementStart[f + 1]. A #max keeps only the elements
-    // that reach the lowest lower guard of its atoms, a #min those within the highest upper one:
-    // the others never decide a guard (elementRange).
-    std::vector<uint32_t> aggregateElementStart;
-    std::vector<int64_t> aggregateElementValue;
-    std::vector<GATOM_ID> aggregateElementAtom;
+    // Per function its elements in ground-set order (ascending value): their atoms, and beside
+    // them, at the same positions, their values. A #max keeps only the elements that reach the
+    // lowest lower guard of its atoms, a #min those within the highest upper one: the others never
+    // decide a guard (elementRange). The positions of a function's elements are the segment
+    // that `decidedOrder` shares, and the open positions of FUNCTION_STATE point into them.
+    FLAT_LISTS<GATOM_ID> elementAtoms;
+    std::vector<int64_t> elementValue;
     // Per ground atom: the guard interval of an aggregate atom and its function.
     std::vector<int64_t> aggregateLow;
     std::vector<int64_t> aggregateHigh;
@@ -231,9 +233,15 @@ private:
     };
     std::vector<TIMES_ITEM> timesItems;
 
+    // --- Building the functions of a run ---
     std::vector<GATOM_ID> elementStandIns() const;
     void buildFunctions(const ASSIGNMENT &a, uint32_t functions);
+    std::vector<const AGGREGATEFUNCTION *> numberFunctions(uint32_t functions);
+    void addElements(uint32_t f, const AGGREGATEFUNCTION &function, const std::vector<GATOM_ID> &standIn);
     void elementRange(uint32_t f, int32_t type, int64_t &low, int64_t &high) const;
+    void startValues(const ASSIGNMENT &a, uint32_t f, const AGGREGATEFUNCTION &function);
+    void startOpenPositions(const ASSIGNMENT &a, uint32_t f);
+    void orderDecidedElements(const ASSIGNMENT &a);
 
     // --- Propagation ---
     bool elementDecided(SEARCH_CORE &core, MG_VARIABLE atom, bool elementTrue);
@@ -269,7 +277,7 @@ private:
     bool propagateFalseExtreme(SEARCH_CORE &core, GATOM_ID atom);
     template <bool IS_MAX, class IN_RANGE>
     bool falsifyFromOpenExtreme(SEARCH_CORE &core, GATOM_ID g, uint32_t function, IN_RANGE inRange);
-    // Element positions (into the flat element arrays) for the #max and #min inferences, -1 for
+    // Element positions (among the elements) for the #max and #min inferences, -1 for
     // none.
     bool anyElementWithin(const ASSIGNMENT &a, uint32_t function, int64_t lo, int64_t hi) const;
     int64_t singleElementWithin(const ASSIGNMENT &a, uint32_t function, int64_t lo, int64_t hi) const;
@@ -296,8 +304,12 @@ private:
     std::vector<uint64_t> explained;
     std::vector<uint8_t> grown;
     uint32_t grownCountCount = 0;
-    uint32_t counterVariableCount = 0;
+    static constexpr MG_VARIABLE NO_COUNTER = UINT32_MAX;  // c(i, j) past the row's end
     bool growCounter(SEARCH_CORE &core, uint32_t f);
+    void countGuards(GATOM_ID g, int64_t base, int64_t &lo, int64_t &hi) const;
+    int64_t counterHeight(uint32_t f) const;
+    bool addCounterRows(SEARCH_CORE &core, uint32_t f, uint32_t m, std::vector<MG_VARIABLE> &last);
+    bool tieCountAtoms(SEARCH_CORE &core, uint32_t f, const std::vector<MG_VARIABLE> &last, bool &allTied);
 
     // --- Reasons ---
     // An inference of aggregate atom g's function is explained by the fewest elements, taken in
@@ -314,6 +326,27 @@ private:
                     std::vector<MG_LITERAL> &out);
     bool explainExtreme(const ASSIGNMENT &a, GATOM_ID g, GATOM_ID supposed, bool supposedTrue, uint32_t before,
                         bool holds, std::vector<MG_LITERAL> &out) const;
+    // The guards of a #max or #min atom as its reasons read them: for a #max the values that
+    // reach the lower guard and those that pass the upper one; for a #min those that reach the
+    // upper guard and those that pass the lower one.
+    struct EXTREME_GUARDS {
+        bool isMax;
+        int64_t lo, hi;
+        bool reaches(int64_t v) const { return isMax ? v >= lo : v <= hi; }
+        bool passes(int64_t v) const { return isMax ? v > hi : v < lo; }
+        bool within(int64_t v) const { return lo <= v && v <= hi; }
+    };
+    // The first true element on the trail that reaches, and that passes (its place on the trail;
+    // SUPPOSED_TRUE for the supposed atom, NONE for none), with its literal; whether every element
+    // within the guards, and every one that passes, is false.
+    struct EXTREME_WITNESSES {
+        static constexpr int64_t NONE = -2, SUPPOSED_TRUE = -1;
+        int64_t reachingTrue = NONE, passingTrue = NONE;
+        MG_LITERAL reachingLiteral = 0, passingLiteral = 0;
+        bool withinFalse = true, passingFalse = true;
+    };
+    EXTREME_WITNESSES extremeWitnesses(const ASSIGNMENT &a, uint32_t f, const EXTREME_GUARDS &guards,
+                                       GATOM_ID supposed, bool supposedTrue, uint32_t before) const;
     bool explainTimes(const ASSIGNMENT &a, GATOM_ID g, GATOM_ID supposed, bool supposedTrue, uint32_t before,
                       bool holds, std::vector<MG_LITERAL> &out);
 };
