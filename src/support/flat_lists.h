@@ -80,7 +80,7 @@ public:
     }
 
 private:
-    std::vector<uint32_t> offsets = std::vector<uint32_t>(1, 0);
+    std::vector<uint32_t> offsets = {0};
     std::vector<T> items;
 };
 

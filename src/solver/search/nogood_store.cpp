@@ -41,9 +41,10 @@ void NOGOOD_STORE::freeze() {
                 emit(a, b);
                 emit(b, a);
             };
-            for (uint32_t l = 0; l < before.size(); ++l)
-                for (MG_LITERAL m : before[l])
-                    if (l < m) both(l, m);
+            if (before.itemCount() != 0)
+                for (uint32_t l = 0; l < before.size(); ++l)
+                    for (MG_LITERAL m : before[l])
+                        if (l < m) both(l, m);
             for (const PAIR &p : added) both(p.first, p.second);
         });
     }
@@ -57,9 +58,10 @@ void NOGOOD_STORE::freeze() {
                 emit(b, PAIR{a, c});
                 emit(c, PAIR{a, b});
             };
-            for (uint32_t l = 0; l < before.size(); ++l)
-                for (PAIR p : before[l])
-                    if (l < p.first && l < p.second) all(l, p.first, p.second);
+            if (before.itemCount() != 0)
+                for (uint32_t l = 0; l < before.size(); ++l)
+                    for (PAIR p : before[l])
+                        if (l < p.first && l < p.second) all(l, p.first, p.second);
             for (const TRIPLE &t : added) all(t.a, t.b, t.c);
         });
     }

@@ -170,6 +170,12 @@ private:
     uint32_t coreTier = 0, middleTier = 0;
     float activityIncrement = 1.0f;
 
+    // The steps of `propagate`.
+    bool propagateBinary(ASSIGNMENT &a, MG_LITERAL l, uint32_t i, uint32_t e, std::vector<MG_LITERAL> &conflict,
+                         uint32_t &conflictRef);
+    bool propagateTernary(ASSIGNMENT &a, MG_LITERAL l, uint32_t i, uint32_t e, std::vector<MG_LITERAL> &conflict,
+                          uint32_t &conflictRef);
+    bool propagateWatches(ASSIGNMENT &a, MG_LITERAL l, std::vector<MG_LITERAL> &conflict, uint32_t &conflictRef);
     float activityOf(uint32_t ref) const;
     void setActivity(uint32_t ref, float value);
     void dropWatches();
@@ -182,7 +188,18 @@ template <bool SHORT_LISTS>
                                                            std::vector<MG_LITERAL> &conflict, uint32_t &conflictRef) {
     const LISTS *at = &lists[l];
     if constexpr (SHORT_LISTS) {
-    for (uint32_t i = at[0].binary, e = at[1].binary; i < e; ++i) {
+        if (!propagateBinary(a, l, at[0].binary, at[1].binary, conflict, conflictRef)) return false;
+        if (!propagateTernary(a, l, at[0].ternary, at[1].ternary, conflict, conflictRef)) return false;
+    }
+    if (!at[0].watched) return true;
+    return propagateWatches(a, l, conflict, conflictRef);
+}
+
+// The binary partners i .. e of the literal that became true become false.
+[[gnu::always_inline]] inline bool NOGOOD_STORE::propagateBinary(ASSIGNMENT &a, MG_LITERAL l, uint32_t i, uint32_t e,
+                                                                 std::vector<MG_LITERAL> &conflict,
+                                                                 uint32_t &conflictRef) {
+    for (; i < e; ++i) {
         MG_LITERAL m = binary.at(i);
         if (a.isFalse(m)) continue;
         if (a.isTrue(m)) {
@@ -192,7 +209,15 @@ template <bool SHORT_LISTS>
         }
         a.assign(complementOf(m), REASON{REASON_BINARY, l});
     }
-    for (uint32_t i = at[0].ternary, e = at[1].ternary; i < e; ++i) {
+    return true;
+}
+
+// The ternary nogoods i .. e of the literal that became true: one whose other two literals are
+// true is violated, one with a true and an open one makes the open one false.
+[[gnu::always_inline]] inline bool NOGOOD_STORE::propagateTernary(ASSIGNMENT &a, MG_LITERAL l, uint32_t i, uint32_t e,
+                                                                  std::vector<MG_LITERAL> &conflict,
+                                                                  uint32_t &conflictRef) {
+    for (; i < e; ++i) {
         PAIR p = ternary.at(i);
         bool firstTrue = a.isTrue(p.first), secondTrue = a.isTrue(p.second);
         if (firstTrue == secondTrue) {
@@ -205,8 +230,14 @@ template <bool SHORT_LISTS>
         if (a.isFalse(open)) continue;
         a.assign(complementOf(open), REASON{REASON_TERNARY | l, held});
     }
-    }
-    if (!at[0].watched) return true;
+    return true;
+}
+
+// The long nogoods that watch the literal that became true move their watch, assert, or are
+// violated.
+[[gnu::always_inline]] inline bool NOGOOD_STORE::propagateWatches(ASSIGNMENT &a, MG_LITERAL l,
+                                                                  std::vector<MG_LITERAL> &conflict,
+                                                                  uint32_t &conflictRef) {
     std::vector<NOGOOD_WATCH> &ws = watches[l];
     NOGOOD_WATCH *i = ws.data(), *j = i, *end = i + ws.size();
     MG_LITERAL *base = arena.data();

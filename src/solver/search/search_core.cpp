@@ -96,8 +96,9 @@ void SEARCH_CORE::freezeWatches() {
     std::vector<PENDING_WATCH> added;
     added.swap(pendingWatches);
     watches.assignGrouped(2 * a.variableCount(), [&](auto emit) {
-        for (uint32_t l = 0; l < before.size(); ++l)
-            for (const PROPAGATOR_WATCH &w : before[l]) emit(l, w);
+        if (before.itemCount() != 0)
+            for (uint32_t l = 0; l < before.size(); ++l)
+                for (const PROPAGATOR_WATCH &w : before[l]) emit(l, w);
         for (const PENDING_WATCH &w : added) emit(w.literal, PROPAGATOR_WATCH{w.propagator, w.data});
     });
 }
@@ -130,9 +131,11 @@ bool SEARCH_CORE::propagateWith() {
             MG_LITERAL l = a.trailAt(a.head++);
             ++counts.propagations;
             if (!nogoods.propagate<SHORT_LISTS>(a, l, conflict, conflictRef)) return false;
-            if (watches.itemCount() == 0) continue;
-            for (const PROPAGATOR_WATCH &w : watches[l])
+            if (watches.itemCount() == 0) continue;  // a run without propagators
+            for (uint32_t i = watches.begin(l), e = watches.end(l); i < e; ++i) {
+                const PROPAGATOR_WATCH &w = watches.at(i);
                 if (!propagators[w.propagator]->propagate(*this, l, w.data)) return false;
+            }
         }
         bool assigned = false;
         for (PROPAGATOR *p : propagators) {

@@ -4,6 +4,13 @@
 
 namespace {
 
+// `out` becomes the body's literals as the core's.
+inline void literalsOfGround(const GBODY &body, std::vector<MG_LITERAL> &out) {
+    out.resize(body.literals.size());
+    MG_LITERAL *next = out.data();
+    for (const GLITERAL &l : body.literals) *next++ = literalOf(static_cast<MG_VARIABLE>(l.atom), l.negated != 0);
+}
+
 uint64_t hashOf(const MG_LITERAL *begin, const MG_LITERAL *end) {
     uint64_t h = 1469598103934665603ull;
     for (const MG_LITERAL *p = begin; p != end; ++p) {
@@ -101,11 +108,11 @@ bool PROGRAM_NOGOODS::build(SEARCH_CORE &core, const std::vector<GRULE> &rules,
     for (uint32_t r = 0; r < rules.size(); ++r) addRule(core, r, rules[r], ownsBody, headSupports, ok);
     weakBody.resize(weakConstraints.size());
     for (uint32_t w = 0; w < weakConstraints.size(); ++w) {
-        literalsOfGround(weakConstraints[w].body);
+        literalsOfGround(weakConstraints[w].body, scratchLiterals);
         weakBody[w] = bodyFor(core, scratchLiterals, ok);
     }
     for (const GCONSTRAINT &c : constraints) {
-        literalsOfGround(c.body);
+        literalsOfGround(c.body, scratchLiterals);
         ok = core.addNogood(scratchLiterals) && ok;
     }
     addSupports(core, atoms, headSupports, decidedElsewhere, ok);
@@ -146,10 +153,10 @@ std::vector<uint8_t> PROGRAM_NOGOODS::atomsOwningBodies(const std::vector<GRULE>
 
 // Rule r's body, the nogood that needs one of its head atoms when the body holds, and the support
 // it gives each head atom.
-void PROGRAM_NOGOODS::addRule(SEARCH_CORE &core, uint32_t r, const GRULE &rule, const std::vector<uint8_t> &ownsBody,
+[[gnu::always_inline]] inline void PROGRAM_NOGOODS::addRule(SEARCH_CORE &core, uint32_t r, const GRULE &rule, const std::vector<uint8_t> &ownsBody,
                               std::vector<HEAD_SUPPORT> &headSupports, bool &ok) {
     scratchLiterals.clear();
-    if (rule.hasBody) literalsOfGround(rule.body);
+    if (rule.hasBody) literalsOfGround(rule.body, scratchLiterals);
     MG_LITERAL owner = NO_OWNER;
     if (rule.head.size() == 1 && ownsBody[rule.head[0]]) owner = positiveLiteral(static_cast<MG_VARIABLE>(rule.head[0]));
     MG_LITERAL body = bodyFor(core, scratchLiterals, ok, owner);
@@ -209,8 +216,3 @@ void PROGRAM_NOGOODS::addSupports(SEARCH_CORE &core, uint32_t atoms, std::vector
     }
 }
 
-// `scratchLiterals` becomes the body's literals as the core's.
-void PROGRAM_NOGOODS::literalsOfGround(const GBODY &body) {
-    scratchLiterals.clear();
-    for (const GLITERAL &l : body.literals) scratchLiterals.push_back(literalOf(static_cast<MG_VARIABLE>(l.atom), l.negated != 0));
-}

@@ -113,7 +113,6 @@ private:
                             std::vector<HEAD_SUPPORT> &headSupports, bool &ok);
     void addSupports(SEARCH_CORE &core, uint32_t atoms, std::vector<HEAD_SUPPORT> &headSupports,
                      const std::vector<GATOM_ID> &decidedElsewhere, bool &ok);
-    void literalsOfGround(const GBODY &body);
     MG_LITERAL bodyFor(SEARCH_CORE &core, std::vector<MG_LITERAL> &literals, bool &ok, MG_LITERAL owner = NO_OWNER);
     MG_LITERAL conjunction(SEARCH_CORE &core, MG_LITERAL a, MG_LITERAL b, bool &ok);
     void growTable();
