@@ -80,35 +80,31 @@ void shrinkByWorklist(std::span<const GRULE *const> rules, const ATOM_VALUES &a,
     size_t n = u.members.size();
     std::vector<GATOM_ID> target(rules.size(), -1);
     std::vector<uint32_t> remaining(rules.size(), 0);
-    std::vector<size_t> start(n + 1, 0);
     std::vector<GATOM_ID> queue;
     for (size_t i = 0; i < rules.size(); ++i) {
         const GRULE &r = *rules[i];
         GATOM_ID single = supportTarget(r, a, u);
         if (single < 0) continue;
         target[i] = single;
-        for (const GLITERAL &l : positiveBody(r))
-            if (u.contains(l.atom)) {
-                ++remaining[i];
-                ++start[size_t(l.atom) + 1];
-            }
+        for (const GLITERAL &l : positiveBody(r)) remaining[i] += u.contains(l.atom);
         if (remaining[i] == 0) queue.push_back(single);
     }
-    for (size_t i = 0; i < n; ++i) start[i + 1] += start[i];
-    std::vector<uint32_t> waiting(start[n]);
-    std::vector<size_t> fill(start.begin(), start.end() - 1);
-    for (size_t i = 0; i < rules.size(); ++i) {
-        if (target[i] < 0) continue;
-        for (const GLITERAL &l : positiveBody(*rules[i]))
-            if (u.contains(l.atom)) waiting[fill[size_t(l.atom)]++] = uint32_t(i);
-    }
+    // Per atom of U: the rules that count it.
+    FLAT_LISTS<uint32_t> waiting;
+    waiting.assignGrouped(static_cast<uint32_t>(n), [&](auto emit) {
+        for (size_t i = 0; i < rules.size(); ++i) {
+            if (target[i] < 0) continue;
+            for (const GLITERAL &l : positiveBody(*rules[i]))
+                if (u.contains(l.atom)) emit(uint32_t(l.atom), uint32_t(i));
+        }
+    });
     while (!queue.empty()) {
         GATOM_ID h = queue.back();
         queue.pop_back();
         if (!u.contains(h)) continue;
         u.erase(h);
-        for (size_t k = start[size_t(h)]; k < start[size_t(h) + 1]; ++k)
-            if (--remaining[waiting[k]] == 0) queue.push_back(target[waiting[k]]);
+        for (uint32_t i : waiting[uint32_t(h)])
+            if (--remaining[i] == 0) queue.push_back(target[i]);
     }
 }
 
@@ -405,7 +401,7 @@ void MODEL_CHECKER::reset() {
     components.clear();
     scoped.reset();
     scopedAtoms.clear();
-    bodyStart.clear();
+    bodyRules.reset();
 }
 
 void MODEL_CHECKER::follow(const std::vector<GRULE> &rules, const GROUND_DEPGRAPH &graph, size_t atomCount) {
@@ -435,16 +431,11 @@ void MODEL_CHECKER::shrinkProgram(const std::vector<GRULE> &rules, const ATOM_VA
         shrinkToFixpoint(rules, a, u);
         return;
     }
-    if (bodyStart.size() != encodedAtoms + 1) {
-        bodyStart.assign(encodedAtoms + 1, 0);
-        for (const GRULE &r : rules)
-            for (const GLITERAL &l : positiveBody(r)) ++bodyStart[size_t(l.atom) + 1];
-        for (size_t i = 0; i < encodedAtoms; ++i) bodyStart[i + 1] += bodyStart[i];
-        bodyRules.resize(bodyStart[encodedAtoms]);
-        std::vector<uint32_t> fill(bodyStart.begin(), bodyStart.end() - 1);
-        for (size_t i = 0; i < rules.size(); ++i)
-            for (const GLITERAL &l : positiveBody(rules[i])) bodyRules[fill[size_t(l.atom)]++] = uint32_t(i);
-    }
+    if (bodyRules.size() != encodedAtoms)
+        bodyRules.assignGrouped(static_cast<uint32_t>(encodedAtoms), [&](auto emit) {
+            for (size_t i = 0; i < rules.size(); ++i)
+                for (const GLITERAL &l : positiveBody(rules[i])) emit(uint32_t(l.atom), uint32_t(i));
+        });
     sweepTarget.resize(rules.size());
     sweepRemaining.resize(rules.size());
     sweepQueue.clear();
@@ -462,10 +453,8 @@ void MODEL_CHECKER::shrinkProgram(const std::vector<GRULE> &rules, const ATOM_VA
         sweepQueue.pop_back();
         if (!u.contains(h)) continue;
         u.erase(h);
-        for (uint32_t k = bodyStart[size_t(h)]; k < bodyStart[size_t(h) + 1]; ++k) {
-            uint32_t i = bodyRules[k];
+        for (uint32_t i : bodyRules[uint32_t(h)])
             if (sweepTarget[i] >= 0 && --sweepRemaining[i] == 0) sweepQueue.push_back(sweepTarget[i]);
-        }
     }
 }
 

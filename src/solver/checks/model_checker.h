@@ -34,6 +34,7 @@
 #include "solver/checks/check_search.h"
 #include "solver/checks/model_check_mode.h"
 #include "solver/models/truth_assignment.h"
+#include "support/flat_lists.h"
 #include "support/timer.h"
 
 // How a whole-program check decides once the candidate set is shrunk: the shrunk set alone (the
@@ -197,11 +198,11 @@ private:
     std::unique_ptr<CHECK_ENCODING> scoped;  // checkAmong's, over `scopedAtoms`
     std::vector<uint32_t> scopedAtoms;
     // Per atom: whether it is an aggregate atom; the rules holding it in their positive body
-    // (`bodyRules[bodyStart[x] .. bodyStart[x + 1])`, built at the first sweep); whether some rule
+    // (`bodyRules[x]`, built at the first sweep); whether some rule
     // has an aggregate atom in its positive body. An aggregate's verdict under U may change either
     // way as U shrinks, so such programs keep the shrinking passes.
     std::vector<uint8_t> aggregateAtom;
-    std::vector<uint32_t> bodyStart, bodyRules;
+    FLAT_LISTS<uint32_t> bodyRules;
     bool aggregateBodies = false;
     // Per rule during a sweep: the single true head atom it can support, or -1, and its positive
     // body atoms still in U; the atoms that lost their last unsupported rule.

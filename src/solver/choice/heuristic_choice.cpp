@@ -64,7 +64,8 @@ void CHOOSER::variablesAdded(MG_VARIABLE first, MG_VARIABLE end) {
     for (MG_VARIABLE v = first; v < end; ++v) activity.add(true);
     // The root look-ahead's counts and the weak constraints' lists are per literal.
     if (!counts.empty()) counts.resize(size_t(2) * end, LITERAL_COUNTS());
-    if (!weakStart.empty()) weakStart.resize(size_t(2) * end + 1, weakStart.back());
+    if (weakOf.size() != 0)
+        while (weakOf.size() < 2 * end) weakOf.closeList();
 }
 
 void CHOOSER::release() {
@@ -83,8 +84,7 @@ void CHOOSER::dropRootState() {
     rootPrepared = false;
     candidates = {};
     counts = {};
-    weakStart = {};
-    weakOf = {};
+    weakOf.release();
     weakWeight = {};
     weakLevel = {};
     aggregateAtom = {};
@@ -295,10 +295,9 @@ void CHOOSER::prepareRoot(const SEARCH_CORE &core) {
             if (core.isFree(variableOf(s.literal))) ++counts[s.literal].confirmed;
     }
 
-    weakStart.clear();
+    weakOf.reset();
     if (!record.hasCosts || !parts.costBound || parts.weakConstraints->empty()) return;
     const std::vector<GWEAKCONSTRAINT> &weak = *parts.weakConstraints;
-    weakStart.assign(size_t(2) * variables + 1, 0);
     weakWeight.assign(weak.size(), 0);
     weakLevel.assign(weak.size(), 0);
     for (uint32_t w = 0; w < weak.size(); ++w) {
@@ -307,13 +306,11 @@ void CHOOSER::prepareRoot(const SEARCH_CORE &core) {
         if (index < 0 || weight <= 0) continue;
         weakLevel[w] = static_cast<uint32_t>(index);
         weakWeight[w] = static_cast<uint64_t>(weight);
-        ++weakStart[complementOf(program.bodyOfWeakConstraint(w)) + 1];
     }
-    for (size_t l = 0; l + 1 < weakStart.size(); ++l) weakStart[l + 1] += weakStart[l];
-    weakOf.assign(weakStart.back(), 0);
-    std::vector<uint32_t> fill(weakStart.begin(), weakStart.end() - 1);
-    for (uint32_t w = 0; w < weak.size(); ++w)
-        if (weakWeight[w] != 0) weakOf[fill[complementOf(program.bodyOfWeakConstraint(w))]++] = w;
+    weakOf.assignGrouped(2 * variables, [&](auto emit) {
+        for (uint32_t w = 0; w < weak.size(); ++w)
+            if (weakWeight[w] != 0) emit(complementOf(program.bodyOfWeakConstraint(w)), w);
+    });
 }
 
 // The literals that the look-ahead assigned, trail[from ..), read into the record.
@@ -332,9 +329,8 @@ void CHOOSER::measure(const SEARCH_CORE &core, uint32_t from, HEURISTIC_VALUE &i
         c[HV_SATISFIED_CLOSED] += k.closed;
         c[HV_NON_HCF_BODY_TRUE] += k.nonHcfBodies;
         c[HV_CONFIRMED] += k.confirmed;
-        if (!weakStart.empty())
-            for (uint32_t j = weakStart[l]; j < weakStart[l + 1]; ++j)
-                into.satisfiedWeight.values[weakLevel[weakOf[j]]] += weakWeight[weakOf[j]];
+        if (weakOf.size() != 0)
+            for (uint32_t w : weakOf[l]) into.satisfiedWeight.values[weakLevel[w]] += weakWeight[w];
         if (v >= firstBody) {
             ++c[HV_BODY_DECIDED];
             continue;

@@ -93,6 +93,7 @@
 #include "solver/search/literal.h"
 #include "solver/choice/search_config.h"
 #include "solver/search/search_listener.h"
+#include "support/flat_lists.h"
 #include "support/timer.h"
 
 class COST_BOUND;
@@ -265,10 +266,9 @@ private:
     uint64_t work = 0;
     uint64_t budget = 0;
     std::vector<LITERAL_COUNTS> counts;  // per literal
-    // The weak constraints whose body each literal makes false: weakOf[weakStart[l] ..
-    // weakStart[l + 1]), with their weights and level indexes; empty without costs.
-    std::vector<uint32_t> weakStart;
-    std::vector<uint32_t> weakOf;
+    // The weak constraints whose body each literal makes false (`weakOf[l]`), with their weights
+    // and level indexes; no lists without costs.
+    FLAT_LISTS<uint32_t> weakOf;
     std::vector<uint64_t> weakWeight;
     std::vector<uint32_t> weakLevel;
     std::vector<uint8_t> aggregateAtom;   // per atom
