@@ -53,15 +53,17 @@ public:
     // same pairs in the same order both times.
     template <class EMIT_ALL>
     void assignGrouped(uint32_t lists, EMIT_ALL emitAll) {
-        // The counts go two places up, so that after the sums offsets[k + 1] is where list k
-        // begins. Placing an item moves that place on; once all are placed it is where list k
-        // ends, which is where list k + 1 begins, and the spare last place goes.
-        offsets.assign(size_t(lists) + 2, 0);
-        emitAll([&](uint32_t key, const T &) { ++offsets[size_t(key) + 2]; });
-        for (size_t k = 2; k < offsets.size(); ++k) offsets[k] += offsets[k - 1];
+        // The counts go one place up, so that after the sums offsets[k] is where list k begins.
+        // Placing an item moves that place on; once all are placed offsets[k] is where list k
+        // ends, and the places move back up by one. The offsets take no more room than they
+        // keep: a set built again reuses its own.
+        offsets.assign(size_t(lists) + 1, 0);
+        emitAll([&](uint32_t key, const T &) { ++offsets[size_t(key) + 1]; });
+        for (size_t k = 1; k < offsets.size(); ++k) offsets[k] += offsets[k - 1];
         items.resize(offsets.back());
-        emitAll([&](uint32_t key, const T &item) { items[offsets[size_t(key) + 1]++] = item; });
-        offsets.pop_back();
+        emitAll([&](uint32_t key, const T &item) { items[offsets[key]++] = item; });
+        for (size_t k = lists; k > 0; --k) offsets[k] = offsets[k - 1];
+        offsets[0] = 0;
     }
 
     // Building list after list: `push` puts the item at the end of the list being built,

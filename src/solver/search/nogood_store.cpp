@@ -29,11 +29,13 @@ void NOGOOD_STORE::reset(uint32_t variables, const NOGOOD_POLICY &policy) {
 
 void NOGOOD_STORE::freeze() {
     // Counting sorts by literal; the nogoods given before come first in each list, each read once
-    // from the list of its smallest literal. The pending lists are taken whole, so that their room
+    // from the list of its smallest literal (the lists are moved aside only when they hold any,
+    // so that the first freeze reuses their room). The pending lists are taken whole, so that their room
     // is given back once the lists are made.
     const uint32_t literals = static_cast<uint32_t>(literalCount);
     {
-        FLAT_LISTS<MG_LITERAL> before = std::move(binary);
+        FLAT_LISTS<MG_LITERAL> before;
+        if (binary.itemCount() != 0) before = std::move(binary);
         std::vector<PAIR> added;
         added.swap(pendingBinary);
         binary.assignGrouped(literals, [&](auto emit) {
@@ -41,15 +43,15 @@ void NOGOOD_STORE::freeze() {
                 emit(a, b);
                 emit(b, a);
             };
-            if (before.itemCount() != 0)
-                for (uint32_t l = 0; l < before.size(); ++l)
-                    for (MG_LITERAL m : before[l])
-                        if (l < m) both(l, m);
+            for (uint32_t l = 0; l < before.size(); ++l)
+                for (MG_LITERAL m : before[l])
+                    if (l < m) both(l, m);
             for (const PAIR &p : added) both(p.first, p.second);
         });
     }
     {
-        FLAT_LISTS<PAIR> before = std::move(ternary);
+        FLAT_LISTS<PAIR> before;
+        if (ternary.itemCount() != 0) before = std::move(ternary);
         std::vector<TRIPLE> added;
         added.swap(pendingTernary);
         ternary.assignGrouped(literals, [&](auto emit) {
@@ -58,10 +60,9 @@ void NOGOOD_STORE::freeze() {
                 emit(b, PAIR{a, c});
                 emit(c, PAIR{a, b});
             };
-            if (before.itemCount() != 0)
-                for (uint32_t l = 0; l < before.size(); ++l)
-                    for (PAIR p : before[l])
-                        if (l < p.first && l < p.second) all(l, p.first, p.second);
+            for (uint32_t l = 0; l < before.size(); ++l)
+                for (PAIR p : before[l])
+                    if (l < p.first && l < p.second) all(l, p.first, p.second);
             for (const TRIPLE &t : added) all(t.a, t.b, t.c);
         });
     }

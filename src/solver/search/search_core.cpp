@@ -92,13 +92,13 @@ void SEARCH_CORE::freezeWatches() {
     nogoods.freeze();
     // Earlier watches stay, before the new ones in each list. The pending list is taken whole, so
     // that its room is given back once the lists are made.
-    FLAT_LISTS<PROPAGATOR_WATCH> before = std::move(watches);
+    FLAT_LISTS<PROPAGATOR_WATCH> before;
+    if (watches.itemCount() != 0) before = std::move(watches);
     std::vector<PENDING_WATCH> added;
     added.swap(pendingWatches);
     watches.assignGrouped(2 * a.variableCount(), [&](auto emit) {
-        if (before.itemCount() != 0)
-            for (uint32_t l = 0; l < before.size(); ++l)
-                for (const PROPAGATOR_WATCH &w : before[l]) emit(l, w);
+        for (uint32_t l = 0; l < before.size(); ++l)
+            for (const PROPAGATOR_WATCH &w : before[l]) emit(l, w);
         for (const PENDING_WATCH &w : added) emit(w.literal, PROPAGATOR_WATCH{w.propagator, w.data});
     });
 }
