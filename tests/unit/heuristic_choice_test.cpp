@@ -11,26 +11,31 @@
 
 using namespace testing_ground;
 
-// What the tests read and set inside the chooser: its root candidates, the record of one
+// What the tests read and set inside the root look-ahead: its candidates, the record of one
 // look-ahead, and its work budget.
-struct CHOOSER_INSIGHT {
-    static std::vector<std::string> candidates(CHOOSER &c, const PROGRAM_CORE &p) {
-        c.prepareRoot(p.core);
+struct ROOT_LOOKAHEAD_INSIGHT {
+    static std::vector<std::string> candidates(ROOT_LOOKAHEAD &r, const PROGRAM_CORE &p) {
+        r.prepare(p.core);
         std::vector<std::string> out;
-        for (const CHOOSER::CANDIDATE &k : c.candidates)
+        for (const ROOT_LOOKAHEAD::CANDIDATE &k : r.candidates)
             out.push_back(p.name(positiveLiteral(k.atom)) + (k.polarity ? "-" : "+"));
         return out;
     }
-    static const HEURISTIC_VALUE &lookahead(CHOOSER &c, SEARCH_CORE &core, MG_LITERAL l) {
-        c.prepareRoot(core);
-        EXPECT_TRUE(c.lookahead(core, l, c.record));
-        return c.record;
+    static const HEURISTIC_VALUE &lookahead(ROOT_LOOKAHEAD &r, SEARCH_CORE &core, MG_LITERAL l) {
+        r.prepare(core);
+        EXPECT_TRUE(r.lookahead(core, l, r.record));
+        return r.record;
     }
-    static void limitWork(CHOOSER &c, const SEARCH_CORE &core, uint64_t budget) {
-        c.prepareRoot(core);
-        c.budget = budget;
+    static void limitWork(ROOT_LOOKAHEAD &r, const SEARCH_CORE &core, uint64_t budget) {
+        r.prepare(core);
+        r.budget = budget;
     }
-    // The chooser's own activities and phases, set as a search would have left them.
+};
+
+// What the tests read and set inside the chooser: its look-ahead, and its own activities and
+// phases, set as a search would have left them.
+struct CHOOSER_INSIGHT {
+    static ROOT_LOOKAHEAD &root(CHOOSER &c) { return c.root; }
     static void returnToOrder(CHOOSER &c, MG_VARIABLE v) { c.activity.insert(v); }
     static void bump(CHOOSER &c, MG_VARIABLE v) { c.activity.bump(v); }
     static void savePhase(CHOOSER &c, MG_VARIABLE v, uint8_t value) { c.phase[v] = value; }
@@ -46,18 +51,22 @@ struct ROOT : PROGRAM_CORE {
     ROOT(const std::string &text, const SEARCH_CONFIG &search, const std::vector<int32_t> &criteria)
         : PROGRAM_CORE(text) {
         EXPECT_TRUE(start());
+        chooser = std::make_unique<CHOOSER>(withCriteria(search, criteria), std::vector<uint32_t>(), true);
+        chooser->startRun(core, parts(), true);
+    }
+    static SEARCH_CONFIG withCriteria(const SEARCH_CONFIG &search, const std::vector<int32_t> &criteria) {
         SEARCH_CONFIG settings = search;
         settings.heuristic = criteria;
         settings.combineOperators.assign(criteria.size(), 0);
-        chooser = std::make_unique<CHOOSER>(settings, std::vector<uint32_t>(), true);
-        chooser->startRun(core,
-                          {.program = &program,
-                           .rules = &ground.groundRules,
-                           .constraints = &ground.groundConstraints,
-                           .weakConstraints = &ground.groundWeakConstraints,
-                           .components = &components,
-                           .aggregateAtoms = &noAggregates},
-                          true);
+        return settings;
+    }
+    CHOICE_PROGRAM parts() const {
+        return {.program = &program,
+                .rules = &ground.groundRules,
+                .constraints = &ground.groundConstraints,
+                .weakConstraints = &ground.groundWeakConstraints,
+                .components = &components,
+                .aggregateAtoms = &noAggregates};
     }
 
     // The next choice, decided and propagated as the search would.
@@ -66,6 +75,14 @@ struct ROOT : PROGRAM_CORE {
         EXPECT_EQ(chooser->choose(core, l), CHOOSER::CHOICE_FOUND);
         core.decide(l);
         EXPECT_TRUE(core.propagate());
+        return name(l);
+    }
+    // The next choice by activity, its variable put back in the order as if a backjump had freed
+    // it.
+    std::string nextByActivity() {
+        MG_LITERAL l = 0;
+        EXPECT_EQ(chooser->choose(core, l), CHOOSER::CHOICE_FOUND);
+        CHOOSER_INSIGHT::returnToOrder(*chooser, variableOf(l));
         return name(l);
     }
 };
@@ -103,7 +120,9 @@ TEST(HeuristicChoice, RootCandidatesAreWhatOpenRulesOffer) {
             SCOPED_TRACE(std::string(c.program) + (negative ? " --negpts" : " --pospts"));
             resetGlobalState();
             ROOT root(c.program, settings(negative), DEFAULT_CRITERIA);
-            EXPECT_EQ(CHOOSER_INSIGHT::candidates(*root.chooser, root), negative ? c.negative : c.positive);
+            ROOT_LOOKAHEAD lookahead(ROOT::withCriteria(settings(negative), DEFAULT_CRITERIA), {});
+            lookahead.startRun(root.parts(), true);
+            EXPECT_EQ(ROOT_LOOKAHEAD_INSIGHT::candidates(lookahead, root), negative ? c.negative : c.positive);
         }
     }
 }
@@ -148,8 +167,10 @@ TEST(HeuristicChoice, ALookaheadIsMeasuredFromTheLiteralsItAssigned) {
         SCOPED_TRACE(std::string(c.program) + " looking ahead " + c.literal);
         resetGlobalState();
         ROOT root(c.program, settings(true), DEFAULT_CRITERIA);
+        ROOT_LOOKAHEAD lookahead(ROOT::withCriteria(settings(true), DEFAULT_CRITERIA), {});
+        lookahead.startRun(root.parts(), true);
         const HEURISTIC_VALUE &record =
-            CHOOSER_INSIGHT::lookahead(*root.chooser, root.core, PROGRAM_CORE::literal(c.literal));
+            ROOT_LOOKAHEAD_INSIGHT::lookahead(lookahead, root.core, PROGRAM_CORE::literal(c.literal));
         int64_t expected[HV_COUNTERS] = {};
         for (const auto &[counter, value] : c.counters) expected[counter] = value;
         for (int i = 0; i < HV_COUNTERS; ++i) EXPECT_EQ(record.counters[i], expected[i]) << "counter " << i;
@@ -244,7 +265,7 @@ TEST(HeuristicChoice, TheBudgetBoundsTheLookaheadsOfALongDisjunction) {
     root.chooseAndDecide();
     EXPECT_GE(root.chooser->statistics().lookaheadsPerformed, 4u);
     EXPECT_LT(root.chooser->statistics().lookaheadsPerformed, 40u);
-    EXPECT_LE(root.core.statistics().propagations - before, 2 * CHOOSER::LOOKAHEAD_WORK_FLOOR);
+    EXPECT_LE(root.core.statistics().propagations - before, 2 * ROOT_LOOKAHEAD::LOOKAHEAD_WORK_FLOOR);
 }
 
 // Past its budget the look-ahead still ranks two candidates, so that a criterion is compared
@@ -254,7 +275,7 @@ TEST(HeuristicChoice, TwoCandidatesAreComparedWhateverTheBudget) {
         SCOPED_TRACE(criterion);
         resetGlobalState();
         ROOT root("a | b | c | d.", settings(true), {criterion});
-        CHOOSER_INSIGHT::limitWork(*root.chooser, root.core, 0);
+        ROOT_LOOKAHEAD_INSIGHT::limitWork(CHOOSER_INSIGHT::root(*root.chooser), root.core, 0);
         MG_LITERAL l = 0;
         if (criterion == 17) {
             EXPECT_THROW(root.chooser->choose(root.core, l), INVALID_HEURISTIC_CRITERION);
@@ -336,5 +357,23 @@ TEST(HeuristicChoice, BodiesThatALoopNogoodNamesFalseAreChosenTrue) {
         MG_LITERAL l = 0;
         ASSERT_EQ(root.chooser->choose(root.core, l), CHOOSER::CHOICE_FOUND);
         EXPECT_EQ(root.name(l), c.choice);
+    }
+}
+
+// A backjump saves the values it takes back as phases; the literals of a look-ahead, taken back,
+// save none: a variable keeps its default sign (an atom false).
+TEST(HeuristicChoice, ALookaheadTakenBackSavesNoPhases) {
+    SEARCH_CONFIG search = settings(false);
+    search.optPtCache = 0;  // no root look-ahead: the activity order alone, ties by number
+    for (bool lookahead : {false, true}) {
+        SCOPED_TRACE(lookahead ? "taken back as a look-ahead" : "backjump");
+        resetGlobalState();
+        ROOT root("a | b.\nc | d.", search, DEFAULT_CRITERIA);
+        ASSERT_TRUE(root.decide({"a"}));
+        if (lookahead)
+            root.core.takeBackLookahead(0);
+        else
+            root.core.backjumpTo(0);
+        EXPECT_EQ(root.nextByActivity(), lookahead ? "-a" : "a");
     }
 }

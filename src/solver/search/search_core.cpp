@@ -150,11 +150,16 @@ bool SEARCH_CORE::propagateWith() {
     }
 }
 
-void SEARCH_CORE::backjumpTo(uint32_t d) {
+void SEARCH_CORE::takeBack(uint32_t d, bool lookahead) {
     if (d >= a.decisionLevel()) return;
     uint32_t from = a.levelBegin(d + 1);
     std::span<const MG_LITERAL> freed(a.literals().data() + from, a.trailSize() - from);
-    for (SEARCH_LISTENER *l : listeners) l->freed(freed);
+    for (SEARCH_LISTENER *l : listeners) {
+        if (lookahead)
+            l->lookaheadTakenBack(freed);
+        else
+            l->freed(freed);
+    }
     a.undoTo(d);
     for (PROPAGATOR *p : propagators) p->undo(*this, d);
 }

@@ -23,8 +23,8 @@
 //
 // Invariants: every literal on the trail below `head` has had its nogoods and watches visited;
 // a literal with a reason other than a decision has reason literals that are all true and were
-// assigned before it; propagators see a call of `undo` and listeners of `freed` for every level
-// the search takes back.
+// assigned before it; propagators see a call of `undo` and listeners of `freed` (or
+// `lookaheadTakenBack`) for every level the search takes back.
 #pragma once
 
 #include <cstdint>
@@ -110,7 +110,10 @@ public:
     void assertLiteral(MG_LITERAL l, REASON why = REASON()) { a.assign(l, why); }
     // Takes back every level above `d`: the listeners hear of the literals freed, the propagators
     // undo.
-    void backjumpTo(uint32_t d);
+    void backjumpTo(uint32_t d) { takeBack(d, false); }
+    // The same for the levels of a look-ahead, tried and taken back: the listeners hear of them as
+    // a look-ahead's (SEARCH_LISTENER::lookaheadTakenBack).
+    void takeBackLookahead(uint32_t d) { takeBack(d, true); }
     // A restart: takes back every level above `d`, which the listeners hear of as a restart.
     void restart(uint32_t d) {
         backjumpTo(d);
@@ -184,6 +187,7 @@ private:
     };
     FLAT_LISTS<PROPAGATOR_WATCH> watches;
     bool isInconsistent = false;
+    void takeBack(uint32_t d, bool lookahead);
 
     std::vector<uint32_t> units;  // learned nogoods of one literal
     // The learned nogoods are thinned on a schedule of contradictions. The local tier, halved each

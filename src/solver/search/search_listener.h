@@ -9,6 +9,9 @@
 // - `learned(nogood, distance)` for the nogood analysis made of it, its literals on `distance`
 //   levels;
 // - `freed(literals)` when a backjump takes literals back, oldest first, their values still set;
+// - `lookaheadTakenBack(literals)` instead when the levels taken back were a look-ahead's, tried
+//   and taken back (SEARCH_CORE::takeBackLookahead): a part that keeps the values the search takes
+//   back (a chooser's saved phases) keeps none of these; by default they are freed like any;
 // - `restarted()` after a restart's backjump;
 // - `variablesAdded(first, end)` when the search gained the variables first .. end - 1 (at level
 //   0, between restarts), before any of them is assigned above level 0.
@@ -27,6 +30,7 @@ public:
     virtual void analysed(std::span<const MG_VARIABLE>) {}
     virtual void learned(std::span<const MG_LITERAL>, uint32_t) {}
     virtual void freed(std::span<const MG_LITERAL>) {}
+    virtual void lookaheadTakenBack(std::span<const MG_LITERAL> literals) { freed(literals); }
     virtual void restarted() {}
     virtual void variablesAdded(MG_VARIABLE, MG_VARIABLE) {}
 };
