@@ -68,7 +68,8 @@ void MODEL_GENERATOR::startRun(bool search) {
                        .weakConstraints = &weakConstraints,
                        .components = &components,
                        .aggregateAtoms = &aggregates.atoms(),
-                       .costBound = costBound.active() ? &costBound : nullptr},
+                       .costBound = costBound.active() ? &costBound : nullptr,
+                       .weighsModels = costs.weighsGroundModels()},
                       search);
     checks.startRun(n, program, components, !aggregates.atoms().empty());
     floorLevel = 0;

@@ -219,8 +219,6 @@ private:
     bool propagateAsserted();
     bool growCounters();
     void backjump(uint32_t target);
-    void preferExcludedChange();
-    void keepBestPhases();
     // A nogood the search adds itself, violated by the assignment: learned, and the contradiction
     // to analyse.
     MG_OUTCOME conflictWith(std::vector<MG_LITERAL> &literals, bool permanent);

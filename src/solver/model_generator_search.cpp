@@ -53,18 +53,15 @@ void MODEL_GENERATOR::search() {
         checks.resolvedAt(core.decisionLevel() + 1);
         // An answer set that a callback excluded was left by the backjump of the analysed
         // exclusion; the search either goes on from there or restarts from the floor, as the
-        // exclusion policy says. Either way the variables freed take the values the search
-        // prefers next (preferExcludedChange).
+        // exclusion policy says, and tells the chooser once it has left it.
         bool restartExcluded = excludedModelLeft && !exclusions.goesOn();
-        if (excludedModelLeft && !restartExcluded) chooser->takePreferredPhases();
+        if (excludedModelLeft && !restartExcluded) chooser->excludedAnswerSetLeft();
         excludedModelLeft = false;
         if ((restartExcluded || restarts.due()) && core.decisionLevel() > floorLevel) {
             bool longRun = !restartExcluded && restarts.endsLongRun();
             core.restart(floorLevel);
-            // While weighing models, a restart that does not end a long focused run begins the
-            // next stretch of phases (CHOOSER::rephase).
-            if (!longRun && costs.weighsGroundModels()) chooser->rephase();
-            if (restartExcluded) chooser->takePreferredPhases();
+            chooser->searchRestarted(longRun);
+            if (restartExcluded) chooser->excludedAnswerSetLeft();
             if (core.decisionLevel() == 0 && !growCounters()) return;
             if (!propagateAsserted()) return;
         }
@@ -128,11 +125,10 @@ MG_OUTCOME MODEL_GENERATOR::candidateFound() {
         return rejectUnstable();
     if (callbacks.filtersCandidates() && !callbacks.accepts(atomValues(), modelCost())) return rejectByFilter();
     callbacks.forgetExclusion();
-    chooser->dropPreferredPhases();
-    chooser->modelFound();
     modelFound();
+    // While optimising, the search goes on from the model to improve on it (unless it stopped).
+    chooser->answerSetFound(core.assignment(), costs.optimising() && status != MG_OUTCOME::STOPPED);
     if (status == MG_OUTCOME::STOPPED) return MG_OUTCOME::STOPPED;
-    keepBestPhases();
     MG_OUTCOME next = MG_OUTCOME::ACCEPTED;
     // While optimising, the model's cost is the bound now: the assignment reaches it.
     if (costs.optimising() && !costBound.checkBest(core)) next = MG_OUTCOME::CONFLICT;
@@ -208,7 +204,7 @@ MG_OUTCOME MODEL_GENERATOR::learnExclusion(MG_OUTCOME otherwise) {
     std::sort(exclusionOrder.begin(), exclusionOrder.end(),
               [](const auto &x, const auto &y) { return x.first > y.first; });
     for (size_t i = 0; i < exclusionOrder.size(); ++i) exclusion[i] = exclusionOrder[i].second;
-    preferExcludedChange();
+    chooser->answerSetExcluded(core.assignment());
     core.addSubsumingNogood(exclusion, subsumes);
     if (!violated || otherwise == MG_OUTCOME::CONFLICT) return otherwise;
     core.fail(exclusion);
@@ -321,7 +317,7 @@ bool MODEL_GENERATOR::resolveConflict() {
     const ASSIGNMENT &a = core.assignment();
     uint32_t top = 0;
     for (MG_LITERAL l : core.conflictLiterals()) top = std::max(top, a.levelOf(variableOf(l)));
-    if (!costs.weighsGroundModels()) chooser->contradictionAt(core, top, restarts.stable());
+    chooser->contradictionAt(core, top, restarts.stable());
     if (top < core.decisionLevel()) backjump(top);
     if (core.decisionLevel() <= assumptionLevel) return false;
     if (core.decisionLevel() <= floorLevel) return flipChoice();
@@ -344,29 +340,10 @@ bool MODEL_GENERATOR::flipChoice() {
     return true;
 }
 
-// After an excluded answer set the next one should change as many of the excluded literals as it
-// can at once, not one per answer set: a cautious query whose every instance holds in the first
-// answer set would otherwise take one answer set per instance, each a search of its own. The
-// excluded atoms are mostly derived from atoms that the search chooses, so the preference is the
-// opposite of every value that the answer set chose or derived above level 0: the answer set
-// furthest from the last one. They are taken as the saved phases once the restart that leaves the
-// answer set has saved its values. Not while weighing models, where the phases follow the best
-// model (rephase).
-void MODEL_GENERATOR::preferExcludedChange() {
-    chooser->dropPreferredPhases();
-    if (!costs.weighsGroundModels()) chooser->preferOppositesOf(core.assignment());
-}
-
 // The core takes back the levels above the target (the chooser, a listener of the core, hears of
 // the literals freed and keeps their values as phases where its policy says so); the floor comes
 // down with the jump, since the levels it guarded are gone.
 void MODEL_GENERATOR::backjump(uint32_t target) {
     core.backjumpTo(target);
     if (floorLevel > target) floorLevel = target;
-}
-
-// While optimising, the values of each model are kept: it is the best so far.
-void MODEL_GENERATOR::keepBestPhases() {
-    if (!costs.weighsGroundModels() || !costs.optimising()) return;
-    chooser->keepBestPhases(core.assignment());
 }

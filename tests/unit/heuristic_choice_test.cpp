@@ -48,11 +48,14 @@ struct ROOT : PROGRAM_CORE {
     std::vector<GATOM_ID> noAggregates;
     std::unique_ptr<CHOOSER> chooser;
 
-    ROOT(const std::string &text, const SEARCH_CONFIG &search, const std::vector<int32_t> &criteria)
+    ROOT(const std::string &text, const SEARCH_CONFIG &search, const std::vector<int32_t> &criteria,
+         bool weighsModels = false)
         : PROGRAM_CORE(text) {
         EXPECT_TRUE(start());
         chooser = std::make_unique<CHOOSER>(withCriteria(search, criteria), std::vector<uint32_t>(), true);
-        chooser->startRun(core, parts(), true);
+        CHOICE_PROGRAM run = parts();
+        run.weighsModels = weighsModels;
+        chooser->startRun(core, run, true);
     }
     static SEARCH_CONFIG withCriteria(const SEARCH_CONFIG &search, const std::vector<int32_t> &criteria) {
         SEARCH_CONFIG settings = search;
@@ -313,7 +316,7 @@ TEST(HeuristicChoice, StablePhasesFollowTheLongestAssignmentWithoutContradiction
     EXPECT_EQ(next(), "-a");
     root.chooser->contradictionAt(root.core, 0, true);
     EXPECT_EQ(next(), "a");
-    root.chooser->modelFound();
+    root.chooser->answerSetFound(root.core.assignment(), false);
     EXPECT_EQ(next(), "-a");
 }
 
@@ -375,5 +378,66 @@ TEST(HeuristicChoice, ALookaheadTakenBackSavesNoPhases) {
         else
             root.core.backjumpTo(0);
         EXPECT_EQ(root.nextByActivity(), lookahead ? "-a" : "a");
+    }
+}
+
+// While a run weighs its models, an improving model's values are its best phases: after it the
+// backjumps save no phases, and each restart that does not end a long focused run switches between
+// the best model's values and none; a long run keeps the stretch. Contradictions record no target
+// phases then. A run that weighs no models keeps no best phases: its saved and target phases stay.
+TEST(HeuristicChoice, WhileWeighingModelsRestartsAlternateTheBestModelAndNoPhases) {
+    SEARCH_CONFIG search = settings(false);
+    search.optPtCache = 0;
+    struct CASE {
+        bool weighs;
+        // After the backjump, after each restart, and after a contradiction in a stable phase.
+        std::vector<std::string> choices;
+    } cases[] = {
+        {true, {"-a", "a", "a", "-a", "-b"}},
+        {false, {"a", "a", "a", "a", "b"}},
+    };
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(c.weighs ? "weighing" : "not weighing");
+        resetGlobalState();
+        ROOT root("a | b.\nc | d.", search, DEFAULT_CRITERIA, c.weighs);
+        ASSERT_TRUE(root.decide({"a", "c"}));
+        root.chooser->answerSetFound(root.core.assignment(), true);
+        root.core.backjumpTo(0);
+        std::vector<std::string> choices = {root.nextByActivity()};
+        for (bool endsLongRun : {false, true, false}) {
+            root.chooser->searchRestarted(endsLongRun);
+            choices.push_back(root.nextByActivity());
+        }
+        ASSERT_TRUE(root.decide({"b", "c"}));
+        root.chooser->contradictionAt(root.core, 2, true);  // b as a target, where one is recorded
+        root.core.backjumpTo(0);
+        CHOOSER_INSIGHT::bump(*root.chooser, atomNumber("b"));
+        choices.push_back(root.nextByActivity());
+        EXPECT_EQ(choices, c.choices);
+    }
+}
+
+// After an excluded answer set the search prefers the opposites of its values above level 0, once
+// it has left it; while weighing models the phases follow the best model instead and the
+// backjump's saved phases stay.
+TEST(HeuristicChoice, AnExcludedAnswerSetIsLeftTowardsItsOpposites) {
+    SEARCH_CONFIG search = settings(false);
+    search.optPtCache = 0;
+    for (bool weighs : {false, true}) {
+        SCOPED_TRACE(weighs ? "weighing" : "not weighing");
+        resetGlobalState();
+        ROOT root("a | b.\nc | d.", search, DEFAULT_CRITERIA, weighs);
+        ASSERT_TRUE(root.decide({"a", "c"}));
+        root.chooser->answerSetExcluded(root.core.assignment());
+        root.core.backjumpTo(0);  // saves a, -b, c, -d
+        root.chooser->excludedAnswerSetLeft();
+        EXPECT_EQ(root.nextByActivity(), weighs ? "a" : "-a");
+        // An answer set found drops the preference that was not taken yet.
+        ASSERT_TRUE(root.decide({"a", "c"}));
+        root.chooser->answerSetExcluded(root.core.assignment());
+        root.chooser->answerSetFound(root.core.assignment(), false);
+        root.core.backjumpTo(0);
+        root.chooser->excludedAnswerSetLeft();
+        EXPECT_EQ(root.nextByActivity(), "a");
     }
 }

@@ -18,4 +18,7 @@ struct CHOICE_PROGRAM {
     const GROUND_COMPONENTS *components = nullptr;
     const std::vector<GATOM_ID> *aggregateAtoms = nullptr;  // the aggregate atoms the program uses
     const COST_BOUND *costBound = nullptr;                  // none when the run weighs no costs
+    // The run weighs its models by weak constraints of the ground program: the phases then follow
+    // the best model (CHOOSER::answerSetFound), not the target phases nor an excluded answer set.
+    bool weighsModels = false;
 };

@@ -13,6 +13,7 @@ CHOOSER::CHOOSER(const SEARCH_CONFIG &settings, const std::vector<uint32_t> &lev
 
 void CHOOSER::startRun(SEARCH_CORE &core, const CHOICE_PROGRAM &program, bool search) {
     firstBody = program.program->firstBody();
+    weighsModels = program.weighsModels;
     root.startRun(program, search && !ruleOrder);
     rules.startRun(program);
     target.assign(core.variableCount(), VALUE_FREE);
@@ -89,7 +90,9 @@ bool CHOOSER::chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out) {
     return false;
 }
 
+// While weighing models the phases follow the best model: no target phases are recorded.
 void CHOOSER::contradictionAt(const SEARCH_CORE &core, uint32_t level, bool stable) {
+    if (weighsModels) return;
     followTarget = stable;
     if (level == 0) return;
     const ASSIGNMENT &a = core.assignment();
@@ -99,13 +102,10 @@ void CHOOSER::contradictionAt(const SEARCH_CORE &core, uint32_t level, bool stab
     targetAssigned = clean;
 }
 
-void CHOOSER::keepBestPhases(const ASSIGNMENT &a) {
-    best.assign(phase.size(), VALUE_FREE);
-    a.copyValues(best, a.trailSize());
-}
-
-void CHOOSER::rephase() {
-    if (best.empty()) return;
+// After the first best model, each restart that does not end a long focused run begins the next
+// stretch: the best model's values, or none.
+void CHOOSER::searchRestarted(bool endedLongRun) {
+    if (endedLongRun || !weighsModels || best.empty()) return;
     followBest = !followBest;
     if (followBest)
         phase = best;
@@ -113,21 +113,26 @@ void CHOOSER::rephase() {
         std::fill(phase.begin(), phase.end(), VALUE_FREE);
 }
 
-void CHOOSER::preferOppositesOf(const ASSIGNMENT &a) {
+void CHOOSER::answerSetFound(const ASSIGNMENT &a, bool improving) {
     preferredPhases.clear();
-    if (a.decisionLevel() == 0) return;
+    if (targetAssigned != 0) {
+        std::fill(target.begin(), target.end(), VALUE_FREE);
+        targetAssigned = 0;
+    }
+    if (!weighsModels || !improving) return;
+    best.assign(phase.size(), VALUE_FREE);
+    a.copyValues(best, a.trailSize());
+}
+
+void CHOOSER::answerSetExcluded(const ASSIGNMENT &a) {
+    preferredPhases.clear();
+    if (weighsModels || a.decisionLevel() == 0) return;
     for (uint32_t i = a.levelBegin(1); i < a.trailSize(); ++i) preferredPhases.push_back(complementOf(a.trailAt(i)));
 }
 
-void CHOOSER::takePreferredPhases() {
+void CHOOSER::excludedAnswerSetLeft() {
     for (MG_LITERAL l : preferredPhases) phase[variableOf(l)] = valueGivenBy(l);
     preferredPhases.clear();
-}
-
-void CHOOSER::modelFound() {
-    if (targetAssigned == 0) return;
-    std::fill(target.begin(), target.end(), VALUE_FREE);
-    targetAssigned = 0;
 }
 
 void CHOOSER::loopLearned(std::span<const MG_LITERAL> nogood) {

@@ -57,6 +57,10 @@
 // searched once each), there is no look-ahead: the first open literal in rule order
 // (solver/choice/rule_order_choice.h) comes first, and the activity order decides the rest.
 //
+// The search loop holds no choice policy: it asks for the next literal (`choose`) and tells the
+// chooser what happened, in the terms of the search (a contradiction, a restart, an answer set
+// found or excluded, a loop nogood learned); the search core tells it, as one of its listeners,
+// of the contradictions, the variables analysis met and the literals freed.
 #pragma once
 
 #include <cstdint>
@@ -103,27 +107,22 @@ public:
     // above the one the search is at).
     CHOICE choose(SEARCH_CORE &core, MG_LITERAL &out);
     // A contradiction at `level` (the assignment below it had none), met in a stable phase of the
-    // restarts or not; not called while the search weighs models, whose phases follow the best
-    // model.
+    // restarts or not.
     void contradictionAt(const SEARCH_CORE &core, uint32_t level, bool stable);
-    // An answer set was found: the target phases start afresh.
-    void modelFound();
+    // The search restarted from its floor; `endedLongRun`: the restart ended a long focused run.
+    void searchRestarted(bool endedLongRun);
+    // An answer set was accepted, with the values of the assignment; `improving`: an optimisation
+    // under way goes on from it to improve on it.
+    void answerSetFound(const ASSIGNMENT &a, bool improving);
+    // The model callback excluded the answer set of the assignment: the next one should lie far
+    // from it.
+    void answerSetExcluded(const ASSIGNMENT &a);
+    // The search left the excluded answer set, by the backjump of the analysed exclusion or by the
+    // restart after it: its preferred values become the saved phases.
+    void excludedAnswerSetLeft();
     // A failed model check's loop nogood: the body variables it names false (the bodies that
     // could found the unfounded set) are from now on chosen true.
     void loopLearned(std::span<const MG_LITERAL> nogood);
-
-    // --- The phases of an optimising search and of a search that leaves an excluded answer set ---
-    // The values of the model just found (the best so far) are kept as the best phases.
-    void keepBestPhases(const ASSIGNMENT &a);
-    // After a model, the restarts of a search that weighs models begin two kinds of stretches in
-    // turn (see the header).
-    void rephase();
-    // The next answer set should change as many of the values above level 0 as it can: their
-    // opposites are preferred, as saved phases, once `takePreferredPhases` is called (after the
-    // restart that leaves the answer set has saved its values).
-    void preferOppositesOf(const ASSIGNMENT &a);
-    void takePreferredPhases();
-    void dropPreferredPhases() { preferredPhases.clear(); }
 
     // The counts and the time of the choices so far, over every run of the chooser.
     CHOICE_STATISTICS statistics() const {
@@ -161,6 +160,7 @@ private:
 
     const bool ruleOrder;  // -OH- or SEARCH_CONFIG::ruleOrderChoice: no look-ahead, rule order first
     MG_VARIABLE firstBody = 0;
+    bool weighsModels = false;  // CHOICE_PROGRAM::weighsModels
 
     // The activity order of the free variables, and per variable the value it had when the search
     // last took it back (its saved phase), or VALUE_FREE.
@@ -175,7 +175,7 @@ private:
     // Per variable: a body that a failed model check's loop nogood named false (loopLearned).
     std::vector<uint8_t> founding;
     // The values of the best model of an optimising search (empty before the first), and whether
-    // the stretch since the last restart follows them (rephase).
+    // the stretch since the last restart follows them (searchRestarted).
     std::vector<uint8_t> best;
     bool followBest = false;
     // The literals preferred once the search has left an excluded answer set.
