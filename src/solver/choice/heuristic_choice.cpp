@@ -113,13 +113,14 @@ void CHOOSER::searchRestarted(bool endedLongRun) {
         std::fill(phase.begin(), phase.end(), VALUE_FREE);
 }
 
-void CHOOSER::answerSetFound(const ASSIGNMENT &a, bool improving) {
-    preferredPhases.clear();
-    if (targetAssigned != 0) {
-        std::fill(target.begin(), target.end(), VALUE_FREE);
-        targetAssigned = 0;
-    }
-    if (!weighsModels || !improving) return;
+// After an answer set the target phases start afresh.
+void CHOOSER::forgetTargets() {
+    std::fill(target.begin(), target.end(), VALUE_FREE);
+    targetAssigned = 0;
+}
+
+// The values of the model the optimisation goes on from are the best phases.
+void CHOOSER::keepBest(const ASSIGNMENT &a) {
     best.assign(phase.size(), VALUE_FREE);
     a.copyValues(best, a.trailSize());
 }

@@ -192,4 +192,13 @@ private:
     // The look-ahead's first choice, its ranking taken as phases and activities.
     CHOICE chooseAtRoot(SEARCH_CORE &core, MG_LITERAL &out);
     bool chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out);
+    void forgetTargets();
+    void keepBest(const ASSIGNMENT &a);
 };
+
+// Once per answer set of an enumeration: inline, its usual work a test or two.
+inline void CHOOSER::answerSetFound(const ASSIGNMENT &a, bool improving) {
+    preferredPhases.clear();
+    if (targetAssigned != 0) forgetTargets();
+    if (weighsModels && improving) keepBest(a);
+}
