@@ -1,9 +1,12 @@
 #include "input/aggregates.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/builtin.h"
+#include "core/printer.h"
 #include "input/parser.h"
 #include "input/safety.h"
 #include "input/statements.h"
@@ -104,8 +107,47 @@ struct AGGREGATE_STATE {
     std::vector<uint32_t> depends;   // assignment aggregates it waits for (state indices)
 };
 
+// What the aggregates of one statement reported: each message comes once per statement and term
+// (also from an aggregate nested in another), followed by a line that names the term as the
+// statement wrote it.
+struct AGGREGATE_REPORTS {
+    // The statement's variables, kept: the rewriting stores rules, which resets them.
+    VARIABLE_MAP names;
+    std::vector<TERM> shared;   // aggregated over and used in another aggregate atom
+    std::vector<TERM> notFree;  // aggregated over but no free variable
+
+    std::string text(TERM t) const {
+        if (t.isVariable()) return variableName(names, t);
+        char *printed = nullptr;
+        size_t size = 0;
+        FILE *out = open_memstream(&printed, &size);
+        if (!out) return "?";
+        printTerm(out, t);
+        fclose(out);
+        std::string result(printed, size);
+        free(printed);
+        return result;
+    }
+    // The message with a note on the term, the first time the term is met in `reported`.
+    void report(std::vector<TERM> &reported, TERM t, const char *message, const std::string &note) {
+        if (std::find(reported.begin(), reported.end(), t) != reported.end()) return;
+        reported.push_back(t);
+        reportError(message);
+        parseNote(note);
+    }
+    void reportShared(TERM t) {
+        report(shared, t, "Variables to be aggregated over can not be used in a different aggregate atom",
+               text(t) + " is aggregated over in one aggregate atom and used in another");
+    }
+};
+
+// Prepares the aggregates of one body: that of the statement, or that of an auxiliary rule whose
+// conjunction holds an aggregate of its own.
+void processBody(CONJUNCTION &body, AGGREGATE_REPORTS &reports);
+
 struct BODY_PROCESSING {
     CONJUNCTION &body;
+    AGGREGATE_REPORTS &reports;
     std::vector<AGGREGATE_STATE> states;
     uint32_t pending = 0;
     std::vector<TERM> visiting; // variables whose binders are being looked for
@@ -117,12 +159,12 @@ struct BODY_PROCESSING {
     }
 
     // Reports an aggregated-over variable that two aggregates of the body share.
-    void reportSharedAggregatedVariables() const;
+    void reportSharedAggregatedVariables();
     // Whether the aggregated-over terms of aggregate `a` are free: variables of its conjunction
-    // that no ordinary literal of the body and no guard uses.
-    bool aggregatedTermsAreFree(uint32_t a) const;
+    // that no ordinary literal of the body and no guard uses. Those that are not are reported.
+    bool aggregatedTermsAreFree(uint32_t a);
     // Reports the aggregated-over variables of the other aggregates that `a`'s conjunction uses.
-    void reportVariablesOfOtherAggregates(uint32_t a) const;
+    void reportVariablesOfOtherAggregates(uint32_t a);
     // The conjunction `a` is rewritten over: its own, with the literals of the body that bind
     // what its literals need bound from outside. False, reported, when it is not safe.
     bool bindConjunction(uint32_t a);
@@ -131,39 +173,49 @@ struct BODY_PROCESSING {
     void resolveDependencies();
 };
 
-void BODY_PROCESSING::reportSharedAggregatedVariables() const {
+void BODY_PROCESSING::reportSharedAggregatedVariables() {
     std::vector<TERM> aggregated;
     for (const AGGREGATE_STATE &state : states)
         for (TERM t : functionOf(body[state.position])->terms) {
             if (std::find(aggregated.begin(), aggregated.end(), t) != aggregated.end())
-                reportError("Variables to be aggregated over can not be used in a different aggregate atom");
+                reports.reportShared(t);
             else
                 aggregated.push_back(t);
         }
 }
 
-bool BODY_PROCESSING::aggregatedTermsAreFree(uint32_t a) const {
+bool BODY_PROCESSING::aggregatedTermsAreFree(uint32_t a) {
     const AGGREGATEFUNCTION *function = functionOf(body[states[a].position]);
-    const TERMS &terms = function->terms;
-    if (!terms.allVariablesOccurIn(function->conjunction.literals)) return false;
-    for (TERM t : terms) {
-        for (const LITERAL &literal : body)
-            if (isOrdinary(literal) && termsContain(literal.atom.args(), t)) return false;
-        for (const AGGREGATE_STATE &other : states) {
-            const AGGREGATE_ATOM *aggregate = body[other.position].atom.aggregate();
-            if (aggregate->lowerGuard == t || aggregate->upperGuard == t) return false;
+    bool free = true;
+    for (TERM t : function->terms) {
+        // Why the term is not free, when it is not.
+        const char *why = nullptr;
+        if (!t.isVariable()) {
+            why = " is not a variable";
+        } else if (!TERMS{t}.allVariablesOccurIn(function->conjunction.literals)) {
+            why = " does not occur in an atom of the aggregate's conjunction";
+        } else {
+            for (const LITERAL &literal : body)
+                if (isOrdinary(literal) && termsContain(literal.atom.args(), t))
+                    why = " occurs in the body outside the aggregate";
+            for (const AGGREGATE_STATE &other : states) {
+                const AGGREGATE_ATOM *aggregate = body[other.position].atom.aggregate();
+                if (aggregate->lowerGuard == t || aggregate->upperGuard == t) why = " is the guard of an aggregate";
+            }
         }
+        if (!why) continue;
+        free = false;
+        reports.report(reports.notFree, t, "Terms to be aggregated over must be free variables", reports.text(t) + why);
     }
-    return true;
+    return free;
 }
 
-void BODY_PROCESSING::reportVariablesOfOtherAggregates(uint32_t a) const {
+void BODY_PROCESSING::reportVariablesOfOtherAggregates(uint32_t a) {
     const AGGREGATEFUNCTION *function = functionOf(body[states[a].position]);
     for (uint32_t b = 0; b < states.size(); b++) {
         if (b == a) continue;
         for (TERM t : functionOf(body[states[b].position])->terms)
-            if (occursInConjunction(function->conjunction, t))
-                reportError("Variables to be aggregated over can not be used in a different aggregate atom");
+            if (occursInConjunction(function->conjunction, t)) reports.reportShared(t);
     }
 }
 
@@ -328,7 +380,7 @@ void BODY_PROCESSING::rewrite(uint32_t a) {
         // it too is evaluated over one predicate.
         bool nested = false;
         for (const LITERAL &literal : function->conjunction) nested = nested || literal.atom.isAggregate();
-        if (nested) processAggregates(*rule.body);
+        if (nested) processBody(*rule.body, reports);
         addRule(rule);
     }
     CONJUNCTION single;
@@ -479,21 +531,26 @@ std::vector<TERM> unboundVariables(const LITERAL &literal, const CONJUNCTION &co
 }
 
 void processAggregates(CONJUNCTION &body) {
-    BODY_PROCESSING processing{body, {}, 0, {}};
+    if (std::none_of(body.begin(), body.end(), [](const LITERAL &literal) { return functionOf(literal); }))
+        return;
+    // The rewriting stores rules, which resets the statement's variables; they are restored so
+    // that the numbering of the statement stays as it was.
+    VARIABLE_MAP &ruleVariables = programReader().ruleVariables;
+    AGGREGATE_REPORTS reports{ruleVariables, {}, {}};
+    processBody(body, reports);
+    ruleVariables = reports.names;
+}
+
+namespace {
+
+void processBody(CONJUNCTION &body, AGGREGATE_REPORTS &reports) {
+    BODY_PROCESSING processing{body, reports, {}, 0, {}};
     for (uint32_t i = 0; i < body.size(); i++)
         if (functionOf(body[i])) processing.states.push_back({i, {}, {}, {}});
     if (processing.states.empty()) return;
     processing.reportSharedAggregatedVariables();
-
-    // The rewriting stores rules, which resets the statement's variables; they are restored so
-    // that the numbering of the statement stays as it was.
-    VARIABLE_MAP &ruleVariables = programReader().ruleVariables;
-    VARIABLE_MAP saved = ruleVariables;
     for (uint32_t a = 0; a < processing.states.size(); a++) {
-        if (!processing.aggregatedTermsAreFree(a)) {
-            reportError("Terms to be aggregated over must be free variables");
-            continue;
-        }
+        if (!processing.aggregatedTermsAreFree(a)) continue;
         processing.reportVariablesOfOtherAggregates(a);
         if (!processing.bindConjunction(a)) continue;
         const AGGREGATE_STATE &state = processing.states[a];
@@ -501,5 +558,6 @@ void processAggregates(CONJUNCTION &body) {
             processing.rewrite(a);
     }
     processing.resolveDependencies();
-    ruleVariables = saved;
 }
+
+}  // namespace

@@ -35,7 +35,8 @@ ATOM *aggregateAtom(TERM *lower, bool lowerInclusive, AGGREGATE_SPEC *spec, TERM
 // X = #f{...} and #f{...} = X: both guards are the term, inclusive.
 ATOM *assignmentAggregateAtom(TERM *term, AGGREGATE_SPEC *spec);
 
-// Prepares every aggregate literal of the body before the body is stored.
+// Prepares every aggregate literal of the body before the body is stored. A message on an
+// aggregated-over term comes once per statement and term, with a line that names the term.
 void processAggregates(CONJUNCTION &body);
 
 // The variables of the literal (of a built-in with an output only its inputs) that occur in no

@@ -30,12 +30,7 @@ void reportUnsafe(const char *message, const std::vector<ATOM> *head, const CONJ
     std::vector<TERM> variables = unsafeVariables(head, body, weight, level);
     if (variables.empty()) return;
     std::string names;
-    for (TERM v : variables) {
-        std::string name = "_";
-        for (const auto &[text, number] : programReader().ruleVariables.numbers)
-            if (number == v.value) name = text;
-        names += (names.empty() ? "" : ", ") + name;
-    }
+    for (TERM v : variables) names += (names.empty() ? "" : ", ") + variableName(programReader().ruleVariables, v);
     parseNote((variables.size() == 1 ? "unsafe variable: " : "unsafe variables: ") + names);
 }
 
@@ -156,6 +151,12 @@ TERM maxIntTerm() {
         maxInt = 0;
     }
     return makeIntegerTerm(maxInt);
+}
+
+std::string variableName(const VARIABLE_MAP &variables, TERM variable) {
+    for (const auto &[text, number] : variables.numbers)
+        if (number == variable.value) return text;
+    return "_";
 }
 
 TERM anonymousVariable() { return makeVariableTerm(programReader().ruleVariables.next++); }

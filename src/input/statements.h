@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/program.h"
@@ -41,6 +42,8 @@ void checkIntegerRange(int32_t value);
 // "#maxint" as a term.
 TERM maxIntTerm();
 TERM anonymousVariable();
+// The name that the statement's variables give a variable; "_" for an anonymous one.
+std::string variableName(const VARIABLE_MAP &variables, TERM variable);
 // "-t" and "~t": reported, the term stays. Before an integer a note says that integers are never
 // negative.
 void reportNegatedTerm(TERM term);
