@@ -39,6 +39,19 @@ void parseRuleLanguage(PROGRAM &program, FILE *input) {
     if (arityClashRecorded()) exit(1);
 }
 
+// A diagnosis file (".hyp", ".obs") is read under every front-end, but only the diagnosis options
+// use it: without one, the file is named, so that a run that leaves it unused does not pass for
+// one that used it. The status stays as it is.
+void warnOfUnusedDiagnosisFile(const RUN &run, INPUT_LANGUAGE language, const char *name) {
+    if (language != INPUT_HYPOTHESES && language != INPUT_OBSERVATIONS) return;
+    FRONTEND_MODE mode = run.options.frontEndMode;
+    if (mode == FRONTEND_DIAGNOSIS || mode == FRONTEND_REITER) return;
+    fprintf(errorOutput(),
+            "Warning: %s holds %s, which only the diagnosis options use (-FD, -FDmin, -FDsingle, "
+            "-FDmincost, -FR, -FRmin, -FRsingle).\n",
+            printableText(name).c_str(), language == INPUT_HYPOTHESES ? "hypotheses" : "observations");
+}
+
 // One input file: the suffix of its name chooses between the rule-language parser and the
 // front-end's readers.
 void readInputFile(RUN &run, const char *name, uint32_t &unreadableInputs) {
@@ -59,6 +72,7 @@ void readInputFile(RUN &run, const char *name, uint32_t &unreadableInputs) {
     if (run.options.optVerbose) printf("Reading \"%s\"\n", name);
     input.currentLine = 1;
     INPUT_LANGUAGE language = inputLanguageOf(name);
+    warnOfUnusedDiagnosisFile(run, language, name);
     if (language == INPUT_RULES)
         parseRuleLanguage(run.program, file);
     else
