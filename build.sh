@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build needs (on Debian, with apt-get) and builds a Release binary in build/.
+# Installs what the build needs (on Debian, with apt-get, as root or with sudo) and builds a Release
+# binary in build/ with its tests. Without root and sudo it names what is missing and how to build
+# the program alone.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,9 +19,35 @@ command -v python3 >/dev/null || need+=(python3)
 # clang and its runtimes build the parser's libFuzzer target in ./test.sh.
 command -v clang++ >/dev/null || need+=(clang)
 dpkg -s libclang-rt-dev >/dev/null 2>&1 || need+=(libclang-rt-dev)
+# Without root and without sudo (or without apt-get) nothing can be installed: name what is
+# missing, and the CMake commands that build the program alone, which needs only the first five.
+cannot_install() {
+  local program=() p
+  for p in "$@"; do
+    case "$p" in cmake|g++|make|flex|bison) program+=("$p") ;; esac
+  done
+  {
+    echo "build.sh: missing Debian packages: $*"
+    echo "Installing them needs apt-get as root or with sudo; as root: apt-get install $*"
+    if [ ${#program[@]} -gt 0 ]; then
+      echo "The program alone needs cmake (3.20 or later), g++ (C++20), make, flex and bison;" \
+        "of these, missing: ${program[*]}. With them installed, build it without the test tools:"
+    else
+      echo "The program alone needs none of the missing ones; build it without the test tools:"
+    fi
+    echo "  cmake -S . -B build -DQUARN_TESTS=OFF && cmake --build build --target quarn"
+    echo "(CONTRIBUTING.md: building, and running one test.)"
+  } >&2
+  exit 1
+}
+
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || cannot_install "${need[@]}"
+    sudo="sudo"
+  fi
+  command -v apt-get >/dev/null || cannot_install "${need[@]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
 fi
