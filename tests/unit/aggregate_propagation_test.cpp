@@ -606,3 +606,56 @@ TEST(AggregatePropagation, AGrownCounterDecidesTheCountByItsNogoods) {
         }
     }
 }
+
+// A #count grows its counter when its reasons are asked for at least as often as the search met
+// contradictions and, on average, 1.5 times or more in each contradiction that asks for them: a
+// count whose single inference each contradiction resolves learns its reason's elements either way.
+// At most 2 of e0 .. e4, with e0 and e1 true: the count forces e2, e3 and e4 false. Then each of
+// 12 contradictions asks for the reasons of as many of those as the pattern says, in turn.
+TEST(AggregatePropagation, ACountGrowsItsCounterWhenContradictionsCombineItsReasons) {
+    struct {
+        const char *what;
+        std::vector<int> asked;  // reasons asked per contradiction, in turn
+        bool grows;
+    } cases[] = {
+        {"once in every contradiction", {1}, false},
+        {"twice in every contradiction", {2}, true},
+        {"three times in every other contradiction", {3, 0}, true},
+        {"twice in every third contradiction", {2, 0, 0}, false},
+        {"once and twice in turn", {1, 2}, true},
+        {"once, once and twice in turn", {1, 1, 2}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<int32_t, std::string>> elements;
+        for (int i = 0; i < 5; ++i) elements.push_back({i, "e" + std::to_string(i)});
+        GROUND_PROGRAM ground;
+        GATOM_ID g = loadGuessedAggregate(ground, AGGREGATE_COUNT, elements, INT32_MIN, 2, REQUIRED);
+        PROPAGATION p(ground);
+        ASSERT_TRUE(p.consistent);
+        ASSERT_TRUE(p.step({literalNamed("e0", g), literalNamed("e1", g)}));
+        std::vector<MG_LITERAL> forced;
+        for (const char *name : {"-e2", "-e3", "-e4"}) {
+            MG_LITERAL l = literalNamed(name, g);
+            ASSERT_TRUE(p.core.isTrue(l));
+            ASSERT_TRUE(byPropagator(p.core.assignment().reasonOf(variableOf(l))));
+            forced.push_back(l);
+        }
+        const uint32_t contradictions = 12;
+        std::vector<MG_LITERAL> reason;
+        for (uint32_t k = 0; k < contradictions; ++k) {
+            p.core.countConflict();
+            for (int i = 0; i < c.asked[k % c.asked.size()]; ++i) {
+                MG_LITERAL l = forced[i % forced.size()];
+                reason.clear();
+                p.aggregates.reason(p.core, l, p.core.assignment().reasonOf(variableOf(l)).data, reason);
+            }
+        }
+        p.core.backjumpTo(0);
+        MG_VARIABLE first = p.core.variableCount();
+        ASSERT_TRUE(p.aggregates.growCounters(p.core, contradictions));
+        p.core.settleAdded(first);
+        EXPECT_EQ(p.aggregates.grownCounts(), c.grows ? 1u : 0u);
+        EXPECT_EQ(p.core.variableCount() > first, c.grows);
+    }
+}

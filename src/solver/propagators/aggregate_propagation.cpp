@@ -74,7 +74,7 @@ void AGGREGATE_PROPAGATION::startRun(SEARCH_CORE &core, uint32_t functions) {
     // function is settled once.
     changes.reserve(4 * elementValue.size() + functionState.size() + 64);
     initialPending = true;
-    explained.assign(functionState.size(), 0);
+    use.assign(functionState.size(), COUNT_USE{});
     grown.assign(functionState.size(), 0);
     grownCountCount = 0;
 
@@ -114,7 +114,7 @@ void AGGREGATE_PROPAGATION::release() {
     aggregateLeast = {};
     aggregateGreatest = {};
     decidedOrder = {};
-    explained = {};
+    use = {};
     grown = {};
     elementAtoms.release();
     elementValue = {};
@@ -935,9 +935,17 @@ void AGGREGATE_PROPAGATION::reason(const SEARCH_CORE &core, MG_LITERAL literal, 
     GATOM_ID g = static_cast<GATOM_ID>(data >> 2);
     uint32_t side = data & 3;
     uint32_t f = aggregateFunctionOf[g];
-    ++explained[f];
     MG_VARIABLE x = variableOf(literal);
     uint32_t before = a.isTrue(literal) ? a.positionOf(x) : UINT32_MAX;
+    // A literal that is not true is the contradiction being found, which the core counts when it
+    // analyses it; a true one's reason is asked for by the analysis of the one counted.
+    COUNT_USE &u = use[f];
+    ++u.reasons;
+    const uint64_t contradiction = core.statistics().conflicts + (before == UINT32_MAX ? 1 : 0);
+    if (u.lastContradiction != contradiction) {
+        u.lastContradiction = contradiction;
+        ++u.contradictions;
+    }
     bool own = x == static_cast<MG_VARIABLE>(g);
     bool holds;
     GATOM_ID supposed = NO_ATOM;
@@ -1182,7 +1190,10 @@ bool AGGREGATE_PROPAGATION::aggregatesHold(const SEARCH_CORE &core) const {
 
 bool AGGREGATE_PROPAGATION::growCounters(SEARCH_CORE &core, uint64_t conflicts) {
     for (uint32_t f = 0; f < functionState.size(); ++f) {
-        if (grown[f] || functionState[f].type != AGGREGATE_COUNT || explained[f] < conflicts) continue;
+        const COUNT_USE &u = use[f];
+        if (grown[f] || functionState[f].type != AGGREGATE_COUNT || u.reasons < conflicts ||
+            u.reasons * COUNTER_USE_CONTRADICTIONS < u.contradictions * COUNTER_USE_REASONS)
+            continue;
         grown[f] = 1;
         if (!growCounter(core, f)) return false;
     }

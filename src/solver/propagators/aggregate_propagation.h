@@ -68,10 +68,10 @@ public:
 
     // --- Counters grown during the search ---
     // At level 0, between restarts: each #count whose reasons were asked for at least `conflicts`
-    // times (the core's count of contradictions so far) gains its counter in the core (see below),
-    // which propagates it from then on in place of the count's own inferences. The variables added
-    // are announced by the caller (SEARCH_CORE::settleAdded). Returns false when the run became
-    // inconsistent.
+    // times (the core's count of contradictions so far), and that often enough several times in
+    // one contradiction (see below), gains its counter in the core, which propagates it from then
+    // on in place of the count's own inferences. The variables added are announced by the caller
+    // (SEARCH_CORE::settleAdded). Returns false when the run became inconsistent.
     bool growCounters(SEARCH_CORE &core, uint64_t conflicts);
     // The counts that have grown their counters.
     uint32_t grownCounts() const { return grownCountCount; }
@@ -295,13 +295,30 @@ private:
     // with grounding's true elements taken off). The nogoods learned through these variables refute
     // whole families of combinations at once, at the price of n * m variables that each element
     // moves a row of. So a count grows its counter only when its reasons keep taking part in the
-    // contradictions: once analysis (and the contradictions it found itself) have asked for them at
-    // least as often as the search has met contradictions, counted from the start of the run. The
-    // dominating sets' bound on the chosen nodes is asked for about twice per contradiction from the
-    // first restart on; the #count per colour of a balanced colouring, where the edges decide, far
-    // less than once, and never pays for its 50,000 to 100,000 variables. `explained` counts the
-    // reasons given per function; `grown` marks the counts that have been looked at and grown.
-    std::vector<uint64_t> explained;
+    // contradictions, and combine there: once analysis (and the contradictions it found itself)
+    // have asked for them at least as often as the search has met contradictions, counted from the
+    // start of the run, and the contradictions that asked for them asked, on average, for 1.5 or
+    // more each (COUNTER_USE_REASONS per COUNTER_USE_CONTRADICTIONS). A contradiction that resolves several of the count's
+    // inferences learns a nogood that a few counter variables can say in place of the elements of
+    // each reason. One that resolves a single inference learns that reason's elements either way,
+    // and the counter only adds its variables to every propagation: a lower bound over many guessed
+    // atoms that pairwise constraints decide (`:- #count{X : in(X)} < K.` beside a constraint on
+    // each pair) is asked for once in nearly every contradiction, 1.05 to 1.2 times, and with its
+    // counter took 2 to 10 times the choices and the time of the count kept whole. The dominating
+    // sets' bound on the chosen nodes is asked for about twice per contradiction from the first
+    // restart on (1.8 to 2.8 times in each contradiction that asks); the #count per colour of a
+    // balanced colouring, where the edges decide, far less than once per contradiction, and never
+    // pays for its 50,000 to 100,000 variables.
+    static constexpr uint64_t COUNTER_USE_REASONS = 3, COUNTER_USE_CONTRADICTIONS = 2;
+    // How each count's reasons took part: the reasons given, the contradictions that asked for any
+    // of them, and the last of those (the core's count of contradictions once the one under
+    // analysis is counted). `grown` marks the counts that have been looked at and grown.
+    struct COUNT_USE {
+        uint64_t reasons = 0;
+        uint64_t contradictions = 0;
+        uint64_t lastContradiction = UINT64_MAX;
+    };
+    std::vector<COUNT_USE> use;
     std::vector<uint8_t> grown;
     uint32_t grownCountCount = 0;
     static constexpr MG_VARIABLE NO_COUNTER = UINT32_MAX;  // c(i, j) past the row's end
