@@ -23,8 +23,9 @@
 // on which of them are taken. Its range over all completions is recomputed from the assignment by
 // one scan of its elements whenever one of them is decided.
 //
-// A #count whose reasons keep taking part in the search's contradictions grows, at a restart, a
-// counter of its elements in the core (see "Counters" below), which propagates it from then on.
+// A #count whose reasons keep taking part in the search's contradictions, several of them in each,
+// grows, at a restart, a counter of its elements in the core (see "Counters" below), which
+// propagates it from then on.
 #pragma once
 
 #include <cstdint>
