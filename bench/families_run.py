@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Times the search benchmark families (families_gen.py): quarn and clingo on the same problems in
 one run, each single-threaded, and prints per family and size the median over the seeds of the
-CPU-time ratio quarn / clingo, of the peak-memory ratio (of each build with --quarn2), and of the
+CPU-time ratio quarn / clingo, of the peak-memory ratio (of each build with --quarn2 and --quarn3), and of the
 time per contradiction of each.
 
-Each instance is solved by quarn (and by a second quarn build with --quarn2) and then by clingo,
+Each instance is solved by quarn (and by a second and third build with --quarn2, --quarn3) and then by clingo,
 one after the other on the same core; with --jobs N, N instances run side by side, each pinned
 with taskset to a core of its own (--cores, by default the last N cores this process may use).
 CPU time is the child's own (os.wait4), peak resident memory its ru_maxrss as /usr/bin/time
@@ -27,7 +27,7 @@ With --counts the table adds, per build, the median choices and answer sets comp
 "Models" of --stats: for brave and cautious queries, how many answer sets each search went
 through and how many choices each took.
 
-Usage: families_run.py [--quarn PATH] [--quarn2 PATH] [--limit SECONDS] [--seeds N]
+Usage: families_run.py [--quarn PATH] [--quarn2 PATH] [--quarn3 PATH] [--limit SECONDS] [--seeds N]
                        [--only fam,fam] [--sizes n,n] [--jobs N] [--cores c,c] [--keep DIR]
                        [--counts]
 --sizes 80,100 keeps only the instances of those sizes.
@@ -221,6 +221,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quarn", default=os.path.join(HERE, "..", "build", "quarn"))
     parser.add_argument("--quarn2", default="", help="a second quarn build, timed beside the first")
+    parser.add_argument("--quarn3", default="", help="a third quarn build, timed beside the others")
     parser.add_argument("--limit", type=int, default=60)
     parser.add_argument("--seeds", type=int, default=3)
     parser.add_argument("--only", default="")
@@ -231,7 +232,8 @@ def main():
     parser.add_argument("--counts", action="store_true", help="median choices and answer sets per build")
     args = parser.parse_args()
 
-    builds = [("quarn", args.quarn)] + ([("quarn2", args.quarn2)] if args.quarn2 else [])
+    builds = [("quarn", args.quarn)] + [(name, path) for name, path in (("quarn2", args.quarn2),
+                                                                         ("quarn3", args.quarn3)) if path]
     if args.jobs > 1:
         cores = [int(c) for c in args.cores.split(",")] if args.cores else sorted(os.sched_getaffinity(0))[-args.jobs:]
         if len(cores) < args.jobs:
@@ -295,15 +297,13 @@ def main():
         rows[key].append(runs)
         problems += found
     print()
-    head = "| family | size | runs | clingo s | quarn / clingo |"
-    rule = "|---|---|---|---|---|"
-    if args.quarn2:
-        head += " quarn2 / clingo |"
+    head = "| family | size | runs | clingo s |"
+    rule = "|---|---|---|---|"
+    for name, _ in builds:
+        head += " %s / clingo |" % name
         rule += "---|"
-    head += " memory quarn / clingo |"
-    rule += "---|"
-    if args.quarn2:
-        head += " memory quarn2 / clingo |"
+    for name, _ in builds:
+        head += " memory %s / clingo |" % name
         rule += "---|"
     head += " ms per contradiction, quarn / clingo |"
     rule += "---|"
