@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/builtin.h"
 #include "core/printer.h"
@@ -116,16 +117,52 @@ struct AGGREGATE_REPORTS {
     std::vector<TERM> shared;   // aggregated over and used in another aggregate atom
     std::vector<TERM> notFree;  // aggregated over but no free variable
 
+    // The term with its variables by their names, also inside a compound term, written with a
+    // stack of what is still to be written (the last first), as the printers do.
     std::string text(TERM t) const {
-        if (t.isVariable()) return variableName(names, t);
-        char *printed = nullptr;
+        struct PIECE {
+            TERM term;
+            const char *fixed; // written as it is when not null
+        };
+        std::string result;
+        std::vector<PIECE> pending{{t, nullptr}};
+        while (!pending.empty()) {
+            PIECE piece = pending.back();
+            pending.pop_back();
+            if (piece.fixed) {
+                result += piece.fixed;
+            } else if (piece.term.isVariable()) {
+                result += variableName(names, piece.term);
+            } else if (piece.term.kind != TERM_COMPLEX) {
+                result += printed(piece.term);
+            } else {
+                const COMPLEX_TERM &term = complexTermTable[piece.term.value];
+                if (term.isFunction()) {
+                    result += functionSymbolTable.view(term.functor);
+                    result += '(';
+                } else {
+                    result += '[';
+                }
+                pending.push_back({piece.term, term.isFunction() ? ")" : "]"});
+                // A list with a tail has exactly the head and the tail: [H|T].
+                for (uint32_t i = term.argCount; i-- > 0;) {
+                    pending.push_back({term.argData[i], nullptr});
+                    if (i > 0) pending.push_back({piece.term, term.hasTail() ? "|" : ","});
+                }
+            }
+        }
+        return result;
+    }
+    // A term that is not a variable, as the printers write it.
+    static std::string printed(TERM t) {
+        char *buffer = nullptr;
         size_t size = 0;
-        FILE *out = open_memstream(&printed, &size);
+        FILE *out = open_memstream(&buffer, &size);
         if (!out) return "?";
         printTerm(out, t);
         fclose(out);
-        std::string result(printed, size);
-        free(printed);
+        std::string result(buffer, size);
+        free(buffer);
         return result;
     }
     // The message with a note on the term, the first time the term is met in `reported`.
