@@ -68,6 +68,7 @@ void MODEL_GENERATOR::startRun(bool search) {
                        .weakConstraints = &weakConstraints,
                        .components = &components,
                        .aggregateAtoms = &aggregates.atoms(),
+                       .aggregates = &aggregates,
                        .costBound = costBound.active() ? &costBound : nullptr,
                        .weighsModels = costs.weighsGroundModels()},
                       search);

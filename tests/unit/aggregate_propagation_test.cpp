@@ -486,6 +486,46 @@ TEST(AggregatePropagation, AggregatesThatDependOnTheirOwnHeadOrOnAtomsWithoutRul
     EXPECT_EQ(solve(ground), (MODELS{{"k"}, {"f", "#count", "h"}}));
 }
 
+// What the bounds left by the first propagation ask of each element: a required #count or #sum
+// of positive values whose lower guard lies above its least value, or a forbidden one whose
+// guards start at or below it, needs more of its elements true; the mirror images need fewer; a
+// guard on both sides, an aggregate atom left free, negative values or a #max read them both ways.
+TEST(AggregatePropagation, TheBoundsSayWhichWayTheirElementsAreNeeded) {
+    constexpr uint8_t RAISED = AGGREGATE_PROPAGATION::ELEMENT_RAISED, CAPPED = AGGREGATE_PROPAGATION::ELEMENT_CAPPED;
+    struct CASE {
+        int32_t type;
+        std::vector<int32_t> values;
+        int32_t lower, upper;
+        USE use;
+        uint8_t direction;
+    } cases[] = {
+        {AGGREGATE_COUNT, {1, 2, 3, 4}, 2, INT32_MAX, REQUIRED, RAISED},
+        {AGGREGATE_COUNT, {1, 2, 3, 4}, INT32_MIN, 1, FORBIDDEN, RAISED},
+        {AGGREGATE_COUNT, {1, 2, 3, 4}, INT32_MIN, 2, REQUIRED, CAPPED},
+        {AGGREGATE_COUNT, {1, 2, 3, 4}, 3, INT32_MAX, FORBIDDEN, CAPPED},
+        {AGGREGATE_COUNT, {1, 2, 3, 4}, 2, 3, REQUIRED, RAISED | CAPPED},
+        {AGGREGATE_COUNT, {1, 2, 3, 4}, 2, 3, FORBIDDEN, RAISED | CAPPED},
+        {AGGREGATE_COUNT, {1, 2, 3, 4}, 2, INT32_MAX, FREE, RAISED | CAPPED},
+        {AGGREGATE_SUM, {1, 2, 3}, 4, INT32_MAX, REQUIRED, RAISED},
+        {AGGREGATE_SUM, {1, 2, 3}, 5, INT32_MAX, FORBIDDEN, CAPPED},
+        {AGGREGATE_SUM, {-1, 2, 3}, 4, INT32_MAX, REQUIRED, RAISED | CAPPED},
+        {AGGREGATE_MAX, {2, 3, 4}, 2, INT32_MAX, REQUIRED, RAISED | CAPPED},
+    };
+    for (const CASE &c : cases) {
+        SCOPED_TRACE(describe({c.type, c.values, c.lower, c.upper}) + " use " + std::to_string(c.use));
+        GROUND_PROGRAM ground;
+        loadGuessedAggregate(ground, c.type, elementsOf(c.values), c.lower, c.upper, c.use);
+        PROPAGATION p(ground);
+        ASSERT_TRUE(p.consistent);
+        std::vector<uint8_t> direction(groundAtomTable.size(), 0);
+        p.aggregates.elementDirections(p.core.assignment(), direction);
+        for (size_t i = 0; i < c.values.size(); ++i) {
+            EXPECT_EQ(direction[atomNumber(elementName(i))], c.direction) << elementName(i);
+            EXPECT_EQ(direction[atomNumber("n" + elementName(i))], 0) << "n" << elementName(i);
+        }
+    }
+}
+
 // Levels decided and taken back at random over aggregates of every function that share their
 // elements: after each propagation the running values of every function not settled are those of
 // the assignment, every aggregate atom whose elements are all decided has the value they give it,

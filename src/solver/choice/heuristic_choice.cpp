@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "solver/propagators/aggregate_propagation.h"
 #include "solver/search/search_core.h"
 #include "solver/translation/program_nogoods.h"
 
@@ -20,6 +21,9 @@ void CHOOSER::startRun(SEARCH_CORE &core, const CHOICE_PROGRAM &program, bool se
     targetAssigned = 0;
     followTarget = false;
     founding.assign(core.variableCount(), 0);
+    raised.assign(core.variableCount(), 0);
+    raisedPending = program.aggregates != nullptr && !program.aggregateAtoms->empty();
+    parts = program;
     activity.reset(core.variableCount());
     phase.assign(core.variableCount(), VALUE_FREE);
     best.clear();
@@ -31,6 +35,7 @@ void CHOOSER::startRun(SEARCH_CORE &core, const CHOICE_PROGRAM &program, bool se
 void CHOOSER::variablesAdded(MG_VARIABLE first, MG_VARIABLE end) {
     target.resize(end, VALUE_FREE);
     founding.resize(end, 0);
+    raised.resize(end, 0);
     phase.resize(end, VALUE_FALSE);
     if (!best.empty()) best.resize(end, VALUE_FREE);
     for (MG_VARIABLE v = first; v < end; ++v) activity.add(true);
@@ -42,6 +47,8 @@ void CHOOSER::release() {
     rules.release();
     target = {};
     founding = {};
+    raised = {};
+    parts = CHOICE_PROGRAM();
     activity.reset(0);
     phase = {};
     best = {};
@@ -53,6 +60,7 @@ CHOOSER::CHOICE CHOOSER::choose(SEARCH_CORE &core, MG_LITERAL &out) {
     // decided, which need not be taken out one by one.
     if (core.assignment().complete()) return CHOICE_NONE;
     if (timed) choiceTimer.start();
+    if (raisedPending && core.decisionLevel() == 0) markRaised(core);
     CHOICE c = CHOICE_NONE;
     if (root.pending()) c = chooseAtRoot(core, out);
     if (c == CHOICE_NONE && ((ruleOrder && rules.choose(core, out)) || chooseByActivity(core, out)))
@@ -82,12 +90,25 @@ bool CHOOSER::chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out) {
         if (!core.isFree(v)) continue;
         uint8_t p = followTarget && target[v] != VALUE_FREE ? target[v] : phase[v];
         bool negative = p == VALUE_FREE ? v < firstBody : p == VALUE_FALSE;
-        // A body that could found an unfounded set is chosen true.
-        if (negative && v >= firstBody && founding[v]) negative = false;
+        // A body that could found an unfounded set is chosen true, and so is an atom that only
+        // lower bounds read.
+        if (negative && (v >= firstBody ? founding[v] : raised[v])) negative = false;
         out = literalOf(v, negative);
         return true;
     }
     return false;
+}
+
+// The atoms that some count's lower bound needs more of, and that no upper bound, other
+// aggregate or weak constraint reads.
+void CHOOSER::markRaised(const SEARCH_CORE &core) {
+    raisedPending = false;
+    std::vector<uint8_t> direction(firstBody, 0);
+    parts.aggregates->elementDirections(core.assignment(), direction);
+    for (const GWEAKCONSTRAINT &w : *parts.weakConstraints)
+        for (const GLITERAL &l : w.body.literals)
+            if (static_cast<size_t>(l.atom) < direction.size()) direction[l.atom] |= AGGREGATE_PROPAGATION::ELEMENT_CAPPED;
+    for (MG_VARIABLE v = 0; v < firstBody; ++v) raised[v] = direction[v] == AGGREGATE_PROPAGATION::ELEMENT_RAISED;
 }
 
 // While weighing models the phases follow the best model: no target phases are recorded.

@@ -30,6 +30,14 @@
 //   target phase: the next candidates keep a rule that founds that set, instead of going back to
 //   the values of the one rejected (2QBF by saturation needs far fewer checks). Only those
 //   bodies: every body chosen true cost tours and paths orders of magnitude.
+// - An atom that only lower bounds read (an element of a #count, or of a #sum of positive values,
+//   that the bounds left by the first propagation need more of, and that no upper bound, open
+//   aggregate atom, other aggregate or weak constraint reads) is chosen true, whatever its saved
+//   or target phase: made false it only brings the bound nearer, so that a contradiction comes
+//   from hundreds of such choices and teaches a nogood as long, while made true it propagates
+//   what the other constraints say against it and the contradictions come a few choices deep
+//   (a clique planted in a random graph, `:- #count{X : in(X)} < K.`: 255,462 contradictions
+//   where 1,454 at 400 nodes). Saved phases brought the false values back after every backjump.
 // - Restarts alternate focused and stable phases (solver/search/restart_policy.h).
 // - While a run weighs its models, the values of each model that improves the best are kept as
 //   the best phases, and the restarts that follow begin two kinds of stretches in turn: one that
@@ -174,6 +182,11 @@ private:
     bool followTarget = false;
     // Per variable: a body that a failed model check's loop nogood named false (loopLearned).
     std::vector<uint8_t> founding;
+    // Per variable: an atom that only lower bounds read (chosen true), made at the first choice of
+    // a run (`raisedPending`) from the bounds its propagation left (markRaised).
+    std::vector<uint8_t> raised;
+    bool raisedPending = false;
+    CHOICE_PROGRAM parts;
     // The values of the best model of an optimising search (empty before the first), and whether
     // the stretch since the last restart follows them (searchRestarted).
     std::vector<uint8_t> best;
@@ -192,6 +205,7 @@ private:
     // The look-ahead's first choice, its ranking taken as phases and activities.
     CHOICE chooseAtRoot(SEARCH_CORE &core, MG_LITERAL &out);
     bool chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out);
+    void markRaised(const SEARCH_CORE &core);
     void forgetTargets();
     void keepBest(const ASSIGNMENT &a);
 };

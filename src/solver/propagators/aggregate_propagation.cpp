@@ -1175,6 +1175,31 @@ bool AGGREGATE_PROPAGATION::explainTimes(const ASSIGNMENT &a, GATOM_ID g, GATOM_
 }
 
 // Over a total assignment: every aggregate atom has the truth its elements give it.
+// A true atom needs its value within its guards, a false one outside them: for a function whose
+// value only grows with its true elements (monotone), a guard the least value lies below asks for
+// more true elements, one the greatest value lies above for fewer.
+void AGGREGATE_PROPAGATION::elementDirections(const ASSIGNMENT &a, std::vector<uint8_t> &out) const {
+    for (GATOM_ID g : aggregateAtomList) {
+        const uint32_t f = aggregateFunctionOf[g];
+        if (f == NO_AGGREGATE_FUNCTION) continue;
+        uint8_t direction = ELEMENT_RAISED | ELEMENT_CAPPED;
+        const uint8_t value = a.valueOf(static_cast<MG_VARIABLE>(g));
+        if (aggregateMonotone[f] && value != VALUE_FREE) {
+            const FUNCTION_STATE &state = functionState[f];
+            const int64_t least = state.trueSum, greatest = state.trueSum + state.openPositive;
+            const int64_t lo = aggregateLow[g], hi = aggregateHigh[g];
+            if (value == VALUE_TRUE)
+                direction = (lo > least ? ELEMENT_RAISED : 0) | (hi < greatest ? ELEMENT_CAPPED : 0);
+            else if (lo <= least)
+                direction = ELEMENT_RAISED;  // below the guards is out of reach: above them
+            else if (hi >= greatest)
+                direction = ELEMENT_CAPPED;
+        }
+        for (uint32_t i = elementAtoms.begin(f); i < elementAtoms.end(f); ++i)
+            if (static_cast<size_t>(elementAtoms.at(i)) < out.size()) out[elementAtoms.at(i)] |= direction;
+    }
+}
+
 bool AGGREGATE_PROPAGATION::aggregatesHold(const SEARCH_CORE &core) const {
     const ASSIGNMENT &a = core.assignment();
     for (GATOM_ID atom : aggregateAtomList) {

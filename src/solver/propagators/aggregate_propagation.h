@@ -57,6 +57,13 @@ public:
 
     // Over a total assignment: every aggregate atom has the truth value its elements give it.
     bool aggregatesHold(const SEARCH_CORE &core) const;
+    // What the bounds that the run's first propagation left ask of each element atom: per atom
+    // (`out` has one entry per atom, zeroed by the caller) bit ELEMENT_RAISED where some atom of a
+    // #count, or of a #sum of positive values, needs more of its elements true (a lower bound
+    // that must hold), bit ELEMENT_CAPPED where one needs fewer (an upper bound), both where an
+    // atom is still open or its function is of another kind. Read at level 0.
+    static constexpr uint8_t ELEMENT_RAISED = 1, ELEMENT_CAPPED = 2;
+    void elementDirections(const ASSIGNMENT &a, std::vector<uint8_t> &out) const;
     // Some positive aggregate literal depends on its own rule's head: such candidates are always
     // model-checked.
     bool recursive() const { return recursiveAggregates; }
