@@ -6,6 +6,7 @@ standard output and the exit status must be equal. On standard error each line i
 first ":" into a label and a value: the labels must be equal and in the same order, and so must
 the values, except the timers (a number with six decimals anywhere in a line, "TIMING ERROR.",
 or seconds written as "0.25s"), which differ from run to run. A line without ":" must be equal as it is.
+The day of compilation in the banner on standard output is no difference either.
 
 The programs are the end-to-end cases (their files, arguments and standard input; --cases DIR)
 and the instances of the benchmark families (families_gen.py, --families DIR with --seeds); with
@@ -31,6 +32,9 @@ import tempfile
 TIMER = re.compile(r"^(<time>s?|TIMING ERROR\.|[0-9.e+-]+s)$")
 TIME_WITHIN = re.compile(r"(?<![\d.])\d+\.\d{6}(?![\d.])")
 COUNT = re.compile(r"^\d+$")
+# The banner names the day the build was compiled ("[build RUX/Dec 14 2026   gcc 12.2.0]"), which
+# two builds need not share; --version and the output of -instantiate write it too.
+BUILD_DATE = re.compile(rb"(Quarn [^\[\n]*\[build [^/\]\n]*/)[A-Z][a-z]{2} [ \d]\d \d{4}")
 
 
 def read_cases(directory):
@@ -127,7 +131,7 @@ def compare(base, new):
     """The first difference between two runs' outputs, or None."""
     if base[0] != new[0]:
         return f"exit status {base[0]} != {new[0]}"
-    if base[1] != new[1]:
+    if BUILD_DATE.sub(rb"\1<date>", base[1]) != BUILD_DATE.sub(rb"\1<date>", new[1]):
         return "standard output differs"
     a, b = base[2].splitlines(), new[2].splitlines()
     for i, (x, y) in enumerate(itertools.zip_longest(a, b)):
