@@ -198,6 +198,76 @@ TEST(SearchCore, LearnedNogoodsHoldInEveryAllowedAssignmentAndAssertAtTheirLevel
     EXPECT_GT(learnedSeen, 100u);
 }
 
+// Whether literal l holds because of the literals `kept` (by variable) and level 0 alone: its
+// reasons lead, through literals of the levels in `levels`, to nothing else. Written as the
+// definition reads, without the marks the core keeps between literals.
+static bool impliedBy(SEARCH_CORE &core, MG_LITERAL l, const std::vector<uint8_t> &kept,
+                      const std::vector<uint8_t> &levels) {
+    const ASSIGNMENT &a = core.assignment();
+    if (a.reasonOf(variableOf(l)).kind == REASON_DECISION) return false;
+    std::vector<MG_LITERAL> reason;
+    appendReason(core, l, reason);
+    for (MG_LITERAL r : reason) {
+        MG_VARIABLE v = variableOf(r);
+        uint32_t lv = a.levelOf(v);
+        if (lv == 0 || kept[v]) continue;
+        if (!levels[lv] || !impliedBy(core, r, kept, levels)) return false;
+    }
+    return true;
+}
+
+// A learned nogood keeps no literal that its others imply, and leaves out none that they do not
+// (each literal left out is implied by the literals analysis met, which the others imply in
+// turn): checked against the definition on random nogoods over 30 variables, whose nogoods are
+// long enough that one literal's minimisation meets literals another one proved implied or
+// failed to.
+TEST(SearchCore, ALearnedNogoodKeepsNoLiteralItsOthersImply) {
+    std::mt19937 rng(23);
+    uint32_t shortened = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const uint32_t n = 30;
+        NOGOODS nogoods = randomNogoods(rng, n, 75);
+        SEARCH_CORE core;
+        if (!loadAndPropagate(core, n, nogoods)) continue;
+        std::uniform_int_distribution<uint32_t> variable(0, n - 1), sign(0, 1);
+        std::vector<MG_LITERAL> learned;
+        for (int step = 0; step < 60 && !core.assignment().complete(); ++step) {
+            MG_VARIABLE v = variable(rng);
+            if (!core.isFree(v)) continue;
+            core.decide(literalOf(v, sign(rng) != 0));
+            if (core.propagate()) continue;
+            uint32_t top = 0;
+            for (MG_LITERAL l : core.conflictLiterals()) top = std::max(top, core.levelOf(variableOf(l)));
+            if (top < core.decisionLevel()) core.backjumpTo(top);
+            if (core.decisionLevel() == 0) break;
+            // The violated nogood's literals below the contradiction's level: analysis meets them
+            // all, so each one the nogood learned leaves out must be implied by the kept ones.
+            std::vector<MG_LITERAL> violated(core.conflictLiterals().begin(), core.conflictLiterals().end());
+            uint32_t target = core.analyze(learned);
+            ASSERT_FALSE(learned.empty());
+            std::vector<uint8_t> kept(n, 0), levels(core.decisionLevel() + 1, 0);
+            for (MG_LITERAL l : learned) kept[variableOf(l)] = 1;
+            for (size_t i = 1; i < learned.size(); ++i) levels[core.levelOf(variableOf(learned[i]))] = 1;
+            for (size_t i = 1; i < learned.size(); ++i) {
+                std::vector<uint8_t> others = kept;
+                others[variableOf(learned[i])] = 0;
+                EXPECT_FALSE(impliedBy(core, learned[i], others, levels)) << "a kept literal is implied";
+            }
+            for (MG_LITERAL l : violated) {
+                uint32_t lv = core.levelOf(variableOf(l));
+                if (lv == 0 || lv == core.decisionLevel() || kept[variableOf(l)]) continue;
+                ++shortened;
+                EXPECT_TRUE(impliedBy(core, l, kept, levels)) << "a literal left out is not implied";
+            }
+            REASON why = core.learn(learned);
+            core.backjumpTo(target);
+            core.assertLiteral(complementOf(learned[0]), why);
+            if (!core.assertUnits() || !core.propagate()) break;
+        }
+    }
+    EXPECT_GT(shortened, 10u);
+}
+
 TEST(SearchCore, BinaryTernaryAndLongNogoodsPropagateAlike) {
     // {a, b}, {a, c, d} and {a, e, f, g}: with a, c, e, f true, b, d and g become false, each with
     // the reason that its nogood gives, whether the short ones lie in lists or are watched.
