@@ -726,7 +726,7 @@ const char *missingConstructNote(yysymbol_kind_t token, const std::vector<yysymb
                ":~ q(X), not p(X). [1:1]";
     }
     if (token == YYSYMBOL_RANGE_DOTS)
-        return "the rule language has ranges only as the one argument of a fact, as in p(1..3).: in a "
+        return "the rule language has ranges only as the one argument of a fact, as in p(1..3); in a "
                "body write #int(1, 3, X)";
     if (token == YYTRANSLATE(';') && placeIn(symbols).bracket == YYTRANSLATE('('))
         return "the rule language has no pools: write one atom per value, as in p(1). p(2).";
