@@ -148,6 +148,22 @@ TEST(SearchCore, PropagationReachesItsFixpointAndUndoRestoresEachLevel) {
     }
 }
 
+// One step of a random walk over n variables: a random variable, if free, decided with a random
+// sign and propagated. On a contradiction the search goes back to the highest level among the
+// violated nogood's literals, where analysis can learn from it, unless that is the root.
+enum class STEP { NONE, CONTRADICTION, AT_ROOT };
+static STEP stepTowardsContradiction(SEARCH_CORE &core, std::mt19937 &rng, uint32_t n) {
+    std::uniform_int_distribution<uint32_t> variable(0, n - 1), sign(0, 1);
+    MG_VARIABLE v = variable(rng);
+    if (!core.isFree(v)) return STEP::NONE;
+    core.decide(literalOf(v, sign(rng) != 0));
+    if (core.propagate()) return STEP::NONE;
+    uint32_t top = 0;
+    for (MG_LITERAL l : core.conflictLiterals()) top = std::max(top, core.levelOf(variableOf(l)));
+    if (top < core.decisionLevel()) core.backjumpTo(top);
+    return core.decisionLevel() == 0 ? STEP::AT_ROOT : STEP::CONTRADICTION;
+}
+
 TEST(SearchCore, LearnedNogoodsHoldInEveryAllowedAssignmentAndAssertAtTheirLevel) {
     std::mt19937 rng(11);
     uint32_t learnedSeen = 0;
@@ -156,17 +172,11 @@ TEST(SearchCore, LearnedNogoodsHoldInEveryAllowedAssignmentAndAssertAtTheirLevel
         NOGOODS nogoods = randomNogoods(rng, n, 30);
         SEARCH_CORE core;
         if (!loadAndPropagate(core, n, nogoods)) continue;
-        std::uniform_int_distribution<uint32_t> variable(0, n - 1), sign(0, 1);
         std::vector<MG_LITERAL> learned;
         for (int step = 0; step < 40 && !core.assignment().complete(); ++step) {
-            MG_VARIABLE v = variable(rng);
-            if (!core.isFree(v)) continue;
-            core.decide(literalOf(v, sign(rng) != 0));
-            if (core.propagate()) continue;
-            uint32_t top = 0;
-            for (MG_LITERAL l : core.conflictLiterals()) top = std::max(top, core.levelOf(variableOf(l)));
-            if (top < core.decisionLevel()) core.backjumpTo(top);
-            if (core.decisionLevel() == 0) break;
+            STEP outcome = stepTowardsContradiction(core, rng, n);
+            if (outcome == STEP::NONE) continue;
+            if (outcome == STEP::AT_ROOT) break;
             uint32_t target = core.analyze(learned);
             ASSERT_FALSE(learned.empty());
             ++learnedSeen;
@@ -229,17 +239,11 @@ TEST(SearchCore, ALearnedNogoodKeepsNoLiteralItsOthersImply) {
         NOGOODS nogoods = randomNogoods(rng, n, 75);
         SEARCH_CORE core;
         if (!loadAndPropagate(core, n, nogoods)) continue;
-        std::uniform_int_distribution<uint32_t> variable(0, n - 1), sign(0, 1);
         std::vector<MG_LITERAL> learned;
         for (int step = 0; step < 60 && !core.assignment().complete(); ++step) {
-            MG_VARIABLE v = variable(rng);
-            if (!core.isFree(v)) continue;
-            core.decide(literalOf(v, sign(rng) != 0));
-            if (core.propagate()) continue;
-            uint32_t top = 0;
-            for (MG_LITERAL l : core.conflictLiterals()) top = std::max(top, core.levelOf(variableOf(l)));
-            if (top < core.decisionLevel()) core.backjumpTo(top);
-            if (core.decisionLevel() == 0) break;
+            STEP outcome = stepTowardsContradiction(core, rng, n);
+            if (outcome == STEP::NONE) continue;
+            if (outcome == STEP::AT_ROOT) break;
             // The violated nogood's literals below the contradiction's level: analysis meets them
             // all, so each one the nogood learned leaves out must be implied by the kept ones.
             std::vector<MG_LITERAL> violated(core.conflictLiterals().begin(), core.conflictLiterals().end());
