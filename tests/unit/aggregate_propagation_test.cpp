@@ -699,3 +699,42 @@ TEST(AggregatePropagation, ACountGrowsItsCounterWhenContradictionsCombineItsReas
         EXPECT_EQ(p.core.variableCount() > first, c.grows);
     }
 }
+
+// A reason is worked out once and kept while its literal stays assigned; once the literal is
+// freed and forced again by other elements, its reason is the new one, even when the literal
+// comes back at the same level and the same place on the trail. At most 2 of e0 .. e4: with two
+// of them true, the count forces the other three false, e4 last.
+TEST(AggregatePropagation, AReasonKeptForALiteralGivesWayToItsNextOne) {
+    std::vector<std::pair<int32_t, std::string>> elements;
+    for (int i = 0; i < 5; ++i) elements.push_back({i, "e" + std::to_string(i)});
+    GROUND_PROGRAM ground;
+    GATOM_ID g = loadGuessedAggregate(ground, AGGREGATE_COUNT, elements, INT32_MIN, 2, REQUIRED);
+    PROPAGATION p(ground);
+    ASSERT_TRUE(p.consistent);
+    const MG_LITERAL forced = literalNamed("-e4", g);
+    struct ROUND {
+        std::vector<std::string> chosen;
+        std::set<std::string> reason;
+    } rounds[] = {
+        {{"e0", "e1"}, {"g", "e0", "e1"}},
+        {{"e2", "e3"}, {"g", "e2", "e3"}},
+        {{"e1", "e3"}, {"g", "e1", "e3"}},
+    };
+    uint32_t place = UINT32_MAX;
+    for (const ROUND &r : rounds) {
+        SCOPED_TRACE(r.chosen[0] + " and " + r.chosen[1]);
+        p.core.backjumpTo(0);
+        ASSERT_TRUE(p.step({literalNamed(r.chosen[0], g), literalNamed(r.chosen[1], g)}));
+        ASSERT_TRUE(p.core.isTrue(forced));
+        const MG_VARIABLE v = variableOf(forced);
+        ASSERT_TRUE(byPropagator(p.core.assignment().reasonOf(v)));
+        if (place == UINT32_MAX) place = p.core.assignment().positionOf(v);
+        EXPECT_EQ(p.core.assignment().positionOf(v), place);
+        // Asked twice, the second time from what was kept: the same literals.
+        for (int ask = 0; ask < 2; ++ask) {
+            std::vector<MG_LITERAL> reason;
+            appendReason(p.core, forced, reason);
+            EXPECT_EQ(literalNames(reason, g), r.reason) << "ask " << ask;
+        }
+    }
+}

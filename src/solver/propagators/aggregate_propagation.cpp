@@ -65,6 +65,7 @@ void AGGREGATE_PROPAGATION::prepareRun(uint32_t atoms) {
 void AGGREGATE_PROPAGATION::startRun(SEARCH_CORE &core, uint32_t functions) {
     changes.clear();
     changeLevel = 0;
+    keptReasons.reset();
     recursiveAggregates = false;
     initialPending = false;
     if (aggregateAtomList.empty()) return;
@@ -125,6 +126,7 @@ void AGGREGATE_PROPAGATION::release() {
     raising = {};
     lowering = {};
     timesItems = {};
+    keptReasons = {};
 }
 
 // The atom that stands for each element atom in the propagation: for an element atom whose only
@@ -923,29 +925,50 @@ bool AGGREGATE_PROPAGATION::propagateTimes(SEARCH_CORE &core, GATOM_ID g, AGGREG
 
 // --- Reasons ---
 
-// The reason of an inference of aggregate atom g's function: g's value (unless the inference is
-// g's own value) and the fewest elements, first on the trail, that force it. An element was
-// forced because its other value would make g's guards fail (g true) or hold (g false); g's own
-// value because its elements make the guards hold or fail. When the literal is not true (the core
-// builds a contradiction from it), every assigned element may be named. When no such elements
-// are found, every decided element before the literal is named: all of them together forced it.
+// The reason of an inference of aggregate atom g's function. A true literal's reason reads only
+// the trail before it, so it is worked out once and kept while the literal stays assigned; each
+// request is counted all the same, kept or not (they are what decides whether a count grows its
+// counter).
 void AGGREGATE_PROPAGATION::reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t data,
                                    std::vector<MG_LITERAL> &out) {
     const ASSIGNMENT &a = core.assignment();
-    GATOM_ID g = static_cast<GATOM_ID>(data >> 2);
-    uint32_t side = data & 3;
-    uint32_t f = aggregateFunctionOf[g];
     MG_VARIABLE x = variableOf(literal);
-    uint32_t before = a.isTrue(literal) ? a.positionOf(x) : UINT32_MAX;
+    const bool holding = a.isTrue(literal);
     // A literal that is not true is the contradiction being found, which the core counts when it
     // analyses it; a true one's reason is asked for by the analysis of the one counted.
-    COUNT_USE &u = use[f];
+    COUNT_USE &u = use[aggregateFunctionOf[data >> 2]];
     ++u.reasons;
-    const uint64_t contradiction = core.statistics().conflicts + (before == UINT32_MAX ? 1 : 0);
+    const uint64_t contradiction = core.statistics().conflicts + (holding ? 0 : 1);
     if (u.lastContradiction != contradiction) {
         u.lastContradiction = contradiction;
         ++u.contradictions;
     }
+    if (!holding) {
+        explain(a, literal, data, UINT32_MAX, out);
+        return;
+    }
+    std::span<const MG_LITERAL> kept;
+    if (keptReasons.find(a, x, kept)) {
+        out.insert(out.end(), kept.begin(), kept.end());
+        return;
+    }
+    const size_t start = out.size();
+    explain(a, literal, data, a.positionOf(x), out);
+    keptReasons.keep(a, x, out.data() + start, out.data() + out.size());
+}
+
+// The reason itself: g's value (unless the inference is g's own value) and the fewest elements,
+// first on the trail before `before`, that force it. An element was forced because its other
+// value would make g's guards fail (g true) or hold (g false); g's own value because its elements
+// make the guards hold or fail. When the literal is not true (`before` UINT32_MAX: the core
+// builds a contradiction from it), every assigned element may be named. When no such elements
+// are found, every decided element before the literal is named: all of them together forced it.
+void AGGREGATE_PROPAGATION::explain(const ASSIGNMENT &a, MG_LITERAL literal, uint32_t data, uint32_t before,
+                                    std::vector<MG_LITERAL> &out) {
+    GATOM_ID g = static_cast<GATOM_ID>(data >> 2);
+    uint32_t side = data & 3;
+    uint32_t f = aggregateFunctionOf[g];
+    MG_VARIABLE x = variableOf(literal);
     bool own = x == static_cast<MG_VARIABLE>(g);
     bool holds;
     GATOM_ID supposed = NO_ATOM;

@@ -36,6 +36,7 @@
 #include "solver/search/assignment.h"
 #include "solver/translation/ground_depgraph.h"
 #include "solver/search/propagator.h"
+#include "solver/search/reason_cache.h"
 #include "support/flat_lists.h"
 
 class AGGREGATEFUNCTION;
@@ -240,6 +241,8 @@ private:
         MG_LITERAL literal;
     };
     std::vector<TIMES_ITEM> timesItems;
+    // The reasons of true literals worked out so far, kept while those literals stay assigned.
+    REASON_CACHE keptReasons;
 
     // --- Building the functions of a run ---
     std::vector<GATOM_ID> elementStandIns() const;
@@ -343,6 +346,8 @@ private:
     // element with its value before trail position `before`. False when those values do not
     // decide the guards that way.
     static constexpr GATOM_ID NO_ATOM = -1;
+    // The reason of `literal` (forced with `data`) from the elements before trail position `before`.
+    void explain(const ASSIGNMENT &a, MG_LITERAL literal, uint32_t data, uint32_t before, std::vector<MG_LITERAL> &out);
     uint8_t valueForReason(const ASSIGNMENT &a, GATOM_ID e, GATOM_ID supposed, bool supposedTrue,
                            uint32_t before) const;
     // `side`: the kinds of decided elements the inference read (both, unless the function has no

@@ -6,7 +6,10 @@
 // d are trail[levelBegin(d) .. levelBegin(d + 1)). Propagation walks the trail from `head`, so
 // every literal on the trail before `head` has had its consequences drawn. Undoing to a level pops
 // the trail back to where the level above it began and frees those variables; nothing else is
-// recorded per assignment.
+// recorded per assignment. Each level, as it is opened, gets a stamp that no level opened before
+// had: a variable keeps the stamp of its level (stampOf) for as long as it stays assigned, and
+// gets another once it is freed and assigned again, so what is known of one assignment of a
+// variable can be kept and told apart from a later one.
 //
 // A reason says why a literal holds: a decision (none: the search chose it, or flipped a choice
 // whose branch is done), a binary nogood {other, complement} whose other literal is `data`, a
@@ -66,6 +69,11 @@ public:
         return literalOf(v, value[positiveLiteral(v)] == LITERAL_VALUE::FALSE);
     }
     uint32_t levelOf(MG_VARIABLE v) const { return data[v].level; }
+    // The stamp of the level of the assigned variable v (0 at level 0).
+    uint64_t stampOf(MG_VARIABLE v) const {
+        uint32_t l = data[v].level;
+        return l == 0 ? 0 : levelStamp[l - 1];
+    }
     uint32_t positionOf(MG_VARIABLE v) const { return data[v].position; }
     const REASON &reasonOf(MG_VARIABLE v) const { return data[v].reason; }
     // Whether the literal holds and came before the trail position `before`.
@@ -101,6 +109,7 @@ public:
     // A new level begins at the end of the trail.
     void newLevel() {
         levelStart.push_back(static_cast<uint32_t>(trail.size()));
+        levelStamp.push_back(++stamps);
         ++level;
     }
     // Frees every variable assigned above level `d`; `head` is moved back to the trail's new end
@@ -114,6 +123,7 @@ public:
         }
         trail.resize(end);
         levelStart.resize(d);
+        levelStamp.resize(d);
         level = d;
         if (head > end) head = end;
     }
@@ -134,6 +144,8 @@ private:
     std::vector<VARIABLE_DATA> data;
     std::vector<MG_LITERAL> trail;
     std::vector<uint32_t> levelStart;  // levelStart[d - 1]: where level d begins
+    std::vector<uint64_t> levelStamp;  // levelStamp[d - 1]: level d's stamp
+    uint64_t stamps = 0;               // the levels opened so far, over every run: the last stamp
     uint32_t level = 0;                // the decision level: levelStart's size, read at every assignment
 };
 
@@ -143,6 +155,7 @@ inline void ASSIGNMENT::reset(uint32_t variables) {
     trail.clear();
     trail.reserve(variables);
     levelStart.clear();
+    levelStamp.clear();
     level = 0;
     head = 0;
 }
