@@ -647,6 +647,17 @@ TEST(AggregatePropagation, AGrownCounterDecidesTheCountByItsNogoods) {
     }
 }
 
+namespace {
+
+// Guessed atoms e0 .. e4 of which a required #count allows at most 2; the count's atom.
+GATOM_ID loadAtMostTwoOfFive(GROUND_PROGRAM &ground) {
+    std::vector<std::pair<int32_t, std::string>> elements;
+    for (int i = 0; i < 5; ++i) elements.push_back({i, "e" + std::to_string(i)});
+    return loadGuessedAggregate(ground, AGGREGATE_COUNT, elements, INT32_MIN, 2, REQUIRED);
+}
+
+}  // namespace
+
 // A #count grows its counter when its reasons are asked for at least as often as the search met
 // contradictions and, on average, 1.5 times or more in each contradiction that asks for them: a
 // count whose single inference each contradiction resolves learns its reason's elements either way.
@@ -667,10 +678,8 @@ TEST(AggregatePropagation, ACountGrowsItsCounterWhenContradictionsCombineItsReas
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::pair<int32_t, std::string>> elements;
-        for (int i = 0; i < 5; ++i) elements.push_back({i, "e" + std::to_string(i)});
         GROUND_PROGRAM ground;
-        GATOM_ID g = loadGuessedAggregate(ground, AGGREGATE_COUNT, elements, INT32_MIN, 2, REQUIRED);
+        GATOM_ID g = loadAtMostTwoOfFive(ground);
         PROPAGATION p(ground);
         ASSERT_TRUE(p.consistent);
         ASSERT_TRUE(p.step({literalNamed("e0", g), literalNamed("e1", g)}));
@@ -705,10 +714,8 @@ TEST(AggregatePropagation, ACountGrowsItsCounterWhenContradictionsCombineItsReas
 // comes back at the same level and the same place on the trail. At most 2 of e0 .. e4: with two
 // of them true, the count forces the other three false, e4 last.
 TEST(AggregatePropagation, AReasonKeptForALiteralGivesWayToItsNextOne) {
-    std::vector<std::pair<int32_t, std::string>> elements;
-    for (int i = 0; i < 5; ++i) elements.push_back({i, "e" + std::to_string(i)});
     GROUND_PROGRAM ground;
-    GATOM_ID g = loadGuessedAggregate(ground, AGGREGATE_COUNT, elements, INT32_MIN, 2, REQUIRED);
+    GATOM_ID g = loadAtMostTwoOfFive(ground);
     PROPAGATION p(ground);
     ASSERT_TRUE(p.consistent);
     const MG_LITERAL forced = literalNamed("-e4", g);
