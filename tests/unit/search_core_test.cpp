@@ -172,6 +172,9 @@ TEST(SearchCore, LearnedNogoodsHoldInEveryAllowedAssignmentAndAssertAtTheirLevel
         NOGOODS nogoods = randomNogoods(rng, n, 30);
         SEARCH_CORE core;
         if (!loadAndPropagate(core, n, nogoods)) continue;
+        // Every other round, each level that a choice of a variable true opens is gathered.
+        if (round % 2)
+            for (MG_VARIABLE v = 0; v < n; ++v) core.gatherLevelsOpenedBy(v);
         std::vector<MG_LITERAL> learned;
         for (int step = 0; step < 40 && !core.assignment().complete(); ++step) {
             STEP outcome = stepTowardsContradiction(core, rng, n);
@@ -239,6 +242,9 @@ TEST(SearchCore, ALearnedNogoodKeepsNoLiteralItsOthersImply) {
         NOGOODS nogoods = randomNogoods(rng, n, 75);
         SEARCH_CORE core;
         if (!loadAndPropagate(core, n, nogoods)) continue;
+        // Every other round, each level that a choice of a variable true opens is gathered.
+        if (round % 2)
+            for (MG_VARIABLE v = 0; v < n; ++v) core.gatherLevelsOpenedBy(v);
         std::vector<MG_LITERAL> learned;
         for (int step = 0; step < 60 && !core.assignment().complete(); ++step) {
             STEP outcome = stepTowardsContradiction(core, rng, n);
@@ -342,6 +348,59 @@ TEST(SearchCore, ALearnedNogoodLeavesOutWhatItsOtherLiteralsImply) {
     std::vector<MG_LITERAL> learned;
     EXPECT_EQ(core.analyze(learned), 1u);
     EXPECT_EQ(learned, (std::vector<MG_LITERAL>{b, a}));
+}
+
+// The literals of a lower level that the learned nogood names give way to the one literal of
+// their level that implies them with the others, where there is one and the level was opened by
+// making a gathering variable true. Variables a, b, c, d, e, g, of which a gathers (except where
+// said): the choices are made in the order given, one level each, and the last one's propagation
+// violates the last nogood; the learned nogood is its literal of that level, then the others in
+// any order.
+TEST(SearchCore, ALevelsLiteralsGiveWayToTheOneThatImpliesThem) {
+    const MG_LITERAL a = positiveLiteral(0), b = positiveLiteral(1), c = positiveLiteral(2), d = positiveLiteral(3),
+                     e = positiveLiteral(4), g = positiveLiteral(5);
+    const MG_LITERAL nb = complementOf(b), nc = complementOf(c), nd = complementOf(d);
+    struct CASE {
+        const char *what;
+        NOGOODS nogoods;
+        std::vector<MG_LITERAL> choices;
+        std::vector<MG_LITERAL> learned;
+        uint32_t assertedAt;
+        bool aGathers = true;
+    };
+    const CASE cases[] = {
+        // a makes b, c and d false (a count's elements that one choice excludes); e then violates
+        // {not b, not c, not d, e}: the nogood names the choice a in their place.
+        {"a level's consequences give way to its choice", {{a, b}, {a, c}, {a, d}, {nb, nc, nd, e}}, {a, e}, {e, a}, 1},
+        // b is false because of a and g together, and g lies outside the nogood: a alone does not
+        // imply b's value, and level 2 keeps its two literals.
+        {"a reason outside the nogood keeps them", {{a, g, b}, {a, c}, {nb, nc, e}}, {g, a, e}, {e, nb, nc}, 2},
+        // The same with g in the violated nogood: a implies both with g.
+        {"a reason in the nogood lets them give way", {{a, g, b}, {a, c}, {nb, nc, g, e}}, {g, a, e}, {e, a, g}, 2},
+        // A level that no gathering choice opened keeps its literals.
+        {"a level not gathered keeps them", {{a, b}, {a, c}, {a, d}, {nb, nc, nd, e}}, {a, e}, {e, nb, nc, nd}, 1, false},
+        // Nor does a gathering variable's choice false gather.
+        {"a choice false does not gather", {{complementOf(a), b}, {complementOf(a), c}, {nb, nc, e}}, {complementOf(a), e},
+         {e, nb, nc}, 1},
+    };
+    for (const CASE &k : cases) {
+        SCOPED_TRACE(k.what);
+        SEARCH_CORE core;
+        ASSERT_TRUE(loadAndPropagate(core, 6, k.nogoods));
+        if (k.aGathers) core.gatherLevelsOpenedBy(variableOf(a));
+        for (size_t i = 0; i < k.choices.size(); ++i) {
+            core.decide(k.choices[i]);
+            ASSERT_EQ(core.propagate(), i + 1 < k.choices.size());
+        }
+        std::vector<MG_LITERAL> learned;
+        EXPECT_EQ(core.analyze(learned), k.assertedAt);
+        ASSERT_FALSE(learned.empty());
+        EXPECT_EQ(learned[0], k.learned[0]);
+        std::vector<MG_LITERAL> rest(learned.begin() + 1, learned.end()), expected(k.learned.begin() + 1, k.learned.end());
+        std::sort(rest.begin(), rest.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(rest, expected);
+    }
 }
 
 // What the core tells its listeners, in order, on the contradiction of the test above: the

@@ -100,15 +100,19 @@ bool CHOOSER::chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out) {
 }
 
 // The atoms that some count's lower bound needs more of, and that no upper bound, other
-// aggregate or weak constraint reads.
-void CHOOSER::markRaised(const SEARCH_CORE &core) {
+// aggregate or weak constraint reads; the levels their choices open are gathered in the nogoods
+// learned (SEARCH_CORE::gatherLevelsOpenedBy).
+void CHOOSER::markRaised(SEARCH_CORE &core) {
     raisedPending = false;
     std::vector<uint8_t> direction(firstBody, 0);
     parts.aggregates->elementDirections(core.assignment(), direction);
     for (const GWEAKCONSTRAINT &w : *parts.weakConstraints)
         for (const GLITERAL &l : w.body.literals)
             if (static_cast<size_t>(l.atom) < direction.size()) direction[l.atom] |= AGGREGATE_PROPAGATION::ELEMENT_CAPPED;
-    for (MG_VARIABLE v = 0; v < firstBody; ++v) raised[v] = direction[v] == AGGREGATE_PROPAGATION::ELEMENT_RAISED;
+    for (MG_VARIABLE v = 0; v < firstBody; ++v) {
+        raised[v] = direction[v] == AGGREGATE_PROPAGATION::ELEMENT_RAISED;
+        if (raised[v]) core.gatherLevelsOpenedBy(v);
+    }
 }
 
 // While weighing models the phases follow the best model: no target phases are recorded.

@@ -38,6 +38,9 @@
 //   what the other constraints say against it and the contradictions come a few choices deep
 //   (a clique planted in a random graph, `:- #count{X : in(X)} < K.`: 255,462 contradictions
 //   where 1,454 at 400 nodes). Saved phases brought the false values back after every backjump.
+//   The levels such a choice opens are gathered in the nogoods learned: the false elements of
+//   the level give way to the choice (SEARCH_CORE::gatherLevelsOpenedBy), so that the nogood of a
+//   contradiction names the few choices where it named some 300 elements.
 // - Restarts alternate focused and stable phases (solver/search/restart_policy.h).
 // - While a run weighs its models, the values of each model that improves the best are kept as
 //   the best phases, and the restarts that follow begin two kinds of stretches in turn: one that
@@ -205,7 +208,7 @@ private:
     // The look-ahead's first choice, its ranking taken as phases and activities.
     CHOICE chooseAtRoot(SEARCH_CORE &core, MG_LITERAL &out);
     bool chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out);
-    void markRaised(const SEARCH_CORE &core);
+    void markRaised(SEARCH_CORE &core);
     void forgetTargets();
     void keepBest(const ASSIGNMENT &a);
 };

@@ -25,6 +25,7 @@ void SEARCH_CORE::reset(uint32_t variables, const NOGOOD_POLICY &keeping) {
     conflictRef = NOGOOD_STORE::NO_NOGOOD;
     listeners.clear();
     seen.assign(variables, 0);
+    gathering.assign(variables, 0);
     seenList.clear();
     levelMarks.reset(variables + 2);
     counts = CORE_STATISTICS();
@@ -38,6 +39,7 @@ MG_VARIABLE SEARCH_CORE::addVariable() {
     watches.closeList();
     watches.closeList();
     seen.push_back(0);
+    gathering.push_back(0);
     return v;
 }
 
@@ -208,15 +210,12 @@ uint32_t SEARCH_CORE::analyze(std::vector<MG_LITERAL> &learned) {
     // What analysis met gains activity; minimisation below adds to the list what it proves.
     std::span<const MG_VARIABLE> met(seenList.data(), seenList.size());
     for (SEARCH_LISTENER *l : listeners) l->analysed(met);
-    // Literals that the others imply are left out.
+    // Literals that the others imply are left out; a level's literals that give way to one may
+    // leave literals of higher levels implied through it, which are left out in turn.
     uint32_t levels = 0;
     for (size_t i = 1; i < learned.size(); ++i) levels |= levelBit(a.levelOf(variableOf(learned[i])));
-    size_t kept = 1;
-    for (size_t i = 1; i < learned.size(); ++i) {
-        const REASON &r = a.reasonOf(variableOf(learned[i]));
-        if (r.kind == REASON_DECISION || !redundant(learned[i], levels)) learned[kept++] = learned[i];
-    }
-    learned.resize(kept);
+    leaveOutImplied(learned, levels);
+    if (shrink(learned, levels)) leaveOutImplied(learned, levels);
     for (MG_VARIABLE v : seenList) seen[v] = 0;
     seenList.clear();
     // The literal of the highest level among the others goes second: it is watched.
@@ -229,6 +228,16 @@ uint32_t SEARCH_CORE::analyze(std::vector<MG_LITERAL> &learned) {
         }
     }
     return target;
+}
+
+// The literals of lower levels of the learned nogood that the others imply are left out.
+void SEARCH_CORE::leaveOutImplied(std::vector<MG_LITERAL> &learned, uint32_t levels) {
+    size_t kept = 1;
+    for (size_t i = 1; i < learned.size(); ++i) {
+        const REASON &r = a.reasonOf(variableOf(learned[i]));
+        if (r.kind == REASON_DECISION || !redundant(learned[i], levels)) learned[kept++] = learned[i];
+    }
+    learned.resize(kept);
 }
 
 // Whether the literal's reasons lead, through literals of the learned nogood's levels, only to
@@ -258,6 +267,105 @@ bool SEARCH_CORE::redundant(MG_LITERAL l, uint32_t levels) {
         });
     }
     if (!implied) {
+        for (size_t k = marked; k < seenList.size(); ++k) seen[seenList[k]] = 0;
+        seenList.resize(marked);
+    }
+    return implied;
+}
+
+// The literals of each lower level that a gathering choice opened, where there are two or more,
+// give way to the one literal of their level that implies them all with literals of the nogood
+// or of level 0, when there is one (see gatherLevelsOpenedBy). The literals of lower levels are
+// put in trail order, newest first, so that those of a level lie together. True when a level's
+// literals gave way.
+bool SEARCH_CORE::shrink(std::vector<MG_LITERAL> &learned, uint32_t levels) {
+    if (learned.size() <= 2) return false;
+    // Most nogoods touch no gathered level: they keep the order analysis gave them.
+    bool gathered = false;
+    for (size_t i = 1; i < learned.size() && !gathered; ++i) gathered = opensGathering(a.levelOf(variableOf(learned[i])));
+    if (!gathered) return false;
+    std::sort(learned.begin() + 1, learned.end(), [&](MG_LITERAL x, MG_LITERAL y) {
+        return a.positionOf(variableOf(x)) > a.positionOf(variableOf(y));
+    });
+    size_t kept = 1;
+    bool shrunk = false;
+    for (size_t i = 1; i < learned.size();) {
+        const uint32_t level = a.levelOf(variableOf(learned[i]));
+        size_t end = i + 1;
+        while (end < learned.size() && a.levelOf(variableOf(learned[end])) == level) ++end;
+        MG_LITERAL point = 0;
+        if (end - i >= 2 && opensGathering(level) && levelImplicationPoint(learned, i, end, levels, point)) {
+            learned[kept++] = point;
+            shrunk = true;
+        } else {
+            for (size_t k = i; k < end; ++k) learned[kept++] = learned[k];
+        }
+        i = end;
+    }
+    learned.resize(kept);
+    return shrunk;
+}
+
+// Whether the level was opened by a choice that makes a gathering variable true.
+bool SEARCH_CORE::opensGathering(uint32_t level) const {
+    MG_LITERAL opening = a.trailAt(a.levelBegin(level));
+    return !isNegative(opening) && gathering[variableOf(opening)] &&
+           a.reasonOf(variableOf(opening)).kind == REASON_DECISION;
+}
+
+// Resolves the nogood's literals learned[begin .. end), all of one level, with their reasons of
+// that level, newest first, until one is left (`point`): true when every reason literal of a
+// lower level met on the way is of the nogood, of level 0, or implied by them (`redundant`). The
+// literals resolved stay marked as implied when it succeeds; a failure takes its marks back.
+bool SEARCH_CORE::levelImplicationPoint(const std::vector<MG_LITERAL> &learned, size_t begin, size_t end,
+                                        uint32_t levels, MG_LITERAL &point) {
+    const uint32_t level = a.levelOf(variableOf(learned[begin]));
+    const size_t marked = seenList.size();
+    for (size_t k = begin; k < end; ++k) seen[variableOf(learned[k])] = PENDING;
+    uint32_t open = static_cast<uint32_t>(end - begin);
+    bool implied = true;
+    for (uint32_t at = a.positionOf(variableOf(learned[begin]));; --at) {
+        MG_LITERAL x = a.trailAt(at);
+        if (seen[variableOf(x)] != PENDING) continue;
+        if (--open == 0) {
+            point = x;
+            break;
+        }
+        // A literal that stands without a reason (the opposite of a choice whose branch is done)
+        // is implied by nothing else of its level.
+        if (a.reasonOf(variableOf(x)).kind == REASON_DECISION) {
+            implied = false;
+            break;
+        }
+        // Literals of lower levels are tested once the reason is read: the test reads reasons
+        // of its own.
+        lowerReasons.clear();
+        forEachReasonLiteral(x, [&](MG_LITERAL p) {
+            MG_VARIABLE v = variableOf(p);
+            if (seen[v]) return;
+            uint32_t lv = a.levelOf(v);
+            if (lv == 0) return;
+            if (lv < level) {
+                lowerReasons.push_back(p);
+                return;
+            }
+            seen[v] = PENDING;
+            seenList.push_back(v);
+            ++open;
+        });
+        for (MG_LITERAL p : lowerReasons) {
+            if (seen[variableOf(p)]) continue;
+            if (a.reasonOf(variableOf(p)).kind == REASON_DECISION || !redundant(p, levels)) {
+                implied = false;
+                break;
+            }
+        }
+        if (!implied) break;
+    }
+    for (size_t k = begin; k < end; ++k) seen[variableOf(learned[k])] = 1;
+    if (implied) {
+        for (size_t k = marked; k < seenList.size(); ++k) seen[seenList[k]] = 1;
+    } else {
         for (size_t k = marked; k < seenList.size(); ++k) seen[seenList[k]] = 0;
         seenList.resize(marked);
     }

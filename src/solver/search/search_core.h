@@ -11,8 +11,11 @@
 //
 // Analysis resolves that nogood with the reasons of its literals of the current level, newest
 // first, until one is left (the first unique implication point): the learned nogood holds it
-// first, then the literals of lower levels, with those that the others imply left out. Literals
-// of level 0 hold for the whole search and never enter a nogood.
+// first, then the literals of lower levels, with those that the others imply left out; then the
+// literals of each lower level give way to one literal of that level that implies them all with
+// the others, where there is one (its own unique implication point), at the levels opened by
+// making a gathering variable true (gatherLevelsOpenedBy). Literals of level 0 hold for the whole
+// search and never enter a nogood.
 //
 // The core owns the assignment, the nogoods and the analysis; what the search chooses next and
 // when it restarts belong to the parts that follow it (the chooser with the variables' activities
@@ -148,6 +151,14 @@ public:
     // the one this stored before, which then adds nothing and is dropped as soon as it is the
     // reason of no literal that holds (here, or when the next is stored).
     REASON addSubsumingNogood(std::vector<MG_LITERAL> &literals, bool subsumesPrevious);
+    // A level opened by making the variable true is gathered: a nogood learned names that level's
+    // literals by the one that implies them all, where there is one, which is most often the
+    // choice. For the elements of a count that only lower bounds read, chosen true: the count's
+    // contradiction names every element that is false, hundreds of them, and those of such a
+    // level are the consequences of its choice alone. Only there: at every level, the nogoods of
+    // choices cost dominating sets, with a #count per node or not, up to ten times the
+    // contradictions. Until the core is reset.
+    void gatherLevelsOpenedBy(MG_VARIABLE v) { gathering[v] = 1; }
     // The learned nogoods of one literal, asserted anew after a backjump above level 0.
     bool assertUnits();
     // Thins the learned nogoods on a schedule of contradictions and when they outgrow their limit.
@@ -206,6 +217,16 @@ private:
 
     std::vector<MG_LITERAL> propagatorReason;  // the reason a propagator gives, while it is read
     bool redundant(MG_LITERAL l, uint32_t levels);
+    // The marks of the literals whose reasons a level's shrinking still has to read (`seen` is
+    // otherwise 1: of the nogood or implied by it).
+    static constexpr uint8_t PENDING = 2;
+    std::vector<MG_LITERAL> lowerReasons;  // a reason's literals of lower levels, while shrinking
+    void leaveOutImplied(std::vector<MG_LITERAL> &learned, uint32_t levels);
+    bool shrink(std::vector<MG_LITERAL> &learned, uint32_t levels);
+    std::vector<uint8_t> gathering;  // per variable: gatherLevelsOpenedBy
+    bool opensGathering(uint32_t level) const;
+    bool levelImplicationPoint(const std::vector<MG_LITERAL> &learned, size_t begin, size_t end, uint32_t levels,
+                               MG_LITERAL &point);
     void noteLearned(const std::vector<MG_LITERAL> &learned, uint32_t distance);
     // The number of levels among the literals, counted up to `bound`.
     uint32_t distanceOf(const MG_LITERAL *literals, uint32_t count, uint32_t bound = UINT32_MAX);
