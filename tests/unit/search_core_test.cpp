@@ -164,6 +164,12 @@ static STEP stepTowardsContradiction(SEARCH_CORE &core, std::mt19937 &rng, uint3
     return core.decisionLevel() == 0 ? STEP::AT_ROOT : STEP::CONTRADICTION;
 }
 
+// Each level that a choice of a variable true opens is gathered: the random tests do so every
+// other round, so that learned nogoods are checked with and without the gathering.
+static void gatherEveryLevel(SEARCH_CORE &core, uint32_t n) {
+    for (MG_VARIABLE v = 0; v < n; ++v) core.gatherLevelsOpenedBy(v);
+}
+
 TEST(SearchCore, LearnedNogoodsHoldInEveryAllowedAssignmentAndAssertAtTheirLevel) {
     std::mt19937 rng(11);
     uint32_t learnedSeen = 0;
@@ -172,9 +178,7 @@ TEST(SearchCore, LearnedNogoodsHoldInEveryAllowedAssignmentAndAssertAtTheirLevel
         NOGOODS nogoods = randomNogoods(rng, n, 30);
         SEARCH_CORE core;
         if (!loadAndPropagate(core, n, nogoods)) continue;
-        // Every other round, each level that a choice of a variable true opens is gathered.
-        if (round % 2)
-            for (MG_VARIABLE v = 0; v < n; ++v) core.gatherLevelsOpenedBy(v);
+        if (round % 2) gatherEveryLevel(core, n);
         std::vector<MG_LITERAL> learned;
         for (int step = 0; step < 40 && !core.assignment().complete(); ++step) {
             STEP outcome = stepTowardsContradiction(core, rng, n);
@@ -242,9 +246,7 @@ TEST(SearchCore, ALearnedNogoodKeepsNoLiteralItsOthersImply) {
         NOGOODS nogoods = randomNogoods(rng, n, 75);
         SEARCH_CORE core;
         if (!loadAndPropagate(core, n, nogoods)) continue;
-        // Every other round, each level that a choice of a variable true opens is gathered.
-        if (round % 2)
-            for (MG_VARIABLE v = 0; v < n; ++v) core.gatherLevelsOpenedBy(v);
+        if (round % 2) gatherEveryLevel(core, n);
         std::vector<MG_LITERAL> learned;
         for (int step = 0; step < 60 && !core.assignment().complete(); ++step) {
             STEP outcome = stepTowardsContradiction(core, rng, n);
