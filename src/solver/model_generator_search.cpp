@@ -22,7 +22,7 @@
 
 void MODEL_GENERATOR::search() {
     floorLevel = assumptionLevel;
-    restarts.start();
+    restarts.start(costs.weighsGroundModels());
     enterLevel();
     for (;;) {
         if (config.interruption && *config.interruption) {

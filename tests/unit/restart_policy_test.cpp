@@ -1,5 +1,6 @@
-// The restart policy's schedule: focused and stable phases of PHASE_UNIT contradictions times
-// 1, 1, 2, 2, 4, 4, ..., focused first, and in a stable phase a restart after the Luby sequence's
+// The restart policy's schedule: focused phases of PHASE_UNIT contradictions times 1, 2, 4, ...,
+// each followed by a stable phase STABLE_FACTOR times as long (as long where models are weighed),
+// and in a stable phase a restart after the Luby sequence's
 // number of contradictions (times LUBY_UNIT) since the last one; in a focused phase a restart when
 // the nogoods widen, or after a long run whose nogoods do not narrow. The policy hears of the
 // contradictions and the nogoods learned as the search core tells them.
@@ -24,39 +25,44 @@ void learn(RESTART_POLICY &policy, uint64_t count, uint32_t distance) {
     for (uint64_t i = 0; i < count; ++i) policy.learned({}, distance);
 }
 
-TEST(RestartPolicy, PhasesAlternateFocusedFirstAndDoubleEveryTwo) {
+TEST(RestartPolicy, PhasesAlternateFocusedFirstTheStableOnesLongerUnlessModelsAreWeighed) {
     const uint64_t u = T::PHASE_UNIT;
     struct CASE {
         uint64_t conflicts;
         bool stable;
     };
-    const std::vector<CASE> cases = {
-        {0, false},          {u - 1, false},      {u, true},           {2 * u - 1, true},
-        {2 * u, false},      {4 * u - 1, false},  {4 * u, true},       {6 * u - 1, true},
-        {6 * u, false},      {10 * u - 1, false}, {10 * u, true},      {14 * u - 1, true},
-        {14 * u, false},     {22 * u - 1, false}, {22 * u, true},      {30 * u - 1, true},
-        {30 * u, false},
-    };
-    RESTART_POLICY policy;
-    policy.start();
-    uint64_t count = 0;
-    for (const CASE &c : cases) {
-        countUpTo(policy, count, c.conflicts);
-        EXPECT_EQ(policy.stable(), c.stable) << "after " << c.conflicts << " contradictions";
+    for (bool weighs : {false, true}) {
+        const uint64_t f = weighs ? 1 : T::STABLE_FACTOR;
+        // Focused u, stable f u, focused 2u, stable 2f u, focused 4u, ...
+        const uint64_t second = u + f * u, third = second + 2 * u + 2 * f * u;
+        const std::vector<CASE> cases = {
+            {0, false},          {u - 1, false},          {u, true},
+            {second - 1, true},  {second, false},         {second + 2 * u - 1, false},
+            {second + 2 * u, true}, {third - 1, true},    {third, false},
+            {third + 4 * u - 1, false}, {third + 4 * u, true},
+        };
+        RESTART_POLICY policy;
+        policy.start(weighs);
+        uint64_t count = 0;
+        for (const CASE &c : cases) {
+            countUpTo(policy, count, c.conflicts);
+            EXPECT_EQ(policy.stable(), c.stable) << "after " << c.conflicts << " contradictions"
+                                                 << (weighs ? ", models weighed" : "");
+        }
     }
 }
 
 TEST(RestartPolicy, StablePhaseRestartsAfterLubyNumbers) {
     const uint64_t u = T::PHASE_UNIT, unit = T::LUBY_UNIT;
     RESTART_POLICY policy;
-    policy.start();
+    policy.start(false);
     uint64_t count = 0;
     countUpTo(policy, count, u);  // the first stable phase
     uint64_t at = u;
     for (uint64_t k = 0; k < 5; ++k) {
         policy.restarted();
         const uint64_t next = at + unit * luby(k);
-        ASSERT_TRUE(next < 2 * u) << "the restarts of this test stay in the first stable phase";
+        ASSERT_TRUE(next < u + T::STABLE_FACTOR * u) << "the restarts of this test stay in the first stable phase";
         countUpTo(policy, count, next - 1);
         EXPECT_FALSE(policy.due()) << "restart " << k;
         countUpTo(policy, count, next);
@@ -72,7 +78,7 @@ TEST(RestartPolicy, StablePhaseRestartsAfterLubyNumbers) {
 TEST(RestartPolicy, FocusedRunEndsWhenItsNogoodsWidenOrAfterALongRunThatDoesNotNarrow) {
     const uint64_t unit = T::LONG_RUN_UNIT;
     RESTART_POLICY policy;
-    policy.start();
+    policy.start(false);
     learn(policy, T::OVERALL_DISTANCE_WINDOW, 20);  // the overall average: 20 levels
     policy.restarted();
 

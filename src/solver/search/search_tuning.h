@@ -36,9 +36,11 @@ struct SEARCH_TUNING {
     static constexpr uint64_t RECENT_DISTANCE_WINDOW = 50;
     static constexpr uint64_t OVERALL_DISTANCE_WINDOW = 100000;
 
-    // Restarts (solver/search/restart_policy.h). Focused and stable phases take PHASE_UNIT
-    // contradictions each at first, twice as many at every second phase after.
+    // Restarts (solver/search/restart_policy.h). The first focused phase takes PHASE_UNIT
+    // contradictions, each stable phase STABLE_FACTOR times as many as the focused one before it
+    // (as many where models are weighed), and every focused phase twice as many as the last.
     static constexpr uint64_t PHASE_UNIT = 1000;
+    static constexpr uint64_t STABLE_FACTOR = 8;
     // In a stable phase the search restarts after LUBY_UNIT times a Luby number of contradictions.
     static constexpr uint64_t LUBY_UNIT = 100;
     // In a focused phase it restarts once the recent distance times WIDENING exceeds the overall
