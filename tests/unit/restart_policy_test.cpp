@@ -1,9 +1,9 @@
 // The restart policy's schedule: focused phases of PHASE_UNIT contradictions times 1, 2, 4, ...,
 // each followed by a stable phase STABLE_FACTOR times as long (as long where models are weighed),
-// and in a stable phase a restart after the Luby sequence's
-// number of contradictions (times LUBY_UNIT) since the last one; in a focused phase a restart when
-// the nogoods widen, or after a long run whose nogoods do not narrow. The policy hears of the
-// contradictions and the nogoods learned as the search core tells them.
+// and in a stable phase a restart after the Luby sequence's number of contradictions (times
+// LUBY_UNIT) since the last one; in a focused phase a restart when the nogoods widen, or after a
+// long run whose nogoods do not narrow. The policy hears of the contradictions and the nogoods
+// learned as the search core tells them.
 #include <gtest/gtest.h>
 
 #include <cstdint>

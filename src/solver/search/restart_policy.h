@@ -20,8 +20,7 @@
 // fewer contradictions there than when both phases took as long, colourings, Latin squares and
 // grid paths up to 40% fewer. It takes both halves of a stable phase: Luby restarts without target
 // phases, or target phases under the focused phases' restarts, gain on some sizes of bin packing
-// and lose on others.
-// A search that weighs its models follows no target phases once it has one (it follows the best
+// and lose on others. A search that weighs its models follows no target phases once it has one (it follows the best
 // model instead), and its phases take as long each: longer stable phases cost vertex covers and
 // tours up to 45% more contradictions.
 //
