@@ -2,13 +2,14 @@
 //
 // The policy alternates between two phases. In a focused phase the search restarts as soon as the
 // nogoods it learns get wider than usual: when the average distance of the last ones (in levels)
-// exceeds the average of all by a quarter (WIDENING), after at least MIN_RUN of them; this is what proves unsatisfiable cores (pigeon-holes) quickly. Where every nogood is
-// about as wide as the others (bin packing with a #sum per bin: distances of 40 to 60 levels with
-// little spread) that test never fires, and a focused run went on for 60,000 contradictions; so a
-// run whose nogoods are not getting narrower either (the recent average at least NARROWING times
-// the overall one) also ends after LONG_RUN_UNIT times a Luby number of nogoods, the Luby sequence
-// counting these long runs; a run that narrows its nogoods goes on. Such a restart keeps the
-// stretch an optimisation follows (CHOOSER::rephase); bench/README.md has the measurements.
+// exceeds the average of all by a quarter (WIDENING), after at least MIN_RUN of them; this is what
+// proves unsatisfiable cores (pigeon-holes) quickly. Where every nogood is about as wide as the
+// others (bin packing with a #sum per bin: distances of 40 to 60 levels with little spread) that
+// test never fires, and a focused run went on for 60,000 contradictions; so a run whose nogoods are
+// not getting narrower either (the recent average at least NARROWING times the overall one) also
+// ends after LONG_RUN_UNIT times a Luby number of nogoods, the Luby sequence counting these long
+// runs; a run that narrows its nogoods goes on. Such a restart keeps the stretch an optimisation
+// follows (CHOOSER::searchRestarted); bench/README.md has the measurements.
 //
 // In a stable phase the search restarts after a Luby number of contradictions (times LUBY_UNIT),
 // which lets the saved phases carry it through long stretches of a large satisfiable puzzle; the
@@ -17,12 +18,12 @@
 // stable phase after it STABLE_FACTOR times as many, and each pair after that twice as many as the
 // pair before, so that neither kind of program waits long for the phase that suits it. Most
 // satisfiable programs are found in the stable phases: bin packing with a #sum per bin makes 30%
-// fewer contradictions there than when both phases took as long, colourings, Latin squares and
-// grid paths up to 40% fewer. It takes both halves of a stable phase: Luby restarts without target
+// fewer contradictions there than when both phases took as long, colourings, Latin squares and grid
+// paths up to 40% fewer. It takes both halves of a stable phase: Luby restarts without target
 // phases, or target phases under the focused phases' restarts, gain on some sizes of bin packing
-// and lose on others. A search that weighs its models follows no target phases once it has one (it follows the best
-// model instead), and its phases take as long each: longer stable phases cost vertex covers and
-// tours up to 45% more contradictions.
+// and lose on others. A search that weighs its models follows no target phases once it has one (it
+// follows the best model instead), and its phases take as long each: longer stable phases cost
+// vertex covers and tours up to 45% more contradictions.
 //
 // The policy owns its measurements: as one of the core's listeners it hears of every
 // contradiction, every nogood learned with its distance, and each restart. The numbers are
