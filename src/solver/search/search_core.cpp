@@ -252,18 +252,18 @@ bool SEARCH_CORE::redundant(MG_LITERAL l, uint32_t levels) {
         MG_LITERAL x = minimizeStack.back();
         minimizeStack.pop_back();
         forEachReasonLiteral(x, [&](MG_LITERAL p) {
-            if (!implied) return;
             MG_VARIABLE v = variableOf(p);
-            if (seen[v]) return;
+            if (seen[v]) return true;
             uint32_t lv = a.levelOf(v);
-            if (lv == 0) return;
+            if (lv == 0) return true;
             if (a.reasonOf(v).kind == REASON_DECISION || !(levels & levelBit(lv))) {
                 implied = false;
-                return;
+                return false;
             }
             seen[v] = 1;
             seenList.push_back(v);
             minimizeStack.push_back(p);
+            return true;
         });
     }
     if (!implied) {

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "solver/search/assignment.h"
@@ -131,7 +132,8 @@ public:
     const std::vector<MG_LITERAL> &conflictLiterals() const { return conflict; }
     // Calls `f` with each literal that made the true literal `l` hold (all assigned before it),
     // reading a nogood's literals where they lie rather than copying them. `f` must not ask for
-    // another reason while a propagator's reason is being read.
+    // another reason while a propagator's reason is being read. An `f` that returns a bool ends
+    // the walk by returning false (a test of redundancy stops at the first literal that fails it).
     template <class F>
     void forEachReasonLiteral(MG_LITERAL l, F f);
     // Analyses `conflict` (at the current level, above 0) into `learned`: the literal of the
@@ -238,27 +240,34 @@ private:
 
 template <class F>
 inline void SEARCH_CORE::forEachReasonLiteral(MG_LITERAL l, F f) {
+    // Whether the walk goes on after `p`.
+    auto visit = [&f](MG_LITERAL p) {
+        if constexpr (std::is_same_v<decltype(f(p)), bool>)
+            return f(p);
+        else
+            return f(p), true;
+    };
     const REASON &r = a.reasonOf(variableOf(l));
     if (r.kind & REASON_TERNARY) {
-        f(r.kind & ~REASON_TERNARY);
-        f(r.data);
+        if (visit(r.kind & ~REASON_TERNARY)) visit(r.data);
         return;
     }
     switch (r.kind) {
     case REASON_DECISION: return;
-    case REASON_BINARY: f(r.data); return;
+    case REASON_BINARY: visit(r.data); return;
     case REASON_NOGOOD: {
         const MG_LITERAL *lits = nogoods.literalsOf(r.data);
         uint32_t n = nogoods.sizeOf(r.data);
         MG_LITERAL asserted = complementOf(l);
         for (uint32_t i = 0; i < n; ++i)
-            if (lits[i] != asserted) f(lits[i]);
+            if (lits[i] != asserted && !visit(lits[i])) return;
         return;
     }
     default:
         propagatorReason.clear();
         propagators[r.kind - REASON_PROPAGATOR]->reason(*this, l, r.data, propagatorReason);
-        for (MG_LITERAL p : propagatorReason) f(p);
+        for (MG_LITERAL p : propagatorReason)
+            if (!visit(p)) return;
         return;
     }
 }
