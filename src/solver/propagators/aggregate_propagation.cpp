@@ -929,8 +929,8 @@ bool AGGREGATE_PROPAGATION::propagateTimes(SEARCH_CORE &core, GATOM_ID g, AGGREG
 // the trail before it, so it is worked out once and kept while the literal stays assigned; each
 // request is counted all the same, kept or not (they are what decides whether a count grows its
 // counter).
-void AGGREGATE_PROPAGATION::reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t data,
-                                   std::vector<MG_LITERAL> &out) {
+std::span<const MG_LITERAL> AGGREGATE_PROPAGATION::reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t data,
+                                                          std::vector<MG_LITERAL> &scratch) {
     const ASSIGNMENT &a = core.assignment();
     MG_VARIABLE x = variableOf(literal);
     const bool holding = a.isTrue(literal);
@@ -944,17 +944,14 @@ void AGGREGATE_PROPAGATION::reason(const SEARCH_CORE &core, MG_LITERAL literal, 
         ++u.contradictions;
     }
     if (!holding) {
-        explain(a, literal, data, UINT32_MAX, out);
-        return;
+        explain(a, literal, data, UINT32_MAX, scratch);
+        return scratch;
     }
     std::span<const MG_LITERAL> kept;
-    if (keptReasons.find(a, x, kept)) {
-        out.insert(out.end(), kept.begin(), kept.end());
-        return;
-    }
-    const size_t start = out.size();
-    explain(a, literal, data, a.positionOf(x), out);
-    keptReasons.keep(a, x, out.data() + start, out.data() + out.size());
+    if (keptReasons.find(a, x, kept)) return kept;
+    explain(a, literal, data, a.positionOf(x), scratch);
+    keptReasons.keep(a, x, scratch.data(), scratch.data() + scratch.size());
+    return scratch;
 }
 
 // The reason itself: g's value (unless the inference is g's own value) and the fewest elements,

@@ -119,7 +119,8 @@ bool COST_BOUND::propagateFixpoint(SEARCH_CORE &core) {
 // weight would have failed the best cost, decided at the highest level where that cost differs
 // from the best (at every level when they are equal). The bodies that held at that level and
 // above bound the cost from below, so they fail it too.
-void COST_BOUND::reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t w, std::vector<MG_LITERAL> &out) {
+std::span<const MG_LITERAL> COST_BOUND::reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t w,
+                                               std::vector<MG_LITERAL> &scratch) {
     const ASSIGNMENT &a = core.assignment();
     uint32_t before = a.isTrue(literal) ? a.positionOf(variableOf(literal)) : UINT32_MAX;
     // The cost when the literal was forced: what the weights added before it make of the base.
@@ -138,7 +139,8 @@ void COST_BOUND::reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t w,
             break;
         }
     }
-    heldFrom(core, from, before, out);
+    heldFrom(core, from, before, scratch);
+    return scratch;
 }
 
 void COST_BOUND::undo(SEARCH_CORE &, uint32_t level) {

@@ -177,9 +177,9 @@ bool UNFOUNDED_SET_CHECK::falsifyComponentSet(SEARCH_CORE &core, size_t begin, s
     return true;
 }
 
-void UNFOUNDED_SET_CHECK::reason(const SEARCH_CORE &, MG_LITERAL, uint32_t record, std::vector<MG_LITERAL> &out) {
-    std::span<const MG_LITERAL> literals = records[record];
-    out.insert(out.end(), literals.begin(), literals.end());
+std::span<const MG_LITERAL> UNFOUNDED_SET_CHECK::reason(const SEARCH_CORE &, MG_LITERAL, uint32_t record,
+                                                        std::vector<MG_LITERAL> &) {
+    return records[record];
 }
 
 void UNFOUNDED_SET_CHECK::undo(SEARCH_CORE &, uint32_t level) {

@@ -42,7 +42,8 @@ public:
 
     bool propagate(SEARCH_CORE &core, MG_LITERAL literal, uint32_t data) override;
     bool propagateFixpoint(SEARCH_CORE &core) override;
-    void reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t data, std::vector<MG_LITERAL> &out) override;
+    std::span<const MG_LITERAL> reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t data,
+                                       std::vector<MG_LITERAL> &scratch) override;
     void undo(SEARCH_CORE &core, uint32_t level) override;
 
 private:

@@ -9,9 +9,10 @@
 // - `propagateFixpoint(core)` once unit propagation has nothing left, propagators in the order
 //   they were registered, the cheap ones first; a propagator that assigns something sends the
 //   core back to unit propagation;
-// - `reason(core, literal, data, out)` when conflict analysis needs the literals that made a
+// - `reason(core, literal, data, scratch)` when conflict analysis needs the literals that made a
 //   literal this propagator forced true (with SEARCH_CORE::force) hold: every one of them true and
-//   assigned before it;
+//   assigned before it. It returns them, either written into `scratch` (empty when it is called)
+//   or where it keeps them itself, unchanged until it is next asked for a reason;
 // - `undo(core, level)` when the search takes back every level above `level`.
 // Each returns false for a contradiction, which it reports through SEARCH_CORE::fail or
 // SEARCH_CORE::force. A propagator holds no reference to the search that owns it: what it needs of
@@ -19,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "solver/search/literal.h"
@@ -30,6 +32,7 @@ public:
     virtual ~PROPAGATOR() = default;
     virtual bool propagate(SEARCH_CORE &core, MG_LITERAL literal, uint32_t data) = 0;
     virtual bool propagateFixpoint(SEARCH_CORE &) { return true; }
-    virtual void reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t data, std::vector<MG_LITERAL> &out) = 0;
+    virtual std::span<const MG_LITERAL> reason(const SEARCH_CORE &core, MG_LITERAL literal, uint32_t data,
+                                               std::vector<MG_LITERAL> &scratch) = 0;
     virtual void undo(SEARCH_CORE &core, uint32_t level) = 0;
 };

@@ -114,8 +114,9 @@ void SEARCH_CORE::settleAdded(MG_VARIABLE first) {
 bool SEARCH_CORE::force(MG_LITERAL l, uint32_t propagator, uint32_t data) {
     if (a.isTrue(l)) return true;
     if (a.isFalse(l)) {
-        conflict.clear();
-        propagators[propagator]->reason(*this, l, data, conflict);
+        propagatorReason.clear();
+        std::span<const MG_LITERAL> reason = propagators[propagator]->reason(*this, l, data, propagatorReason);
+        conflict.assign(reason.begin(), reason.end());
         conflict.push_back(complementOf(l));
         conflictRef = NOGOOD_STORE::NO_NOGOOD;
         return false;

@@ -265,8 +265,7 @@ inline void SEARCH_CORE::forEachReasonLiteral(MG_LITERAL l, F f) {
     }
     default:
         propagatorReason.clear();
-        propagators[r.kind - REASON_PROPAGATOR]->reason(*this, l, r.data, propagatorReason);
-        for (MG_LITERAL p : propagatorReason)
+        for (MG_LITERAL p : propagators[r.kind - REASON_PROPAGATOR]->reason(*this, l, r.data, propagatorReason))
             if (!visit(p)) return;
         return;
     }
