@@ -26,6 +26,7 @@ void SEARCH_CORE::reset(uint32_t variables, const NOGOOD_POLICY &keeping) {
     listeners.clear();
     seen.assign(variables, 0);
     gathering.assign(variables, 0);
+    anyGathering = false;
     seenList.clear();
     levelMarks.reset(variables + 2);
     counts = CORE_STATISTICS();
@@ -280,7 +281,7 @@ bool SEARCH_CORE::redundant(MG_LITERAL l, uint32_t levels) {
 // put in trail order, newest first, so that those of a level lie together. True when a level's
 // literals gave way.
 bool SEARCH_CORE::shrink(std::vector<MG_LITERAL> &learned, uint32_t levels) {
-    if (learned.size() <= 2) return false;
+    if (learned.size() <= 2 || !anyGathering) return false;
     // Most nogoods touch no gathered level: they keep the order analysis gave them.
     bool gathered = false;
     for (size_t i = 1; i < learned.size() && !gathered; ++i) gathered = opensGathering(a.levelOf(variableOf(learned[i])));

@@ -160,7 +160,10 @@ public:
     // level are the consequences of its choice alone. Only there: at every level, the nogoods of
     // choices cost dominating sets, with a #count per node or not, up to ten times the
     // contradictions. Until the core is reset.
-    void gatherLevelsOpenedBy(MG_VARIABLE v) { gathering[v] = 1; }
+    void gatherLevelsOpenedBy(MG_VARIABLE v) {
+        gathering[v] = 1;
+        anyGathering = true;
+    }
     // The learned nogoods of one literal, asserted anew after a backjump above level 0.
     bool assertUnits();
     // Thins the learned nogoods on a schedule of contradictions and when they outgrow their limit.
@@ -226,6 +229,7 @@ private:
     void leaveOutImplied(std::vector<MG_LITERAL> &learned, uint32_t levels);
     bool shrink(std::vector<MG_LITERAL> &learned, uint32_t levels);
     std::vector<uint8_t> gathering;  // per variable: gatherLevelsOpenedBy
+    bool anyGathering = false;       // whether any variable is
     bool opensGathering(uint32_t level) const;
     bool levelImplicationPoint(const std::vector<MG_LITERAL> &learned, size_t begin, size_t end, uint32_t levels,
                                MG_LITERAL &point);
