@@ -229,7 +229,7 @@ private:
     void leaveOutImplied(std::vector<MG_LITERAL> &learned, uint32_t levels);
     bool shrink(std::vector<MG_LITERAL> &learned, uint32_t levels);
     std::vector<uint8_t> gathering;  // per variable: gatherLevelsOpenedBy
-    bool anyGathering = false;       // whether any variable is
+    bool anyGathering = false;       // whether some variable gathers: else no level is gathered
     bool opensGathering(uint32_t level) const;
     bool levelImplicationPoint(const std::vector<MG_LITERAL> &learned, size_t begin, size_t end, uint32_t levels,
                                MG_LITERAL &point);
