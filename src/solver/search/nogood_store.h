@@ -199,35 +199,45 @@ template <bool SHORT_LISTS>
 [[gnu::always_inline]] inline bool NOGOOD_STORE::propagateBinary(ASSIGNMENT &a, MG_LITERAL l, uint32_t i, uint32_t e,
                                                                  std::vector<MG_LITERAL> &conflict,
                                                                  uint32_t &conflictRef) {
-    for (; i < e; ++i) {
-        MG_LITERAL m = binary.at(i);
-        if (a.isFalse(m)) continue;
-        if (a.isTrue(m)) {
-            conflict.assign({l, m});
+    if (i == e) return true;
+    // The list's and the values' addresses stay in registers (see propagateWatches).
+    const MG_LITERAL *m = &binary.at(i), *end = m + (e - i);
+    const LITERAL_VALUE *value = a.values();
+    for (; m != end; ++m) {
+        LITERAL_VALUE v = value[*m];
+        if (v == LITERAL_VALUE::FALSE) continue;
+        if (v == LITERAL_VALUE::TRUE) {
+            conflict.assign({l, *m});
             conflictRef = NO_NOGOOD;
             return false;
         }
-        a.assign(complementOf(m), REASON{REASON_BINARY, l});
+        a.assign(complementOf(*m), REASON{REASON_BINARY, l});
     }
     return true;
 }
 
 // The ternary nogoods i .. e of the literal that became true: one whose other two literals are
-// true is violated, one with a true and an open one makes the open one false.
+// true is violated, one with a true and an open one makes the open one false. Most have a false
+// literal or two open ones and are passed over: the values' codes tell those apart from the others
+// in one test (the test most often goes one way, where a test per value would go either).
 [[gnu::always_inline]] inline bool NOGOOD_STORE::propagateTernary(ASSIGNMENT &a, MG_LITERAL l, uint32_t i, uint32_t e,
                                                                   std::vector<MG_LITERAL> &conflict,
                                                                   uint32_t &conflictRef) {
-    for (; i < e; ++i) {
-        PAIR p = ternary.at(i);
-        bool firstTrue = a.isTrue(p.first), secondTrue = a.isTrue(p.second);
-        if (firstTrue == secondTrue) {
-            if (!firstTrue) continue;
-            conflict.assign({l, p.first, p.second});
+    static_assert(VALUE_FREE == 0 && VALUE_TRUE == 1 && VALUE_FALSE == 2);
+    if (i == e) return true;
+    const PAIR *p = &ternary.at(i), *end = p + (e - i);
+    const LITERAL_VALUE *value = a.values();
+    for (; p != end; ++p) {
+        uint8_t first = static_cast<uint8_t>(value[p->first]), second = static_cast<uint8_t>(value[p->second]);
+        // Neither false and one true, or both: the codes' union is exactly true's.
+        if ((first | second) != VALUE_TRUE) continue;
+        if (first == second) {
+            conflict.assign({l, p->first, p->second});
             conflictRef = NO_NOGOOD;
             return false;
         }
-        MG_LITERAL open = firstTrue ? p.second : p.first, held = firstTrue ? p.first : p.second;
-        if (a.isFalse(open)) continue;
+        bool firstTrue = first == VALUE_TRUE;
+        MG_LITERAL open = firstTrue ? p->second : p->first, held = firstTrue ? p->first : p->second;
         a.assign(complementOf(open), REASON{REASON_TERNARY | l, held});
     }
     return true;
