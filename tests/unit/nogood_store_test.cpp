@@ -1,7 +1,8 @@
 // The nogood store across a thinning that drops most learned nogoods and compacts its arena: the
 // nogoods it keeps still hold their literals under their new references and still propagate
 // through their watches, and the dropped ones infer nothing. Which nogoods a thinning keeps, by
-// tier (core, middle, local), use, activity and being a reason.
+// tier (core, middle, local), use, activity and being a reason. What a ternary nogood infers from
+// the values of its other two literals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -205,6 +206,59 @@ TEST(NogoodStore, RetiredNogoodsInferNothingAndLeaveTheArenaAtTheNextCompaction)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(held, expected) << "nogood " << i;
         EXPECT_EQ(store.isLearned(now[i]), i >= NOGOODS / 2) << "nogood " << i;
+    }
+}
+
+TEST(NogoodStore, TernaryNogoodsAssertOrAreViolatedByTheValuesOfTheirOtherLiterals) {
+    // {l, x, y} and then {l, x, z} in l's list, z true, as l becomes true with x and y each free,
+    // true or false before: a nogood is violated when its other two literals are true, makes the
+    // open one false when the other is true, and else does nothing. The second sees what the
+    // first assigned: x made false by the first leaves it nothing to do.
+    enum STATE { FREE, TRUE, FALSE };
+    const MG_LITERAL l = positiveLiteral(0), x = negativeLiteral(1), y = positiveLiteral(2), z = positiveLiteral(3);
+    const std::vector<MG_LITERAL> none, first{l, x, y}, second{l, x, z};
+    struct {
+        STATE x, y;
+        std::vector<MG_LITERAL> violated;
+        bool xFalse, yFalse;  // afterwards, when nothing is violated
+    } cases[] = {
+        {FREE, FREE, none, true, false},    {FREE, TRUE, none, true, false},    {FREE, FALSE, none, true, true},
+        {TRUE, FREE, second, false, false}, {TRUE, TRUE, first, false, false},  {TRUE, FALSE, second, false, false},
+        {FALSE, FREE, none, true, false},   {FALSE, TRUE, none, true, false},   {FALSE, FALSE, none, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << ", y " << c.y);
+        NOGOOD_STORE store;
+        store.reset(4, SEARCH_TUNING::SEARCH_NOGOODS);
+        store.addTernary(l, x, y);
+        store.addTernary(l, x, z);
+        store.freeze();
+        ASSIGNMENT a;
+        a.reset(4);
+        a.assign(z, REASON());
+        if (c.x != FREE) a.assign(c.x == TRUE ? x : complementOf(x), REASON());
+        if (c.y != FREE) a.assign(c.y == TRUE ? y : complementOf(y), REASON());
+        a.assign(l, REASON());
+        std::vector<MG_LITERAL> conflict;
+        uint32_t conflictRef = 0;
+        bool ok = store.propagate<true>(a, l, conflict, conflictRef);
+        EXPECT_EQ(ok, c.violated.empty());
+        if (!ok) {
+            std::vector<MG_LITERAL> expected = c.violated;
+            std::sort(conflict.begin(), conflict.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(conflict, expected);
+            EXPECT_EQ(conflictRef, NOGOOD_STORE::NO_NOGOOD);
+            continue;
+        }
+        EXPECT_EQ(a.isFalse(x), c.xFalse);
+        EXPECT_EQ(a.isFalse(y), c.yFalse);
+        // A literal made false by a ternary nogood has its other two literals for a reason.
+        if (c.x == FREE) {
+            const REASON &r = a.reasonOf(variableOf(x));
+            EXPECT_EQ(r.kind, REASON_TERNARY | l);
+            EXPECT_EQ(r.data, c.y == TRUE ? y : z);
+        }
     }
 }
 
