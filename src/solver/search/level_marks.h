@@ -23,11 +23,13 @@ public:
             stamp = 1;
         }
     }
-    // Whether the level is met for the first time in this count.
+    // Whether the level is met for the first time in this count. The mark is written either way:
+    // whether a nogood's next literal lies on a new level cannot be foretold, and a branch on it
+    // missed about one time in four (the counts of bin packing's long nogoods).
     bool first(uint32_t level) {
-        if (mark[level] == stamp) return false;
+        bool met = mark[level] == stamp;
         mark[level] = stamp;
-        return true;
+        return !met;
     }
 
 private:

@@ -378,7 +378,7 @@ uint32_t SEARCH_CORE::distanceOf(const MG_LITERAL *literals, uint32_t count, uin
     levelMarks.begin(a.decisionLevel() + 1);
     uint32_t distance = 0;
     for (uint32_t i = 0; i < count && distance < bound; ++i)
-        if (levelMarks.first(a.levelOf(variableOf(literals[i])))) ++distance;
+        distance += levelMarks.first(a.levelOf(variableOf(literals[i])));
     return distance;
 }
 
