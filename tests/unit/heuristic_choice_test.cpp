@@ -320,6 +320,50 @@ TEST(HeuristicChoice, StablePhasesFollowTheLongestAssignmentWithoutContradiction
     EXPECT_EQ(next(), "-a");
 }
 
+// A stable phase's restarts follow two records in turn: the run's (the longest assignment since
+// the run or its last answer set) first, then the phase's own, which starts again with the phase
+// and keeps older values where it has none yet. An answer set starts both afresh.
+TEST(HeuristicChoice, StablePhasesFollowTheRunsRecordAndTheirOwnInTurn) {
+    SEARCH_CONFIG search = settings(false);
+    search.optPtCache = 0;  // no root look-ahead: the activity order alone, ties by number
+    ROOT root("a | b.\nc | d.\ne | f.", search, DEFAULT_CRITERIA);
+    ASSERT_TRUE(root.decide({"a", "c", "e"}));
+    root.chooser->contradictionAt(root.core, 3, false);  // the run's record: a, -b, c, -d
+    root.core.backjumpTo(0);
+    ASSERT_TRUE(root.decide({"b", "c"}));
+    root.chooser->contradictionAt(root.core, 2, true);  // a stable phase: its own -a, b
+    root.core.backjumpTo(0);
+    auto save = [&](const char *atom) {  // the saved phases of a and b, from a choice taken back
+        ASSERT_TRUE(root.decide({atom}));
+        root.core.backjumpTo(0);
+    };
+    auto next = [&]() {
+        MG_LITERAL l = 0;
+        EXPECT_EQ(root.chooser->choose(root.core, l), CHOOSER::CHOICE_FOUND);
+        CHOOSER_INSIGHT::returnToOrder(*root.chooser, variableOf(l));
+        return root.name(l);
+    };
+    save("b");
+    EXPECT_EQ(next(), "a");  // the run's record
+    root.chooser->searchRestarted(false);
+    save("a");
+    EXPECT_EQ(next(), "-a");  // the phase's own
+    root.chooser->searchRestarted(false);
+    save("b");
+    EXPECT_EQ(next(), "a");
+    root.chooser->contradictionAt(root.core, 0, false);  // focused: the saved phase
+    EXPECT_EQ(next(), "-a");
+    root.chooser->contradictionAt(root.core, 0, true);  // the next stable phase: the run's first
+    EXPECT_EQ(next(), "a");
+    root.chooser->answerSetFound(root.core.assignment(), false);
+    for (const char *saved : {"b", "a"})
+        for (int restart = 0; restart < 2; ++restart) {
+            save(saved);
+            EXPECT_EQ(next(), saved == std::string("a") ? "a" : "-a");
+            root.chooser->searchRestarted(false);
+        }
+}
+
 // A body that a failed model check's loop nogood names false could found the unfounded set: from
 // then on it is chosen true, whatever its saved phase, and in the stable phases its target phase.
 // An atom the nogood names false, and a body it does not name, keep their phases.

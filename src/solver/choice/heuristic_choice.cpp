@@ -19,6 +19,9 @@ void CHOOSER::startRun(SEARCH_CORE &core, const CHOICE_PROGRAM &program, bool se
     rules.startRun(program);
     target.assign(core.variableCount(), VALUE_FREE);
     targetAssigned = 0;
+    longestTarget.assign(core.variableCount(), VALUE_FREE);
+    longestAssigned = 0;
+    followLongest = false;
     followTarget = false;
     founding.assign(core.variableCount(), 0);
     raised.assign(core.variableCount(), 0);
@@ -34,6 +37,7 @@ void CHOOSER::startRun(SEARCH_CORE &core, const CHOICE_PROGRAM &program, bool se
 
 void CHOOSER::variablesAdded(MG_VARIABLE first, MG_VARIABLE end) {
     target.resize(end, VALUE_FREE);
+    longestTarget.resize(end, VALUE_FREE);
     founding.resize(end, 0);
     raised.resize(end, 0);
     phase.resize(end, VALUE_FALSE);
@@ -46,6 +50,7 @@ void CHOOSER::release() {
     root.release();
     rules.release();
     target = {};
+    longestTarget = {};
     founding = {};
     raised = {};
     parts = CHOICE_PROGRAM();
@@ -88,7 +93,8 @@ bool CHOOSER::chooseByActivity(SEARCH_CORE &core, MG_LITERAL &out) {
     while (!activity.empty()) {
         MG_VARIABLE v = activity.removeTop();
         if (!core.isFree(v)) continue;
-        uint8_t p = followTarget && target[v] != VALUE_FREE ? target[v] : phase[v];
+        const std::vector<uint8_t> &t = followLongest ? longestTarget : target;
+        uint8_t p = followTarget && t[v] != VALUE_FREE ? t[v] : phase[v];
         bool negative = p == VALUE_FREE ? v < firstBody : p == VALUE_FALSE;
         // A body that could found an unfounded set is chosen true, and so is an atom that only
         // lower bounds read.
@@ -118,10 +124,18 @@ void CHOOSER::markRaised(SEARCH_CORE &core) {
 // While weighing models the phases follow the best model: no target phases are recorded.
 void CHOOSER::contradictionAt(const SEARCH_CORE &core, uint32_t level, bool stable) {
     if (weighsModels) return;
+    if (stable && !followTarget) {
+        targetAssigned = 0;
+        followLongest = true;
+    }
     followTarget = stable;
     if (level == 0) return;
     const ASSIGNMENT &a = core.assignment();
     const uint32_t clean = a.levelBegin(level);
+    if (clean > longestAssigned) {
+        a.copyValues(longestTarget, clean);
+        longestAssigned = clean;
+    }
     if (clean <= targetAssigned) return;
     a.copyValues(target, clean);
     targetAssigned = clean;
@@ -130,6 +144,7 @@ void CHOOSER::contradictionAt(const SEARCH_CORE &core, uint32_t level, bool stab
 // After the first best model, each restart that does not end a long focused run begins the next
 // stretch: the best model's values, or none.
 void CHOOSER::searchRestarted(bool endedLongRun) {
+    if (followTarget) followLongest = !followLongest;
     if (endedLongRun || !weighsModels || best.empty()) return;
     followBest = !followBest;
     if (followBest)
@@ -138,10 +153,12 @@ void CHOOSER::searchRestarted(bool endedLongRun) {
         std::fill(phase.begin(), phase.end(), VALUE_FREE);
 }
 
-// After an answer set the target phases start afresh.
+// After an answer set both records of the target phases start afresh.
 void CHOOSER::forgetTargets() {
     std::fill(target.begin(), target.end(), VALUE_FREE);
     targetAssigned = 0;
+    std::fill(longestTarget.begin(), longestTarget.end(), VALUE_FREE);
+    longestAssigned = 0;
 }
 
 // The values of the model the optimisation goes on from are the best phases.

@@ -21,10 +21,17 @@
 // - In the stable phases of the restarts a variable takes its target phase before its saved one:
 //   its value in the longest assignment that met no contradiction (the literals below the level
 //   of a contradiction, recorded whenever they outnumber the last record), as SAT solvers with
-//   target phases do; the record starts afresh after each answer set. It cuts the contradictions
-//   of large satisfiable puzzles and colourings. Not in the focused phases, where it cost the
-//   head-cycle programs with many answer sets, and not while weighing models, where the phases
-//   follow the best model instead (below).
+//   target phases do. It cuts the contradictions of large satisfiable puzzles and colourings.
+//   There are two records, and the restarts of a stable phase follow them in turn: the run's,
+//   which only an answer set starts again, then the phase's own, which starts again when the
+//   phase begins. The run's record alone held the longer stable phases at an assignment an
+//   earlier phase found (balanced colourings of 600 nodes seed 2: 238,185 contradictions where
+//   11,394 now); the phase's alone gained there too, and more on bin packing, but cost
+//   dominating sets with a #count per node, whose answer sets lie next to a record set
+//   thousands of contradictions before, 1.7 times the contradictions; followed in turn the two
+//   gain on both (0.61 and 0.95 times the contradictions over 40 seeds). Not in the focused
+//   phases, where it cost the head-cycle programs with many answer sets, and not while weighing
+//   models, where the phases follow the best model instead (below).
 // - A body that the loop nogood of a failed model check names false (the body of a rule that could
 //   found the unfounded set the check found) is chosen true from then on, whatever its saved or
 //   target phase: the next candidates keep a rule that founds that set, instead of going back to
@@ -177,12 +184,18 @@ private:
     // last took it back (its saved phase), or VALUE_FREE.
     ACTIVITY_ORDER<true> activity;
     std::vector<uint8_t> phase;
-    // The target phases: per variable its value in the longest assignment free of contradictions
-    // (targetAssigned literals) since the run or its last answer set began, VALUE_FREE where none
-    // had one; followed in stable phases (followTarget).
+    // The target phases, followed in stable phases (followTarget): per variable its value in the
+    // longest assignment free of contradictions (targetAssigned literals) since the stable phase
+    // began, or before it the focused phase (a variable that that one left free keeps an older
+    // value), VALUE_FREE where none had one; and the same over the whole run since it or its last
+    // answer set began (longestTarget, longestAssigned literals). The restarts of a stable phase
+    // follow the one and the other in turn, the run's record first (followLongest).
     std::vector<uint8_t> target;
     uint32_t targetAssigned = 0;
+    std::vector<uint8_t> longestTarget;
+    uint32_t longestAssigned = 0;
     bool followTarget = false;
+    bool followLongest = false;
     // Per variable: a body that a failed model check's loop nogood named false (loopLearned).
     std::vector<uint8_t> founding;
     // Per variable: an atom that only lower bounds read (chosen true), made at the first choice of
@@ -216,6 +229,6 @@ private:
 // Once per answer set of an enumeration: inline, its usual work a test or two.
 inline void CHOOSER::answerSetFound(const ASSIGNMENT &a, bool improving) {
     preferredPhases.clear();
-    if (targetAssigned != 0) forgetTargets();
+    if (longestAssigned != 0) forgetTargets();
     if (weighsModels && improving) keepBest(a);
 }
