@@ -22,6 +22,12 @@ when all are listed, the optimum's cost (its non-zero values from the highest le
 the answers of a brave or cautious query; a disagreement is printed after the table and makes
 the exit status 1.
 
+With --intervals a second table pools each family's runs over its sizes and seeds and compares
+every other build and clingo with --quarn by their contradictions: the geometric mean of the
+per-run ratio over the runs that both finished, with a 95% bootstrap interval (2,000 resamples of
+those runs, the same each time). Single seeds of a search vary tenfold, so a difference that the
+interval spans is not yet a difference; the runs stopped on either side are counted beside.
+
 With --counts the table adds, per build, the median choices and answer sets computed (quarn's
 "Choice Points" and "Answer sets computed" of -stats++) beside clingo's median "Choices" and
 "Models" of --stats: for brave and cautious queries, how many answer sets each search went
@@ -29,11 +35,13 @@ through and how many choices each took.
 
 Usage: families_run.py [--quarn PATH] [--quarn2 PATH] [--quarn3 PATH] [--limit SECONDS] [--seeds N]
                        [--only fam,fam] [--sizes n,n] [--jobs N] [--cores c,c] [--keep DIR]
-                       [--counts]
+                       [--counts] [--intervals]
 --sizes 80,100 keeps only the instances of those sizes.
 """
 import argparse
+import math
 import os
+import random
 import re
 import resource
 import signal
@@ -217,6 +225,46 @@ def per_contradiction(runs, count):
     return median(1000 * cpu / n for cpu, n in counted), median(n for _, n in counted)
 
 
+def pooled_ratio(pairs, resamples=2000):
+    """The geometric mean of b / a over the pairs of contradictions (a, b), with the 2.5th and
+    97.5th percentiles of that mean over bootstrap resamples of the pairs."""
+    logs = [math.log(max(b, 1) / max(a, 1)) for a, b in pairs]
+    draw = random.Random(0)
+    means = sorted(sum(draw.choice(logs) for _ in logs) / len(logs) for _ in range(resamples))
+    low, high = means[int(0.025 * resamples)], means[int(0.975 * resamples) - 1]
+    return math.exp(sum(logs) / len(logs)), math.exp(low), math.exp(high)
+
+
+def interval_table(rows, order, builds):
+    """Per family, every other build and clingo against the first build by contradictions."""
+    others = [(name, quarn_contradictions) for name, _ in builds[1:]] + [("clingo", clingo_contradictions)]
+    head = "| family | runs |" + "".join(" %s / quarn contradictions |" % name for name, _ in others)
+    print(head)
+    print("|---|---|" + "---|" * len(others))
+    families = []
+    for family, _ in order:
+        if family not in families:
+            families.append(family)
+    for family in families:
+        runs = [r for key in order if key[0] == family for r in rows[key]]
+        cells = [family, str(len(runs))]
+        for name, count in others:
+            pairs, stopped = [], [0, 0]
+            for r in runs:
+                stopped[0] += r["quarn"].stopped
+                stopped[1] += r[name].stopped
+                a, b = quarn_contradictions(r["quarn"]), count(r[name])
+                if not r["quarn"].stopped and not r[name].stopped and a is not None and b is not None:
+                    pairs.append((a, b))
+            if not pairs:
+                cells.append("-")
+                continue
+            mean, low, high = pooled_ratio(pairs)
+            cells.append("%.2f (%.2f-%.2f)%s" % (mean, low, high, ", stopped %d / %d" % tuple(stopped)
+                                                 if any(stopped) else ""))
+        print("| " + " | ".join(cells) + " |")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quarn", default=os.path.join(HERE, "..", "build", "quarn"))
@@ -230,6 +278,8 @@ def main():
     parser.add_argument("--cores", default="", help="the cores to pin the jobs to, one each")
     parser.add_argument("--keep", default="")
     parser.add_argument("--counts", action="store_true", help="median choices and answer sets per build")
+    parser.add_argument("--intervals", action="store_true",
+                        help="per family, contradictions over the first build's with 95%% intervals")
     args = parser.parse_args()
 
     builds = [("quarn", args.quarn)] + [(name, path) for name, path in (("quarn2", args.quarn2),
@@ -333,6 +383,9 @@ def main():
                 cells.append(counts_text([r[name] for r in runs], quarn_counts))
             cells.append(counts_text(c, clingo_counts))
         print("| " + " | ".join(cells) + " |")
+    if args.intervals:
+        print()
+        interval_table(rows, order, builds)
     for p in problems:
         print("DISAGREEMENT: " + p)
     if not args.keep:
