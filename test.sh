@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Runs the tests and ends with one line "N passed, N failed".
+# Installs what the tests need, builds the program and its tests, runs them and ends with one line
+# "N passed, N failed".
 #
 #   ./test.sh          The quick run, to see that a build works: the Release tree with its unit
 #                      and end-to-end tests, then every differential test on a few programs each
-#                      (QUARN_QUICK_COUNT, 40 by default). A few minutes on 2 cores.
+#                      (QUARN_QUICK_COUNT, 40 by default).
 #   ./test.sh --full   Everything, as CI runs it (.ci/run): the Release and the sanitizer
 #                      (AddressSanitizer + UndefinedBehaviorSanitizer) trees with every test in
-#                      both (the unit tests also once as a single process), the differential tests
-#                      at their full size, the robustness fuzzer of the sanitizer build, the
-#                      scripted cases and, with clang, the parser's fuzz target. Under 40 minutes
-#                      on 2 cores.
+#                      both (the unit tests also once as a single process), the benchmark programs
+#                      built, the differential tests at their full size, the robustness fuzzer of
+#                      the sanitizer build, the scripted cases and, with clang, the parser's fuzz
+#                      target.
+#
+# Both install with apt-get (as root or with sudo), when missing, what ./build.sh installs and:
+# libgtest-dev (the unit tests), gringo (clingo, the independent reference of the differential
+# tests), python3 (the differential tests and the end-to-end checks of README.md); --full also
+# clang with libclang-rt-dev (the parser's libFuzzer target).
 #
 # A suite counts its tests, a differential test the programs it checked (the number its summary
 # line gives; the programs it found in disagreement count as failed), a scripted case one.
@@ -25,8 +31,26 @@ case "${1:-}" in
   *) echo "usage: ./test.sh [--full]" >&2; exit 2 ;;
 esac
 
-./build.sh || { echo "0 passed, 1 failed"; exit 1; }
+install_test_tools() (
+  set -e
+  source ./packages.sh
+  local need=()
+  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+  command -v clingo >/dev/null || need+=(gringo)
+  command -v python3 >/dev/null || need+=(python3)
+  if [ "$full" -eq 1 ]; then
+    command -v clang++ >/dev/null || need+=(clang)
+    dpkg -s libclang-rt-dev >/dev/null 2>&1 || need+=(libclang-rt-dev)
+  fi
+  install_packages test.sh "${need[@]}"
+)
+
+./build.sh && install_test_tools || { echo "0 passed, 1 failed"; exit 1; }
 jobs=${QUARN_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# The tests' tree is the program's, with the tests (and, in the full run, the benchmark programs)
+# configured in.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUARN_TESTS=ON -DQUARN_BENCH="$full" >/dev/null &&
+  cmake --build build -j "$jobs" || { echo "0 passed, 1 failed"; exit 1; }
 if [ "$full" -eq 1 ]; then
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARN_SANITIZE=ON >/dev/null &&
     cmake --build build-sanitize -j "$jobs" || { echo "0 passed, 1 failed"; exit 1; }

@@ -288,7 +288,7 @@ void printStatistics(const RUN &run, MODEL_GENERATOR *generator) {
     printPhaseTimes(err, run);
     printSearchTimes(err, search, level);
     fputs("\n(Timers are informational only and must not be used for benchmarks.  See\n"
-          "<https://quarn.org/doc/statistics.html> for further information.)\n",
+          "<README.md#statistics> for further information.)\n",
           err);
     fflush(err);
 }
