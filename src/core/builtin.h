@@ -20,6 +20,7 @@
 #include "core/atom.h"
 #include "core/substitution.h"
 #include "core/term.h"
+#include "support/process_globals.h"
 
 // Kind ids; other components test some of them by number (0 equality, 6 #int, 11 #rand).
 enum BUILTIN_KIND : int32_t {

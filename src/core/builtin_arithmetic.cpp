@@ -5,6 +5,7 @@
 
 #include "core/builtin.h"
 #include "core/program.h"
+#include "support/process_globals.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "core/predicate_table.h"
 #include "core/rule.h"
 #include "support/intern_table.h"
+#include "support/process_globals.h"
 
 // Variables of the rule being read: names to numbers, numbered from 0 in order of occurrence.
 struct VARIABLE_MAP {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/process_globals.h"
+
 // Output options.
 extern bool optSatlike;                       // -satlike
 
