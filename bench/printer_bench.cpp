@@ -86,7 +86,7 @@ void evaluateAddition(benchmark::State &state) {
                 s[0] = x;
                 s[1] = y;
                 s.unbind(2);
-                benchmark::DoNotOptimize(add->evaluate(atom, s));
+                benchmark::DoNotOptimize(add->evaluate(atom, s, -1)); // no #maxint
             }
     }
     state.SetItemsProcessed(state.iterations() * 1000000);
@@ -111,7 +111,7 @@ void evaluateAppend(benchmark::State &state) {
                 s[0] = x;
                 s[1] = y;
                 s.unbind(2);
-                benchmark::DoNotOptimize(append->evaluate(atom, s));
+                benchmark::DoNotOptimize(append->evaluate(atom, s, -1));
             }
     }
     state.SetItemsProcessed(state.iterations() * 10000);

@@ -37,6 +37,7 @@
 #include "core/term.h"
 #include "support/chunked_vector.h"
 #include "support/hash_index.h"
+#include "support/process_globals.h"
 
 // Kinds of aggregate, and their names as every printer and message writes them.
 enum AGGREGATE_KIND : int32_t {

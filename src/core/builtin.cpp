@@ -118,32 +118,32 @@ static bool instantiatePair(const ATOM &literal, TERM (&pair)[2], SUBSTITUTION &
     return instantiateArguments(literal, pair, substitution) != 0;
 }
 
-int EQUALITY_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int EQUALITY_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     TERM t[2];
     return instantiatePair(literal, t, substitution) && t[0] == t[1];
 }
 
-int INEQUALITY_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int INEQUALITY_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     TERM t[2];
     return instantiatePair(literal, t, substitution) && t[0] != t[1];
 }
 
-int LESS_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int LESS_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     TERM t[2];
     return instantiatePair(literal, t, substitution) && compareBuiltinTerms(t[0], t[1]) < 0;
 }
 
-int GREATER_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int GREATER_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     TERM t[2];
     return instantiatePair(literal, t, substitution) && compareBuiltinTerms(t[0], t[1]) > 0;
 }
 
-int LESS_OR_EQ_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int LESS_OR_EQ_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     TERM t[2];
     return instantiatePair(literal, t, substitution) && compareBuiltinTerms(t[0], t[1]) <= 0;
 }
 
-int GREATER_OR_EQ_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int GREATER_OR_EQ_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     TERM t[2];
     return instantiatePair(literal, t, substitution) && compareBuiltinTerms(t[0], t[1]) >= 0;
 }

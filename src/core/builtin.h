@@ -20,6 +20,7 @@
 #include "core/atom.h"
 #include "core/substitution.h"
 #include "core/term.h"
+#include "support/process_globals.h"
 
 // Kind ids; other components test some of them by number (0 equality, 6 #int, 11 #rand).
 enum BUILTIN_KIND : int32_t {
@@ -77,7 +78,9 @@ public:
 class FUNCTIONAL_BUILTIN : public BUILTIN_TYPE {
 public:
     bool isFunctional() const override { return true; }
-    virtual int evaluate(const ATOM &literal, SUBSTITUTION &substitution) const = 0;
+    // `maxInt` is the integer bound of the program being ground (PROGRAM::maxInt, -1: none),
+    // beyond which the arithmetic built-ins yield no value.
+    virtual int evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t maxInt) const = 0;
 };
 
 // A non-functional built-in may yield several values for one binding of its inputs. `state`
@@ -115,7 +118,7 @@ protected:
     class CLASS : public FUNCTIONAL_BUILTIN {                                      \
     public:                                                                        \
         QUARN_BUILTIN_IDENTITY(KIND, NAME, 2)                                      \
-        int evaluate(const ATOM &literal, SUBSTITUTION &substitution) const override; \
+        int evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t maxInt) const override; \
     };
 QUARN_COMPARISON(EQUALITY_BUILTIN, BUILTIN_EQUALITY, "==")
 QUARN_COMPARISON(INEQUALITY_BUILTIN, BUILTIN_INEQUALITY, "!=")
@@ -130,7 +133,7 @@ QUARN_COMPARISON(GREATER_OR_EQ_BUILTIN, BUILTIN_GREATER_OR_EQ, ">=")
     public:                                                                        \
         QUARN_BUILTIN_IDENTITY(KIND, NAME, INPUTS)                                 \
         bool canGrow() const override { return GROWS; }                            \
-        int evaluate(const ATOM &literal, SUBSTITUTION &substitution) const override; \
+        int evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t maxInt) const override; \
     };
 QUARN_ARITHMETIC(PREC_BUILTIN, BUILTIN_PREC, "#prec", 1, false)
 QUARN_ARITHMETIC(SUCC_BUILTIN, BUILTIN_SUCC, "#succ", 1, true)
@@ -161,7 +164,7 @@ QUARN_ENUMERATION(RAND_BUILTIN, BUILTIN_RAND, "#rand")
         QUARN_BUILTIN_IDENTITY(KIND, NAME, INPUTS)                                 \
         bool hasOutput() const override { return OUTPUT; }                         \
         bool canGrow() const override { return GROWS; }                            \
-        int evaluate(const ATOM &literal, SUBSTITUTION &substitution) const override; \
+        int evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t maxInt) const override; \
     };
 QUARN_LIST(LAST_BUILTIN, BUILTIN_LAST, "#last", 1, true, false)
 QUARN_LIST(MEMBER_BUILTIN, BUILTIN_MEMBER, "#member", 2, false, false)

@@ -5,7 +5,7 @@
 
 #include "core/builtin.h"
 #include "core/program.h"
-#include "support/option_values.h"
+#include "support/process_globals.h"
 
 namespace {
 
@@ -51,34 +51,35 @@ int deliver(INTEGER_ARGUMENTS &a, size_t outputIndex, int64_t result, bool fits,
     return 1;
 }
 
-bool maxIntSet() { return maxInt != -1; }
+// A result beyond the program's integer bound (-1: none), which only a free output is held to.
+bool beyondMaxInt(int64_t result, int32_t maxInt) { return maxInt != -1 && result > maxInt; }
 
 } // namespace
 
-int SUCC_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int SUCC_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t maxInt) const {
     INTEGER_ARGUMENTS a;
     if (!readIntegers(literal, substitution, 2, a)) return 0;
     int64_t x = a.value[0];
-    bool fits = !(maxIntSet() && x >= maxInt) && x < INT32_MAX;
+    bool fits = !beyondMaxInt(x + 1, maxInt) && x < INT32_MAX;
     return deliver(a, 1, x + 1, fits, substitution);
 }
 
-int PREC_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int PREC_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     INTEGER_ARGUMENTS a;
     if (!readIntegers(literal, substitution, 2, a)) return 0;
     int64_t x = a.value[0];
     return deliver(a, 1, x - 1, x > 0, substitution);
 }
 
-int ADD_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int ADD_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t maxInt) const {
     INTEGER_ARGUMENTS a;
     if (!readIntegers(literal, substitution, 3, a)) return 0;
     int64_t sum = a.value[0] + a.value[1];
-    bool fits = sum <= INT32_MAX && !(maxIntSet() && sum > maxInt);
+    bool fits = sum <= INT32_MAX && !beyondMaxInt(sum, maxInt);
     return deliver(a, 2, sum, fits, substitution);
 }
 
-int SUBT_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int SUBT_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     INTEGER_ARGUMENTS a;
     if (!readIntegers(literal, substitution, 3, a)) return 0;
     int64_t difference = a.value[0] - a.value[1];
@@ -86,27 +87,27 @@ int SUBT_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) cons
 }
 
 // The product is bounded by 999999999 (and `maxInt`), not by the 32-bit range.
-int MULT_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int MULT_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t maxInt) const {
     INTEGER_ARGUMENTS a;
     if (!readIntegers(literal, substitution, 3, a)) return 0;
     int64_t product = a.value[0] * a.value[1];
-    bool fits = product <= 999999999 && !(maxIntSet() && product > maxInt);
+    bool fits = product <= 999999999 && !beyondMaxInt(product, maxInt);
     return deliver(a, 2, product, fits, substitution);
 }
 
-int DIV_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int DIV_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     INTEGER_ARGUMENTS a;
     if (!readIntegers(literal, substitution, 3, a) || a.value[1] == 0) return 0;
     return deliver(a, 2, a.value[0] / a.value[1], true, substitution);
 }
 
-int MOD_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int MOD_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     INTEGER_ARGUMENTS a;
     if (!readIntegers(literal, substitution, 3, a) || a.value[1] == 0) return 0;
     return deliver(a, 2, a.value[0] % a.value[1], true, substitution);
 }
 
-int ABSDIFF_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int ABSDIFF_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     INTEGER_ARGUMENTS a;
     if (!readIntegers(literal, substitution, 3, a)) return 0;
     int64_t difference = a.value[0] - a.value[1];

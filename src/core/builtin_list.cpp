@@ -69,7 +69,7 @@ bool readOneList(const ATOM &literal, std::span<const TERM> &elements, SUBSTITUT
 
 } // namespace
 
-int MEMBER_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int MEMBER_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     TERM element, list;
     if (!arity(literal, 2) || !readList(literal, 1, list, substitution) ||
         !instantiateArgument(literal.args()[0], element, substitution))
@@ -79,7 +79,7 @@ int MEMBER_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) co
     return 0;
 }
 
-int SUBLIST_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int SUBLIST_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     TERM part, list;
     if (!arity(literal, 2) || !readList(literal, 0, part, substitution) ||
         !readList(literal, 1, list, substitution))
@@ -94,39 +94,39 @@ int SUBLIST_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) c
     return 0;
 }
 
-int LENGTH_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int LENGTH_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     std::span<const TERM> e;
     if (!readOneList(literal, e, substitution)) return 0;
     // A list has fewer elements than 2^31: the complex-term table could not hold more terms.
     return deliver(literal, makeIntegerTerm(int32_t(e.size())), substitution);
 }
 
-int HEAD_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int HEAD_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     std::span<const TERM> e;
     if (!readOneList(literal, e, substitution)) return 0;
     return !e.empty() && deliver(literal, e.front(), substitution);
 }
 
-int LAST_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int LAST_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     std::span<const TERM> e;
     if (!readOneList(literal, e, substitution)) return 0;
     return !e.empty() && deliver(literal, e.back(), substitution);
 }
 
-int TAIL_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int TAIL_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     std::span<const TERM> e;
     if (!readOneList(literal, e, substitution)) return 0;
     return !e.empty() && deliverList(literal, e.subspan(1), substitution);
 }
 
-int REVERSE_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int REVERSE_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     std::span<const TERM> e;
     if (!readOneList(literal, e, substitution)) return 0;
     scratch.assign(e.rbegin(), e.rend());
     return deliverList(literal, scratch, substitution);
 }
 
-int APPEND_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int APPEND_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     TERM first, second;
     if (!arity(literal, 3) || !readList(literal, 0, first, substitution) ||
         !readList(literal, 1, second, substitution))
@@ -137,7 +137,7 @@ int APPEND_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) co
     return deliverList(literal, scratch, substitution);
 }
 
-int INSLAST_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int INSLAST_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     TERM list, element;
     if (!arity(literal, 3) || !readList(literal, 0, list, substitution) ||
         !instantiateArgument(literal.args()[1], element, substitution))
@@ -148,7 +148,7 @@ int INSLAST_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) c
     return deliverList(literal, scratch, substitution);
 }
 
-int INSNTH_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int INSNTH_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     TERM list, element;
     int64_t p;
     if (!arity(literal, 4) || !readList(literal, 0, list, substitution) ||
@@ -162,14 +162,14 @@ int INSNTH_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) co
     return deliverList(literal, scratch, substitution);
 }
 
-int GETNTH_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int GETNTH_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     std::span<const TERM> e;
     size_t i;
     if (!readElementAt(literal, e, i, substitution)) return 0;
     return deliver(literal, e[i], substitution);
 }
 
-int DELNTH_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int DELNTH_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     std::span<const TERM> e;
     size_t i;
     if (!readElementAt(literal, e, i, substitution)) return 0;
@@ -178,7 +178,7 @@ int DELNTH_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) co
     return deliverList(literal, scratch, substitution);
 }
 
-int FLATTEN_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution) const {
+int FLATTEN_BUILTIN::evaluate(const ATOM &literal, SUBSTITUTION &substitution, int32_t) const {
     TERM list;
     if (!arity(literal, 2) || !readList(literal, 0, list, substitution)) return 0;
     scratch.clear();

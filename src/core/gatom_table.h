@@ -26,6 +26,7 @@
 #include "core/program.h"
 #include "support/chunked_vector.h"
 #include "support/hash_index.h"
+#include "support/process_globals.h"
 
 using GATOM_ID = int32_t;
 

@@ -32,6 +32,7 @@
 #include "core/predicate_table.h"
 #include "core/rule.h"
 #include "support/intern_table.h"
+#include "support/process_globals.h"
 
 // Variables of the rule being read: names to numbers, numbered from 0 in order of occurrence.
 struct VARIABLE_MAP {
@@ -94,6 +95,11 @@ struct PROGRAM {
 
     // The largest integer met in terms and "#const" values; -1 before the first.
     int32_t maxInputInteger = -1;
+    // The integer bound, -1 while unset: the run sets it from -N= before any input is read, and a
+    // "#maxint" statement sets it while it is unset. The parsers refuse integers beyond it and
+    // write "#maxint" as it; the arithmetic built-ins (core/builtin.h) yield no value beyond it,
+    // and the finite-domain check trusts them to end once it is set.
+    int32_t maxInt = -1;
     // The weight format of the weak constraints: 0 before the first one, then 1 (no brackets),
     // 2 (level only), 3 (weight only) or 4 (weight and level).
     int32_t weightFormat = 0;

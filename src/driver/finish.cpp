@@ -10,6 +10,7 @@
 #include "driver/model_output.h"
 #include "driver/run.h"
 #include "support/diagnostics.h"
+#include "support/process_globals.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "support/process_globals.h"
+
 volatile sig_atomic_t interruptSignal = 0;
 
 namespace {

@@ -17,6 +17,8 @@
 
 #include <csignal>
 
+#include "support/process_globals.h"
+
 // The first SIGINT or SIGTERM received since the handler was installed, or 0.
 extern volatile sig_atomic_t interruptSignal;
 

@@ -21,6 +21,7 @@
 #include "driver/statistics.h"
 #include "solver/translation/ground_depgraph.h"
 #include "support/diagnostics.h"
+#include "support/process_globals.h"
 
 namespace {
 

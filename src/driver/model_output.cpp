@@ -11,7 +11,6 @@
 #include "frontends/cost_printer.h"
 #include "grounding/ground_printer.h"
 #include "grounding/ground_program.h"
-#include "support/option_values.h"
 #include "support/output_config.h"
 
 namespace {

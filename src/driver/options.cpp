@@ -182,7 +182,7 @@ const OPTION OPTION_TABLE[] = {
     {"-n=all", SET(o.optMaxModels = 0)},
     {"-n=", WITH(parseUnsignedValue("-n=", value, o.optMaxModels,
                                     "a number of answer sets (0 or all for every one)"))},
-    {"-N=", WITH(parseIntegerOption("-N=", argument, maxInt))},
+    {"-N=", WITH(parseIntegerOption("-N=", argument, o.maxInt))},
     {"-costbound=", WITH(parseCostBoundOption(o, value))},
     {"-det", SET(o.optDeterministic = true)},
     {"-wf", SET(o.optWellFounded = true)},

@@ -1,7 +1,7 @@
 // The option pass of the command line: the table of options, the parsers of their values, the
 // banner, the usage text and the check of options that do not go together. The pass fills one
 // OPTIONS, which the run sequence owns and whose groups it hands to each subsystem at its entry
-// point; the options that no group holds yet are the variables of support/option_values.h.
+// point; the one option that no run is handed to is the variable of support/option_values.h.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,7 @@ constexpr int64_t COSTBOUND_NONE = -1;
 struct OPTIONS {
     // General options.
     uint32_t optMaxModels = 0;               // -n= (0: every answer set)
+    int32_t maxInt = -1;                     // -N= (-1: not given), the program's integer bound
     std::vector<int64_t> optCostBoundList;   // -costbound=, one bound per level (0..4294967295, or COSTBOUND_NONE)
     bool optCostBound = false;               // a -costbound= was given
     bool optDeterministic = false;           // -det

@@ -39,6 +39,7 @@ struct RUN {
         : options(options), frontEnd(chooseFrontEnd(this->options, output)) {
         output.settings = &this->options.output;
         output.program = &program;
+        program.maxInt = this->options.maxInt;
         useEndingRun(this);
         useReading(&input);
     }

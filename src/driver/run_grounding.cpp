@@ -60,8 +60,8 @@ std::unique_ptr<PREDICATE_DEPGRAPH> fallBackToRulesBeforeMagicSets(RUN &run) {
     const GROUNDING_CONFIG &config = run.options.grounding;
     std::vector<RULE> &preMagicRules = *run.rewriting.preMagicRules;
     std::string messages;
-    if (!checkFiniteDomain(*timedDependencyGraph(run, preMagicRules), config.optMaxNesting, config.optMaxList,
-                           messages)) {
+    if (!checkFiniteDomain(*timedDependencyGraph(run, preMagicRules), run.program.maxInt, config.optMaxNesting,
+                           config.optMaxList, messages)) {
         fputs(messages.c_str(), errorOutput());
         finish(1);
     }
@@ -84,7 +84,7 @@ std::unique_ptr<PREDICATE_DEPGRAPH> checkedDependencyGraph(RUN &run) {
     if (!run.options.optFiniteCheck) return graph;
     const GROUNDING_CONFIG &config = run.options.grounding;
     std::string messages;
-    if (checkFiniteDomain(*graph, config.optMaxNesting, config.optMaxList, messages)) return graph;
+    if (checkFiniteDomain(*graph, run.program.maxInt, config.optMaxNesting, config.optMaxList, messages)) return graph;
     if (!run.rewriting.preMagicRules) {
         fputs(messages.c_str(), errorOutput());
         finish(1);

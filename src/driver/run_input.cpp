@@ -12,7 +12,6 @@
 #include "frontends/front_end.h"
 #include "input/parser.h"
 #include "support/diagnostics.h"
-#include "support/option_values.h"
 #include "support/timer.h"
 
 namespace {

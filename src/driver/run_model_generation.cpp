@@ -74,6 +74,12 @@ void refuseSearchTheFrontEndCannotReport(const RUN &run) {
 
 namespace {
 
+// The timing block of -stats with the record of the generator's runs.
+void printGeneratorStatistics(const RUN &run, const MODEL_GENERATOR &mg) {
+    const MODEL_GENERATOR_STATISTICS record = mg.statistics();
+    printStatistics(run, &record);
+}
+
 // The search was stopped by an interrupt. What it holds and has not written is reported: the best
 // model of an optimisation, as not yet proved optimal, or, once it is proved, as the best model
 // when none has been written yet (the interrupt came before the search that lists them); then the
@@ -88,7 +94,7 @@ namespace {
             mg.reportBestModel();
     }
     stopAnswerOutput(&run.output);
-    if (run.options.optStats) printStatistics(run, &mg);
+    if (run.options.optStats) printGeneratorStatistics(run, mg);
     endByInterrupt();
 }
 
@@ -227,7 +233,7 @@ uint32_t runModelGenerator(RUN &run, bool headCycleFree, const COST_VECTOR &cost
 
     runSearches(run, mg, baseCost);
     stopAnswerOutput(&run.output);
-    if (options.optStats) printStatistics(run, &mg);
+    if (options.optStats) printGeneratorStatistics(run, mg);
     return mg.counts().computedAnswerSets();
 }
 

@@ -13,7 +13,6 @@
 #include "input/parser.h"
 #include "rewriting/objects.h"
 #include "support/diagnostics.h"
-#include "support/option_values.h"
 #include "support/timer.h"
 
 

@@ -13,7 +13,6 @@
 #include "rewriting/projection.h"
 #include "rewriting/subsumption.h"
 #include "support/diagnostics.h"
-#include "support/option_values.h"
 #include "support/timer.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "core/aggregate_function.h"
 #include "core/program.h"
 #include "support/diagnostics.h"
-#include "support/option_values.h"
 #include "support/timer.h"
 
 namespace {
@@ -275,18 +274,17 @@ void printSearchTimes(FILE *err, const MODEL_GENERATOR_STATISTICS &search, uint3
     fprintf(err, "Max. atoms for inner MC   : %u\n", worst.maxInnerCheckAtoms);
 }
 
-void printStatistics(const RUN &run, MODEL_GENERATOR *generator) {
+void printStatistics(const RUN &run, const MODEL_GENERATOR_STATISTICS *search) {
     FILE *err = errorOutput();
     const uint32_t level = run.options.optStats;
     // Without a search, its counts have no lines and its times are zero; the check times show
     // as they do when candidates are checked.
     MODEL_GENERATOR_STATISTICS none;
     none.modelChecks = true;
-    const MODEL_GENERATOR_STATISTICS search = generator ? generator->statistics() : none;
-    if (generator) printSearchCounts(err, search, level);
-    printAnswerSetTimes(err, run.timers[TIMER_TOTAL], generator ? &search : nullptr);
+    if (search) printSearchCounts(err, *search, level);
+    printAnswerSetTimes(err, run.timers[TIMER_TOTAL], search);
     printPhaseTimes(err, run);
-    printSearchTimes(err, search, level);
+    printSearchTimes(err, search ? *search : none, level);
     fputs("\n(Timers are informational only and must not be used for benchmarks.  See\n"
           "<README.md#statistics> for further information.)\n",
           err);

@@ -20,9 +20,10 @@
 // Under -stats: the options line and the sizes of the program and of its ground program (after
 // grounding and the freeze of the ground atoms).
 void printProgramStatistics(const OPTIONS &options, const PROGRAM &program, const GROUND_PROGRAM &ground);
-// The timing block, with the counts and times of the given model generator; without one, the
-// search's times are zero and its counts have no lines.
-void printStatistics(const RUN &run, MODEL_GENERATOR *generator);
+// The timing block, with the counts and times that a model generator handed back (its
+// `statistics()`); without a search (null), the search's times are zero and its counts have no
+// lines.
+void printStatistics(const RUN &run, const MODEL_GENERATOR_STATISTICS *search);
 // The search's lines of the timing block at -stats (level 1) or -stats++ (level 2): its counts,
 // from "Maximum recursion level" to "Answer sets printed", and its times, from "Model Generator
 // time" on.

@@ -24,6 +24,7 @@
 #include "core/rule.h"
 #include "solver/models/model_callbacks.h"
 #include "frontends/frontend_config.h"
+#include "support/process_globals.h"
 
 // An atom a diagnosis may assume, with its weight (0 when none was given).
 struct HYPOTHESIS {

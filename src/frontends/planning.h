@@ -36,6 +36,7 @@
 #include "solver/search/literal.h"
 #include "solver/choice/search_config.h"
 #include "solver/translation/ground_depgraph.h"
+#include "support/process_globals.h"
 
 class MODEL_GENERATOR;
 struct MODEL_CHECK_STATISTICS;

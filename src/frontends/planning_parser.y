@@ -17,7 +17,6 @@
 #include "frontends/planning.h"
 #include "input/parser.h"
 #include "support/diagnostics.h"
-#include "support/option_values.h"
 
 int planyylex();
 void planyyerror(PLANNING_PROBLEM &planning, const char *message);
@@ -491,11 +490,13 @@ integer
     : NUMBER {
           int32_t value = static_cast<int32_t>(strtol($1, nullptr, 10));
           free($1);
+          int32_t maxInt = programBeingRead().maxInt;
           if (maxInt != -1 && value > maxInt) countedError("number outside of given integer range");
           noteInputInteger(value);
           $$ = integerText(value);
       }
     | MAXINT {
+          int32_t maxInt = programBeingRead().maxInt;
           if (maxInt == -1) countedError("#maxint used but no upper integer bound (option -N) given");
           $$ = integerText(maxInt);
       }

@@ -16,7 +16,6 @@
 #include "input/safety.h"
 #include "input/statements.h"
 #include "support/diagnostics.h"
-#include "support/option_values.h"
 
 namespace {
 
@@ -400,7 +399,7 @@ void settlePlanLength(PLANNING_PROBLEM &planning, PROGRAM &program) {
         fputs("Warning: No plan length given. Plan length defaults to zero.\n", errorOutput());
     }
     if (optPlanLength > program.maxInputInteger) program.maxInputInteger = optPlanLength;
-    if (maxInt >= 0 && maxInt < optPlanLength) fputs("Warning: #maxint is smaller than plan length.\n", errorOutput());
+    if (program.maxInt >= 0 && program.maxInt < optPlanLength) fputs("Warning: #maxint is smaller than plan length.\n", errorOutput());
 }
 
 void addTimeFacts(const PLANNING_PROBLEM &planning, PROGRAM &program) {

@@ -20,6 +20,7 @@
 
 #include "core/atom_sets.h"
 #include "core/program.h"
+#include "support/process_globals.h"
 
 // Set by the front-end before it calls the parser.
 extern FILE *sqlyyin;

@@ -54,7 +54,7 @@ bool BODY_MATCHER::evaluateBuiltin(const LITERAL &literal, MATCH_ITERATOR *itera
     const BUILTIN_TYPE *b = builtins[index];
     if (!b) return false;
     if (b->isFunctional())
-        return static_cast<const FUNCTIONAL_BUILTIN *>(b)->evaluate(literal.atom, bindings.substitution) != 0;
+        return static_cast<const FUNCTIONAL_BUILTIN *>(b)->evaluate(literal.atom, bindings.substitution, program.maxInt) != 0;
     int32_t scratchState = 0;
     int32_t &state = iterator ? iterator->state : scratchState;
     return static_cast<const NON_FUNCTIONAL_BUILTIN *>(b)->evaluate(literal.atom, bindings.substitution, state) != 0;

@@ -8,7 +8,6 @@
 #include "input/parser.h"
 #include "input/statements.h"
 #include "support/diagnostics.h"
-#include "support/option_values.h"
 
 namespace {
 
@@ -56,7 +55,8 @@ void defineSymbolicConstant(const char *name, const char *value) {
 }
 
 void setMaxInt(TERM term) {
-    if (maxInt != -1) {
+    PROGRAM &program = programBeingRead();
+    if (program.maxInt != -1) {
         // A notice only: the bound stays as it is.
         parseError("Cannot redefine #maxint. Ignoring this definition");
         return;
@@ -65,9 +65,9 @@ void setMaxInt(TERM term) {
         reportError("syntax error in #maxint statement");
         return;
     }
-    maxInt = integerValue(term);
-    int32_t maxInputInteger = programBeingRead().maxInputInteger;
-    if (maxInt < maxInputInteger)
+    program.maxInt = integerValue(term);
+    int32_t maxInputInteger = program.maxInputInteger;
+    if (program.maxInt < maxInputInteger)
         reportError("#maxint must not be less than the maximum integer (" +
                     std::to_string(maxInputInteger) + ") occurring in input");
 }

@@ -17,6 +17,7 @@
 
 #include "core/program.h"
 #include "support/diagnostics.h"
+#include "support/process_globals.h"
 
 // Parses one input to its end into the program, through a reader of its own (below): a
 // rule-language file or standard input, already opened. The driver sets currentFileName and currentLine before and closes the file after. Returns the

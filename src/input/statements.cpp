@@ -12,7 +12,6 @@
 #include "input/parser.h"
 #include "input/safety.h"
 #include "support/diagnostics.h"
-#include "support/option_values.h"
 
 namespace {
 
@@ -137,6 +136,7 @@ void checkIntegerRange(int32_t value) {
     if (reader.rangeCheckSuspended) return;
     int32_t &largest = reader.program.maxInputInteger;
     if (value > largest) largest = value;
+    int32_t maxInt = reader.program.maxInt;
     if (maxInt != -1 && maxInt < value) reportError("number outside of given integer range");
 }
 
@@ -146,6 +146,7 @@ TERM numberTerm(int32_t value) {
 }
 
 TERM maxIntTerm() {
+    int32_t &maxInt = programBeingRead().maxInt;
     if (maxInt == -1) {
         reportError("#maxint used but no upper integer bound (option -N) given");
         maxInt = 0;
@@ -239,6 +240,7 @@ ATOM makeUnaryIntAtom(const TERMS &arguments) {
     if (x.isInteger()) {
         bound = x;
     } else if (x.isVariable()) {
+        int32_t maxInt = programBeingRead().maxInt;
         if (maxInt == -1)
             reportError("arithmetics is only supported if #maxint has been set");
         else
@@ -248,6 +250,7 @@ ATOM makeUnaryIntAtom(const TERMS &arguments) {
 }
 
 ATOM makeUnaryRandAtom(const TERMS &arguments) {
+    int32_t maxInt = programBeingRead().maxInt;
     TERM high = makeIntegerTerm(maxInt != -1 ? maxInt : INT32_MAX);
     return makeBuiltinAtom(BUILTIN_RAND, newTermList(makeIntegerTerm(0), high, arguments[0]));
 }

@@ -12,7 +12,6 @@
 #include "core/program.h"
 #include "input/safety.h"
 #include "support/diagnostics.h"
-#include "support/option_values.h"
 
 namespace {
 
@@ -323,7 +322,8 @@ bool headListTailsBounded(const RULE &rule, const PREDICATE_DEPGRAPH &graph) {
 
 // Stage 2 for one recursive rule: every input of a growing built-in must come from outside the
 // recursion. Returns the built-in that fails, or none.
-const BUILTIN_TYPE *unboundGrowingBuiltin(const RULE &rule, const PREDICATE_DEPGRAPH &graph, uint32_t maxList) {
+const BUILTIN_TYPE *unboundGrowingBuiltin(const RULE &rule, const PREDICATE_DEPGRAPH &graph, int32_t maxInt,
+                                          uint32_t maxList) {
     if (!rule.hasBody()) return nullptr;
     for (const LITERAL &literal : rule.body->positive()) {
         if (!isBuiltinAtom(literal.atom)) continue;
@@ -425,7 +425,8 @@ bool isBoundOutsideComponent(TERM variable, const RULE &rule, const PREDICATE_DE
     return false;
 }
 
-int checkFiniteDomain(const PREDICATE_DEPGRAPH &graph, uint32_t maxNesting, uint32_t maxList, std::string &messages) {
+int checkFiniteDomain(const PREDICATE_DEPGRAPH &graph, int32_t maxInt, uint32_t maxNesting, uint32_t maxList,
+                      std::string &messages) {
     const uint32_t count = graph.componentCount();
     if (maxNesting == 0) {
         for (uint32_t c = 0; c < count; ++c) {
@@ -445,7 +446,7 @@ int checkFiniteDomain(const PREDICATE_DEPGRAPH &graph, uint32_t maxNesting, uint
     }
     for (uint32_t c = 0; c < count; ++c)
         for (const RULE *rule : graph.componentRules[c].recursiveRules())
-            if (const BUILTIN_TYPE *builtin = unboundGrowingBuiltin(*rule, graph, maxList)) {
+            if (const BUILTIN_TYPE *builtin = unboundGrowingBuiltin(*rule, graph, maxInt, maxList)) {
                 writeFailure(messages, *rule, builtin->isArithmetic());
                 return 0;
             }

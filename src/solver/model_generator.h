@@ -174,8 +174,6 @@ public:
     // what it learned, since a learned nogood names the given literals it rests on. The given
     // literals open the first levels of each run, which no backjump goes below.
     void computeModelsAssuming(const std::vector<MG_LITERAL> &assumptions);
-    const TIMER &firstModelTime() const { return stats.firstModelTimer; }
-    const TIMER &totalTime() const { return stats.totalTimer; }
 
     // After an optimising search: the best model it found is optimal when the search ended without
     // proving it (and was not stopped). The driver accepts it (true when there is one to accept),

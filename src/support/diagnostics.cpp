@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "support/process_globals.h"
+
 namespace {
 
 INPUT_READING *inUse = nullptr;

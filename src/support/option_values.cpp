@@ -2,7 +2,6 @@
 
 #include <tuple>
 
-int32_t maxInt = -1;
 bool optSatlike = false;
 
 namespace {
@@ -11,7 +10,7 @@ namespace {
 // is initialised above it, in this file), and resetOptions puts it back; a new option joins the
 // list.
 auto optionValues() {
-    return std::tie(maxInt, optSatlike);
+    return std::tie(optSatlike);
 }
 
 template <class... T> std::tuple<T...> copyOf(const std::tuple<T &...> &values) { return values; }

@@ -1,19 +1,15 @@
-// The option values that are still process-wide: the integer bound (which the "#maxint" statement
-// of the input can set too) and how ground atoms are written (-satlike), which the printers of
-// several layers read. Both are read where no run is handed down: the integer bound by the
-// arithmetic built-ins of the core as the matcher evaluates them (core/builtin.h: the objects are
-// shared by every program and `evaluate` takes only the literal and the substitution), and the
-// form of a ground atom by the ground printers that every dump, message and trace calls.
-// Every other option is a field of the run's OPTIONS (driver/options.h). The driver's option pass
-// sets these once, before any input is read; `resetOptions` puts them back to their defaults
-// before another input in the same process.
+// The one option value that is still process-wide: how ground atoms are written (-satlike), which
+// the ground printers of several layers read where no run is handed down (every dump, message and
+// trace calls them). Every other option is a field of the run's OPTIONS (driver/options.h); the
+// integer bound of -N= is the program's (PROGRAM::maxInt). The driver's option pass sets it once,
+// before any input is read; `resetOptions` puts it back to its default before another input in
+// the same process.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// General options.
-extern int32_t maxInt;                        // -N= and "#maxint"; -1 while unset
+#include "support/process_globals.h"
 
 // Output options.
 extern bool optSatlike;                       // -satlike

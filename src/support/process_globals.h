@@ -1,58 +1,64 @@
-// The state of the process: every global that outlives a call, each with why it is the
-// process's and not a run's. Everything else a run needs is owned by its RUN (driver/run.h) and
-// travels down the steps; library code keeps nothing else between calls. There are three kinds,
-// and the slots of the process's own hooks beside them:
+// The state of the process: every mutable variable that outlives a call and belongs to no run,
+// each with why it is the process's. Everything else a run needs is owned by its RUN (driver/run.h)
+// and travels down the steps: its options, its PROGRAM (the integer bound `maxInt` included), its
+// ground program, its timers. Each header that declares one of these globals, and each source
+// that keeps one of its own, includes this header, so that the list stays beside them.
 //
-// - The interning tables: append-only spaces of names, numbers, compound terms, predicates and
-//   atoms. A TERM, an ATOM or a ground atom number is only a handle into them, which the rules,
-//   the ground program, the search and the printers all hold without being told whose it is
-//   (core/program.h says why a program has no tables of its own).
-// - The option values that the option pass sets once, before any input is read, and that are
-//   read where no run is handed down (support/option_values.h).
-// - The signal slots: a signal handler takes no argument, so what it reads and writes is global.
-// - Likewise the hooks that the process, not a run, calls: the exit-time check, the terminate
-//   handler, and the generated scanners and parsers, which are not reentrant (flex and bison keep
-//   their own state, yy*, in globals) and take no argument of the run.
-//
-// `resetGlobalState` (driver/run.h) puts every table, option value, signal slot and the reading
-// in use back as the process starts them, so that two inputs can run one after the other in one
-// process; the unit tests start each test there. The hooks are installed once, by `main`.
-//
-// This header declares none of them: each is declared beside the type or step it serves.
-//
-// Interning tables:
-//   constantTable, integerTable, functionSymbolTable   core/program.h   constants, integers and
-//                                                       function symbols by their index in a TERM
-//   complexTermTable                                    core/program.h   compound terms, interned
-//                                                       so that equal terms are one index
-//   predicateTable                                      core/program.h   names, arities and kinds,
-//                                                       which programs read one after another share
-//   atomStore                                           core/program.h   the argument tuples of
-//                                                       the atoms of atom sets, once each
-//   groundAtomTable                                     core/gatom_table.h   ground atoms by number,
-//                                                       the one vocabulary of grounding and search
-//   groundSetTable, aggregateFunctionTable              core/aggregate_function.h   the ground sets
-//                                                       and functions of ground aggregate atoms
-//   builtinTable                                        core/builtin.h   the object of each
-//                                                       built-in predicate, by predicate
-// Option values (support/option_values.h):
-//   maxInt       -N=, read by the arithmetic built-ins as the matcher evaluates them; a "#maxint"
-//                statement of the input sets it too
-//   optSatlike   -satlike, read by the ground printers that every dump, message and trace calls
-// Signal slots (driver/interrupts.h, driver/interrupts.cpp):
-//   interruptSignal   the first SIGINT or SIGTERM, read by the search at each choice
-//   outputState, stopsSearch, outputCannotBlock, endAfterPiece   what the handler reads of the
-//                     run's output and its search
-//   previousActions, handlerInstalled   the handling the process had, given back on release
-// Hooks of the process:
-//   the ending run (driver/finish.cpp)   the run that `finish` and the exit-time check report:
-//                     an atexit hook takes no argument
-//   defaultTerminate (driver/finish.cpp)   the terminate handler that the end on exhausted memory
-//                     replaced and passes on to
-//   outputBuffer (driver/main.cpp)   standard output's buffer, the process's stream
-//   the reading in use (support/diagnostics.h)   the one slot through which the generated scanners
-//                     and parsers reach the run's INPUT_READING and its reader
-//
+// `resetGlobalState` (driver/run.h) puts every table, option value, signal slot, scanner and the
+// reading in use back as the process starts them, so that two inputs can run one after the other
+// in one process; the unit tests start each test there. The hooks are installed once, by `main`.
 // Constants at namespace scope or in functions (names, tables of options, empty values) hold no
 // state and are not listed.
+//
+// Interning tables: a TERM, an ATOM or a ground atom number is only a handle into them, which the
+// rules, the ground program, the search and the printers hold without being told whose it is.
+//   constantTable, integerTable,     core/program.h    constants, integers and function symbols by
+//   functionSymbolTable                                the index a TERM holds
+//   complexTermTable                 core/program.h    compound terms, interned so that equal terms
+//                                                      are one index
+//   predicateTable                   core/program.h    names, arities and kinds, which programs read
+//                                                      one after another must agree on
+//   atomStore                        core/program.h    the argument tuples of the atoms of atom
+//                                                      sets, once each
+//   groundAtomTable                  core/gatom_table.h   ground atoms by number, the one
+//                                                      vocabulary of grounding and search
+//   groundSetTable,                  core/aggregate_function.h   the ground sets and functions
+//   aggregateFunctionTable                             that a ground aggregate atom's number reaches
+// Built-ins:
+//   builtinTable                     core/builtin.h    the object of each built-in predicate, keyed
+//                                                      by the shared predicate index
+//   LIST_TERM_BUILTIN::scratch       core/builtin.h    the list built-ins' scratch: each object
+//                                                      of the table reuses one buffer for the lists
+//                                                      it builds, so evaluation does not allocate
+//   the C `rand` state               core/builtin_arithmetic.cpp   "#rand" draws from std::rand,
+//                                                      which the C library keeps for the process;
+//                                                      each grounding seeds it with the time
+//                                                      (grounding/instantiator.cpp)
+// Option values:
+//   optSatlike                       support/option_values.h   -satlike, set by the option pass
+//                                                      before any input is read and read by the
+//                                                      ground printers, which every dump, message
+//                                                      and trace calls without a run
+// Signal slots: a signal handler takes no argument, so what it reads and writes is global.
+//   interruptSignal                  driver/interrupts.h   the first SIGINT or SIGTERM, read by the
+//                                                      search at each choice
+//   outputState, stopsSearch,        driver/interrupts.cpp   what the handler reads of the run's
+//   outputCannotBlock, endAfterPiece                   output and its search
+//   previousActions, handlerInstalled   driver/interrupts.cpp   the handling the process had,
+//                                                      given back on release
+// Hooks of the process: called by the process, not by a run, they take no argument of one.
+//   ending                           driver/finish.cpp   the run that `finish` and the exit-time
+//                                                      check report: an atexit hook takes no
+//                                                      argument
+//   defaultTerminate                 driver/finish.cpp   the terminate handler that the end on
+//                                                      exhausted memory replaced and passes on to
+//   outputBuffer                     driver/main.cpp   standard output's buffer, the process's
+//                                                      stream
+//   inUse (the reading in use)       support/diagnostics.cpp   the one slot through which the
+//                                                      generated scanners and parsers reach the
+//                                                      run's INPUT_READING and its reader
+// Generated scanners and parsers: flex and bison keep their state in globals and take no
+// argument of the run; none is reentrant.
+//   yy* (yyin, ...)                  input/parser.h    the rule language's
+//   planyy*, diagyy*, sqlyy*         frontends/planning.h, diagnosis.h, sql.h   the front-ends'
 #pragma once

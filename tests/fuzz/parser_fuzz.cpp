@@ -39,7 +39,6 @@ extern "C" [[noreturn]] void __wrap_exit(int status) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Each input starts from the state a process starts with.
     resetGlobalState();
-    maxInt = 10000;
     // A file with a descriptor of its own: the rule-language scanner reads its input with read()
     // on the descriptor, which a memory stream (fmemopen) does not have.
     FILE *input = tmpfile();
@@ -51,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     rewind(input);
     readingInput = true;
     RUN run;
+    run.program.maxInt = 10000;
     appendDefaultObject(run);
     reading().currentFileName = "fuzz.dl";
     reading().currentLine = 1;

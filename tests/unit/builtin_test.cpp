@@ -22,15 +22,10 @@ ATOM builtinAtom(const char *keyword, std::vector<TERM> args) {
 
 BUILTIN_TYPE *objectOf(const ATOM &atom) { return lookupBuiltin(atom.predicate); }
 
-// Evaluates a functional built-in; the substitution has ten free variables unless given.
-int evaluate(const ATOM &atom, SUBSTITUTION &s) {
-    return static_cast<FUNCTIONAL_BUILTIN *>(objectOf(atom))->evaluate(atom, s);
+// Evaluates a functional built-in under the integer bound `maxInt` (-1: none).
+int evaluate(const ATOM &atom, SUBSTITUTION &s, int32_t maxInt = -1) {
+    return static_cast<FUNCTIONAL_BUILTIN *>(objectOf(atom))->evaluate(atom, s, maxInt);
 }
-
-struct MaxIntGuard {
-    int32_t saved = maxInt;
-    ~MaxIntGuard() { maxInt = saved; }
-};
 
 TEST(BuiltinTable, ClassesKeywordsAndFlags) {
     struct CASE {
@@ -111,7 +106,6 @@ struct ARITHMETIC_CASE {
 };
 
 TEST(ArithmeticBuiltins, ResultsLimitsAndFailures) {
-    MaxIntGuard guard;
     const ARITHMETIC_CASE cases[] = {
         {"#succ", {9}, {}, 10, 1, 10},
         {"#succ", {10}, {}, 10, 0, 0},
@@ -153,14 +147,13 @@ TEST(ArithmeticBuiltins, ResultsLimitsAndFailures) {
         {"#absdiff", {0, 2147483647}, {}, -1, 1, 2147483647},
     };
     for (const ARITHMETIC_CASE &c : cases) {
-        maxInt = c.maxIntValue;
         std::vector<TERM> args;
         for (int32_t x : c.inputs) args.push_back(num(x));
         args.push_back(c.output ? num(*c.output) : var(0));
         ATOM a = builtinAtom(c.keyword, args);
         SUBSTITUTION s(4);
         std::string what = std::string(c.keyword) + " " + std::to_string(c.inputs[0]);
-        EXPECT_EQ(c.expected, evaluate(a, s)) << what;
+        EXPECT_EQ(c.expected, evaluate(a, s, c.maxIntValue)) << what;
         if (!c.output && c.expected == 1) {
             ASSERT_TRUE(s[0].isInteger()) << what;
             EXPECT_EQ(c.result, integerValue(s[0])) << what;
@@ -171,8 +164,6 @@ TEST(ArithmeticBuiltins, ResultsLimitsAndFailures) {
 }
 
 TEST(ArithmeticBuiltins, ArgumentsReadThroughTheSubstitution) {
-    MaxIntGuard guard;
-    maxInt = -1;
     ATOM sum = builtinAtom("+", {var(0), var(1), var(2)});
     SUBSTITUTION s(4);
     s[0] = num(4);

@@ -28,7 +28,6 @@ protected:
 
     static void reset() {
         parsed = newParsedProgram();
-        maxInt = -1;
         maxNesting = 0;
         maxList = 0;
     }
@@ -44,7 +43,7 @@ protected:
         EXPECT_TRUE(parseString(*parsed, text)) << program;
         const std::vector<CONSTRAINT> none;
         PREDICATE_DEPGRAPH graph(parsed->IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
-        return checkFiniteDomain(graph, maxNesting, maxList, messages);
+        return checkFiniteDomain(graph, parsed->maxInt, maxNesting, maxList, messages);
     }
 };
 
@@ -131,7 +130,7 @@ TEST_F(FiniteDomain, ProgramsThatTerminateAndProgramsThatMayNot) {
         reset();
         maxNesting = c.maxNesting;
         maxList = c.maxList;
-        maxInt = c.maxint;
+        parsed->maxInt = c.maxint;
         std::string messages;
         int result = check(c.program, messages);
         if (!c.failingRule) {

@@ -49,7 +49,6 @@ protected:
 
     void reset() {
         parsed = newParsedProgram();
-        maxInt = -1;
         out = GROUND_PROGRAM();
     }
 

@@ -305,7 +305,7 @@ TEST(OptionPass, BadValuesAreNamedAndEndTheRun) {
     };
     for (const CASE &c : cases) {
         passed.optMaxModels = 7;
-        maxInt = -1;
+        passed.maxInt = -1;
         passed.search.optOMm = MODEL_CHECK_WHOLE_PROGRAM;
         passed.optCostBoundList.clear();
         passed.optCombineHeuristic.clear();
@@ -322,7 +322,7 @@ TEST(OptionPass, BadValuesAreNamedAndEndTheRun) {
         EXPECT_EQ("", out) << c.argument;
         EXPECT_FALSE(passed.output.optFacts) << c.argument << ": the pass goes on after a bad value";
         EXPECT_EQ(7u, passed.optMaxModels) << c.argument;
-        EXPECT_EQ(-1, maxInt) << c.argument;
+        EXPECT_EQ(-1, passed.maxInt) << c.argument;
         EXPECT_EQ(0u, passed.search.optOMm) << c.argument;
         EXPECT_TRUE(passed.output.optFilter.empty() && passed.output.optPFilter.empty()) << c.argument;
         passed.output.optFacts = true;
@@ -345,7 +345,7 @@ TEST(OptionPass, GoodValuesPass) {
         EXPECT_FALSE(r.endRun) << argument << ": " << err;
         EXPECT_EQ("", err) << argument;
     }
-    maxInt = -1;
+    passed.maxInt = -1;
     passed.search.optOMm = MODEL_CHECK_WHOLE_PROGRAM;
     passed.optCostBoundList.clear();
     passed.optCostBound = false;

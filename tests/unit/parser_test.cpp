@@ -27,7 +27,6 @@ protected:
     void SetUp() override {
         parsed.objects.emplace_back(makeConstantTerm("#defaultobject"), &parsed.EDB, &parsed.IDB);
         reading().parserErrors = 0;
-        maxInt = -1;
         reading().internalParserInvocation = true;
         reading().currentFileName.clear();
         reading().currentLine = 1;

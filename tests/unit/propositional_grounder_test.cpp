@@ -43,7 +43,6 @@ protected:
 
     void reset() {
         parsed = newParsedProgram();
-        maxInt = -1;
         out = GROUND_PROGRAM();
         groundAtomTable.groundAtomsFrozen = false;
     }

@@ -73,7 +73,7 @@ TEST(ResetGlobalState, ASecondInputIsProcessedAsIfItWereTheFirst) {
 
 TEST(ResetGlobalState, OptionsReturnToTheirDefaults) {
     std::vector<std::string> args = {"quarn", "-nofacts", "-n=3", "-filter=a,b", "-OGo0", "-det",
-                                     "-FB", "-costbound=2,_", "--heuristic=3,4", "-N=7", "-stats++"};
+                                     "-FB", "-costbound=2,_", "--heuristic=3,4", "-N=7", "-stats++", "-satlike"};
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -81,8 +81,38 @@ TEST(ResetGlobalState, OptionsReturnToTheirDefaults) {
     parseOptions(int(args.size()), argv.data(), options);
     ASSERT_EQ(0u, options.grounding.optOGo);
     ASSERT_FALSE(options.output.optFacts);
+    ASSERT_EQ(7, options.maxInt);
+    ASSERT_TRUE(optSatlike);
     resetGlobalState();
-    EXPECT_EQ(-1, maxInt);
+    EXPECT_FALSE(optSatlike);
+}
+
+// The integer bound is the program's: -N= seeds the run it is given to, and a "#maxint" read by
+// one run is no redefinition in the next.
+TEST(ResetGlobalState, EachRunStartsFromItsOwnIntegerBound) {
+    OPTIONS bounded;
+    bounded.maxInt = 7;
+    {
+        RUN run(bounded);
+        EXPECT_EQ(7, run.program.maxInt);
+    }
+    for (const char *bound : {"5", "9"}) {
+        RUN run;
+        ASSERT_EQ(-1, run.program.maxInt);
+        appendDefaultObject(run);
+        std::string text = std::string("#maxint = ") + bound + ".\nb(X) :- #int(X).\n";
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(parseString(run.program, text)) << bound;
+        EXPECT_EQ("", testing::internal::GetCapturedStderr()) << bound;
+        EXPECT_EQ(std::stoi(bound), run.program.maxInt);
+    }
+    RUN twice;
+    appendDefaultObject(twice);
+    std::string text = "#maxint = 5.\n#maxint = 9.\n";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(parseString(twice.program, text)) << "the second definition is a notice, not an error";
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("Cannot redefine #maxint"));
+    EXPECT_EQ(5, twice.program.maxInt);
 }
 
 TEST(ResetGlobalState, DiagnosticsStartAgain) {

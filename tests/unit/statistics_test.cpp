@@ -97,7 +97,6 @@ protected:
     void TearDown() override { reset(); }
     void reset() {
         parsed = newParsedProgram();
-        maxInt = -1;
         out = GROUND_PROGRAM();
         groundAtomTable.groundAtomsFrozen = false;
     }

@@ -6,7 +6,6 @@
 #include "solver/models/aggregate_value.h"
 #include "solver/checks/check_search.h"
 #include "support/diagnostics.h"
-#include "support/option_values.h"
 #include "support/timer.h"
 
 namespace {

@@ -1,84 +1,29 @@
-// The chooser, a part of the model generator: the literal that each search level opens with.
+// The chooser, a part of the model generator: the literal that each search level opens with. The
+// search loop holds no choice policy: it asks for the next literal (`choose`) and tells the
+// chooser what happened in the terms of the search (a contradiction, a restart, an answer set
+// found or excluded, a loop nogood learned); as one of the search core's listeners the chooser also
+// hears of the contradictions, the variables that analysis met and the literals freed.
 //
-// Under -OH (the default) the chooser takes the most active free variable (conflict analysis bumps
-// the variables it meets) with the value it last had, its saved phase (in the restarts' stable
-// phases its target phase first, below); a variable that never had one takes the default sign,
-// false for an atom and true for a body; a body that could found an unfounded set a model check
-// found is chosen true (below). The chooser owns the activities and every kind of phase. At the
-// root of a run, where the activity order holds no information yet, it first looks ahead
-// (solver/choice/root_lookahead.h): the best of the candidates that open rules offer is the first
-// choice, and the ranked candidates then take the polarity their records prefer as their saved
-// phase and gain activity in rank order, the best most, so that the next choices follow the
-// ranking until contradictions outweigh it. With --ptcache=0, or without candidates, nothing is
-// ranked and the activity decides from the start.
-//
-// The policy is the same for every program: no switch by size, shape, the number of aggregates or
-// weak constraints. Its parts and why (bench/README.md, "The chooser's policy", has the
-// measurements behind each):
-// - Phases are saved on every backjump and kept: saving them only on long backjumps, or
-//   forgetting them now and then, lost on most families. A look-ahead's literals, taken back,
-//   save none.
-// - In the stable phases of the restarts a variable takes its target phase before its saved one:
-//   its value in the longest assignment that met no contradiction (the literals below the level
-//   of a contradiction, recorded whenever they outnumber the last record), as SAT solvers with
-//   target phases do. It cuts the contradictions of large satisfiable puzzles and colourings.
-//   There are two records, and the restarts of a stable phase follow them in turn: the run's,
-//   which only an answer set starts again, then the phase's own, which starts again when the
-//   phase begins. The run's record alone held the longer stable phases at an assignment an
-//   earlier phase found (balanced colourings of 600 nodes seed 2: 238,185 contradictions where
-//   11,394 now); the phase's alone gained there too, and more on bin packing, but cost
-//   dominating sets with a #count per node, whose answer sets lie next to a record set
-//   thousands of contradictions before, 1.7 times the contradictions; followed in turn the two
-//   gain on both (0.61 and 0.95 times the contradictions over 40 seeds). Not in the focused
-//   phases, where it cost the head-cycle programs with many answer sets, and not while weighing
-//   models, where the phases follow the best model instead (below).
-// - A body that the loop nogood of a failed model check names false (the body of a rule that could
-//   found the unfounded set the check found) is chosen true from then on, whatever its saved or
-//   target phase: the next candidates keep a rule that founds that set, instead of going back to
-//   the values of the one rejected (2QBF by saturation needs far fewer checks). Only those
-//   bodies: every body chosen true cost tours and paths orders of magnitude.
-// - An atom that only lower bounds read (an element of a #count, or of a #sum of positive values,
-//   that the bounds left by the first propagation need more of, and that no upper bound, open
-//   aggregate atom, other aggregate or weak constraint reads) is chosen true, whatever its saved
-//   or target phase: made false it only brings the bound nearer, so that a contradiction comes
-//   from hundreds of such choices and teaches a nogood as long, while made true it propagates
-//   what the other constraints say against it and the contradictions come a few choices deep
-//   (a clique planted in a random graph, `:- #count{X : in(X)} < K.`: 255,462 contradictions
-//   where 1,454 at 400 nodes). Saved phases brought the false values back after every backjump.
-//   The levels such a choice opens are gathered in the nogoods learned: the false elements of
-//   the level give way to the choice (SEARCH_CORE::gatherLevelsOpenedBy), so that the nogood of a
-//   contradiction names the few choices where it named some 300 elements.
-// - Restarts alternate focused and stable phases (solver/search/restart_policy.h).
-// - While a run weighs its models, the values of each model that improves the best are kept as
-//   the best phases, and the restarts that follow begin two kinds of stretches in turn: one that
-//   starts from the values of the best model and saves the values it takes back, so that it
-//   improves the best model by changing a few of them, and one that keeps no phases, so that every
-//   choice takes its default value (an atom false), from where the models that differ from the
-//   best in many values are found. Either alone loses on some programs: the first on covering
-//   problems whose cheap models share few values, the second on tours, where the cheaper tour is a
-//   few edges away from the best. A restart that ends a long focused run keeps the stretch.
-// - After an answer set that a callback excluded, the next one should change as many of the
-//   excluded values as it can at once, not one per answer set: a cautious query whose every
-//   instance holds in the first answer set would otherwise take one answer set per instance,
-//   each a search of its own. The excluded atoms are mostly derived from atoms that the search
-//   chooses, so the preferred values are the opposites of every value that the answer set chose
-//   or derived above level 0: the answer set furthest from the last one. They become the saved
-//   phases once the search has left the answer set (after the backjump, or the restart, whose
-//   freed values they replace). Not while weighing models, where the phases follow the best model.
-// - The look-ahead runs at the root only, within its budget: at every level it cost two to
-//   three orders of magnitude where it kept choosing (closed knight's tours).
-// - A count propagated as a whole learns far weaker nogoods where its bound is tight: one whose
-//   reasons keep taking part in contradictions grows its counter's variables during the search
-//   (solver/propagators/aggregate_propagation.h), and they join the activity order with the
-//   phase false, as atoms have (variablesAdded).
-// Under -OH-, and for a caller that asks for it (SEARCH_CONFIG::ruleOrderChoice: many small programs
-// searched once each), there is no look-ahead: the first open literal in rule order
+// Under -OH (the default) it takes the most active free variable (conflict analysis bumps the
+// variables it meets) with a sign decided in this order: true for a body that a failed model
+// check's loop nogood named false and for an atom that only lower bounds of counts and sums read;
+// in the stable phases of the restarts (solver/search/restart_policy.h), when no models are
+// weighed, the target phase (the variable's value in the longest assignment without a
+// contradiction, from the run's record and the phase's own in turn); the saved phase (the value it
+// last had, saved on every backjump; after an excluded answer set the opposites of its values;
+// while models are weighed, instead, the best model's values or none, in alternate stretches);
+// else false for an atom and true for a body. At the root of a run it first looks ahead
+// (solver/choice/root_lookahead.h), within a budget and nowhere else: the best candidate that an
+// open rule offers is the first choice, and the ranked candidates take their preferred polarity as
+// saved phase and gain activity in rank order. Under -OH-, and for a caller that asks for it
+// (SEARCH_CONFIG::ruleOrderChoice), there is no look-ahead: the first open literal in rule order
 // (solver/choice/rule_order_choice.h) comes first, and the activity order decides the rest.
 //
-// The search loop holds no choice policy: it asks for the next literal (`choose`) and tells the
-// chooser what happened, in the terms of the search (a contradiction, a restart, an answer set
-// found or excluded, a loop nogood learned); the search core tells it, as one of its listeners,
-// of the contradictions, the variables analysis met and the literals freed.
+// Invariants: the chooser owns the activities and every kind of phase; a look-ahead's literals,
+// taken back, save no phase; the policy is the same for every program (no switch by size or
+// shape); variables that a propagator adds during the search (variablesAdded) join the activity
+// order with the phase false. The measurements behind each part are kept with the benchmarks
+// (bench/).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/term.h"
+#include "solver/choice/open_rule.h"
 #include "solver/propagators/cost_bound.h"
 #include "solver/search/search_core.h"
 #include "solver/translation/ground_depgraph.h"
@@ -147,21 +148,13 @@ void ROOT_LOOKAHEAD::countRules(const SEARCH_CORE &core, std::vector<uint8_t> &o
     for (uint32_t i = 0; i < rules.size(); ++i) {
         const GRULE &r = rules[i];
         MG_LITERAL body = program.bodyOfRule(i);
-        bool satisfied = core.isFalse(body);
-        bool nonHcf = false;
-        for (GATOM_ID h : r.head) {
-            satisfied = satisfied || core.isTrue(positiveLiteral(static_cast<MG_VARIABLE>(h)));
-            nonHcf = nonHcf || nonHcfAtom[h];
-        }
+        bool nonHcf = std::any_of(r.head.begin(), r.head.end(), [&](GATOM_ID h) { return nonHcfAtom[h] != 0; });
         if (nonHcf && core.isFree(variableOf(body))) ++counts[body].nonHcfBodies;
-        if (satisfied) continue;
+        if (ruleSatisfied(core, r, body)) continue;
         ++counts[complementOf(body)].satisfied;
         ++counts[complementOf(body)].closed;
         for (GATOM_ID h : r.head) ++counts[positiveLiteral(static_cast<MG_VARIABLE>(h))].satisfied;
-        if (r.hasBody && !std::all_of(r.body.positive().begin(), r.body.positive().end(), [&](const GLITERAL &l) {
-                return core.isTrue(positiveLiteral(static_cast<MG_VARIABLE>(l.atom)));
-            }))
-            continue;
+        if (!positiveBodyTrue(core, r)) continue;
         for (GATOM_ID h : r.head)
             if (core.isFree(static_cast<MG_VARIABLE>(h))) offered[h] |= 1;
         if (settings.optNegPts && r.hasBody)

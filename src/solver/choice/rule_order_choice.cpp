@@ -1,5 +1,6 @@
 #include "solver/choice/rule_order_choice.h"
 
+#include "solver/choice/open_rule.h"
 #include "solver/search/search_core.h"
 #include "solver/translation/program_nogoods.h"
 
@@ -7,17 +8,6 @@ void RULE_ORDER_CHOICE::startRun(const CHOICE_PROGRAM &program) {
     this->program = program.program;
     rules = program.rules;
     cursor = 0;
-}
-
-bool RULE_ORDER_CHOICE::openRule(const SEARCH_CORE &core, uint32_t i) const {
-    const GRULE &r = (*rules)[i];
-    if (core.isFalse(program->bodyOfRule(i))) return false;
-    for (GATOM_ID h : r.head)
-        if (core.isTrue(positiveLiteral(static_cast<MG_VARIABLE>(h)))) return false;
-    if (r.hasBody)
-        for (const GLITERAL &l : r.body.positive())
-            if (!core.isTrue(positiveLiteral(static_cast<MG_VARIABLE>(l.atom)))) return false;
-    return true;
 }
 
 bool RULE_ORDER_CHOICE::offered(const SEARCH_CORE &core, const GRULE &r, MG_LITERAL &out) const {
@@ -43,7 +33,7 @@ bool RULE_ORDER_CHOICE::choose(const SEARCH_CORE &core, MG_LITERAL &out) {
     const uint32_t n = static_cast<uint32_t>(rules->size());
     for (int round = 0; round < 2; ++round) {
         for (uint32_t i = round == 0 ? cursor : 0; i < n; ++i) {
-            if (!openRule(core, i) || !offered(core, (*rules)[i], out)) continue;
+            if (!openRule(core, (*rules)[i], program->bodyOfRule(i)) || !offered(core, (*rules)[i], out)) continue;
             cursor = i;
             return true;
         }

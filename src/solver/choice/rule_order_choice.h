@@ -1,10 +1,10 @@
 // The rule-order choice of the chooser (solver/choice/heuristic_choice.h), under -OH- and for a
 // caller that asks for it (SEARCH_CONFIG::ruleOrderChoice: many small programs searched once
 // each): the first open literal in rule order, from the rule of its last choice on. A rule is open
-// when no head atom is true, its body is not false and its positive body is true; of the first
-// open rule it takes an undecided atom under `not` (made false) under --negpts, else an undecided
-// head atom (made true), else an undecided atom under `not`. When no rule offers one, the chooser's
-// activity order decides the rest.
+// (solver/choice/open_rule.h) when no head atom is true, its body is not false and its positive
+// body is true; of the first open rule it takes an undecided atom under `not` (made false) under
+// --negpts, else an undecided head atom (made true), else an undecided atom under `not`. When no
+// rule offers one, the chooser's activity order decides the rest.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,6 @@ private:
     bool negativeFirst;
     uint32_t cursor = 0;  // the rule of the last choice
 
-    bool openRule(const SEARCH_CORE &core, uint32_t r) const;
     // The literal that the rule offers, if any.
     bool offered(const SEARCH_CORE &core, const GRULE &r, MG_LITERAL &out) const;
 };
