@@ -41,7 +41,8 @@ int yyparse();
 // parser reads the rest of the statement and drops it without a message (its lexical errors
 // too), so that nothing more is said about a statement that did not parse and the next one starts
 // afresh: up to the "." (or "?", "!") that ends it, with the weights after a weak constraint's
-// ".", up to the "]" of the weights it failed in, up to the "}" of the object definition it
+// ".", up to the "]" of the weights it failed in (or of the brackets after a constraint's "."
+// that it failed in), up to the "}" of the object definition it
 // failed in, or up to the end of a directive's line. A directive, which begins in the first
 // column, is never dropped.
 struct STATEMENT_REMAINS {
@@ -49,7 +50,7 @@ struct STATEMENT_REMAINS {
         NONE,            // nothing is being dropped
         STATEMENT_END,   // up to the "." or "?" or "!" that ends the statement
         WEIGHTS_OR_NONE, // the "." ended a weak constraint's body: a "[" opens its weights
-        WEIGHTS_END,     // up to the "]" of a weak constraint's weights
+        WEIGHTS_END,     // up to the "]" of a weak constraint's weights (or a constraint's brackets)
         OBJECT_END,      // up to the "}" of the object definition
         LINE_END,        // up to the end of a directive's line
     };
@@ -90,6 +91,17 @@ struct PROGRAM_READER {
     // What is left of a statement that did not parse, read and dropped up to the statement's end
     // (parser.y).
     STATEMENT_REMAINS remains;
+    // What the notes of syntax errors know of the statements read, beyond the parser's stack:
+    // the statement just ended was a constraint (":-" and a body), the statement being read began
+    // with a "[" right after one, and an aggregate literal was read into its body. Every
+    // statement's end (and a syntax error) clears them.
+    bool constraintEnded = false;
+    bool bracketAfterConstraint = false;
+    bool aggregateRead = false;
+    // Where the last "//" (a comment of other rule languages) started: its line, and the column
+    // of its first "/" (0 for none).
+    uint32_t doubleSlashLine = 0;
+    uint32_t doubleSlashColumn = 0;
 
 private:
     // The reading whose reader this is, and the reader it replaced there.

@@ -12,9 +12,9 @@
 // found before the statement's parts are reduced (and checked): the report then sees them on the
 // stack. Where
 // the token that did not fit begins a construct that other rule languages have and this one does
-// not (a choice rule, "#show", "#minimize", an "@" level, a pool, a range in a rule, arithmetic
-// out of its place), the report of the syntax error ends with a line that says what to write
-// instead. The one shift/reduce conflict is the "[" after the "." of a weak constraint, which
+// not (a "//" comment, a choice rule, an aggregate in a head, "#show", "#minimize", an "@" level,
+// a weight after a constraint, a pool, a range in a rule, arithmetic out of its place), the report
+// of the syntax error ends with a line that says what to write instead. The one shift/reduce conflict is the "[" after the "." of a weak constraint, which
 // always opens its weight part.
 
 #include <algorithm>
@@ -48,6 +48,10 @@ static int statementToken();
 // After a syntax error: the lookahead is the first token of the statement's remains, dropped with
 // them unless it ends them (STATEMENT_REMAINS).
 static void dropRemainsFrom(int &lookahead);
+// A statement's end: its predicates are kept, and what the notes of syntax errors knew of it is
+// forgotten (PROGRAM_READER), all but that it was a constraint.
+static void endStatement();
+static void forgetStatementTraits();
 static void yyerror(const char *message);
 // The scanner's last token (the parser's lookahead when it finds a syntax error) and the column
 // where it starts.
@@ -139,11 +143,12 @@ uint32_t lastTokenColumn();
 
 program
     : %empty
-    | program statement { keepStatementPredicates(); }
+    | program statement { endStatement(); }
     | error {
           // The abandoned statement's variables and object must not leak into the next one, nor
           // its predicates: a statement that did not parse registers none.
           reading().parserErrors++;
+          forgetStatementTraits();
           resetRuleVariables();
           endObject();
           programReader().rangeCheckSuspended = false;
@@ -168,7 +173,7 @@ statement
 
 object_rules
     : %empty
-    | object_rules rule_statement { keepStatementPredicates(); }
+    | object_rules rule_statement { endStatement(); }
     ;
 
 object_definition
@@ -311,7 +316,12 @@ rule_body_part
 range_dots : RANGE_DOTS | '.' '.' ;
 
 constraint
-    : IMPLIES body '.' { storeConstraint(*$2); delete $2; }
+    : IMPLIES body '.' {
+          storeConstraint(*$2);
+          delete $2;
+          // Told to the first token of the next statement (statementToken).
+          programReader().constraintEnded = true;
+      }
     ;
 
 weak_constraint
@@ -371,8 +381,16 @@ literal
     | NOT atom { $$ = new LITERAL(std::move(*$2), true); delete $2; }
     | builtin_atom { $$ = new LITERAL(std::move(*$1), false); delete $1; }
     | NOT builtin_atom { $$ = new LITERAL(std::move(*$2), true); delete $2; }
-    | aggregate_atom { $$ = new LITERAL(std::move(*$1), false); delete $1; }
-    | NOT aggregate_atom { $$ = new LITERAL(std::move(*$2), true); delete $2; }
+    | aggregate_atom {
+          $$ = new LITERAL(std::move(*$1), false);
+          delete $1;
+          programReader().aggregateRead = true;
+      }
+    | NOT aggregate_atom {
+          $$ = new LITERAL(std::move(*$2), true);
+          delete $2;
+          programReader().aggregateRead = true;
+      }
     ;
 
 atom
@@ -711,12 +729,54 @@ const char *misplacedArithmeticNote(const std::vector<yysymbol_kind_t> &symbols)
     return "the rule language has arithmetic only as Z = X op Y, the result on the left: write Y = X + 1";
 }
 
+// Whether the last token is a "/" of a "//" (the scanner keeps where the last one started).
+bool lastTokenInDoubleSlash() {
+    const PROGRAM_READER &reader = programReader();
+    if (reader.doubleSlashColumn == 0 || reader.doubleSlashLine != reading().currentLine) return false;
+    uint32_t column = lastTokenColumn();
+    return column == reader.doubleSlashColumn || column == reader.doubleSlashColumn + 1;
+}
+
+bool isAggregateName(yysymbol_kind_t token) {
+    return token == YYSYMBOL_AGGR_ANY || token == YYSYMBOL_AGGR_AVG || token == YYSYMBOL_AGGR_COUNT ||
+           token == YYSYMBOL_AGGR_MAX || token == YYSYMBOL_AGGR_MIN || token == YYSYMBOL_AGGR_SUM ||
+           token == YYSYMBOL_AGGR_TIMES;
+}
+
+// An aggregate in the head of a rule or in a fact: one read before the ":-" (or the "." or the
+// "v" after it), or one after a head's "v".
+bool aggregateInHead(yysymbol_kind_t token, const std::vector<yysymbol_kind_t> &symbols) {
+    if (symbols.empty() || contains(symbols, YYSYMBOL_IMPLIES) || contains(symbols, YYSYMBOL_WEAK_IMPLIES))
+        return false;
+    if (isAggregateName(token)) return symbols.back() == YYSYMBOL_head_separator;
+    bool ending = token == YYSYMBOL_IMPLIES || token == YYTRANSLATE('.') || token == YYTRANSLATE('!') ||
+                  token == YYTRANSLATE('v') || token == YYTRANSLATE('|') || token == YYTRANSLATE(';');
+    return ending && (programReader().aggregateRead || contains(symbols, YYSYMBOL_aggregate_function));
+}
+
+// The brackets of a weak constraint's weight after a constraint (":-"): with an "@" level, or
+// another weight.
+const char *weightAfterConstraintNote(yysymbol_kind_t token) {
+    if (token == YYSYMBOL_LEXICAL_ERROR && lastTokenText() == "@")
+        return "the rule language has weights only on weak constraints and no @ levels: begin the "
+               "constraint with :~ and write [Weight:Level], as in :~ q(X). [1:2]";
+    return "the rule language has weights only on weak constraints: begin the constraint with :~, as "
+           "in :~ q(X). [1:2]";
+}
+
 // What to write instead, when the token the parser could not take begins a construct that other
-// rule languages have and this one does not: choice rules and cardinality constraints, "#show",
-// "#minimize" and "#maximize", pools, ranges in rules, arithmetic inside terms or with more than
-// one operator or the result on the right, and the "@" levels of weak constraints or a weight in
-// brackets without a level. Null otherwise.
+// rule languages have and this one does not: "//" comments, choice rules and cardinality
+// constraints, aggregates in heads, "#show", "#minimize" and "#maximize", pools, ranges in rules,
+// arithmetic inside terms or with more than one operator or the result on the right, a weight
+// after a constraint, and the "@" levels of weak constraints or a weight in brackets without a
+// level. Null otherwise.
 const char *missingConstructNote(yysymbol_kind_t token, const std::vector<yysymbol_kind_t> &symbols) {
+    if (token == YYTRANSLATE('/') && lastTokenInDoubleSlash())
+        return "the rule language has no // comments: begin a comment with %";
+    if (programReader().bracketAfterConstraint) return weightAfterConstraintNote(token);
+    if (aggregateInHead(token, symbols))
+        return "the rule language has aggregates only in bodies: guess the atoms with a disjunction and "
+               "write the bound as a constraint, as in :- q, not #count{X : p(X)} > 1.";
     if (token == YYSYMBOL_SHOW_DIRECTIVE)
         return "the rule language has no #show: use the option -filter=p,q (or -pfilter=p,q)";
     if (token == YYSYMBOL_OPTIMIZE_DIRECTIVE) {
@@ -759,7 +819,7 @@ const char *missingConstructNote(yysymbol_kind_t token, const std::vector<yysymb
 
 // Where the remains of the statement that the parser could not go on with end: the end of the
 // object definition it stands in, of the directive's line, of the weak constraint's weights it
-// failed in, or the statement's own end.
+// failed in (or of the brackets after a constraint), or the statement's own end.
 STATEMENT_REMAINS remainsOf(const std::vector<yysymbol_kind_t> &stack, const std::vector<yysymbol_kind_t> &symbols) {
     STATEMENT_REMAINS remains;
     auto object = std::find(stack.begin(), stack.end(), YYSYMBOL_object_begin);
@@ -776,6 +836,9 @@ STATEMENT_REMAINS remainsOf(const std::vector<yysymbol_kind_t> &stack, const std
         return remains;
     }
     remains.dropTo = STATEMENT_REMAINS::STATEMENT_END;
+    // Brackets right after a constraint, still open, are read as its weights: up to their "]".
+    if (first == YYTRANSLATE('[') && programReader().bracketAfterConstraint)
+        remains.dropTo = STATEMENT_REMAINS::WEIGHTS_END;
     if (first == YYSYMBOL_WEAK_IMPLIES) {
         auto end = std::find(symbols.begin(), symbols.end(), YYTRANSLATE('.'));
         if (end == symbols.end())
@@ -842,12 +905,31 @@ void releaseTokenValue(int token) {
 }  // namespace
 
 static int statementToken() {
-    STATEMENT_REMAINS &remains = programReader().remains;
+    PROGRAM_READER &reader = programReader();
     for (;;) {
         int token = (yylex)();
-        if (!dropsRemainsToken(remains, token)) return token;
-        releaseTokenValue(token);
+        if (dropsRemainsToken(reader.remains, token)) {
+            releaseTokenValue(token);
+            continue;
+        }
+        if (reader.constraintEnded) reader.bracketAfterConstraint = token == '[';
+        reader.constraintEnded = false;
+        return token;
     }
+}
+
+static void forgetStatementTraits() {
+    PROGRAM_READER &reader = programReader();
+    reader.constraintEnded = false;
+    reader.bracketAfterConstraint = false;
+    reader.aggregateRead = false;
+}
+
+static void endStatement() {
+    keepStatementPredicates();
+    PROGRAM_READER &reader = programReader();
+    reader.bracketAfterConstraint = false;
+    reader.aggregateRead = false;
 }
 
 static void dropRemainsFrom(int &lookahead) {

@@ -278,6 +278,81 @@ std::vector<TERM> unsafeVariables(const std::vector<ATOM> *head, const CONJUNCTI
 
 namespace {
 
+// The variable an equality between two variables sets `variable` equal to; the null term when
+// the literal is no such equality or does not name it.
+TERM equatedWith(const LITERAL &l, TERM variable) {
+    if (l.negated || l.atom.aggregate() || !isBuiltin(l)) return TERM();
+    if (builtinOf(l.atom)->getKind() != BUILTIN_EQUALITY || l.atom.argCount() != 2) return TERM();
+    TERM first = l.atom.arg(0), second = l.atom.arg(1);
+    if (first.kind != TERM_VARIABLE || second.kind != TERM_VARIABLE || first == second) return TERM();
+    if (first == variable) return second;
+    if (second == variable) return first;
+    return TERM();
+}
+
+// Whether the literal names the variable anywhere: in its arguments, or in an aggregate's guards,
+// terms and body.
+bool namesVariable(const LITERAL &l, TERM variable) {
+    const AGGREGATE_ATOM *aggregate = l.atom.aggregate();
+    if (!aggregate) return termsContain(l.atom.args(), variable);
+    if (aggregate->lowerGuard == variable || aggregate->upperGuard == variable) return true;
+    const AGGREGATEFUNCTION *function = aggregate->getFunction();
+    if (function == nullptr) return false;
+    if (termsContain(function->terms, variable)) return true;
+    for (const LITERAL &inner : function->conjunction)
+        if (namesVariable(inner, variable)) return true;
+    return false;
+}
+
+// The variable to write in place of `variable`, when every literal that names it equates it with
+// another variable (the first the body binds, or else the first); the null term otherwise.
+TERM replacementOf(const CONJUNCTION &body, TERM variable) {
+    TERM first, bound;
+    for (const LITERAL &l : body) {
+        TERM other = equatedWith(l, variable);
+        if (other.kind != TERM_VARIABLE) {
+            if (namesVariable(l, variable)) return TERM();
+            continue;
+        }
+        if (first.kind != TERM_VARIABLE) first = other;
+        if (bound.kind != TERM_VARIABLE && bindsVariable(body, other)) bound = other;
+    }
+    return bound.kind == TERM_VARIABLE ? bound : first;
+}
+
+} // namespace
+
+std::vector<EQUATED_VARIABLE> onlyEquatedVariables(const CONJUNCTION &body, const std::vector<TERM> &unsafe) {
+    std::vector<EQUATED_VARIABLE> direct;
+    for (TERM variable : unsafe) {
+        TERM other = replacementOf(body, variable);
+        if (other.kind == TERM_VARIABLE) direct.push_back({variable, other});
+    }
+    auto directOf = [&](TERM v) {
+        auto it = std::find_if(direct.begin(), direct.end(), [&](const EQUATED_VARIABLE &e) { return e.variable == v; });
+        return it == direct.end() ? TERM() : it->other;
+    };
+    // Along a chain (X = Z, Z = Y) to its end, the variable that is not replaced itself; a cycle
+    // ends before it comes back.
+    std::vector<EQUATED_VARIABLE> found;
+    for (const EQUATED_VARIABLE &e : direct) {
+        std::vector<TERM> seen{e.variable};
+        TERM other = e.other;
+        for (TERM next = directOf(other); next.kind == TERM_VARIABLE; next = directOf(other)) {
+            if (std::find(seen.begin(), seen.end(), next) != seen.end()) break;
+            seen.push_back(other);
+            other = next;
+        }
+        bool replaced = std::any_of(found.begin(), found.end(), [&](const EQUATED_VARIABLE &f) {
+            return f.other == e.variable || f.variable == other;
+        });
+        if (!replaced) found.push_back({e.variable, other});
+    }
+    return found;
+}
+
+namespace {
+
 bool marked(std::span<const uint8_t> marks, TERM v) { return v.value < marks.size() && marks[v.value] != 0; }
 
 bool boundByMarks(TERM t, std::span<const uint8_t> marks) {

@@ -38,3 +38,12 @@ int weightAndLevelSafe(TERM weight, TERM level, const CONJUNCTION &body);
 // body does not bind. Head or body may be null; weight and level are looked at when variables.
 std::vector<TERM> unsafeVariables(const std::vector<ATOM> *head, const CONJUNCTION *body,
                                   TERM weight = TERM(), TERM level = TERM());
+
+// An unsafe variable that the body names only in equalities with other variables ("X = Y"),
+// which bind nothing, and a variable it is equated with: one the body binds where there is one.
+struct EQUATED_VARIABLE {
+    TERM variable;
+    TERM other;
+};
+// Those among `unsafe`, in its order; a variable that is another's `other` is left out.
+std::vector<EQUATED_VARIABLE> onlyEquatedVariables(const CONJUNCTION &body, const std::vector<TERM> &unsafe);

@@ -21,8 +21,35 @@ void reportError(const std::string &message) {
     reading().parserErrors++;
 }
 
+// The note after the unsafe variables of the user's rule text when some are only equated with
+// other variables, which binds nothing in the rule language: what to write instead. Empty
+// otherwise.
+std::string equatedVariablesNote(const CONJUNCTION *body, const std::vector<TERM> &unsafe) {
+    if (!body || reading().internalParserInvocation) return "";
+    const VARIABLE_MAP &names = programReader().ruleVariables;
+    std::vector<EQUATED_VARIABLE> equated = onlyEquatedVariables(*body, unsafe);
+    // An anonymous variable is a new one at each "_": there is none to write in its place.
+    std::erase_if(equated, [&](const EQUATED_VARIABLE &e) {
+        return variableName(names, e.variable) == "_" || variableName(names, e.other) == "_";
+    });
+    if (equated.empty()) return "";
+    std::string replacements;
+    for (const EQUATED_VARIABLE &e : equated)
+        replacements += std::string(replacements.empty() ? "" : " and ") + variableName(names, e.other) +
+                        " in place of " + variableName(names, e.variable);
+    std::string note = "the rule language binds no variable by = with another variable: write " + replacements;
+    for (const EQUATED_VARIABLE &e : equated) {
+        if (!bindsVariable(*body, e.other)) continue;
+        std::string variable = variableName(names, e.variable), other = variableName(names, e.other);
+        return note + " (" + variable + " = " + other + " + 0 binds " + variable + " too, but only where " +
+               other + " is an integer)";
+    }
+    return note;
+}
+
 // A counted "... is not safe" error, with a note that names the variables at fault (the names
-// the statement gave them; "_" for an anonymous one).
+// the statement gave them; "_" for an anonymous one), and one that says what to write instead of
+// equalities between variables, when those are what leaves them unbound.
 void reportUnsafe(const char *message, const std::vector<ATOM> *head, const CONJUNCTION *body,
                   TERM weight = TERM(), TERM level = TERM()) {
     reportError(message);
@@ -31,6 +58,8 @@ void reportUnsafe(const char *message, const std::vector<ATOM> *head, const CONJ
     std::string names;
     for (TERM v : variables) names += (names.empty() ? "" : ", ") + variableName(programReader().ruleVariables, v);
     parseNote((variables.size() == 1 ? "unsafe variable: " : "unsafe variables: ") + names);
+    std::string equated = equatedVariablesNote(body, variables);
+    if (!equated.empty()) parseNote(equated);
 }
 
 bool startsUpperCase(const char *name) { return name[0] >= 'A' && name[0] <= 'Z'; }

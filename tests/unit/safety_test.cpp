@@ -229,6 +229,50 @@ TEST(BodySafety, PendingLiteralsAndWeakConstraints) {
     EXPECT_EQ(0, weightAndLevelSafe(X, Z, b));
 }
 
+struct EQUATED_CASE {
+    const char *what;
+    CONJUNCTION body;
+    std::vector<TERM> unsafe;
+    std::vector<std::pair<TERM, TERM>> expected; // (variable, the one to write in its place)
+};
+
+TEST(UnsafeVariables, OnlyEquatedWithOtherVariables) {
+    const EQUATED_CASE cases[] = {
+        {"q(Y), X = Y", body({pos(atom("sf_q", {Y})), pos(builtin("==", {X, Y}))}), {X}, {{X, Y}}},
+        {"q(Y), Y = X", body({pos(atom("sf_q", {Y})), pos(builtin("==", {Y, X}))}), {X}, {{X, Y}}},
+        // Of two variables it is equated with, the one the body binds; Z, equated with X only, gets
+        // the same.
+        {"q(Y), X = Z, X = Y",
+         body({pos(atom("sf_q", {Y})), pos(builtin("==", {X, Z})), pos(builtin("==", {X, Y}))}), {X, Z},
+         {{X, Y}, {Z, Y}}},
+        // A chain leads to its end; each variable of it is named.
+        {"q(Y), X = Z, Z = Y",
+         body({pos(atom("sf_q", {Y})), pos(builtin("==", {X, Z})), pos(builtin("==", {Z, Y}))}), {X, Z},
+         {{X, Y}, {Z, Y}}},
+        // Two unbound variables equated, or a cycle: one of them is named, not both ways round.
+        {"X = Y", body({pos(builtin("==", {X, Y}))}), {X, Y}, {{X, Y}}},
+        {"X = Y, Y = Z, Z = X",
+         body({pos(builtin("==", {X, Y})), pos(builtin("==", {Y, Z})), pos(builtin("==", {Z, X}))}), {X, Y, Z},
+         {{X, Y}}},
+        // Any other use of the variable in the body: no note.
+        {"q(Y), X = Y, not r(X)", body({pos(atom("sf_q", {Y})), pos(builtin("==", {X, Y})), neg(atom("sf_r", {X}))}),
+         {X}, {}},
+        {"q(Y), X < Y", body({pos(atom("sf_q", {Y})), pos(builtin("<", {X, Y}))}), {X}, {}},
+        {"q(Y), not X = Y", body({pos(atom("sf_q", {Y})), neg(builtin("==", {X, Y}))}), {X}, {}},
+        {"q(Y), X = f(Y)", body({pos(atom("sf_q", {Y})), pos(builtin("==", {X, fun("f", {Y})}))}), {X}, {}},
+        {"q(Y), X = Y + Z", body({pos(atom("sf_q", {Y})), pos(builtin("+", {Y, Z, X}))}), {Z}, {}},
+        {"q(Y), X = Y, X <= #count{...}", body({pos(atom("sf_q", {Y})), pos(builtin("==", {X, Y})), pos(aggregate(X, num(3)))}),
+         {X}, {}},
+        // Only the unsafe variables asked about.
+        {"q(Y), X = Y, asked of none", body({pos(atom("sf_q", {Y})), pos(builtin("==", {X, Y}))}), {}, {}},
+    };
+    for (const EQUATED_CASE &c : cases) {
+        std::vector<std::pair<TERM, TERM>> found;
+        for (const EQUATED_VARIABLE &e : onlyEquatedVariables(c.body, c.unsafe)) found.emplace_back(e.variable, e.other);
+        EXPECT_EQ(c.expected, found) << c.what;
+    }
+}
+
 TEST(BuiltinOutputs, FirstOccurrenceDecides) {
     ATOM sum = builtin("+", {X, Y, Z});
     EXPECT_EQ(1, builtinBindsVariable(sum, Z));
