@@ -72,19 +72,31 @@ class RUN:
 def timed(command, limit, core, keep_output=True):
     """Runs command under a CPU limit, pinned to `core` unless it is None. The command runs under
     /usr/bin/time, which reports its peak memory: the ru_maxrss of a child of this process would
-    start from this Python process's own (a process keeps its high-water mark across exec)."""
+    start from this Python process's own (a process keeps its high-water mark across exec). A run
+    still going after ten times the limit in wall time (a run that sleeps or waits, or a machine
+    loaded far beyond its cores) is killed with its process group and counts as stopped at the
+    limit: time, killed before it reaped the command, reports no CPU time of it."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
             tempfile.NamedTemporaryFile(mode="r") as memory:
         command = ["/usr/bin/time", "-f", "%M", "-o", memory.name] + command
         if core is not None:
             command = ["taskset", "-c", str(core)] + command
         process = subprocess.Popen(command, stdout=out if keep_output else subprocess.DEVNULL, stderr=err,
+                                   start_new_session=True,
                                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CPU, (limit, limit + 1)))
-        # A run that sleeps or waits is stopped by the clock as well.
-        watchdog = threading.Timer(4 * limit + 30, lambda: os.kill(process.pid, signal.SIGKILL))
+        fired = threading.Event()
+
+        def kill():
+            fired.set()
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        watchdog = threading.Timer(10 * limit + 60, kill)
         watchdog.start()
         _, status, usage = os.wait4(process.pid, 0)
         watchdog.cancel()
+        overtime = fired.is_set() and os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGKILL
         process.returncode = os.waitstatus_to_exitcode(status)
         out.seek(0)
         err.seek(0)
@@ -92,13 +104,13 @@ def timed(command, limit, core, keep_output=True):
         error = err.read().decode(errors="replace")
         report = memory.read().split()
     # time's own CPU is a small part of what wait4 reports: the command's, which it reaped.
-    cpu = usage.ru_utime + usage.ru_stime
+    cpu = limit if overtime else usage.ru_utime + usage.ru_stime
     rss = int(report[-1]) if report and report[-1].isdigit() else 0
     # clingo catches the signal of the CPU limit and ends as it would on an interrupt, with its
     # statistics and a status of 1; the time the kernel reports for it may stay under the limit.
     # time ends with 128 and the signal when a signal ended the command.
     interrupted = text is not None and re.search(r"^INTERRUPTED\s*:\s*1", text, re.M) is not None
-    stopped = process.returncode < 0 or process.returncode > 128 or cpu >= limit or interrupted
+    stopped = overtime or process.returncode < 0 or process.returncode > 128 or cpu >= limit or interrupted
     return RUN(cpu, rss, stopped, text, error)
 
 

@@ -15,6 +15,8 @@ then writes
                      the worst instance and the geometric mean of the peak-memory ratio; between
                      the two marker lines of bench/README.md, and on standard output.
 With --redraw nothing is run: the table and the picture are made again from bench/summary.csv.
+With --only fam,fam only those families are measured again, and their rows of bench/summary.csv
+replaced (the CSV's head then says when and how they were).
 
 A run stopped at the limit counts as the limit, so a ratio that rests on it is a bound; an
 instance where both runs were stopped has no ratio and is counted apart. Times below 0.01 s count
@@ -24,7 +26,7 @@ The picture needs matplotlib (Debian's python3-matplotlib); where the python3 th
 script cannot import it, the script runs itself again under /usr/bin/python3.
 
 Usage: summary.py [--quarn PATH] [--commit HASH] [--cores c,c,c] [--seeds N] [--limit SECONDS]
-                  [--pairs N] [--redraw]
+                  [--pairs N] [--only fam,fam] [--redraw]
 Exit status 1 when quarn and clingo disagreed on an instance that both finished.
 """
 import argparse
@@ -94,12 +96,13 @@ class LOAD:
         return "%.1f to %.1f, median %.1f" % (s[0], s[-1], s[len(s) // 2])
 
 
-def run_search(args, cores, directory):
+def run_search(args, cores, directory, families):
     """families_run.py with its per-instance rows; its progress and table go to standard output."""
     rows_path = os.path.join(directory, "search.csv")
     status = subprocess.call([sys.executable, os.path.join(HERE, "families_run.py"), "--quarn", args.quarn,
                               "--seeds", str(args.seeds), "--limit", str(args.limit), "--jobs", str(len(cores)),
-                              "--cores", ",".join(cores), "--csv", rows_path])
+                              "--cores", ",".join(cores), "--csv", rows_path] +
+                             (["--only", ",".join(families)] if families else []))
     rows = []
     with open(rows_path) as f:
         for r in csv.DictReader(f):
@@ -109,11 +112,11 @@ def run_search(args, cores, directory):
     return rows, status
 
 
-def run_grounding(args, cores, directory):
+def run_grounding(args, cores, directory, groups):
     """grounding_families_run.sh in groups, each pinned to a core; their tables are printed after."""
     programs = os.path.join(directory, "programs")
     jobs = []
-    for i, families in enumerate(GROUNDING):
+    for i, families in enumerate(groups):
         rows_path = os.path.join(directory, "grounding_%d.csv" % i)
         log = open(os.path.join(directory, "grounding_%d.txt" % i), "w")
         command = ["taskset", "-c", cores[i % len(cores)], "bash", os.path.join(HERE, "grounding_families_run.sh"),
@@ -183,7 +186,7 @@ def table_row(name, reference, rows):
         count += " (%s)" % notes
     mean = geometric_mean([r.ratio for r in timed])
     worst = max(timed, key=lambda r: r.ratio, default=None)
-    memory = geometric_mean([max(r.quarn_kb, 1) / max(r.other_kb, 1) for r in timed])
+    memory = geometric_mean([r.quarn_kb / r.other_kb for r in timed if r.quarn_kb and r.other_kb])
     worst_text = "-" if worst is None else "%s%.2f (%s)" % (worst.bound(), worst.ratio, worst.instance if
                                                              name != "all" and not name.startswith("**") else
                                                              worst.family + " " + worst.instance)
@@ -280,14 +283,20 @@ def draw(header, rows):
 def measure(args):
     """Runs both drivers and writes summary.csv; returns the exit status of the search's driver."""
     cores = args.cores.split(",")
+    only = args.only.split(",") if args.only else []
+    grounding_families = [f for group in GROUNDING for f in group]
+    search_only = [f for f in only if f not in grounding_families]
+    groups = GROUNDING if not only else [[f for f in only if f in grounding_families][i::len(cores)]
+                                         for i in range(len(cores))]
+    groups = [g for g in groups if g]
     commit = args.commit or subprocess.run(["git", "-C", HERE, "rev-parse", "--short", "HEAD"],
                                            stdout=subprocess.PIPE, text=True).stdout.strip()
     load = LOAD()
     started = time.time()
     directory = tempfile.mkdtemp(prefix="quarn_summary")
     try:
-        search, status = run_search(args, cores, directory)
-        grounding = run_grounding(args, cores, directory)
+        search, status = run_search(args, cores, directory, search_only) if search_only or not only else ([], 0)
+        grounding = run_grounding(args, cores, directory, groups)
     finally:
         shutil.rmtree(directory, ignore_errors=True)
     minutes = (time.time() - started) / 60
@@ -296,12 +305,21 @@ def measure(args):
               "run" % (os.cpu_count(), args.cores, load.stop(), minutes),
               "search: %d seeds, %d s of CPU a run; grounding: the median of %d rounds" % (args.seeds, args.limit,
                                                                                           args.pairs)]
+    rows = search + grounding
+    if only:
+        # The other families' rows and the head of the run that measured them stay.
+        with open(CSV_PATH) as f:
+            lines = f.read().splitlines()
+        kept = [r for r in csv.reader(line for line in lines if not line.startswith("#")) if r != COLUMNS]
+        rows = [r for r in kept if r[1] not in only] + rows
+        header = [line[2:] for line in lines if line.startswith("# ")] + \
+            ["%s measured again %s; %s" % (", ".join(only), header[0], header[1])]
     with open(CSV_PATH, "w", newline="") as f:
         for line in header:
             f.write("# " + line + "\n")
         out = csv.writer(f)
         out.writerow(COLUMNS)
-        out.writerows(search + grounding)
+        out.writerows(rows)
     return status
 
 
@@ -313,6 +331,7 @@ def main():
     parser.add_argument("--seeds", type=int, default=3)
     parser.add_argument("--limit", type=int, default=60)
     parser.add_argument("--pairs", type=int, default=3, help="rounds of each grounding program")
+    parser.add_argument("--only", default="", help="measure these families again, keep the other rows")
     parser.add_argument("--redraw", action="store_true", help="table and picture from bench/summary.csv only")
     args = parser.parse_args()
     ensure_matplotlib()
