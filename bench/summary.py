@@ -195,7 +195,7 @@ def table_row(name, reference, rows):
 
 
 def summary_table(header, rows):
-    lines = ["Measured " + "; ".join(header) + ".", "",
+    lines = ["Measured %s:" % (header[0] if header else "")] + ["- %s" % line for line in header[1:]] + ["",
              "| family | against | instances | time quarn / other (geometric mean) | worst instance "
              "(ratio, size/seed) | peak memory quarn / other (geometric mean) |",
              "|---|---|---|---|---|---|"]
