@@ -313,7 +313,7 @@ def measure(args):
         kept = [r for r in csv.reader(line for line in lines if not line.startswith("#")) if r != COLUMNS]
         rows = [r for r in kept if r[1] not in only] + rows
         header = [line[2:] for line in lines if line.startswith("# ")] + \
-            ["%s measured again %s; %s" % (", ".join(only), header[0], header[1])]
+            ["%s measured again %s; %s; %s" % (", ".join(only), header[0], header[1], header[2])]
     with open(CSV_PATH, "w", newline="") as f:
         for line in header:
             f.write("# " + line + "\n")
