@@ -28,6 +28,11 @@ per-run ratio over the runs that both finished, with a 95% bootstrap interval (2
 those runs, the same each time). Single seeds of a search vary tenfold, so a difference that the
 interval spans is not yet a difference; the runs stopped on either side are counted beside.
 
+With --csv PATH each instance is written as a row of PATH as well: its family, size, seed and mode,
+then per build and clingo the CPU seconds, whether the limit stopped the run (1 or 0) and the peak
+resident memory in KB, and whether the outcomes agreed ("yes", "no", or "-" where a run was
+stopped); bench/summary.py reads it.
+
 With --counts the table adds, per build, the median choices and answer sets computed (quarn's
 "Choice Points" and "Answer sets computed" of -stats++) beside clingo's median "Choices" and
 "Models" of --stats: for brave and cautious queries, how many answer sets each search went
@@ -35,10 +40,11 @@ through and how many choices each took.
 
 Usage: families_run.py [--quarn PATH] [--quarn2 PATH] [--quarn3 PATH] [--limit SECONDS] [--seeds N]
                        [--only fam,fam] [--sizes n,n] [--jobs N] [--cores c,c] [--keep DIR]
-                       [--counts] [--intervals]
+                       [--counts] [--intervals] [--csv PATH]
 --sizes 80,100 keeps only the instances of those sizes.
 """
 import argparse
+import csv
 import math
 import os
 import random
@@ -66,19 +72,31 @@ class RUN:
 def timed(command, limit, core, keep_output=True):
     """Runs command under a CPU limit, pinned to `core` unless it is None. The command runs under
     /usr/bin/time, which reports its peak memory: the ru_maxrss of a child of this process would
-    start from this Python process's own (a process keeps its high-water mark across exec)."""
+    start from this Python process's own (a process keeps its high-water mark across exec). A run
+    still going after ten times the limit in wall time (a run that sleeps or waits, or a machine
+    loaded far beyond its cores) is killed with its process group and counts as stopped at the
+    limit: time, killed before it reaped the command, reports no CPU time of it."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
             tempfile.NamedTemporaryFile(mode="r") as memory:
         command = ["/usr/bin/time", "-f", "%M", "-o", memory.name] + command
         if core is not None:
             command = ["taskset", "-c", str(core)] + command
         process = subprocess.Popen(command, stdout=out if keep_output else subprocess.DEVNULL, stderr=err,
+                                   start_new_session=True,
                                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CPU, (limit, limit + 1)))
-        # A run that sleeps or waits is stopped by the clock as well.
-        watchdog = threading.Timer(4 * limit + 30, lambda: os.kill(process.pid, signal.SIGKILL))
+        fired = threading.Event()
+
+        def kill():
+            fired.set()
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        watchdog = threading.Timer(10 * limit + 60, kill)
         watchdog.start()
         _, status, usage = os.wait4(process.pid, 0)
         watchdog.cancel()
+        overtime = fired.is_set() and os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGKILL
         process.returncode = os.waitstatus_to_exitcode(status)
         out.seek(0)
         err.seek(0)
@@ -86,13 +104,13 @@ def timed(command, limit, core, keep_output=True):
         error = err.read().decode(errors="replace")
         report = memory.read().split()
     # time's own CPU is a small part of what wait4 reports: the command's, which it reaped.
-    cpu = usage.ru_utime + usage.ru_stime
+    cpu = limit if overtime else usage.ru_utime + usage.ru_stime
     rss = int(report[-1]) if report and report[-1].isdigit() else 0
     # clingo catches the signal of the CPU limit and ends as it would on an interrupt, with its
     # statistics and a status of 1; the time the kernel reports for it may stay under the limit.
     # time ends with 128 and the signal when a signal ended the command.
     interrupted = text is not None and re.search(r"^INTERRUPTED\s*:\s*1", text, re.M) is not None
-    stopped = process.returncode < 0 or process.returncode > 128 or cpu >= limit or interrupted
+    stopped = overtime or process.returncode < 0 or process.returncode > 128 or cpu >= limit or interrupted
     return RUN(cpu, rss, stopped, text, error)
 
 
@@ -265,6 +283,19 @@ def interval_table(rows, order, builds):
         print("| " + " | ".join(cells) + " |")
 
 
+def write_instances(path, results, names):
+    """One CSV row per instance, in the order of the generator's listing."""
+    with open(path, "w", newline="") as f:
+        out = csv.writer(f)
+        out.writerow(["family", "size", "seed", "mode"] + [name + column for name in names
+                                                           for column in ("_s", "_stopped", "_kb")] + ["agree"])
+        for fields, runs, _, agreed in results:
+            cells = list(fields[:4])
+            for name in names:
+                cells += ["%.3f" % runs[name].cpu, int(runs[name].stopped), runs[name].rss]
+            out.writerow(cells + [agreed])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quarn", default=os.path.join(HERE, "..", "build", "quarn"))
@@ -280,6 +311,7 @@ def main():
     parser.add_argument("--counts", action="store_true", help="median choices and answer sets per build")
     parser.add_argument("--intervals", action="store_true",
                         help="per family, contradictions over the first build's with 95%% intervals")
+    parser.add_argument("--csv", default="", help="one row per instance: times, stops and peak memory")
     args = parser.parse_args()
 
     builds = [("quarn", args.quarn)] + [(name, path) for name, path in (("quarn2", args.quarn2),
@@ -331,15 +363,18 @@ def main():
         with lock:
             print("%-15s %-22s %-5s %-9s %s %s" % (family, size, seed, mode, " ".join("%9s" % x for x in cells),
                                                    shown(theirs)), flush=True)
-        return fields, runs, problems
+        return fields, runs, problems, "-" if c.stopped or any(runs[n].stopped for n, _ in builds) else \
+            "no" if problems else "yes"
 
     print("%-15s %-22s %-5s %-9s %s" % ("family", "size", "seed", "mode",
                                         " ".join("%9s" % (n + "_s") for n, _ in builds + [("clingo", "")])))
     with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         results = list(pool.map(solve, instances))
 
+    if args.csv:
+        write_instances(args.csv, results, [name for name, _ in builds] + ["clingo"])
     rows, order, problems = {}, [], []
-    for fields, runs, found in results:
+    for fields, runs, found, _ in results:
         key = (fields[0], fields[1])
         if key not in rows:
             rows[key] = []

@@ -7,7 +7,9 @@
 # DIR holds the programs of bench/grounding_families_gen.py (written there when missing); pairs
 # defaults to 3; the families default to all of them. With QUARN2, a second build runs in each
 # round too (after quarn, before gringo), and its columns follow: its time, its paired time ratio
-# to gringo, its peak memory and its ratio to gringo's.
+# to gringo, its peak memory and its ratio to gringo's. With CSV=path, each program is also
+# appended to that file as a row "family,size,quarn_s,gringo_s,time_x,quarn_kb,gringo_kb" (the
+# header first when the file is new), which bench/summary.py reads.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 quarn=${1:-$here/../build/quarn}
@@ -17,6 +19,8 @@ shift 3 2>/dev/null || shift $#
 families=("$@")
 [ ${#families[@]} -eq 0 ] && families=(tc_sparse tc_dense terms agg arity3 join3 indep facts joinfacts)
 quarn2=${QUARN2:-}
+csv=${CSV:-}
+[ -n "$csv" ] && [ ! -s "$csv" ] && echo "family,size,quarn_s,gringo_s,time_x,quarn_kb,gringo_kb" > "$csv"
 python3 "$here/grounding_families_gen.py" "$dir" "${families[@]}" || exit 1
 
 source "$here/measure.sh"
@@ -52,6 +56,7 @@ for family in "${families[@]}"; do
     awk -v f="$family" -v n="$size" -v qt="$qt" -v gt="$gt" -v tx="$tx" -v qm="$qm" -v gm="$gm" 'BEGIN {
       printf "%-10s %10s %9.2f %9.2f %7.2f %9.1f %9.1f %7.2f", f, n, qt, gt, tx, qm / 1024, gm / 1024,
              (gm > 0 ? qm / gm : 0) }'
+    [ -n "$csv" ] && echo "$family,$size,$qt,$gt,$tx,$qm,$gm" >> "$csv"
     if [ -n "$quarn2" ]; then
       q2t=$(printf '%s\n' "${q2ts[@]}" | median)
       tx2=$(printf '%s\n' "${ratios2[@]}" | median)
