@@ -62,7 +62,7 @@ int cautiousModelCallback(MODEL_OUTPUT &output, FOUND_MODEL &model);
 // (driver/interrupts.h). Without `catchInterrupted` SIGINT and SIGTERM get their default
 // handling back for the search (interactive planning asks its questions within the callback).
 // Answer output is not flushed after every answer set: on a pipe the reader would then wake for
-// every one (bench/README.md has the enumeration times).
+// every one (bench/LOG.md has the enumeration times).
 //
 // Returns the callback to hand to the model generator (null for a null callback).
 MODEL_CALLBACK startAnswerOutput(MODEL_OUTPUT &output, MODEL_CALLBACK callback, bool catchInterrupted);

@@ -23,7 +23,7 @@
 // taken back, save no phase; the policy is the same for every program (no switch by size or
 // shape); variables that a propagator adds during the search (variablesAdded) join the activity
 // order with the phase false. The measurements behind each part are kept with the benchmarks
-// (bench/).
+// (bench/LOG.md, "The chooser's policy").
 #pragma once
 
 #include <cstdint>

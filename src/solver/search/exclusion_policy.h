@@ -14,7 +14,7 @@
 // Neither wins everywhere. On random disjunctive programs with head cycles and millions of answer
 // sets, `a(X)?` took 10 answer sets and 2,800 choices with restarts, 300 answer sets and 38,000
 // choices going on; on random 3-CNFs near the threshold as normal programs, `x(X), x(Y), Y < X?`
-// took 32,000 choices with restarts and 2,900 going on (bench/README.md, "Brave and cautious
+// took 32,000 choices with restarts and 2,900 going on (bench/LOG.md, "Brave and cautious
 // reasoning").
 //
 // So the policy measures what each way costs per instance that it settles, and takes the cheaper.

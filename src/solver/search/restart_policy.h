@@ -9,7 +9,7 @@
 // not getting narrower either (the recent average at least NARROWING times the overall one) also
 // ends after LONG_RUN_UNIT times a Luby number of nogoods, the Luby sequence counting these long
 // runs; a run that narrows its nogoods goes on. Such a restart keeps the stretch an optimisation
-// follows (CHOOSER::searchRestarted); bench/README.md has the measurements.
+// follows (CHOOSER::searchRestarted); bench/LOG.md has the measurements.
 //
 // In a stable phase the search restarts after a Luby number of contradictions (times LUBY_UNIT),
 // which lets the saved phases carry it through long stretches of a large satisfiable puzzle; the

@@ -23,7 +23,7 @@ struct NOGOOD_POLICY {
 };
 
 // The tuning numbers of the searches, one line each on what they do. No number depends on the
-// program: bench/README.md has the measurements behind them.
+// program: bench/LOG.md has the measurements behind them.
 struct SEARCH_TUNING {
     // A variable's activity: each contradiction's bumps weigh 1 / ACTIVITY_DECAY times the last's.
     static constexpr double ACTIVITY_DECAY = 0.95;
@@ -63,7 +63,7 @@ struct SEARCH_TUNING {
     static constexpr uint64_t CHECK_LUBY_UNIT = 64;
     // They watch every nogood of a check program: the model a test finds, the unfounded set whose
     // loop nogood the answer-set search learns, depends on the order in which propagation visits
-    // the clauses, and in the order of the rules it finds sets that prune more (bench/README.md,
+    // the clauses, and in the order of the rules it finds sets that prune more (bench/LOG.md,
     // "The model checker on the search core"). They thin
     // their learned nogoods after 300 contradictions, then 310 more, 320 more, ..., and keep none
     // for good but those of one literal: every candidate's values sit on one level, so that most
