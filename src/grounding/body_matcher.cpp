@@ -127,8 +127,8 @@ void BODY_MATCHER::startVariant(const ORDERED_BODY &order, BACKJUMP_STATE &state
 }
 
 // The steps of the matching loop are inlined into it: they run once per match attempt.
-[[gnu::always_inline]] inline BODY_MATCHER::LITERAL_MATCH BODY_MATCHER::matchLiteralAt(const ORDERED_BODY &order, uint32_t k,
-                                                                                       bool firstTry) {
+[[gnu::always_inline]] inline BODY_MATCHER::LITERAL_MATCH
+BODY_MATCHER::matchLiteralAt(const ORDERED_BODY &order, uint32_t k, bool firstTry) {
     const LITERAL &l = order.literalAt(k);
     uint32_t index = order.literalIndexAt(k);
     if (l.atom.isAggregate()) {
@@ -168,8 +168,9 @@ void BODY_MATCHER::startVariant(const ORDERED_BODY &order, BACKJUMP_STATE &state
     return t;
 }
 
-[[gnu::always_inline]] inline int32_t BODY_MATCHER::positionAfterFailure(const ORDERED_BODY &order, BACKJUMP_STATE &state,
-                                                                         uint32_t k, bool firstTry, int32_t &s) {
+[[gnu::always_inline]] inline int32_t BODY_MATCHER::positionAfterFailure(const ORDERED_BODY &order,
+                                                                         BACKJUMP_STATE &state, uint32_t k,
+                                                                         bool firstTry, int32_t &s) {
     if (k == 0) return -1;
     state.markLiteralVariables(order, k);
     if (firstTry) return unskippedConflict(order, state, state.failureTarget[k]);
