@@ -103,6 +103,11 @@ bool guardValue(TERM guard, const SUBSTITUTION *substitution, int64_t &value) {
 
 void instantiateAggregateAtom(AGGREGATE_ATOM &destination, const AGGREGATE_ATOM &source,
                               const SUBSTITUTION &substitution) {
+    instantiateAggregateAtom(destination, source, source.getFunction(), substitution);
+}
+
+void instantiateAggregateAtom(AGGREGATE_ATOM &destination, const AGGREGATE_ATOM &source,
+                              const AGGREGATEFUNCTION *f, const SUBSTITUTION &substitution) {
     auto guard = [&](TERM g, bool inclusive, int64_t step, TERM &out, uint8_t &outInclusive) {
         int64_t v;
         if (!guardValue(g, &substitution, v)) {
@@ -126,7 +131,6 @@ void instantiateAggregateAtom(AGGREGATE_ATOM &destination, const AGGREGATE_ATOM 
     destination.assignment = source.assignment;
     delete destination.function;
     destination.function = nullptr;
-    const AGGREGATEFUNCTION *f = source.getFunction();
     if (!f) return;
     destination.function = f->clone();
     if (!destination.function) return;

@@ -283,6 +283,10 @@ bool guardValue(TERM guard, const SUBSTITUTION *substitution, int64_t &value);
 // moved by one), all inclusive, and a clone of the function over its instantiated set literal.
 void instantiateAggregateAtom(AGGREGATE_ATOM &destination, const AGGREGATE_ATOM &source,
                               const SUBSTITUTION &substitution);
+// The same with the function `function` in place of the source's own: the grounder's copy that
+// an enumeration filled.
+void instantiateAggregateAtom(AGGREGATE_ATOM &destination, const AGGREGATE_ATOM &source,
+                              const AGGREGATEFUNCTION *function, const SUBSTITUTION &substitution);
 
 // What the dependency graphs, body ordering and the checks of the grounder read of an aggregate
 // literal. The first literal of its symbolic set (after parse-time rewriting the auxiliary atom

@@ -50,7 +50,7 @@ int runSteps(int argc, char **argv) {
     // Grounding and the ground program. From here on an interrupt ends the run after the last
     // whole piece of output.
     catchInterrupts();
-    GROUNDING_OUTCOME grounding = groundProgram(run);
+    GROUNDER_STATUS grounding = groundProgram(run);
     stopOnGroundingValueError(grounding);
     printGroundDumps(run);
     LEVEL_COSTS costs = computeBaseCost(run);

@@ -38,12 +38,12 @@ bool isPropositional(const RUN &run) {
            program.weakConstraintsAreGround && program.queryIsGround && !run.rewriting.hasBuiltins;
 }
 
-GROUNDING_OUTCOME groundPropositionally(RUN &run) {
+// The propositional grounder stops only at a constraint violated in every answer set.
+GROUNDER_STATUS groundPropositionally(RUN &run) {
     PROGRAM &program = run.program;
-    GROUNDING_OUTCOME outcome;
-    outcome.failed = !groundPropositional(program.IDB, program.constraints, program.weakConstraints, program.EDB,
-                                          run.ground, run.options.optInstantiate);
-    return outcome;
+    bool grounded = groundPropositional(program.IDB, program.constraints, program.weakConstraints, program.EDB,
+                                        run.ground, run.options.optInstantiate);
+    return grounded ? GROUNDER_OK : GROUNDER_INCONSISTENT;
 }
 
 std::unique_ptr<PREDICATE_DEPGRAPH> timedDependencyGraph(RUN &run, const std::vector<RULE> &rules) {
@@ -93,28 +93,27 @@ std::unique_ptr<PREDICATE_DEPGRAPH> checkedDependencyGraph(RUN &run) {
     return fallBackToRulesBeforeMagicSets(run);
 }
 
-GROUNDING_OUTCOME groundComponents(RUN &run) {
+GROUNDER_STATUS groundComponents(RUN &run) {
     std::unique_ptr<PREDICATE_DEPGRAPH> graph = checkedDependencyGraph(run);
     // Counted over the rules that are ground: those before magic sets may hold more variables.
     uint32_t variableSlots = countVariables(run.program);
-    GROUNDING_OUTCOME outcome;
-    uint8_t errorFlag = 0;
-    {
-        INSTANTIATOR grounder(run.program, graph.get(), run.ground, run.options.optInstantiate, variableSlots,
-                              run.options.grounding, run.timers);
-        outcome.failed = !grounder.run(errorFlag);
-        outcome.valueError = grounder.status == GROUNDER_VALUE_ERROR;
-    }
-    outcome.status = errorFlag;
-    return outcome;
+    INSTANTIATOR grounder(run.program, graph.get(), run.ground, run.options.optInstantiate, variableSlots,
+                          run.options.grounding, run.timers);
+    return grounder.run();
+}
+
+// The run's status after grounding: 0 when it succeeded or found that the program has no answer
+// set, 1 after a reported error.
+int exitStatusOf(GROUNDER_STATUS grounding) {
+    return grounding == GROUNDER_OK || grounding == GROUNDER_INCONSISTENT ? 0 : 1;
 }
 
 }  // namespace
 
-GROUNDING_OUTCOME groundProgram(RUN &run) {
+GROUNDER_STATUS groundProgram(RUN &run) {
     run.timers[TIMER_INSTANTIATION].start();
     refuseUnorderedBuiltins(run);
-    GROUNDING_OUTCOME outcome = isPropositional(run) ? groundPropositionally(run) : groundComponents(run);
+    GROUNDER_STATUS outcome = isPropositional(run) ? groundPropositionally(run) : groundComponents(run);
     run.rewriting.preMagicRules.reset();
     run.timers[TIMER_INSTANTIATION].stop();
     return outcome;
@@ -155,9 +154,9 @@ void printFactLines(const ATOM_SETS &atoms) {
 
 }  // namespace
 
-void stopOnGroundingValueError(const GROUNDING_OUTCOME &grounding) {
+void stopOnGroundingValueError(GROUNDER_STATUS grounding) {
     // At once, as where the value was met: no ground output, no statistics, no verdict, no wait.
-    if (grounding.valueError) exit(1);
+    if (grounding == GROUNDER_VALUE_ERROR) exit(1);
 }
 
 void printGroundDumps(const RUN &run) {
@@ -230,7 +229,7 @@ void dumpDependencyGraphs(const RUN &run) {
     exit(0);
 }
 
-void printInstantiation(const RUN &run, const GROUNDING_OUTCOME &grounding) {
+void printInstantiation(const RUN &run, GROUNDER_STATUS grounding) {
     if (!run.options.optInstantiate) return;
     if (run.options.output.optFacts) {
         printLine("% EDB facts:\n");
@@ -254,11 +253,11 @@ void printInstantiation(const RUN &run, const GROUNDING_OUTCOME &grounding) {
             endOutputPiece();
         }
     if (run.options.optStats) printStatistics(run, nullptr);
-    finish(grounding.status);
+    finish(exitStatusOf(grounding));
 }
 
-void stopOnFailedGrounding(const RUN &run, const GROUNDING_OUTCOME &grounding) {
-    if (!grounding.failed) return;
+void stopOnFailedGrounding(const RUN &run, GROUNDER_STATUS grounding) {
+    if (grounding == GROUNDER_OK) return;
     if (run.options.optStats) printStatistics(run, nullptr);
-    finish(grounding.status);
+    finish(exitStatusOf(grounding));
 }

@@ -6,16 +6,7 @@
 #pragma once
 
 #include "driver/run.h"
-
-// How grounding ended, which the steps after it read: whether it did not succeed, with the exit
-// status that goes with it (0 when the program was found to have no answer set, 1 after a
-// reported grounding error), and whether it stopped at a value the program cannot use (an
-// aggregate element, a weight, a level), which ends the run at once with status 1.
-struct GROUNDING_OUTCOME {
-    bool failed = false;
-    int status = 0;
-    bool valueError = false;
-};
+#include "grounding/grounder_status.h"
 
 // One value per weak-constraint level, times 1000: the -costbound= bounds (COSTBOUND_NONE where
 // there is none) and the cost of the weak constraints violated in every answer set.
@@ -26,10 +17,11 @@ struct LEVEL_COSTS {
 
 // Grounds the program: with the propositional grounder when every statement is ground, otherwise
 // with the dependency graph of the rules, the finite-domain check and the component grounder.
-GROUNDING_OUTCOME groundProgram(RUN &run);
+// How grounding ended is what the steps after it read.
+GROUNDER_STATUS groundProgram(RUN &run);
 // Ends the run with status 1 when grounding met a value the program cannot use; the grounder has
 // written the message.
-void stopOnGroundingValueError(const GROUNDING_OUTCOME &grounding);
+void stopOnGroundingValueError(GROUNDER_STATUS grounding);
 // --print-gidb, --print-gconstraints, --print-gwconstraints, --print-interpret.
 void printGroundDumps(const RUN &run);
 // Adds up the weights of the always violated weak constraints per level and ends the run with
@@ -41,6 +33,6 @@ void freezeGroundAtoms(RUN &run);
 // --depgraph: prints the four dependency graphs and ends the run at once with status 0.
 void dumpDependencyGraphs(const RUN &run);
 // -instantiate: prints the ground program and ends the run with the grounding status.
-void printInstantiation(const RUN &run, const GROUNDING_OUTCOME &grounding);
+void printInstantiation(const RUN &run, GROUNDER_STATUS grounding);
 // Ends the run when grounding failed or found that the program has no answer set.
-void stopOnFailedGrounding(const RUN &run, const GROUNDING_OUTCOME &grounding);
+void stopOnFailedGrounding(const RUN &run, GROUNDER_STATUS grounding);

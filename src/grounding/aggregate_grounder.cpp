@@ -44,20 +44,21 @@ bool guardRange(const AGGREGATE_ATOM &a, const SUBSTITUTION *s, int64_t &l, int6
 }
 
 // Guard tests, the guards read through the substitution when given.
-bool aggregateViolated(const AGGREGATE_ATOM &a, const SUBSTITUTION *s, const WIDE_BOUNDS *wide) {
+// `f` is the aggregate's function as the last enumeration left it.
+bool aggregateViolated(const AGGREGATE_ATOM &a, const AGGREGATEFUNCTION *f, const SUBSTITUTION *s,
+                       const WIDE_BOUNDS *wide) {
     int64_t l, u;
     if (!guardRange(a, s, l, u)) return false;
-    const AGGREGATEFUNCTION *f = a.getFunction();
     if (!f) return false;
     int64_t lo, hi;
     aggregateBounds(*f, wide, lo, hi);
     return u < l || hi < l || u < lo;
 }
 
-bool aggregateSatisfied(const AGGREGATE_ATOM &a, const SUBSTITUTION *s, const WIDE_BOUNDS *wide) {
+bool aggregateSatisfied(const AGGREGATE_ATOM &a, const AGGREGATEFUNCTION *f, const SUBSTITUTION *s,
+                        const WIDE_BOUNDS *wide) {
     int64_t l, u;
     if (!guardRange(a, s, l, u)) return false;
-    const AGGREGATEFUNCTION *f = a.getFunction();
     if (!f) return false;
     // A #min without a true element may end up without any value, and then it is false.
     if (f->type == AGGREGATE_MIN && f->getMinTrue() == INT32_MAX) return false;
@@ -103,12 +104,23 @@ struct AGGREGATE_GROUNDER::SUMS {
 };
 
 AGGREGATE_GROUNDER::AGGREGATE_GROUNDER(ATOM_MATCHER &bindings_, const PROGRAM &program_, PREDICATE_STATE &predicates_,
-                                       const ARGUMENT_INDICES &indices_, const PREDICATE_DEPGRAPH *graph_,
-                                       int32_t &status_)
-    : bindings(bindings_), program(program_), predicates(predicates_), indices(indices_), graph(graph_),
-      status(status_) {}
+                                       const ARGUMENT_INDICES &indices_, const PREDICATE_DEPGRAPH *graph_)
+    : bindings(bindings_), program(program_), predicates(predicates_), indices(indices_), graph(graph_) {}
 
-bool AGGREGATE_GROUNDER::prepareEnumeration(AGGREGATE_ATOM &a, AGGREGATEFUNCTION &f) {
+void AGGREGATE_GROUNDER::startBody(const CONJUNCTION &body) {
+    if (partials.size() < body.size()) partials.resize(body.size());
+    assigning.assign(body.size(), 0);
+    for (uint32_t i = 0; i < body.size(); i++) {
+        const AGGREGATE_ATOM *a = body[i].atom.aggregate();
+        if (!a) continue;
+        const AGGREGATEFUNCTION *f = a->getFunction();
+        partials[i].function.reset(f ? f->clone() : nullptr);
+        partials[i].wide = WIDE_BOUNDS();
+        assigning[i] = a->assignment;
+    }
+}
+
+bool AGGREGATE_GROUNDER::prepareEnumeration(const AGGREGATE_ATOM &a, AGGREGATEFUNCTION &f, uint8_t &assignment) {
     f.reset();
     if (!f.ownSet) f.ownSet = std::make_unique<GROUND_SET>();
     f.ownSet->clear();
@@ -118,13 +130,13 @@ bool AGGREGATE_GROUNDER::prepareEnumeration(AGGREGATE_ATOM &a, AGGREGATEFUNCTION
     if (a.lowerGuard.isVariable()) {
         TERM v = bindings.substitution[a.lowerGuard.value];
         if (!v.isNull()) {
-            a.assignment = 0;
+            assignment = 0;
             if (!v.isInteger()) return false;
-        } else if (!a.assignment) {
+        } else if (!assignment) {
             return false;
         }
     }
-    return a.assignment || !a.upperGuard.isVariable() || bindings.substitution[a.upperGuard.value].isInteger();
+    return assignment || !a.upperGuard.isVariable() || bindings.substitution[a.upperGuard.value].isInteger();
 }
 
 // An element value that the function cannot add stops the enumeration with a value error.
@@ -133,7 +145,7 @@ bool AGGREGATE_GROUNDER::addElement(AGGREGATEFUNCTION &f, const ATOM &g, SUMS &s
     TERM value = valueTerm.isVariable() ? bindings.substitution[valueTerm.value] : valueTerm;
     if (!f.acceptsElement(value)) {
         f.reportNonIntegerElement();
-        status = GROUNDER_VALUE_ERROR;
+        stopped = GROUNDER_VALUE_ERROR;
         return false;
     }
     uint32_t row = ATOM_MATCHER::rowOf(g);
@@ -173,12 +185,10 @@ bool AGGREGATE_GROUNDER::addElements(const LITERAL &inner, AGGREGATEFUNCTION &f,
     return true;
 }
 
-int AGGREGATE_GROUNDER::enumerate(const LITERAL &literal, int32_t indexArgument, int32_t tuple,
-                                  WIDE_BOUNDS &wide) {
-    AGGREGATE_ATOM &a = *const_cast<ATOM &>(literal.atom).aggregate();
-    AGGREGATEFUNCTION *f = a.getFunction();
+int AGGREGATE_GROUNDER::enumerate(const AGGREGATE_ATOM &a, AGGREGATEFUNCTION *f, uint8_t &assignment,
+                                  int32_t indexArgument, int32_t tuple, WIDE_BOUNDS &wide) {
     wide = WIDE_BOUNDS();
-    if (!f || !prepareEnumeration(a, *f)) return 0;
+    if (!f || !prepareEnumeration(a, *f, assignment)) return 0;
     if (f->conjunction.empty()) {
         f->finishBounds();
         return 1;
@@ -204,16 +214,17 @@ void AGGREGATE_GROUNDER::rangeError(int32_t type) {
     FILE *err = errorOutput();
     fprintf(err, "Error: the value of the %s aggregate does not fit in an integer.\n", aggregateName(type));
     fflush(err);
-    status = GROUNDER_VALUE_ERROR;
+    stopped = GROUNDER_VALUE_ERROR;
 }
 
-int AGGREGATE_GROUNDER::evaluate(const LITERAL &literal, const WIDE_BOUNDS &wide) {
-    AGGREGATE_ATOM &a = *const_cast<ATOM &>(literal.atom).aggregate();
-    const AGGREGATEFUNCTION *f = a.getFunction();
+int AGGREGATE_GROUNDER::evaluate(const LITERAL &literal, uint32_t index) {
+    const AGGREGATE_ATOM &a = *literal.atom.aggregate();
+    const AGGREGATEFUNCTION *f = partials[index].function.get();
+    const WIDE_BOUNDS &wide = partials[index].wide;
     if (!f) return 1;
     bool negated = literal.isNegated();
     if (f->hasNoValue()) return negated ? 0 : 1;
-    if (a.assignment) {
+    if (assigning[index]) {
         const LITERAL *inner = aggregateSetLiteral(literal.atom);
         if (!inner || predicates.hasNoUndefinedAtom(inner->atom.predicate)) {
             int64_t lo, hi;
@@ -228,27 +239,29 @@ int AGGREGATE_GROUNDER::evaluate(const LITERAL &literal, const WIDE_BOUNDS &wide
         FILE *err = errorOutput();
         fprintf(err, "Aggregate function cannot be applied on disjunctive or unstratified predicates, "
                      "if it is used in an assignment with an unbounded variable.\n");
-        status = GROUNDER_ASSIGNMENT_ERROR;
+        stopped = GROUNDER_ASSIGNMENT_ERROR;
         return 0;
     }
-    if (aggregateViolated(a, &bindings.substitution, &wide)) return negated ? 0 : 1;
-    if (aggregateSatisfied(a, &bindings.substitution, &wide)) return negated ? 1 : 0;
+    if (aggregateViolated(a, f, &bindings.substitution, &wide)) return negated ? 0 : 1;
+    if (aggregateSatisfied(a, f, &bindings.substitution, &wide)) return negated ? 1 : 0;
     return 0;
 }
 
 AGGREGATE_GROUNDER::OUTCOME AGGREGATE_GROUNDER::match(const LITERAL &literal, uint32_t index, int32_t indexArgument,
                                                       int32_t tuple) {
-    WIDE_BOUNDS &wide = wideBounds[index];
-    bool holds = enumerate(literal, indexArgument, tuple, wide) && !evaluate(literal, wide);
-    if (status == GROUNDER_VALUE_ERROR || (holds && status == GROUNDER_ASSIGNMENT_ERROR)) return STOPS;
+    PARTIAL &partial = partials[index];
+    bool holds = enumerate(*literal.atom.aggregate(), partial.function.get(), assigning[index], indexArgument, tuple,
+                           partial.wide) &&
+                 !evaluate(literal, index);
+    if (stopped == GROUNDER_VALUE_ERROR || (holds && stopped == GROUNDER_ASSIGNMENT_ERROR)) return STOPS;
     return holds ? HOLDS : FAILS;
 }
 
-void AGGREGATE_GROUNDER::reset(ATOM &atom) {
-    AGGREGATE_ATOM *a = atom.aggregate();
+void AGGREGATE_GROUNDER::reset(const LITERAL &literal, uint32_t index) {
+    const AGGREGATE_ATOM *a = literal.atom.aggregate();
     if (!a) return;
-    if (a->assignment && a->lowerGuard.isVariable()) bindings.substitution.unbind(a->lowerGuard.value);
-    AGGREGATEFUNCTION *f = a->getFunction();
+    if (assigning[index] && a->lowerGuard.isVariable()) bindings.substitution.unbind(a->lowerGuard.value);
+    AGGREGATEFUNCTION *f = partials[index].function.get();
     if (!f) return;
     f->reset();
     if (f->ownSet) f->ownSet->clear();
@@ -273,25 +286,48 @@ bool AGGREGATE_GROUNDER::waits(const LITERAL &literal, int32_t component) const 
 }
 
 void AGGREGATE_GROUNDER::addToBody(GBODY &out, const LITERAL &literal, uint32_t index) {
-    const WIDE_BOUNDS &wide = wideBounds[index];
+    const WIDE_BOUNDS &wide = partials[index].wide;
+    const AGGREGATEFUNCTION *f = partials[index].function.get();
     const AGGREGATE_ATOM &a = *literal.atom.aggregate();
     const LITERAL *inner = aggregateSetLiteral(literal.atom);
-    if (a.assignment) return;
+    if (assigning[index]) return;
     if (inner && predicates.hasNoUndefinedAtom(inner->atom.predicate)) return;
-    if (aggregateSatisfied(a, &bindings.substitution, &wide)) return;
-    if (literal.isNegated() && aggregateViolated(a, &bindings.substitution, &wide)) return;
+    if (aggregateSatisfied(a, f, &bindings.substitution, &wide)) return;
+    if (literal.isNegated() && aggregateViolated(a, f, &bindings.substitution, &wide)) return;
     ATOM ground(literal.atom.predicate, AGGREGATE_ATOM());
-    instantiateAggregateAtom(*ground.aggregate(), a, bindings.substitution);
+    instantiateAggregateAtom(*ground.aggregate(), a, f, bindings.substitution);
+    // An assignment turned into a comparison is a comparison in the ground atom.
+    ground.aggregate()->assignment = 0;
     GATOM_ID id = groundAtomTable.add(std::move(ground));
     internFunction(*groundAtomTable.mutableAggregate(id).aggregate());
     out.add(GLITERAL(id, literal.isNegated()));
 }
 
-void AGGREGATE_GROUNDER::completeWaitingRules(std::vector<WAITING_RULE> &waiting, std::vector<GRULE> &groundRules) {
-    struct FINISHED {
-        GATOM_ID id;
-        WIDE_BOUNDS wide;
-    };
+// A waiting aggregate once finished: its ground atom and the 64-bit bounds of its enumeration.
+struct AGGREGATE_GROUNDER::FINISHED {
+    GATOM_ID id;
+    WIDE_BOUNDS wide;
+};
+
+bool AGGREGATE_GROUNDER::finishWaitingAggregate(const LITERAL &l, std::map<ATOM, FINISHED, ATOM_LESS> &found,
+                                                FINISHED &result) {
+    ATOM unfinished(l.atom.predicate, AGGREGATE_ATOM());
+    instantiateAggregateAtom(*unfinished.aggregate(), *l.atom.aggregate(), bindings.substitution);
+    auto known = found.find(unfinished);
+    if (known != found.end()) {
+        result = known->second;
+        return true;
+    }
+    ATOM atom = unfinished;
+    AGGREGATE_ATOM &working = *atom.aggregate();
+    enumerate(working, working.getFunction(), working.assignment, -1, -1, result.wide);
+    if (stopped == GROUNDER_VALUE_ERROR) return false;
+    result.id = groundAtomTable.add(atom);
+    found.emplace(std::move(unfinished), result);
+    return true;
+}
+
+bool AGGREGATE_GROUNDER::completeWaitingRules(std::vector<WAITING_RULE> &waiting, std::vector<GRULE> &groundRules) {
     // Every unfinished aggregate atom maps to the ground atom its finished form numbers, so
     // that two rules waiting for the same aggregate share one ground atom.
     std::map<ATOM, FINISHED, ATOM_LESS> finished;
@@ -301,24 +337,13 @@ void AGGREGATE_GROUNDER::completeWaitingRules(std::vector<WAITING_RULE> &waiting
         bool keep = true;
         bindings.substitution = rule.substitution;
         for (const LITERAL &l : rule.aggregates) {
-            ATOM unfinished(l.atom.predicate, AGGREGATE_ATOM());
-            instantiateAggregateAtom(*unfinished.aggregate(), *l.atom.aggregate(), bindings.substitution);
-            auto found = finished.find(unfinished);
             FINISHED result;
-            if (found == finished.end()) {
-                ATOM atom = unfinished;
-                LITERAL working(atom, l.isNegated());
-                enumerate(working, -1, -1, result.wide);
-                if (status == GROUNDER_VALUE_ERROR) return;
-                result.id = groundAtomTable.add(working.atom);
-                finished.emplace(std::move(unfinished), result);
-            } else {
-                result = found->second;
-            }
+            if (!finishWaitingAggregate(l, finished, result)) return false;
             AGGREGATE_ATOM &stored = *groundAtomTable.mutableAggregate(result.id).aggregate();
             internFunction(stored);
-            bool satisfied = aggregateSatisfied(stored, nullptr, &result.wide);
-            bool violated = aggregateViolated(stored, nullptr, &result.wide);
+            const AGGREGATEFUNCTION *f = stored.getFunction();
+            bool satisfied = aggregateSatisfied(stored, f, nullptr, &result.wide);
+            bool violated = aggregateViolated(stored, f, nullptr, &result.wide);
             if (!l.isNegated()) {
                 if (violated) keep = false;
                 else if (!satisfied) rule.rule.body.add(GLITERAL(result.id, false));
@@ -330,4 +355,5 @@ void AGGREGATE_GROUNDER::completeWaitingRules(std::vector<WAITING_RULE> &waiting
         if (keep) groundRules.push_back(std::move(rule.rule));
     }
     bindings.substitution.clear();
+    return true;
 }

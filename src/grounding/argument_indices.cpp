@@ -110,10 +110,10 @@ void ARGUMENT_INDICES::chooseFor(const LITERAL &literal, uint32_t k, std::span<c
 void ARGUMENT_INDICES::choose(const ORDERED_BODY &order, const INTERPRETATION *delta,
                               const PREDICATE_STATE &predicates, std::vector<int32_t> &argumentAt,
                               std::vector<int32_t> &tupleAt) {
-    uint32_t n = order.literalCount;
+    uint32_t n = order.literalCount();
     argumentAt.assign(n, -1);
     tupleAt.assign(n, -1);
-    std::span<const int32_t> first(order.firstBinding);
+    std::span<const int32_t> first = order.firstBindings();
     for (uint32_t k = 0; k < n; k++) {
         const LITERAL &l = order.literalAt(k);
         if (l.atom.isAggregate()) {

@@ -23,19 +23,17 @@ void collectHeadVariables(const RULE &rule, TERM_SET &variables) {
 }
 
 void LITERAL_VARIABLES::compute(const ORDERED_BODY &order) {
-    const CONJUNCTION &body = *order.body;
+    const CONJUNCTION &body = order.body();
     start.assign(body.size() + 1, 0);
     variables.clear();
     for (uint32_t i = 0; i < body.size(); i++) {
         start[i] = uint32_t(variables.size());
         const ATOM &atom = body[i].atom;
         if (atom.isAggregate()) {
-            if (i < order.aggregateVariables.size()) {
-                std::vector<uint32_t> vs(order.aggregateVariables[i].begin(),
-                                         order.aggregateVariables[i].end());
-                std::sort(vs.begin(), vs.end());
-                variables.insert(variables.end(), vs.begin(), vs.end());
-            }
+            const std::unordered_set<uint32_t> &globals = order.aggregateVariablesOf(i);
+            std::vector<uint32_t> vs(globals.begin(), globals.end());
+            std::sort(vs.begin(), vs.end());
+            variables.insert(variables.end(), vs.begin(), vs.end());
         } else {
             for (TERM t : atom.args()) appendVariables(t, variables);
         }
@@ -46,8 +44,8 @@ void LITERAL_VARIABLES::compute(const ORDERED_BODY &order) {
 BACKJUMP_STATE::BACKJUMP_STATE(const ORDERED_BODY &order, const LITERAL_VARIABLES &variables,
                                const TERM_SET *headVariables)
     : literalVariables(variables) {
-    positionCount = order.literalCount;
-    uint32_t highest = order.highestVariable;
+    positionCount = order.literalCount();
+    uint32_t highest = order.highestVariableNumber();
     for (uint32_t v : variables.variables) highest = std::max(highest, v);
     if (headVariables && !headVariables->empty())
         highest = std::max(highest, headVariables->rbegin()->value);
@@ -80,9 +78,10 @@ void BACKJUMP_STATE::reset(const TERM_SET *headVariables) {
 
 void BACKJUMP_STATE::recordBindingPositions(const ORDERED_BODY &order, uint32_t k) {
     const LITERAL &l = order.literalAt(k);
+    uint32_t index = order.literalIndexAt(k);
     if (l.atom.isAggregate()) {
         const AGGREGATE_ATOM *a = l.atom.aggregate();
-        if (a->assignment && a->lowerGuard.isVariable()) {
+        if (order.assigns(index) && a->lowerGuard.isVariable()) {
             uint32_t v = a->lowerGuard.value;
             if (v < variableSlots && !seen[v]) {
                 seen[v] = 1;
@@ -91,7 +90,6 @@ void BACKJUMP_STATE::recordBindingPositions(const ORDERED_BODY &order, uint32_t 
         }
         return;
     }
-    uint32_t index = order.literalIndexAt(k);
     for (const uint32_t *v = literalVariables.begin(index); v != literalVariables.end(index); ++v)
         if (!seen[*v]) {
             seen[*v] = 1;

@@ -60,7 +60,7 @@ bool BODY_MATCHER::evaluateBuiltin(const LITERAL &literal, MATCH_ITERATOR *itera
     return static_cast<const NON_FUNCTIONAL_BUILTIN *>(b)->evaluate(literal.atom, bindings.substitution, state) != 0;
 }
 
-void BODY_MATCHER::makeIterator(ORDERED_BODY &order, uint32_t k) {
+void BODY_MATCHER::makeIterator(const ORDERED_BODY &order, uint32_t k) {
     const LITERAL &l = order.literalAt(k);
     MATCH_ITERATOR &it = iterators[k];
     uint32_t p = l.atom.predicate;
@@ -89,18 +89,18 @@ bool BODY_MATCHER::skippedByJumps(const ORDERED_BODY &order, int32_t position) c
     return builtinKindOf(builtins[order.literalIndexAt(uint32_t(position))]) != BUILTIN_INT;
 }
 
-void BODY_MATCHER::jumpBack(ORDERED_BODY &order, int32_t target) {
-    int32_t k = int32_t(order.currentPosition);
+void BODY_MATCHER::jumpBack(const ORDERED_BODY &order, int32_t target) {
+    int32_t k = int32_t(currentPosition);
     while (k != -1 && k >= target) {
         const LITERAL &l = order.literalAt(uint32_t(k));
-        if (l.atom.isAggregate()) aggregates.reset(const_cast<ATOM &>(l.atom));
+        if (l.atom.isAggregate()) aggregates.reset(l, order.literalIndexAt(uint32_t(k)));
         else if (needsIterator(l)) unbindVariables(l, iterators[uint32_t(k)]);
-        if (k != 0 && k > target) order.currentPosition--;
+        if (k != 0 && k > target) currentPosition--;
         k--;
     }
 }
 
-int32_t BODY_MATCHER::backjump(ORDERED_BODY &order, BACKJUMP_STATE &state, int32_t &s) {
+int32_t BODY_MATCHER::backjump(const ORDERED_BODY &order, BACKJUMP_STATE &state, int32_t &s) {
     int32_t t = state.lastRelevant;
     s = t;
     while (t != -1) {
@@ -117,18 +117,18 @@ int32_t BODY_MATCHER::backjump(ORDERED_BODY &order, BACKJUMP_STATE &state, int32
     return t;
 }
 
-void BODY_MATCHER::startVariant(ORDERED_BODY &order, BACKJUMP_STATE &state, bool afterSwitch) {
+void BODY_MATCHER::startVariant(const ORDERED_BODY &order, BACKJUMP_STATE &state, bool afterSwitch) {
     indices.choose(order, statement.delta, predicates, indexArgumentAt, tupleAt);
     if (afterSwitch) state.reset(statement.headVariables);
     state.prepare(order, predicates, statement.kind);
     // Nothing from an earlier variant survives: no binding, no trail entry, no iterator.
     bindings.clear();
-    order.currentPosition = 0;
+    currentPosition = 0;
 }
 
 // The steps of the matching loop are inlined into it: they run once per match attempt.
-[[gnu::always_inline]] inline BODY_MATCHER::LITERAL_MATCH BODY_MATCHER::matchLiteralAt(ORDERED_BODY &order, uint32_t k,
-                                                                                       bool firstTry) {
+[[gnu::always_inline]] inline BODY_MATCHER::LITERAL_MATCH
+BODY_MATCHER::matchLiteralAt(const ORDERED_BODY &order, uint32_t k, bool firstTry) {
     const LITERAL &l = order.literalAt(k);
     uint32_t index = order.literalIndexAt(k);
     if (l.atom.isAggregate()) {
@@ -159,7 +159,7 @@ void BODY_MATCHER::startVariant(ORDERED_BODY &order, BACKJUMP_STATE &state, bool
     return MATCHED;
 }
 
-[[gnu::always_inline]] inline int32_t BODY_MATCHER::unskippedConflict(ORDERED_BODY &order, BACKJUMP_STATE &state,
+[[gnu::always_inline]] inline int32_t BODY_MATCHER::unskippedConflict(const ORDERED_BODY &order, BACKJUMP_STATE &state,
                                                                       int32_t t) {
     while (t != -1 && skippedByJumps(order, t)) {
         state.markLiteralVariables(order, uint32_t(t));
@@ -168,8 +168,9 @@ void BODY_MATCHER::startVariant(ORDERED_BODY &order, BACKJUMP_STATE &state, bool
     return t;
 }
 
-[[gnu::always_inline]] inline int32_t BODY_MATCHER::positionAfterFailure(ORDERED_BODY &order, BACKJUMP_STATE &state,
-                                                                         uint32_t k, bool firstTry, int32_t &s) {
+[[gnu::always_inline]] inline int32_t BODY_MATCHER::positionAfterFailure(const ORDERED_BODY &order,
+                                                                         BACKJUMP_STATE &state, uint32_t k,
+                                                                         bool firstTry, int32_t &s) {
     if (k == 0) return -1;
     state.markLiteralVariables(order, k);
     if (firstTry) return unskippedConflict(order, state, state.failureTarget[k]);
@@ -183,8 +184,8 @@ void BODY_MATCHER::startVariant(ORDERED_BODY &order, BACKJUMP_STATE &state, bool
     return t;
 }
 
-bool BODY_MATCHER::matchVariant(ORDERED_BODY &order, BACKJUMP_STATE &state) {
-    const uint32_t n = order.literalCount;
+bool BODY_MATCHER::matchVariant(const ORDERED_BODY &order, BACKJUMP_STATE &state) {
+    const uint32_t n = order.literalCount();
     int32_t s = -1; // the success target of the last complete match
     bool firstTry = true;
     uint32_t k = 0;
@@ -197,7 +198,7 @@ bool BODY_MATCHER::matchVariant(ORDERED_BODY &order, BACKJUMP_STATE &state) {
             state.clearVariablesBoundAt(order, k);
             if (k + 1 < n) {
                 k++;
-                order.currentPosition = k;
+                currentPosition = k;
                 if (needsIterator(order.literalAt(k))) makeIterator(order, k);
                 firstTry = true;
                 continue;
@@ -223,11 +224,11 @@ bool BODY_MATCHER::matchVariant(ORDERED_BODY &order, BACKJUMP_STATE &state) {
 }
 
 void BODY_MATCHER::prepareBody(const ORDERED_BODY &order) {
-    uint32_t n = order.literalCount;
+    uint32_t n = order.literalCount();
     if (iterators.size() < n) iterators.resize(n, MATCH_ITERATOR(program));
     indexArgumentAt.assign(n, -1);
     tupleAt.assign(n, -1);
-    const CONJUNCTION &body = *order.body;
+    const CONJUNCTION &body = order.body();
     builtins.assign(body.size(), nullptr);
     for (uint32_t i = 0; i < body.size(); i++)
         if (isBuiltinPredicate(body[i].atom.predicate)) builtins[i] = lookupBuiltin(body[i].atom.predicate);
@@ -235,21 +236,16 @@ void BODY_MATCHER::prepareBody(const ORDERED_BODY &order) {
 }
 
 bool BODY_MATCHER::nextVariant(ORDERED_BODY &order) const {
-    if (statement.kind != STATEMENT_RULE || statement.exit || order.noFurtherVariantLeft()) return false;
-    order.nextSemiNaiveVariant();
-    while (order.variantEmpty) {
-        if (order.noFurtherVariantLeft()) return false;
-        order.nextSemiNaiveVariant();
-    }
-    return true;
+    if (statement.kind != STATEMENT_RULE || statement.exit) return false;
+    return order.nextVariant(aggregates.assignments());
 }
 
 void BODY_MATCHER::match(ORDERED_BODY &order, const MATCHED_STATEMENT &matched, MATCH_REPORT &to) {
     statement = matched;
     report = &to;
-    aggregates.startBody(order.body->size());
-    matchedRows.assign(order.body->size(), ATOM_STORE::NONE);
-    if (order.literalCount == 0) {
+    aggregates.startBody(order.body());
+    matchedRows.assign(order.body().size(), ATOM_STORE::NONE);
+    if (order.literalCount() == 0) {
         report->matched(matchedRows);
         return;
     }

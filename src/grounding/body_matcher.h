@@ -60,6 +60,7 @@ private:
     MATCHED_STATEMENT statement;
     MATCH_REPORT *report = nullptr;
     uint64_t matches = 0;
+    uint32_t currentPosition = 0; // the position the walk is at
 
     // Per-statement buffers, reused from statement to statement.
     std::vector<MATCH_ITERATOR> iterators;      // by position
@@ -75,33 +76,33 @@ private:
     // One variant to its end: true when the next variant may follow, false when the statement
     // is done (the report stopped it, an aggregate stopped grounding, an aggregate that failed
     // with nothing left to retry).
-    bool matchVariant(ORDERED_BODY &order, BACKJUMP_STATE &state);
+    bool matchVariant(const ORDERED_BODY &order, BACKJUMP_STATE &state);
     // The next variant with atoms to match; false when none is left.
     bool nextVariant(ORDERED_BODY &order) const;
-    void startVariant(ORDERED_BODY &order, BACKJUMP_STATE &state, bool afterSwitch);
+    void startVariant(const ORDERED_BODY &order, BACKJUMP_STATE &state, bool afterSwitch);
     // What one try of the literal at a position gave (the first try after the positions before
     // it matched, or a retry for a further match).
     enum LITERAL_MATCH : uint8_t { MATCHED, FAILED, AGGREGATE_FAILED, ABORTED };
-    LITERAL_MATCH matchLiteralAt(ORDERED_BODY &order, uint32_t position, bool firstTry);
+    LITERAL_MATCH matchLiteralAt(const ORDERED_BODY &order, uint32_t position, bool firstTry);
     // Truth tests over the instance of a literal under the substitution; none builds an atom.
     // `row` is the instance's row (NONE when it was never stored).
     bool containsAtom(const LITERAL &literal, uint32_t code, uint32_t &row);
     bool isCertainlyTrue(const LITERAL &literal);
     bool evaluateBuiltin(const LITERAL &literal, MATCH_ITERATOR *iterator, uint32_t literalIndex);
-    void makeIterator(ORDERED_BODY &order, uint32_t position);
+    void makeIterator(const ORDERED_BODY &order, uint32_t position);
     static bool needsIterator(const LITERAL &literal);
     void unbindVariables(const LITERAL &literal, MATCH_ITERATOR &iterator);
     // Back to position `target`, undoing what the positions from the current one down to it bound.
-    void jumpBack(ORDERED_BODY &order, int32_t target);
+    void jumpBack(const ORDERED_BODY &order, int32_t target);
     // After a complete match: returns the target position, -1 when nothing is left.
-    int32_t backjump(ORDERED_BODY &order, BACKJUMP_STATE &state, int32_t &successTarget);
+    int32_t backjump(const ORDERED_BODY &order, BACKJUMP_STATE &state, int32_t &successTarget);
     // The position to retry after the literal at `position` failed, -1 when none; it marks the
     // variables of the conflict and may move the success target `s` of the last complete match.
-    int32_t positionAfterFailure(ORDERED_BODY &order, BACKJUMP_STATE &state, uint32_t position, bool firstTry,
+    int32_t positionAfterFailure(const ORDERED_BODY &order, BACKJUMP_STATE &state, uint32_t position, bool firstTry,
                                  int32_t &s);
     // From a conflict position back through the latest conflicts to one that backjumping has not
     // skipped, marking the variables on the way; -1 when none.
-    int32_t unskippedConflict(ORDERED_BODY &order, BACKJUMP_STATE &state, int32_t position);
+    int32_t unskippedConflict(const ORDERED_BODY &order, BACKJUMP_STATE &state, int32_t position);
     // Aggregates and built-ins other than "#int" bind nothing a retry could change.
     bool skippedByJumps(const ORDERED_BODY &order, int32_t position) const;
 };

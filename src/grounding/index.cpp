@@ -169,7 +169,7 @@ void INDEX_ON_I::fillOverI(uint32_t position, uint32_t part) const {
     FILL &f = fills[position];
     uint32_t k = part - 1;
     const std::vector<uint32_t> &log = logs[k];
-    INDEX_TABLE &table = const_cast<INDEX_TABLE &>(*tableOf(position, part));
+    INDEX_TABLE &table = *tableOf(position, part);
     const ATOM_STORE::RELATION *relation = atomStore.relationOf(predicate);
     auto add = [&](uint32_t row) {
         std::span<const TERM> args = relation->args(row);
@@ -247,7 +247,7 @@ INDEX_RANGE INDEX_TYPE::findTuple(uint32_t tuple, std::span<const TERM> keys, ui
 
 INDEX_ON_I::INDEX_ON_I(uint32_t predicate, const INTERPRETATION &I) : INDEX_TYPE(predicate), I(I), part2(arity) {}
 
-const INDEX_TABLE *INDEX_ON_I::tableOf(uint32_t position, uint32_t part) const {
+INDEX_TABLE *INDEX_ON_I::tableOf(uint32_t position, uint32_t part) const {
     if (part == 1) return &part1.tables[position];
     if (part == 2) return &part2.tables[position];
     return nullptr;
@@ -256,7 +256,7 @@ const INDEX_TABLE *INDEX_ON_I::tableOf(uint32_t position, uint32_t part) const {
 INDEX_ON_I_DELTANF::INDEX_ON_I_DELTANF(uint32_t predicate, const INTERPRETATION &I)
     : INDEX_ON_I(predicate, I), part3(arity), part4(arity) {}
 
-const INDEX_TABLE *INDEX_ON_I_DELTANF::tableOf(uint32_t position, uint32_t part) const {
+INDEX_TABLE *INDEX_ON_I_DELTANF::tableOf(uint32_t position, uint32_t part) const {
     if (part == 3) return &part3.tables[position];
     if (part == 4) return &part4.tables[position];
     return INDEX_ON_I::tableOf(position, part);

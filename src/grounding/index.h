@@ -178,7 +178,7 @@ public:
     INDEX_RANGE find(TERM key, uint32_t position, uint32_t part) const;
     // Adds one entry (the atom's row); nothing for a part the index does not keep.
     void insert(uint32_t position, TERM key, uint32_t row, uint32_t part) {
-        if (INDEX_TABLE *t = const_cast<INDEX_TABLE *>(tableOf(position, part))) t->insert(key, row);
+        if (INDEX_TABLE *t = tableOf(position, part)) t->insert(key, row);
     }
     // The position is indexed over I from now on: its parts over I are filled at their first
     // lookup.
@@ -197,7 +197,8 @@ public:
     INDEX_RANGE findTuple(uint32_t tuple, std::span<const TERM> keys, uint32_t part) const;
 
 protected:
-    INDEX_PART part1;
+    // The parts' tables are filled lazily, at a lookup (`fillOverI`), so lookups may write them.
+    mutable INDEX_PART part1;
     struct TUPLE {
         uint32_t primary = 0;
         std::vector<uint32_t> positions;
@@ -215,7 +216,7 @@ protected:
     mutable std::vector<uint32_t> logs[2];
     mutable std::vector<FILL> fills; // by position
     // The table of a part, or null when this index does not keep the part.
-    virtual const INDEX_TABLE *tableOf(uint32_t position, uint32_t part) const = 0;
+    virtual INDEX_TABLE *tableOf(uint32_t position, uint32_t part) const = 0;
     // The table of a part brought up to date for a lookup, null as `tableOf`.
     const INDEX_TABLE *tableForLookup(uint32_t position, uint32_t part) const;
     // The range from the first entry; in the undefined part of I only the rows still there count.
@@ -229,9 +230,7 @@ public:
     INDEX_KIND getKind() const override { return INDEX_KIND_EDB; }
 
 protected:
-    const INDEX_TABLE *tableOf(uint32_t position, uint32_t) const override {
-        return &part1.tables[position];
-    }
+    INDEX_TABLE *tableOf(uint32_t position, uint32_t) const override { return &part1.tables[position]; }
 };
 
 // Over both parts of I, for an IDB predicate that is not recursive where it is looked up.
@@ -242,8 +241,8 @@ public:
 
 protected:
     const INTERPRETATION &I; // the interpretation indexed
-    INDEX_PART part2; // undefined atoms of I can become true: lookups skip them then
-    const INDEX_TABLE *tableOf(uint32_t position, uint32_t part) const override;
+    mutable INDEX_PART part2; // undefined atoms of I can become true: lookups skip them then
+    INDEX_TABLE *tableOf(uint32_t position, uint32_t part) const override;
 
 private:
     friend class INDEX_TYPE;
@@ -261,6 +260,6 @@ public:
     void clearDelta();
 
 protected:
-    INDEX_PART part3, part4;
-    const INDEX_TABLE *tableOf(uint32_t position, uint32_t part) const override;
+    mutable INDEX_PART part3, part4;
+    INDEX_TABLE *tableOf(uint32_t position, uint32_t part) const override;
 };

@@ -26,10 +26,10 @@ bool exceedsTermLimits(const std::vector<ATOM> &head, const SUBSTITUTION &substi
 INSTANCE_MAKER::INSTANCE_MAKER(ATOM_MATCHER &bindings_, const PROGRAM &program_, PREDICATE_STATE &predicates_,
                                AGGREGATE_GROUNDER &aggregates_, GROUND_PROGRAM &ground_,
                                std::vector<WAITING_RULE> &waitingRules_, bool instantiateMode_,
-                               const GROUNDING_CONFIG &config, int32_t &status_)
+                               const GROUNDING_CONFIG &config)
     : bindings(bindings_), program(program_), predicates(predicates_), aggregates(aggregates_), ground(ground_),
       waitingRules(waitingRules_), instantiateMode(instantiateMode_), maxNesting(config.optMaxNesting),
-      maxList(config.optMaxList), status(status_) {}
+      maxList(config.optMaxList) {}
 
 void INSTANCE_MAKER::startRule(const RULE &rule_, const CONJUNCTION *body_, const INTERPRETATION *delta_,
                                INTERPRETATION &nf_, uint8_t &newAtom_, int32_t component_) {
@@ -182,7 +182,7 @@ bool INSTANCE_MAKER::constraintInstance(std::span<const uint32_t> matchedRows) {
         ground.groundConstraints.emplace_back(std::move(residual));
         return true;
     }
-    status = GROUNDER_INCONSISTENT;
+    stopped = GROUNDER_INCONSISTENT;
     if (instantiateMode) {
         printf("%% The following constraint will always be violated\n%% ");
         printConstraint(stdout, *constraint);
@@ -201,7 +201,7 @@ bool INSTANCE_MAKER::weakConstraintError(const char *message, const WEAKCONSTRAI
     fputc('\n', err);
     printSourceNote(err, weak.source);
     fflush(err);
-    status = GROUNDER_VALUE_ERROR;
+    stopped = GROUNDER_VALUE_ERROR;
     return false;
 }
 

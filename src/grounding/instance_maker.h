@@ -35,13 +35,13 @@ class INSTANCE_MAKER final : public MATCH_REPORT {
 public:
     // Instances go to `ground` (ground rules, constraints, weak constraints), to NF, or to
     // `waitingRules`; with `instantiateMode` a constraint violated in every answer set is written
-    // out as the ground program. Value errors and inconsistency go to `status`.
+    // out as the ground program.
     INSTANCE_MAKER(ATOM_MATCHER &bindings, const PROGRAM &program, PREDICATE_STATE &predicates,
                    AGGREGATE_GROUNDER &aggregates, GROUND_PROGRAM &ground, std::vector<WAITING_RULE> &waitingRules,
-                   bool instantiateMode, const GROUNDING_CONFIG &config, int32_t &status);
+                   bool instantiateMode, const GROUNDING_CONFIG &config);
 
-    // The statement whose matches follow. `body` is the body matched (a working copy or the
-    // statement's own; null for a rule without a body). A rule's instances read Delta besides I,
+    // The statement whose matches follow. `body` is the body matched (the statement's own; null
+    // for a rule without a body). A rule's instances read Delta besides I,
     // go to NF and set `newAtom` when they add an atom; `component` is the component grounded.
     void startRule(const RULE &rule, const CONJUNCTION *body, const INTERPRETATION *delta, INTERPRETATION &nf,
                    uint8_t &newAtom, int32_t component);
@@ -49,6 +49,9 @@ public:
     void startWeakConstraint(const WEAKCONSTRAINT &weak, const CONJUNCTION &body);
 
     bool matched(std::span<const uint32_t> matchedRows) override;
+    // Why an instance stopped grounding (GROUNDER_INCONSISTENT, GROUNDER_VALUE_ERROR); GROUNDER_OK
+    // while none did.
+    GROUNDER_STATUS stop() const { return stopped; }
 
 private:
     ATOM_MATCHER &bindings;
@@ -59,7 +62,7 @@ private:
     std::vector<WAITING_RULE> &waitingRules;
     const bool instantiateMode;
     const uint32_t maxNesting, maxList;
-    int32_t &status;
+    GROUNDER_STATUS stopped = GROUNDER_OK;
 
     // The statement being matched.
     STATEMENT_KIND kind = STATEMENT_RULE;
@@ -97,7 +100,7 @@ private:
     // constraint is violated in every answer set, a weight or level cannot be used).
     bool constraintInstance(std::span<const uint32_t> matchedRows);
     bool weakConstraintInstance(std::span<const uint32_t> matchedRows);
-    // A variable weight or level of the wrong form: writes its message, sets
+    // A variable weight or level of the wrong form: writes its message, stops with
     // GROUNDER_VALUE_ERROR and answers false.
     bool weakConstraintError(const char *message, const WEAKCONSTRAINT &weak);
     // The residual body of the instance: what the match left undecided. With `wait`, the

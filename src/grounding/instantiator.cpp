@@ -18,8 +18,8 @@ INSTANTIATOR::INSTANTIATOR(PROGRAM &program_, PREDICATE_DEPGRAPH *graph, GROUND_
       predicates(program_.EDB, graph), Delta(std::make_unique<INTERPRETATION>()),
       NF(std::make_unique<INTERPRETATION>()), selectivity(std::make_unique<SELECTIVITY_STATISTICS>(program_)),
       indices(program_, *selectivity), bindings(variableSlots),
-      aggregates(bindings, program_, predicates, indices, graph, status),
-      instances(bindings, program_, predicates, aggregates, ground_, waitingRules, instantiate, config_, status),
+      aggregates(bindings, program_, predicates, indices, graph),
+      instances(bindings, program_, predicates, aggregates, ground_, waitingRules, instantiate, config_),
       matcher(bindings, program_, predicates, indices, aggregates) {}
 
 INSTANTIATOR::~INSTANTIATOR() { cleanup(); }
@@ -130,50 +130,41 @@ struct STATEMENT_TRACE {
 
 } // namespace
 
-bool INSTANTIATOR::run(uint8_t &errorFlag) {
-    errorFlag = 0;
+GROUNDER_STATUS INSTANTIATOR::run() {
     srand(unsigned(time(nullptr)));
+    GROUNDER_STATUS status = GROUNDER_OK;
     uint32_t componentCount = depgraph ? depgraph->componentCount() : 0;
-    for (uint32_t c = 0; c < componentCount; c++)
-        if (!groundComponent(c, errorFlag)) {
-            cleanup();
-            return false;
-        }
-
-    timers[TIMER_POSTPROCESSING].start();
-    simplifyByTrueAtoms();
-    selectivity->clear();
-    timers[TIMER_POSTPROCESSING].stop();
-
-    timers[TIMER_CONSTRAINTS].start();
-    if (!groundAllConstraints(errorFlag)) {
-        cleanup();
+    for (uint32_t c = 0; c < componentCount && status == GROUNDER_OK; c++) status = groundComponent(c);
+    if (status == GROUNDER_OK) {
+        timers[TIMER_POSTPROCESSING].start();
+        simplifyByTrueAtoms();
+        selectivity->clear();
+        timers[TIMER_POSTPROCESSING].stop();
+        timers[TIMER_CONSTRAINTS].start();
+        status = groundAllConstraints();
         timers[TIMER_CONSTRAINTS].stop();
-        return false;
     }
-    timers[TIMER_CONSTRAINTS].stop();
-    bool grounded = groundAllWeakConstraints(errorFlag);
+    if (status == GROUNDER_OK) status = groundAllWeakConstraints();
     cleanup();
-    return grounded;
+    return status;
 }
 
-bool INSTANTIATOR::groundComponent(uint32_t c, uint8_t &errorFlag) {
+GROUNDER_STATUS INSTANTIATOR::groundComponent(uint32_t c) {
     Delta->clear();
     NF->clear();
     selectivity->newDelta();
     uint8_t newAtom = 1;
     const auto &rules = depgraph->componentRules[c];
     auto groundInComponent = [&](const RULE &rule, bool exit, uint32_t iteration) {
-        if (!aggregatesFromEarlierComponents(rule, c, errorFlag)) return false;
+        if (!aggregatesFromEarlierComponents(rule, c)) return GROUNDER_RECURSIVE_AGGREGATE;
         // A rule with a head atom in an earlier component was grounded there.
         for (const ATOM &h : rule.head)
-            if (uint32_t(componentOf(depgraph, h)) < c) return true;
-        return groundStatement(rule, printRule, errorFlag,
-                               [&] { groundRule(rule, exit, newAtom, iteration, int32_t(c)); });
+            if (uint32_t(componentOf(depgraph, h)) < c) return GROUNDER_OK;
+        return groundStatement(rule, printRule, [&] { return groundRule(rule, exit, newAtom, iteration, int32_t(c)); });
     };
 
     for (const RULE *rule : rules.exitRules())
-        if (!groundInComponent(*rule, true, 1)) return false;
+        if (GROUNDER_STATUS status = groundInComponent(*rule, true, 1); status != GROUNDER_OK) return status;
     for (uint32_t d = 0;; d++) {
         std::swap(Delta, NF);
         selectivity->newDelta();
@@ -181,17 +172,16 @@ bool INSTANTIATOR::groundComponent(uint32_t c, uint8_t &errorFlag) {
         newAtom = 0;
         NF->clear();
         for (const RULE *rule : rules.recursiveRules())
-            if (!groundInComponent(*rule, false, d)) return false;
+            if (GROUNDER_STATUS status = groundInComponent(*rule, false, d); status != GROUNDER_OK) return status;
         moveDeltaIntoI();
         if (!newAtom) break;
     }
     for (uint32_t node : depgraph->components[c])
         if (node < predicates.complete.size()) predicates.complete[node] = 1;
-    aggregates.completeWaitingRules(waitingRules, ground.groundRules);
-    return status == GROUNDER_OK;
+    return aggregates.completeWaitingRules(waitingRules, ground.groundRules) ? GROUNDER_OK : aggregates.stop();
 }
 
-bool INSTANTIATOR::aggregatesFromEarlierComponents(const RULE &rule, uint32_t c, uint8_t &errorFlag) const {
+bool INSTANTIATOR::aggregatesFromEarlierComponents(const RULE &rule, uint32_t c) const {
     if (!rule.body) return true;
     for (const LITERAL &l : rule.body->literals) {
         if (!l.atom.isAggregate()) continue;
@@ -204,7 +194,6 @@ bool INSTANTIATOR::aggregatesFromEarlierComponents(const RULE &rule, uint32_t c,
             fprintf(err, " : the predicates appearing in the aggregate atom cannot be "
                          "recursive with the head of the rule.\n");
             printSourceNote(err, rule.source);
-            errorFlag = 1;
             return false;
         }
     }
@@ -212,23 +201,21 @@ bool INSTANTIATOR::aggregatesFromEarlierComponents(const RULE &rule, uint32_t c,
 }
 
 template <class STATEMENT_TYPE, class GROUND>
-bool INSTANTIATOR::groundStatement(const STATEMENT_TYPE &statement, FILE *(*print)(FILE *, const STATEMENT_TYPE &),
-                                   uint8_t &errorFlag, GROUND &&ground) {
+GROUNDER_STATUS INSTANTIATOR::groundStatement(const STATEMENT_TYPE &statement,
+                                              FILE *(*print)(FILE *, const STATEMENT_TYPE &), GROUND &&ground) {
     STATEMENT_TRACE trace(config.optStatsGrounding, [&](FILE *out) { print(out, statement); });
-    ground();
+    GROUNDER_STATUS status = ground();
     // A value error's message is the last line of the run.
-    if (status == GROUNDER_VALUE_ERROR) return false;
+    if (status == GROUNDER_VALUE_ERROR) return status;
     trace.end();
-    errorFlag = 0;
     if (status == GROUNDER_ASSIGNMENT_ERROR || status == GROUNDER_BUILTIN_CYCLE) {
-        errorFlag = 1;
         FILE *err = errorOutput();
         fprintf(err, "Error occurs in \n");
         print(err, statement);
         fprintf(err, "\n");
         printSourceNote(err, statement.source);
     }
-    return status == GROUNDER_OK;
+    return status;
 }
 
 void INSTANTIATOR::moveDeltaIntoI() {
@@ -254,92 +241,74 @@ void INSTANTIATOR::simplifyByTrueAtoms() {
     simplifyGroundRules(program.I, ground.groundRules, trueAtoms);
 }
 
-bool INSTANTIATOR::groundAllConstraints(uint8_t &errorFlag) {
+GROUNDER_STATUS INSTANTIATOR::groundAllConstraints() {
     indices.clear();
     for (const CONSTRAINT &constraint : program.constraints) {
         if (isConstraintRedundant(constraint, depgraph)) continue;
-        if (!groundStatement(constraint, printConstraint, errorFlag, [&] {
-                groundCompleteBody(constraint.body, STATEMENT_CONSTRAINT,
-                                   [&](const CONJUNCTION &body) { instances.startConstraint(constraint, body); });
-            }))
-            return false;
+        instances.startConstraint(constraint, constraint.body);
+        GROUNDER_STATUS status = groundStatement(constraint, printConstraint, [&] {
+            return groundCompleteBody(constraint.body, STATEMENT_CONSTRAINT);
+        });
+        if (status != GROUNDER_OK) return status;
     }
-    return true;
+    return GROUNDER_OK;
 }
 
-bool INSTANTIATOR::groundAllWeakConstraints(uint8_t &errorFlag) {
-    for (const WEAKCONSTRAINT &weak : program.weakConstraints)
-        if (!groundStatement(weak, printWeakConstraint, errorFlag, [&] {
-                groundCompleteBody(weak.body, STATEMENT_WEAK_CONSTRAINT,
-                                   [&](const CONJUNCTION &body) { instances.startWeakConstraint(weak, body); });
-            }))
-            return false;
-    return true;
+GROUNDER_STATUS INSTANTIATOR::groundAllWeakConstraints() {
+    for (const WEAKCONSTRAINT &weak : program.weakConstraints) {
+        instances.startWeakConstraint(weak, weak.body);
+        GROUNDER_STATUS status = groundStatement(weak, printWeakConstraint, [&] {
+            return groundCompleteBody(weak.body, STATEMENT_WEAK_CONSTRAINT);
+        });
+        if (status != GROUNDER_OK) return status;
+    }
+    return GROUNDER_OK;
 }
 
 // ---------------------------------------------------------------------------------------------
 // One statement
 
-namespace {
-
-bool hasAggregate(const CONJUNCTION &body) {
-    for (const LITERAL &l : body)
-        if (l.atom.isAggregate()) return true;
-    return false;
+GROUNDER_STATUS INSTANTIATOR::orderStatus(const ORDERED_BODY &order) {
+    switch (order.outcome()) {
+    case SELECTIVITY_ORDER::ASSIGNMENT_CYCLE: return GROUNDER_ASSIGNMENT_ERROR;
+    case SELECTIVITY_ORDER::BUILTIN_CYCLE: return GROUNDER_BUILTIN_CYCLE;
+    case SELECTIVITY_ORDER::ORDERED: break;
+    }
+    return GROUNDER_OK;
 }
 
-// A body with aggregates is matched from a working copy: the matcher keeps per-instance state in
-// its aggregate atoms, and the stored program is never written.
-const CONJUNCTION &workingBody(const CONJUNCTION &body, std::unique_ptr<CONJUNCTION> &copy) {
-    if (!hasAggregate(body)) return body;
-    copy = std::make_unique<CONJUNCTION>(body);
-    return *copy;
+GROUNDER_STATUS INSTANTIATOR::partsStatus() const {
+    return aggregates.stop() != GROUNDER_OK ? aggregates.stop() : instances.stop();
 }
 
-} // namespace
-
-bool INSTANTIATOR::orderIsUsable(const ORDERED_BODY &order) {
-    if (order.aggregateState == 2) status = GROUNDER_ASSIGNMENT_ERROR;
-    else if (order.builtinState == 2) status = GROUNDER_BUILTIN_CYCLE;
-    return !order.hasError();
-}
-
-void INSTANTIATOR::groundRule(const RULE &rule, bool exit, uint8_t &newAtom, uint32_t iteration, int32_t component) {
+GROUNDER_STATUS INSTANTIATOR::groundRule(const RULE &rule, bool exit, uint8_t &newAtom, uint32_t iteration,
+                                         int32_t component) {
     matcher.resetMatchCount();
     predicates.grow();
     if (!rule.body) {
         bindings.substitution.clear();
         instances.startRule(rule, nullptr, Delta.get(), *NF, newAtom, component);
         instances.matched({});
-        return;
+        return partsStatus();
     }
     for (const LITERAL &l : rule.body->positive())
-        if (predicateTable.kind(l.atom.predicate) == PREDICATE_UNDEFINED) return;
-    std::unique_ptr<CONJUNCTION> copy;
-    const CONJUNCTION &body = workingBody(*rule.body, copy);
-    instances.startRule(rule, &body, Delta.get(), *NF, newAtom, component);
-    ORDERED_BODY order(body, predicates, exit, iteration, Delta.get(), config, *selectivity);
-    if (!orderIsUsable(order)) return;
-    if (order.variantEmpty) {
-        if (exit) return;
-        while (order.variantEmpty) {
-            if (order.noFurtherVariantLeft()) return;
-            order.nextSemiNaiveVariant();
-        }
-    }
+        if (predicateTable.kind(l.atom.predicate) == PREDICATE_UNDEFINED) return GROUNDER_OK;
+    instances.startRule(rule, rule.body.get(), Delta.get(), *NF, newAtom, component);
+    ORDERED_BODY order(*rule.body, predicates, exit, iteration, Delta.get(), config, *selectivity);
+    if (GROUNDER_STATUS status = orderStatus(order); status != GROUNDER_OK) return status;
+    if (!order.skipEmptyVariants()) return GROUNDER_OK;
     TERM_SET headVariables;
     collectHeadVariables(rule, headVariables);
     matcher.match(order, MATCHED_STATEMENT{STATEMENT_RULE, exit, component, &headVariables, Delta.get()}, instances);
+    return partsStatus();
 }
 
-template <class START>
-void INSTANTIATOR::groundCompleteBody(const CONJUNCTION &statementBody, STATEMENT_KIND kind, START &&start) {
+GROUNDER_STATUS INSTANTIATOR::groundCompleteBody(const CONJUNCTION &body, STATEMENT_KIND kind) {
     matcher.resetMatchCount();
     predicates.grow();
-    std::unique_ptr<CONJUNCTION> copy;
-    const CONJUNCTION &body = workingBody(statementBody, copy);
-    start(body);
     ORDERED_BODY order(body, predicates, true, 1, Delta.get(), config, *selectivity);
-    if (orderIsUsable(order) && !order.variantEmpty)
+    if (GROUNDER_STATUS status = orderStatus(order); status != GROUNDER_OK) return status;
+    if (order.skipEmptyVariants())
         matcher.match(order, MATCHED_STATEMENT{kind, true, -1, nullptr, nullptr}, instances);
+    return partsStatus();
 }

@@ -16,8 +16,9 @@
 //   INSTANCE_MAKER      the ground instance of each complete match,
 //   PREDICATE_STATE     the counts and flags per predicate the others read and update.
 //
-// Grounding never writes into the stored program: a statement whose body holds aggregates is
-// grounded from a working copy of its body, so messages quote the statement as it was written.
+// Grounding never writes into the stored program: the walk over a body keeps its state in the
+// matcher and the aggregate grounder, so bodies are matched as read and messages quote the
+// statement as it was written.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +41,6 @@
 
 class INSTANTIATOR {
 public:
-    int32_t status = GROUNDER_OK; // GROUNDER_STATUS: why grounding stopped
-
     // `variableSlots`: one more than the highest variable number of any statement.
     INSTANTIATOR(PROGRAM &program, PREDICATE_DEPGRAPH *depgraph, GROUND_PROGRAM &ground, bool instantiateMode,
                  uint32_t variableSlots, const GROUNDING_CONFIG &config, PHASE_TIMERS &timers);
@@ -49,9 +48,9 @@ public:
     INSTANTIATOR(const INSTANTIATOR &) = delete;
     INSTANTIATOR &operator=(const INSTANTIATOR &) = delete;
 
-    // Grounds the whole program; 1 when every statement was grounded, 0 when grounding stopped.
-    // errorFlag is 1 when it stopped because of an error.
-    bool run(uint8_t &errorFlag);
+    // Grounds the whole program; GROUNDER_OK when every statement was grounded, otherwise why
+    // grounding stopped.
+    GROUNDER_STATUS run();
     // The number of complete matches of the last statement grounded (read by the tests).
     uint64_t instancesOfLastStatement() const { return matcher.matchCount(); }
 
@@ -81,34 +80,35 @@ private:
     // every exit path of `run` (and from the destructor when `run` never ran to its end).
     void cleanup();
 
-    // The steps of `run`. Each that can stop grounding answers false when it did.
+    // The steps of `run`. Each that can stop grounding answers why it did, GROUNDER_OK otherwise.
     // One component: its exit rules once, then its recursive rules against the atoms the
     // previous iteration added, until an iteration adds none; then its predicates are complete
     // and the ground rules that waited for its aggregates are completed.
-    bool groundComponent(uint32_t component, uint8_t &errorFlag);
+    GROUNDER_STATUS groundComponent(uint32_t component);
     // The aggregates of a rule of the component range over earlier components only; otherwise
-    // the rule is reported and errorFlag set.
-    bool aggregatesFromEarlierComponents(const RULE &rule, uint32_t component, uint8_t &errorFlag) const;
+    // the rule is reported.
+    bool aggregatesFromEarlierComponents(const RULE &rule, uint32_t component) const;
     // Grounds one statement between its -stats-grounding++ trace lines; an aggregate assignment
-    // error or a cycle among aggregates and built-ins is reported with the statement and sets
-    // errorFlag.
+    // error or a cycle among aggregates and built-ins is reported with the statement.
     template <class STATEMENT_TYPE, class GROUND>
-    bool groundStatement(const STATEMENT_TYPE &statement, FILE *(*print)(FILE *, const STATEMENT_TYPE &),
-                         uint8_t &errorFlag, GROUND &&ground);
+    GROUNDER_STATUS groundStatement(const STATEMENT_TYPE &statement, FILE *(*print)(FILE *, const STATEMENT_TYPE &),
+                                    GROUND &&ground);
     // The end of a semi-naive iteration: the new atoms of Delta join I.
     void moveDeltaIntoI();
     // Drops from the ground rules what the atoms true in I decide.
     void simplifyByTrueAtoms();
-    bool groundAllConstraints(uint8_t &errorFlag);
-    bool groundAllWeakConstraints(uint8_t &errorFlag);
+    GROUNDER_STATUS groundAllConstraints();
+    GROUNDER_STATUS groundAllWeakConstraints();
 
     // One rule of a component, in the semi-naive iteration `iteration` (exit rules: 1); `newAtom`
     // is set when an instance adds an atom.
-    void groundRule(const RULE &rule, bool exit, uint8_t &newAtom, uint32_t iteration, int32_t component);
-    // The body of a constraint or weak constraint, matched once against the complete I; `start`
-    // hands the body matched to the instance maker.
-    template <class START>
-    void groundCompleteBody(const CONJUNCTION &statementBody, STATEMENT_KIND kind, START &&start);
-    // A new order reports a cyclic dependency it found as the status; false then.
-    bool orderIsUsable(const ORDERED_BODY &order);
+    GROUNDER_STATUS groundRule(const RULE &rule, bool exit, uint8_t &newAtom, uint32_t iteration, int32_t component);
+    // The body of a constraint or weak constraint that the instance maker was started on,
+    // matched once against the complete I.
+    GROUNDER_STATUS groundCompleteBody(const CONJUNCTION &body, STATEMENT_KIND kind);
+    // A cyclic dependency that ordering a body found, as the grounder's status.
+    static GROUNDER_STATUS orderStatus(const ORDERED_BODY &order);
+    // Why the aggregate grounder or the instance maker stopped grounding; GROUNDER_OK when
+    // neither did.
+    GROUNDER_STATUS partsStatus() const;
 };

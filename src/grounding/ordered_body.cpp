@@ -17,17 +17,16 @@ bool variableBound(uint32_t v, const std::vector<uint8_t> &bound) {
     return v < bound.size() && bound[v];
 }
 
-// Global variables of an aggregate literal: the lower guard when it is a variable, the upper
-// guard when it is a variable and the aggregate is no assignment, and every variable of the
-// symbolic set's first literal that is not aggregated over.
-template <class F>
-void forEachGlobalVariable(const LITERAL &literal, F &&f) {
+}  // namespace
+
+template <class F> void ORDERED_BODY::forEachGlobalVariable(uint32_t index, F &&f) const {
+    const LITERAL &literal = (*literals)[index];
     const AGGREGATE_ATOM *a = literal.atom.aggregate();
     if (!a)
         return;
     if (a->lowerGuard.isVariable())
         f(a->lowerGuard.value);
-    if (a->upperGuard.isVariable() && !a->assignment)
+    if (a->upperGuard.isVariable() && !assignment[index])
         f(a->upperGuard.value);
     const LITERAL *set = aggregateSetLiteral(literal.atom);
     if (!set)
@@ -42,11 +41,9 @@ void forEachGlobalVariable(const LITERAL &literal, F &&f) {
         });
 }
 
-}  // namespace
-
 // Variable slots: one more than the highest variable number anywhere in the body.
 void ORDERED_BODY::countVariableSlots() {
-    const CONJUNCTION &b = *body;
+    const CONJUNCTION &b = *literals;
     uint32_t highest = 0;
     bool any = false;
     auto see = [&](uint32_t v) {
@@ -71,14 +68,14 @@ void ORDERED_BODY::countVariableSlots() {
 // the Delta literal under -OGs); whether aggregates and built-ins occur; the occurrences of each
 // variable, and the highest variable that occurs.
 void ORDERED_BODY::classifyLiterals(bool exit, uint32_t iteration) {
-    const CONJUNCTION &b = *body;
-    const uint32_t n = literalCount;
+    const CONJUNCTION &b = *literals;
+    const uint32_t n = literalCount();
     auto count = [&](uint32_t v) { occurrences[v]++; };
 
     for (uint32_t i = 0; i < n; i++) {
         const LITERAL &l = b[i];
         if (isBuiltin(l))
-            builtinState = 1;
+            hasBuiltins = true;
         uint32_t p = l.atom.predicate;
         PREDICATE_KIND k = predicateTable.kind(p);
         // An aggregate literal is evaluated against its complete symbolic set whatever its code,
@@ -97,7 +94,8 @@ void ORDERED_BODY::classifyLiterals(bool exit, uint32_t iteration) {
             }
         }
         if (const AGGREGATE_ATOM *a = l.atom.aggregate()) {
-            aggregateState = 1;
+            hasAggregates = true;
+            assignment[i] = a->assignment;
             if (a->lowerGuard.isVariable())
                 count(a->lowerGuard.value);
             if (a->upperGuard.isVariable() && compareTerm(a->upperGuard, a->lowerGuard) != 0)
@@ -120,26 +118,26 @@ void ORDERED_BODY::classifyLiterals(bool exit, uint32_t iteration) {
 // The initial order: the positive literals, then the others as written. False when a positive
 // literal has an empty extension and no variant can match (`noFurtherVariant` is then set).
 bool ORDERED_BODY::placePositiveLiterals() {
-    const uint32_t n = literalCount;
+    const uint32_t n = literalCount();
     // Initial order of the positive literals: solved literals fill the positive range from its
     // end (the first solved literal last); the others are sorted by extension size, stable.
     uint32_t placed = 0;  // non-solved literals placed so far, at positions [0, placed)
     for (uint32_t i = 0; i < positiveCount; i++) {
-        const LITERAL &l = (*body)[i];
+        const LITERAL &l = (*literals)[i];
         uint32_t e = extensionSize(i);
         if (config.optOGo == 0) {
             if (e == 0) {
-                variantEmpty = 1;
+                emptyVariant = true;
                 if (semiNaiveCode[i] != SEMI_NAIVE_DELTA || deltaLiteral == lastRecursive) {
-                    noFurtherVariant = 1;
+                    noFurtherVariant = true;
                     return false;
                 }
             }
             order[i] = i;
         } else if (e == 0) {
-            variantEmpty = 1;
+            emptyVariant = true;
             if (semiNaiveCode[i] != SEMI_NAIVE_DELTA || deltaLiteral == lastRecursive) {
-                noFurtherVariant = 1;
+                noFurtherVariant = true;
                 return false;
             }
             if (isSolvedLiteral(l, occurrences)) {
@@ -174,32 +172,32 @@ bool ORDERED_BODY::placePositiveLiterals() {
 ORDERED_BODY::ORDERED_BODY(const CONJUNCTION &b, const PREDICATE_STATE &predicates_, bool exit, uint32_t iteration,
                            const INTERPRETATION *delta_, const GROUNDING_CONFIG &config_,
                            SELECTIVITY_STATISTICS &statistics_)
-    : body(&b), predicates(predicates_), delta(delta_), config(config_), statistics(&statistics_) {
-    literalCount = b.size();
+    : literals(&b), predicates(predicates_), delta(delta_), config(config_), statistics(&statistics_) {
     positiveCount = b.firstNegative;
-    uint32_t n = literalCount;
+    uint32_t n = b.size();
     order.assign(n, 0);
     recursive.assign(n, 0);
     semiNaiveCode.assign(n, SEMI_NAIVE_I);
-    positionOf.assign(n, 0);
+    assignment.assign(n, 0);
+    positions.assign(n, 0);
     aggregateVariables.assign(n, {});
 
     countVariableSlots();
     classifyLiterals(exit, iteration);
     if (!placePositiveLiterals()) return;
     for (uint32_t k = 0; k < n; k++)
-        positionOf[order[k]] = k;
+        positions[order[k]] = k;
     completeOrder(false);
 }
 
 void ORDERED_BODY::completeOrder(bool afterSwitch) {
-    if (config.optOGo < 2 && aggregateState != 0 && !variantEmpty)
+    if (config.optOGo < 2 && hasAggregates && !emptyVariant)
         placeAggregatesAfterBinders();
     // A new variant is ordered with the aggregates' variables of the previous one and collects
     // them afterwards: matching may have turned an assignment into a comparison since.
     if (!afterSwitch)
         collectAggregateVariables();
-    if (!variantEmpty && config.optOGo >= 2)
+    if (!emptyVariant && config.optOGo >= 2)
         orderBySelectivity();
     if (afterSwitch)
         collectAggregateVariables();
@@ -211,14 +209,14 @@ void ORDERED_BODY::completeOrder(bool afterSwitch) {
 // by which they are all bound. Each aggregate moves at most once, so two aggregates that wait for
 // each other stay where they are.
 void ORDERED_BODY::placeAggregatesAfterBinders() {
-    std::vector<uint8_t> moved(literalCount, 0);
+    std::vector<uint8_t> moved(literalCount(), 0);
     std::vector<uint8_t> bound(variableSlots, 0);
     auto bindAt = [&](uint32_t k, std::vector<uint8_t> &marks) {
         const LITERAL &l = literalAt(k);
         if (l.isNegated())
             return;
         if (const AGGREGATE_ATOM *a = l.atom.aggregate()) {
-            if (a->assignment && a->lowerGuard.isVariable() && a->lowerGuard.value < marks.size())
+            if (assignment[order[k]] && a->lowerGuard.isVariable() && a->lowerGuard.value < marks.size())
                 marks[a->lowerGuard.value] = 1;
             return;
         }
@@ -227,11 +225,11 @@ void ORDERED_BODY::placeAggregatesAfterBinders() {
                 if (v < marks.size()) marks[v] = 1;
             });
     };
-    auto waiting = [&](const LITERAL &l, const std::vector<uint8_t> &marks) {
-        const AGGREGATE_ATOM *a = l.atom.aggregate();
+    auto waiting = [&](uint32_t index, const std::vector<uint8_t> &marks) {
+        const AGGREGATE_ATOM *a = (*literals)[index].atom.aggregate();
         bool waits = false;
-        forEachGlobalVariable(l, [&](uint32_t v) {
-            if (a->assignment && a->lowerGuard.isVariable() && a->lowerGuard.value == v)
+        forEachGlobalVariable(index, [&](uint32_t v) {
+            if (assignment[index] && a->lowerGuard.isVariable() && a->lowerGuard.value == v)
                 return;  // the assignment binds it
             if (!variableBound(v, marks))
                 waits = true;
@@ -240,13 +238,13 @@ void ORDERED_BODY::placeAggregatesAfterBinders() {
     };
     for (uint32_t k = 0; k < positiveCount; k++) {
         uint32_t index = order[k];
-        const LITERAL &l = (*body)[index];
-        if (isAggregate(l) && !moved[index] && waiting(l, bound)) {
+        const LITERAL &l = (*literals)[index];
+        if (isAggregate(l) && !moved[index] && waiting(index, bound)) {
             std::vector<uint8_t> marks = bound;
             uint32_t target = k;
             for (uint32_t j = k + 1; j < positiveCount; j++) {
                 bindAt(j, marks);
-                if (!waiting(l, marks)) {
+                if (!waiting(index, marks)) {
                     target = j;
                     break;
                 }
@@ -257,7 +255,7 @@ void ORDERED_BODY::placeAggregatesAfterBinders() {
                     order[j] = order[j + 1];
                 order[target] = index;
                 for (uint32_t j = k; j <= target; j++)
-                    positionOf[order[j]] = j;
+                    positions[order[j]] = j;
                 k--;  // examine the literal that moved into place k
                 continue;
             }
@@ -267,15 +265,16 @@ void ORDERED_BODY::placeAggregatesAfterBinders() {
 }
 
 void ORDERED_BODY::orderBySelectivity() {
-    if (builtinState == 0 && aggregateState == 0 && literalCount - solvedCount <= 1)
+    if (!hasBuiltins && !hasAggregates && literalCount() - solvedCount <= 1)
         return;
-    ORDERING_INPUT input{body, order, positionOf, semiNaiveCode, occurrences, &aggregateVariables, variableSlots};
-    switch (SELECTIVITY_ORDER(input, predicates, *statistics, delta).choose()) {
-    case SELECTIVITY_ORDER::ASSIGNMENT_CYCLE: aggregateState = 2; return;
-    case SELECTIVITY_ORDER::BUILTIN_CYCLE: builtinState = 2; return;
-    case SELECTIVITY_ORDER::ORDERED: break;
+    ORDERING_INPUT input{literals,    order, positions, semiNaiveCode, assignment, occurrences, &aggregateVariables,
+                         variableSlots};
+    SELECTIVITY_ORDER::OUTCOME outcome = SELECTIVITY_ORDER(input, predicates, *statistics, delta).choose();
+    if (outcome != SELECTIVITY_ORDER::ORDERED) {
+        ordering = outcome;
+        return;
     }
-    if (!variantEmpty && config.optStatsGrounding) {
+    if (!emptyVariant && config.optStatsGrounding) {
         fflush(stdout);
         print(stderr);
     }
@@ -285,7 +284,7 @@ void ORDERED_BODY::print(FILE *stream) const {
     if (!config.optStatsGrounding)
         return;
     fputs("               Ordered Body:\n               ", stream);
-    for (uint32_t k = 0; k < literalCount; k++) {
+    for (uint32_t k = 0; k < literalCount(); k++) {
         const LITERAL &l = literalAt(k);
         if (k > 0)
             fputs(", ", stream);
@@ -302,10 +301,10 @@ void ORDERED_BODY::computeFirstBindings() {
         if (v < firstBinding.size() && firstBinding[v] == -1)
             firstBinding[v] = static_cast<int32_t>(k);
     };
-    for (uint32_t k = 0; k < literalCount; k++) {
+    for (uint32_t k = 0; k < literalCount(); k++) {
         const LITERAL &l = literalAt(k);
         if (const AGGREGATE_ATOM *a = l.atom.aggregate()) {
-            if (a->assignment && a->lowerGuard.isVariable())
+            if (assignment[order[k]] && a->lowerGuard.isVariable())
                 give(a->lowerGuard.value, k);
             continue;
         }
@@ -317,12 +316,12 @@ void ORDERED_BODY::computeFirstBindings() {
 void ORDERED_BODY::collectAggregateVariables() {
     for (std::unordered_set<uint32_t> &s : aggregateVariables)
         s.clear();
-    for (uint32_t k = 0; k < literalCount; k++) {
+    for (uint32_t k = 0; k < literalCount(); k++) {
         const LITERAL &l = literalAt(k);
         if (!isAggregate(l))
             continue;
         std::unordered_set<uint32_t> &s = aggregateVariables[literalIndexAt(k)];
-        forEachGlobalVariable(l, [&](uint32_t v) { s.insert(v); });
+        forEachGlobalVariable(literalIndexAt(k), [&](uint32_t v) { s.insert(v); });
     }
 }
 
@@ -337,7 +336,7 @@ void ORDERED_BODY::moveLiteral(uint32_t from, uint32_t to) {
             order[j] = order[j + 1];
     order[to] = index;
     for (uint32_t j = std::min(from, to); j <= std::max(from, to); j++)
-        positionOf[order[j]] = j;
+        positions[order[j]] = j;
 }
 
 uint32_t ORDERED_BODY::earlierPlace(uint32_t from, uint32_t e) const {
@@ -360,11 +359,11 @@ bool ORDERED_BODY::retireDeltaLiteral(uint32_t rangeEnd) {
     uint32_t e = extensionSize(d);
     if (e == 0) {
         // Nothing in I: no variant from here on can match.
-        variantEmpty = 1;
-        noFurtherVariant = 1;
+        emptyVariant = true;
+        noFurtherVariant = true;
         return false;
     }
-    uint32_t p = positionOf[d];
+    uint32_t p = positions[d];
     if (config.optOGo == 0 || p >= rangeEnd)
         return true;
     if (e < deltaExtension)
@@ -376,20 +375,20 @@ bool ORDERED_BODY::retireDeltaLiteral(uint32_t rangeEnd) {
 
 bool ORDERED_BODY::advanceDeltaLiteral(uint32_t rangeEnd) {
     uint32_t next = static_cast<uint32_t>(deltaLiteral) + 1;
-    while (next < literalCount && !recursive[next])
+    while (next < literalCount() && !recursive[next])
         next++;
-    if (next >= literalCount) {  // no later recursive literal: nothing is left to vary
-        noFurtherVariant = 1;
+    if (next >= literalCount()) {  // no later recursive literal: nothing is left to vary
+        noFurtherVariant = true;
         return false;
     }
     deltaLiteral = static_cast<int32_t>(next);
     semiNaiveCode[next] = SEMI_NAIVE_DELTA;
     uint32_t e = extensionSize(next);
-    uint32_t p = positionOf[next];
+    uint32_t p = positions[next];
     bool movable = config.optOGo != 0 && p != 0 && p < rangeEnd;
     if (e == 0) {
         // No new atom: the variant has no match, and the literal goes first to find that at once.
-        variantEmpty = 1;
+        emptyVariant = true;
         if (deltaLiteral == lastRecursive)
             return false;
         if (movable)
@@ -401,15 +400,33 @@ bool ORDERED_BODY::advanceDeltaLiteral(uint32_t rangeEnd) {
     return true;
 }
 
-void ORDERED_BODY::nextSemiNaiveVariant() {
+void ORDERED_BODY::nextSemiNaiveVariant(std::span<const uint8_t> assignments) {
+    for (uint32_t i = 0; i < assignments.size() && i < literalCount(); i++)
+        if ((*literals)[i].atom.isAggregate())
+            assignment[i] = assignments[i];
     if (deltaLiteral < 0)
         return;
-    variantEmpty = 0;
+    emptyVariant = false;
     uint32_t rangeEnd = positiveCount - solvedCount;  // end of the non-solved positive range
     if (!retireDeltaLiteral(rangeEnd) || !advanceDeltaLiteral(rangeEnd))
         return;
-    currentPosition = 0;
     completeOrder(true);
+}
+
+bool ORDERED_BODY::skipEmptyVariants(std::span<const uint8_t> assignments) {
+    while (emptyVariant) {
+        if (noFurtherVariantLeft())
+            return false;
+        nextSemiNaiveVariant(assignments);
+    }
+    return true;
+}
+
+bool ORDERED_BODY::nextVariant(std::span<const uint8_t> assignments) {
+    if (noFurtherVariantLeft())
+        return false;
+    nextSemiNaiveVariant(assignments);
+    return skipEmptyVariants(assignments);
 }
 
 bool ORDERED_BODY::noFurtherVariantLeft() const {

@@ -11,9 +11,10 @@
 // every tie-break below is part of the system's behaviour.
 //
 // One ORDERED_BODY lives for one statement in one iteration. A literal's index is its place in
-// the body (positives first), a position its place in the evaluation order. An order is usable
-// when `variantEmpty` and `noFurtherVariant` are both clear; after construction the caller first
-// checks `hasError()`.
+// the body (positives first), a position its place in the evaluation order. The object holds the
+// order and its variants only: the matcher keeps its place in the walk, the aggregate grounder
+// its partial values. After construction the caller first checks `outcome()`, then steps past
+// the variants without atoms to match (`skipEmptyVariants`).
 #pragma once
 
 #include <cstdint>
@@ -31,54 +32,76 @@
 
 class ORDERED_BODY {
 public:
-    const CONJUNCTION *body;
-    std::vector<uint32_t> order;  // order[k]: index of the literal at position k
-    std::vector<uint32_t> positionOf;      // by literal index, the inverse of order
-    std::vector<uint8_t> recursive;        // by literal index
-    std::vector<uint32_t> semiNaiveCode;   // by literal index
-    int32_t deltaLiteral = -1;
-    int32_t lastRecursive = -1;            // -1 when no literal is recursive
-    uint32_t positiveCount = 0;
-    uint32_t literalCount = 0;
-    uint32_t highestVariable = 0;
-    std::vector<uint32_t> occurrences;     // per variable number
-    uint32_t currentPosition = 0;          // the position the matcher is at
-    uint32_t deltaExtension = 0;           // the extension of the Delta literal when it was placed
-    uint32_t solvedCount = 0;
-    std::vector<int32_t> firstBinding;     // per variable, highestVariable + 1 entries; -1: never
-    uint8_t variantEmpty = 0;
-    uint8_t noFurtherVariant = 0;
-    int32_t aggregateState = 0;  // 0 none, 1 aggregates present, 2 cyclic assignment reported
-    int32_t builtinState = 0;    // 0 none, 1 built-ins present, 2 cyclic dependency reported
-    std::vector<std::unordered_set<uint32_t>> aggregateVariables;  // by literal index
-
     // Over the counts of `predicates` (a constraint's or weak constraint's body reads no Delta
     // count: it is ordered as an exit body); exit rules, constraints and weak constraints pass
     // `exit`; only whether `iteration` is 0 matters.
     ORDERED_BODY(const CONJUNCTION &body, const PREDICATE_STATE &predicates, bool exit, uint32_t iteration,
                  const INTERPRETATION *delta, const GROUNDING_CONFIG &config, SELECTIVITY_STATISTICS &statistics);
 
-    // Switches to the next semi-naive variant; call only while `noFurtherVariantLeft()` is false.
-    void nextSemiNaiveVariant();
-
-    // Accessors of the evaluation order; under -OGo0 the written order.
-    const LITERAL &literalAt(uint32_t position) const { return (*body)[order[position]]; }
-    uint32_t literalIndexAt(uint32_t position) const { return order[position]; }
-    uint32_t semiNaiveCodeAt(uint32_t position) const {
-        return semiNaiveCode[literalIndexAt(position)];
-    }
+    // What ordering the body found: ORDERED, or a cycle it reported (the first order only).
+    SELECTIVITY_ORDER::OUTCOME outcome() const { return ordering; }
+    // From the current variant on, the first one with atoms to match; false when none is left.
+    // `assignments`, by literal index, tells which aggregates still assign their variable after
+    // the variants matched so far (matching turns an assignment whose variable an earlier literal
+    // bound into a comparison, and the next variant is ordered with that); empty: as written.
+    bool skipEmptyVariants(std::span<const uint8_t> assignments = {});
+    // The next variant with atoms to match; false when none is left.
+    bool nextVariant(std::span<const uint8_t> assignments);
+    bool variantEmpty() const { return emptyVariant; }
     bool noFurtherVariantLeft() const;
-    bool hasError() const { return aggregateState == 2 || builtinState == 2; }
+
+    // The order of the current variant; under -OGo0 the written order.
+    const CONJUNCTION &body() const { return *literals; }
+    uint32_t literalCount() const { return uint32_t(order.size()); }
+    const LITERAL &literalAt(uint32_t position) const { return (*literals)[order[position]]; }
+    uint32_t literalIndexAt(uint32_t position) const { return order[position]; }
+    uint32_t positionOf(uint32_t index) const { return positions[index]; }
+    uint32_t semiNaiveCodeAt(uint32_t position) const { return semiNaiveCode[literalIndexAt(position)]; }
+    uint32_t semiNaiveCodeOf(uint32_t index) const { return semiNaiveCode[index]; }
+    bool isRecursive(uint32_t index) const { return recursive[index] != 0; }
+    // The aggregate literal at `index` assigns its variable (as the variant is ordered).
+    bool assigns(uint32_t index) const { return assignment[index] != 0; }
+    int32_t deltaLiteralIndex() const { return deltaLiteral; }
+    int32_t lastRecursiveIndex() const { return lastRecursive; }
+    uint32_t solvedLiteralCount() const { return solvedCount; }
+    uint32_t highestVariableNumber() const { return highestVariable; }
+    uint32_t occurrencesOf(uint32_t variable) const { return occurrences[variable]; }
+    // Per variable, the first position that binds it; -1: never.
+    std::span<const int32_t> firstBindings() const { return firstBinding; }
+    // The global variables of the aggregate literal at `index`.
+    const std::unordered_set<uint32_t> &aggregateVariablesOf(uint32_t index) const { return aggregateVariables[index]; }
     // Writes the order under -stats-grounding++.
     void print(FILE *stream) const;
 
 private:
+    const CONJUNCTION *literals;
     const PREDICATE_STATE &predicates;
     const INTERPRETATION *delta;
     GROUNDING_CONFIG config;
     SELECTIVITY_STATISTICS *statistics;  // the grounder's, which the estimates read and fill
+    std::vector<uint32_t> order;           // order[k]: index of the literal at position k
+    std::vector<uint32_t> positions;       // by literal index, the inverse of order
+    std::vector<uint8_t> recursive;        // by literal index
+    std::vector<uint32_t> semiNaiveCode;   // by literal index
+    std::vector<uint8_t> assignment;       // by literal index: an aggregate that assigns its variable
+    int32_t deltaLiteral = -1;
+    int32_t lastRecursive = -1;            // -1 when no literal is recursive
+    uint32_t positiveCount = 0;
+    uint32_t highestVariable = 0;
     uint32_t variableSlots = 0;  // one more than the highest variable number in the body
+    std::vector<uint32_t> occurrences;     // per variable number
+    uint32_t deltaExtension = 0;           // the extension of the Delta literal when it was placed
+    uint32_t solvedCount = 0;
+    std::vector<int32_t> firstBinding;     // per variable, highestVariable + 1 entries
+    bool emptyVariant = false;             // the current variant has no match
+    bool noFurtherVariant = false;
+    bool hasAggregates = false;
+    bool hasBuiltins = false;
+    SELECTIVITY_ORDER::OUTCOME ordering = SELECTIVITY_ORDER::ORDERED;
+    std::vector<std::unordered_set<uint32_t>> aggregateVariables;  // by literal index
 
+    // Switches to the next semi-naive variant; only while `noFurtherVariantLeft()` is false.
+    void nextSemiNaiveVariant(std::span<const uint8_t> assignments);
     // The steps of the constructor.
     void countVariableSlots();
     void classifyLiterals(bool exit, uint32_t iteration);
@@ -94,8 +117,12 @@ private:
     // bindings, for the order of the constructor or of a new variant (`afterSwitch`).
     void completeOrder(bool afterSwitch);
     uint32_t extensionSize(uint32_t index) const {
-        return predicates.extensionOf((*body)[index], semiNaiveCode[index]);
+        return predicates.extensionOf((*literals)[index], semiNaiveCode[index]);
     }
+    // Global variables of the aggregate literal at `index`: the lower guard when it is a
+    // variable, the upper guard when it is a variable and the aggregate is no assignment, and
+    // every variable of the symbolic set's first literal that is not aggregated over.
+    template <class F> void forEachGlobalVariable(uint32_t index, F &&f) const;
     void placeAggregatesAfterBinders();
     void orderBySelectivity();
     void computeFirstBindings();

@@ -132,8 +132,7 @@ bool SELECTIVITY_ORDER::isAggregateReady(uint32_t index) const {
     for (uint32_t v : (*input.aggregateVariables)[index])
         if (!variableBound(v, bound)) unbound++;
     if (unbound == 0) return true;
-    const LITERAL &l = (*input.body)[index];
-    return unbound == 1 && l.atom.aggregate()->assignment && canEvaluateAssignment(index);
+    return unbound == 1 && input.assignment[index] && canEvaluateAssignment(index);
 }
 
 int SELECTIVITY_ORDER::classifyLiteral(const LITERAL &literal) const {
@@ -288,7 +287,8 @@ void SELECTIVITY_ORDER::bindPlaced(uint32_t k) {
     const LITERAL &l = literalAt(k);
     if (const AGGREGATE_ATOM *a = l.atom.aggregate()) {
         if (const LITERAL *set = aggregateSetLiteral(l.atom)) statistics.ensure(*set, false, delta);
-        if (!l.isNegated() && a->assignment && a->lowerGuard.isVariable() && a->lowerGuard.value < bound.size())
+        if (!l.isNegated() && input.assignment[input.order[k]] && a->lowerGuard.isVariable() &&
+            a->lowerGuard.value < bound.size())
             bound[a->lowerGuard.value] = 1;
     } else if (!l.isNegated() && l.atom.argCount() > 0) {
         updateVariableSelectivity(l);

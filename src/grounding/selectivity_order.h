@@ -29,6 +29,7 @@ struct ORDERING_INPUT {
     std::span<uint32_t> order;               // by position: the literal placed there
     std::span<uint32_t> positionOf;          // the inverse of `order`
     std::span<const uint32_t> semiNaiveCode; // the parts the literal is matched against
+    std::span<const uint8_t> assignment;     // an aggregate that assigns its variable
     std::span<const uint32_t> occurrences;   // by variable: its occurrences in the body
     const std::vector<std::unordered_set<uint32_t>> *aggregateVariables = nullptr; // an aggregate's globals
     uint32_t variableSlots = 0;              // one more than the highest variable number

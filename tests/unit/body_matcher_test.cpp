@@ -63,7 +63,6 @@ struct MATCHER_SETUP {
     std::unique_ptr<SELECTIVITY_STATISTICS> statistics;
     std::unique_ptr<ARGUMENT_INDICES> indices;
     std::unique_ptr<ATOM_MATCHER> bindings;
-    int32_t status = GROUNDER_OK;
     std::unique_ptr<AGGREGATE_GROUNDER> aggregates;
     std::unique_ptr<BODY_MATCHER> matcher;
 
@@ -74,7 +73,7 @@ struct MATCHER_SETUP {
         statistics = std::make_unique<SELECTIVITY_STATISTICS>(*program);
         indices = std::make_unique<ARGUMENT_INDICES>(*program, *statistics);
         bindings = std::make_unique<ATOM_MATCHER>(countVariables(*program));
-        aggregates = std::make_unique<AGGREGATE_GROUNDER>(*bindings, *program, predicates, *indices, nullptr, status);
+        aggregates = std::make_unique<AGGREGATE_GROUNDER>(*bindings, *program, predicates, *indices, nullptr);
         matcher = std::make_unique<BODY_MATCHER>(*bindings, *program, predicates, *indices, *aggregates);
         deriveEarlierRules();
     }
@@ -91,23 +90,23 @@ struct MATCHER_SETUP {
         }
     }
 
-    // The instances of the last rule's head at the matches of its body (a working copy, as the
+    // The instances of the last rule's head at the matches of its body (the stored body, as the
     // grounder matches it); a rule's head variables tell instances apart. With `derived`, the
     // instances are added to it.
     std::vector<std::string> match(STATEMENT_KIND kind, bool exit = true, uint32_t iteration = 1,
                                    size_t limit = SIZE_MAX, const RULE *matched = nullptr,
                                    ATOM_SETS *derived = nullptr) {
         const RULE &rule = matched ? *matched : program->IDB.back();
-        CONJUNCTION body = *rule.body;
+        const CONJUNCTION &body = *rule.body;
         ORDERED_BODY order(body, predicates, exit, iteration, &delta, GROUNDING_CONFIG{}, *statistics);
-        EXPECT_FALSE(order.hasError());
+        EXPECT_EQ(order.outcome(), SELECTIVITY_ORDER::ORDERED);
         TERM_SET headVariables;
         collectHeadVariables(rule, headVariables);
         matcher->resetMatchCount();
         MATCHED_STATEMENT statement{kind, exit, -1, kind == STATEMENT_RULE ? &headVariables : nullptr,
                                     kind == STATEMENT_RULE ? &delta : nullptr};
         RECORD report(*bindings, rule.head, limit, derived);
-        if (!order.variantEmpty) matcher->match(order, statement, report);
+        if (order.skipEmptyVariants()) matcher->match(order, statement, report);
         std::sort(report.instances.begin(), report.instances.end());
         return report.instances;
     }
@@ -179,7 +178,7 @@ TEST(BodyMatcher, FindsTheSubstitutionsOfABody) {
         MATCHER_SETUP setup(c.program);
         EXPECT_EQ(setup.match(c.kind), c.matches);
         EXPECT_EQ(setup.matcher->matchCount(), c.matches.size());
-        EXPECT_EQ(setup.status, GROUNDER_OK);
+        EXPECT_EQ(setup.aggregates->stop(), GROUNDER_OK);
     }
 }
 
@@ -223,6 +222,47 @@ TEST(BodyMatcher, ASemiNaiveVariantMatchesItsDeltaLiteralAgainstTheNewAtomsOnly)
     EXPECT_EQ(setup.match(STATEMENT_RULE, false, 2), (MATCHES{"mx_t(2,4)"}));
     // In the first iteration the literal is matched against I and Delta together.
     EXPECT_EQ(setup.match(STATEMENT_RULE, false, 0), (MATCHES{"mx_t(1,3)", "mx_t(2,4)"}));
+}
+
+// What a body holds that matching could write into: the printed literals (an aggregate prints
+// its ground set once it has one) and the assignment flag of each aggregate.
+std::string bodySnapshot(const CONJUNCTION &body) {
+    std::string text;
+    for (const LITERAL &l : body) {
+        text += capture([&](FILE *out) { printAtom(out, l.atom); });
+        if (const AGGREGATE_ATOM *a = l.atom.aggregate()) text += a->assignment ? " (assigns) " : " (compares) ";
+        text += "; ";
+    }
+    return text;
+}
+
+TEST(BodyMatcher, MatchingLeavesTheBodyAsRead) {
+    const struct {
+        const char *name;
+        const char *program;
+        MATCHES matches;
+    } cases[] = {
+        {"an assignment binds its variable",
+         "my_n(1). my_n(2). my_e(1,a). my_e(1,b). my_e(2,c). my_c(X,N) :- my_n(X), N = #count{Y : my_e(X,Y)}.",
+         {"my_c(1,2)", "my_c(2,1)"}},
+        {"an assignment whose variable an earlier literal bound compares",
+         "mz_k(1,2). mz_k(2,2). mz_e(1,a). mz_e(1,b). mz_e(2,c). mz_c(X) :- mz_k(X,N), N = #count{Y : mz_e(X,Y)}.",
+         {"mz_c(1)"}},
+        {"two aggregates over one set",
+         "mw_n(1). mw_n(2). mw_e(1,3). mw_e(1,4). mw_e(2,5). "
+         "mw_c(X,S) :- mw_n(X), S = #sum{Y : mw_e(X,Y)}, #max{Z : mw_e(X,Z)} > 3.",
+         {"mw_c(1,7)", "mw_c(2,5)"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MATCHER_SETUP setup(c.program);
+        const CONJUNCTION &body = *setup.program->IDB.back().body;
+        std::string before = bodySnapshot(body);
+        EXPECT_EQ(setup.match(STATEMENT_RULE), c.matches);
+        EXPECT_EQ(bodySnapshot(body), before);
+        // Matched again, the body gives the same matches.
+        EXPECT_EQ(setup.match(STATEMENT_RULE), c.matches);
+    }
 }
 
 } // namespace

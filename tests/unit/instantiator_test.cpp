@@ -34,8 +34,7 @@ namespace {
 
 struct GROUNDED {
     bool ok = false;
-    uint8_t errorFlag = 0;
-    int32_t status = 0;
+    GROUNDER_STATUS status = GROUNDER_OK;
     std::string facts;       // the true part of I, one atom per line
     std::string rules;       // the ground rules, one per line
     std::string constraints; // the ground constraints, one per line
@@ -61,8 +60,8 @@ protected:
         {
             PHASE_TIMERS timers;
             INSTANTIATOR grounder(*parsed, &graph, out, false, countVariables(*parsed), GROUNDING_CONFIG{}, timers);
-            g.ok = grounder.run(g.errorFlag);
-            g.status = grounder.status;
+            g.status = grounder.run();
+            g.ok = g.status == GROUNDER_OK;
             g.lastMatches = grounder.instancesOfLastStatement();
         }
         g.facts = capture([this](FILE *f) { printFacts(f, parsed->I.positive); });
@@ -165,7 +164,6 @@ TEST_F(Grounder, AConstraintViolatedInEveryAnswerSetStopsGrounding) {
     GROUNDED g = ground("gr_p(1). gr_q(X) :- gr_p(X). :- gr_q(1). :- gr_q(Y), gr_p(Y).");
     EXPECT_FALSE(g.ok);
     EXPECT_EQ(g.status, GROUNDER_INCONSISTENT);
-    EXPECT_EQ(g.errorFlag, 0);
     EXPECT_TRUE(out.groundConstraints.empty());
 }
 
@@ -198,7 +196,6 @@ TEST_F(Grounder, AValueThatCannotBeUsedStopsGroundingWithItsMessage) {
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(g.ok);
         EXPECT_EQ(g.status, GROUNDER_VALUE_ERROR);
-        EXPECT_EQ(g.errorFlag, 0);
         EXPECT_EQ(err.substr(0, err.find('\n') + 1), c.message);
         EXPECT_EQ(err.find(c.message, 1), std::string::npos) << err;
         EXPECT_TRUE(out.groundWeakConstraints.empty());

@@ -106,7 +106,7 @@ CONJUNCTION body(std::vector<LITERAL> literals) {
 
 std::string orderText(const ORDERED_BODY &o) {
     std::string s;
-    for (uint32_t k = 0; k < o.literalCount; k++) {
+    for (uint32_t k = 0; k < o.literalCount(); k++) {
         const LITERAL &l = o.literalAt(k);
         char *buffer = nullptr;
         size_t size = 0;
@@ -138,7 +138,7 @@ TEST_F(OrderedBody, SimpleOrderingSortsByExtensionSizeStably) {
     GROUNDER_STATE g;
     ORDERED_BODY o1 = exitOrder(b1, g);
     EXPECT_EQ(orderText(o1), "ob_b(_0), ob_a(_0)");
-    EXPECT_EQ(o1.positionOf[0], 1u);
+    EXPECT_EQ(o1.positionOf(0), 1u);
     ORDERED_BODY o2 = exitOrder(b2, g);
     EXPECT_EQ(orderText(o2), "ob_c(_0), ob_d(_0)");
     config.optOGo = 0;
@@ -162,7 +162,7 @@ TEST_F(OrderedBody, SolvedLiteralsFillThePositiveRangeFromItsEnd) {
         ORDERED_BODY o = exitOrder(b, g);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(orderText(o), "os_q(_0,_0), os_s(_2), os_r(_1)");
-        EXPECT_EQ(o.solvedCount, 2u);
+        EXPECT_EQ(o.solvedLiteralCount(), 2u);
     }
 }
 
@@ -182,7 +182,7 @@ TEST_F(OrderedBody, GreedyTraceShowsBoundNegationBeforeOpenLiterals) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "               Ordered Body:\n"
                    "               on_q(_0), not on_t(_0), on_s(_0,_1)\n");
-    EXPECT_FALSE(o.hasError());
+    EXPECT_EQ(o.outcome(), SELECTIVITY_ORDER::ORDERED);
 }
 
 TEST_F(OrderedBody, GreedyOrderFollowsTheEstimatedResultSizes) {
@@ -239,7 +239,7 @@ TEST_F(OrderedBody, IntWaitsForItsRangeToBeBound) {
     addFacts("oi_r", 1, 3);
     GROUNDER_STATE g;
     ORDERED_BODY o = exitOrder(b, g);
-    EXPECT_FALSE(o.hasError());
+    EXPECT_EQ(o.outcome(), SELECTIVITY_ORDER::ORDERED);
     std::string text = orderText(o);
     EXPECT_LT(text.find("oi_p"), text.find("#int"));
     EXPECT_LT(text.find("oi_q"), text.find("#int"));
@@ -253,8 +253,7 @@ TEST_F(OrderedBody, BuiltinWhoseInputsCannotBeBoundIsReported) {
     testing::internal::CaptureStderr();
     ORDERED_BODY o = exitOrder(b, g);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cyclic dependency among aggregates and builtins \n");
-    EXPECT_EQ(o.builtinState, 2);
-    EXPECT_TRUE(o.hasError());
+    EXPECT_EQ(o.outcome(), SELECTIVITY_ORDER::BUILTIN_CYCLE);
 }
 
 TEST_F(OrderedBody, IntWithUnboundRangeIsACyclicDependencyNotAnEarlyEnumeration) {
@@ -265,7 +264,7 @@ TEST_F(OrderedBody, IntWithUnboundRangeIsACyclicDependencyNotAnEarlyEnumeration)
     testing::internal::CaptureStderr();
     ORDERED_BODY o = exitOrder(b, g);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cyclic dependency among aggregates and builtins \n");
-    EXPECT_EQ(o.builtinState, 2);
+    EXPECT_EQ(o.outcome(), SELECTIVITY_ORDER::BUILTIN_CYCLE);
 }
 
 TEST_F(OrderedBody, EmptyLiteralEndsTheStatementOrStartsItsVariant) {
@@ -276,8 +275,9 @@ TEST_F(OrderedBody, EmptyLiteralEndsTheStatementOrStartsItsVariant) {
     CONJUNCTION b = body({pos(edb("oz_e", {var(0)})), pos(edb("oz_none", {var(0)}))});
     GROUNDER_STATE g2;
     ORDERED_BODY o = exitOrder(b, g2);
-    EXPECT_TRUE(o.variantEmpty);
-    EXPECT_TRUE(o.noFurtherVariant);
+    EXPECT_TRUE(o.variantEmpty());
+    EXPECT_TRUE(o.noFurtherVariantLeft());
+    EXPECT_FALSE(o.skipEmptyVariants());
 
     // A recursive body p(X), e(X), q(X) whose Delta literal p has no new atom: it is put first,
     // the variant has no match, and the next variant follows.
@@ -289,21 +289,21 @@ TEST_F(OrderedBody, EmptyLiteralEndsTheStatementOrStartsItsVariant) {
     h.setCount("oz_q", 4);
     h.setDelta("oz_q", 1);
     ORDERED_BODY v(r, h.state, false, 3, &h.delta, config, *statistics);
-    EXPECT_EQ(v.deltaLiteral, 0);
-    EXPECT_EQ(v.lastRecursive, 2);
-    EXPECT_TRUE(v.variantEmpty);
-    EXPECT_FALSE(v.noFurtherVariant);
+    EXPECT_EQ(v.deltaLiteralIndex(), 0);
+    EXPECT_EQ(v.lastRecursiveIndex(), 2);
+    EXPECT_TRUE(v.variantEmpty());
     EXPECT_EQ(v.literalIndexAt(0), 0u);
     EXPECT_FALSE(v.noFurtherVariantLeft());
 
-    v.nextSemiNaiveVariant();
-    EXPECT_FALSE(v.variantEmpty);
-    EXPECT_EQ(v.deltaLiteral, 2);
-    EXPECT_EQ(v.semiNaiveCode[0], uint32_t(SEMI_NAIVE_I));
-    EXPECT_EQ(v.semiNaiveCode[2], uint32_t(SEMI_NAIVE_DELTA));
+    // Skipping the empty variant switches to the next one.
+    EXPECT_TRUE(v.skipEmptyVariants());
+    EXPECT_FALSE(v.variantEmpty());
+    EXPECT_EQ(v.deltaLiteralIndex(), 2);
+    EXPECT_EQ(v.semiNaiveCodeOf(0), uint32_t(SEMI_NAIVE_I));
+    EXPECT_EQ(v.semiNaiveCodeOf(2), uint32_t(SEMI_NAIVE_DELTA));
     EXPECT_EQ(v.literalIndexAt(0), 2u);  // the one new atom of q is matched first
     EXPECT_TRUE(v.noFurtherVariantLeft());
-    EXPECT_EQ(v.currentPosition, 0u);
+    EXPECT_FALSE(v.nextVariant({}));
 }
 
 TEST_F(OrderedBody, FirstIterationMatchesEveryRecursiveLiteralAgainstIAndDelta) {
@@ -315,12 +315,12 @@ TEST_F(OrderedBody, FirstIterationMatchesEveryRecursiveLiteralAgainstIAndDelta) 
     h.setDelta("of_p", 2);
     h.setDelta("of_q", 3);
     ORDERED_BODY first(r, h.state, false, 0, &h.delta, config, *statistics);
-    EXPECT_EQ(first.semiNaiveCode[0], uint32_t(SEMI_NAIVE_I_DELTA));
-    EXPECT_EQ(first.semiNaiveCode[1], uint32_t(SEMI_NAIVE_I_DELTA));
-    EXPECT_EQ(first.deltaLiteral, 0);
+    EXPECT_EQ(first.semiNaiveCodeOf(0), uint32_t(SEMI_NAIVE_I_DELTA));
+    EXPECT_EQ(first.semiNaiveCodeOf(1), uint32_t(SEMI_NAIVE_I_DELTA));
+    EXPECT_EQ(first.deltaLiteralIndex(), 0);
     config.optOGs = false;
     ORDERED_BODY noSemiNaive(r, h.state, false, 4, &h.delta, config, *statistics);
-    EXPECT_EQ(noSemiNaive.deltaLiteral, -1);
+    EXPECT_EQ(noSemiNaive.deltaLiteralIndex(), -1);
     EXPECT_TRUE(noSemiNaive.noFurtherVariantLeft());
 }
 
@@ -339,16 +339,17 @@ TEST_F(OrderedBody, AggregateIsNeverTheDeltaLiteral) {
     h.setDelta("oa_p", 1);
     h.setDelta("oa_q", 1);
     ORDERED_BODY v(r, h.state, false, 2, &h.delta, config, *statistics);
-    EXPECT_EQ(v.deltaLiteral, 1);
-    EXPECT_EQ(v.lastRecursive, 2);
-    EXPECT_EQ(v.recursive[0], 0);
-    EXPECT_EQ(v.aggregateState, 1);
+    EXPECT_EQ(v.deltaLiteralIndex(), 1);
+    EXPECT_EQ(v.lastRecursiveIndex(), 2);
+    EXPECT_FALSE(v.isRecursive(0));
+    EXPECT_EQ(v.outcome(), SELECTIVITY_ORDER::ORDERED);
+    EXPECT_TRUE(v.assigns(0));
     // Not ready before p or q binds X: it comes last.
-    EXPECT_EQ(v.positionOf[0], 2u);
-    EXPECT_TRUE(v.aggregateVariables[0].count(0));
-    EXPECT_TRUE(v.aggregateVariables[0].count(1));
-    EXPECT_FALSE(v.aggregateVariables[0].count(2));
-    EXPECT_EQ(v.firstBinding[1], int32_t(v.positionOf[0]));
+    EXPECT_EQ(v.positionOf(0), 2u);
+    EXPECT_TRUE(v.aggregateVariablesOf(0).count(0));
+    EXPECT_TRUE(v.aggregateVariablesOf(0).count(1));
+    EXPECT_FALSE(v.aggregateVariablesOf(0).count(2));
+    EXPECT_EQ(v.firstBindings()[1], int32_t(v.positionOf(0)));
 }
 
 TEST_F(OrderedBody, AssignmentBlockedOnlyByItsOwnGlobalsIsReported) {
@@ -369,13 +370,13 @@ TEST_F(OrderedBody, AssignmentBlockedOnlyByItsOwnGlobalsIsReported) {
     testing::internal::CaptureStderr();
     ORDERED_BODY o = exitOrder(b, g);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cyclic assignment dependency for _1 in " + printed + "\n");
-    EXPECT_EQ(o.aggregateState, 2);
+    EXPECT_EQ(o.outcome(), SELECTIVITY_ORDER::ASSIGNMENT_CYCLE);
     // While the set's predicate may still gain undefined atoms nothing is reported.
     g.state.noUndefinedAtoms[predicateTable.find("ox_s").first] = 0;
     testing::internal::CaptureStderr();
     ORDERED_BODY quiet = exitOrder(b, g);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(quiet.aggregateState, 1);
+    EXPECT_EQ(quiet.outcome(), SELECTIVITY_ORDER::ORDERED);
 }
 
 TEST_F(OrderedBody, WithoutGreedyOrderingAnAggregateStillWaitsForItsGlobalVariables) {
@@ -391,8 +392,8 @@ TEST_F(OrderedBody, WithoutGreedyOrderingAnAggregateStillWaitsForItsGlobalVariab
         ORDERED_BODY o = exitOrder(b, g);
         EXPECT_EQ(o.literalIndexAt(0), 1u);
         EXPECT_EQ(o.literalIndexAt(1), 0u);
-        EXPECT_EQ(o.firstBinding[0], 0);
-        EXPECT_EQ(o.firstBinding[1], 1);
+        EXPECT_EQ(o.firstBindings()[0], 0);
+        EXPECT_EQ(o.firstBindings()[1], 1);
     }
 }
 
@@ -403,9 +404,10 @@ TEST_F(OrderedBody, FirstBindingsFollowTheOrder) {
     CONJUNCTION b = body({pos(edb("oq_a", {var(0), var(1)})), pos(edb("oq_b", {var(1)}))});
     GROUNDER_STATE g;
     ORDERED_BODY o = exitOrder(b, g);
-    EXPECT_EQ(o.firstBinding, (std::vector<int32_t>{1, 0}));
-    EXPECT_EQ(o.highestVariable, 1u);
-    EXPECT_EQ(o.occurrences[1], 2u);
+    EXPECT_EQ(std::vector<int32_t>(o.firstBindings().begin(), o.firstBindings().end()),
+              (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(o.highestVariableNumber(), 1u);
+    EXPECT_EQ(o.occurrencesOf(1), 2u);
 }
 
 TEST_F(OrderedBody, IndexArgumentPrefersTheMostSelectiveBoundArgument) {

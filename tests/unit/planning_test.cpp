@@ -453,7 +453,7 @@ std::unique_ptr<RUN> preparedPlanning(const std::string &plan, const std::string
     testing::internal::CaptureStderr();
     readProgram(*run, argc, argv.data());
     rewriteProgram(*run);
-    GROUNDING_OUTCOME grounding = groundProgram(*run);
+    GROUNDER_STATUS grounding = groundProgram(*run);
     computeBaseCost(*run);
     freezeGroundAtoms(*run);
     stopOnFailedGrounding(*run, grounding);

@@ -46,10 +46,10 @@ CONSEQUENCES consequencesOf(const std::string &program, const std::vector<std::s
     addStrongNegationConstraints(run);
     setUpQuery(run);
     rewriteProgram(run);
-    GROUNDING_OUTCOME grounding = groundProgram(run);
+    GROUNDER_STATUS grounding = groundProgram(run);
     LEVEL_COSTS costs = computeBaseCost(run);
     freezeGroundAtoms(run);
-    EXPECT_FALSE(grounding.failed) << program;
+    EXPECT_EQ(grounding, GROUNDER_OK) << program;
     EXPECT_FALSE(run.ground.groundRules.empty()) << "a program that grounding decides needs no search";
     CONSEQUENCES c;
     auto [queryPredicate, exists] = predicateTable.find("#query");

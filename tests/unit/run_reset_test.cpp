@@ -42,8 +42,7 @@ INPUT_RESULT groundInput(const std::string &program) {
         const std::vector<CONSTRAINT> none;
         PREDICATE_DEPGRAPH graph(run.program.IDB, none, DEPGRAPH_PREDICATE_VIEW | DEPGRAPH_NEGATIVE_ORDER);
         INSTANTIATOR grounder(run.program, &graph, ground, false, countVariables(run.program), GROUNDING_CONFIG{}, run.timers);
-        uint8_t errorFlag = 0;
-        EXPECT_TRUE(grounder.run(errorFlag)) << program;
+        EXPECT_EQ(grounder.run(), GROUNDER_OK) << program;
     }
     INPUT_RESULT r;
     r.derived = capture([&run](FILE *f) { printFacts(f, run.program.I.positive); });

@@ -49,7 +49,7 @@ std::set<std::set<std::string>> answerSetsOf(const std::string &program, std::ve
         RUN run(options);
         readProgram(run, argc, argv.data());
         rewriteProgram(run);
-        GROUNDING_OUTCOME grounding = groundProgram(run);
+        GROUNDER_STATUS grounding = groundProgram(run);
         stopOnGroundingValueError(grounding);
         LEVEL_COSTS costs = computeBaseCost(run);
         freezeGroundAtoms(run);

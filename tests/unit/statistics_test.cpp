@@ -116,8 +116,7 @@ TEST_F(StructuralSize, HeadsBodiesAndTheElementsOfAggregateSets) {
     {
         PHASE_TIMERS timers;
         INSTANTIATOR grounder(*parsed, &graph, out, false, countVariables(*parsed), GROUNDING_CONFIG{}, timers);
-        uint8_t errorFlag = 0;
-        ASSERT_TRUE(grounder.run(errorFlag));
+        ASSERT_EQ(grounder.run(), GROUNDER_OK);
     }
     ASSERT_EQ(out.groundRules.size(), 6u);
     ASSERT_EQ(out.groundConstraints.size(), 1u);
