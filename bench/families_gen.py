@@ -56,7 +56,11 @@ made from quarn's by clingo_text):
                                normal program, each variable guessed by two negations
   satbravepair, satcautiouspair  x(X), x(Y), Y < X? on the same programs
 
-Usage: families_gen.py DIR [--seeds N] [--only fam,fam]
+Usage: families_gen.py DIR [--seeds N] [--only fam,fam] [--copies N]
+With --copies N, each instance of a family whose facts name things (nodes, items, sets: the
+families of IDENTIFIERS) is replaced by N copies with those things renumbered by a random
+permutation and the lines shuffled, the same copy for quarn and clingo (seed "seed:copy"): a
+search follows the numbering or the order of the facts, and one layout can be lucky for one solver.
 Prints one line per instance: family, size, seed, mode (first, all, optimum, brave, cautious),
 quarn file, quarn arguments, clingo file, clingo arguments (tab-separated; arguments separated by
 blanks), which families_run.py reads.
@@ -730,6 +734,101 @@ def planted_clique(n, seed):
     return lines
 
 
+def greedy_cover(n, edges):
+    """The size of a greedy vertex cover: the node on most uncovered edges first."""
+    left = set(edges)
+    size = 0
+    while left:
+        degree = [0] * n
+        for a, b in left:
+            degree[a] += 1
+            degree[b] += 1
+        best = max(range(n), key=lambda v: degree[v])
+        left = {(a, b) for a, b in left if best not in (a, b)}
+        size += 1
+    return size
+
+
+def cover_by_count(n, seed):
+    """A vertex cover of at most K nodes, K one below a greedy cover's size, on a random graph of n
+    nodes and 2n edges: a guess per node, a constraint per edge, one #count bounded from above."""
+    r = random.Random(seed)
+    edges = random_graph(r, n, 2 * n)
+    lines = ["node(%d)." % i for i in range(n)]
+    lines += ["edge(%d,%d)." % e for e in edges]
+    lines += ["in(X) v out(X) :- node(X).",
+              ":- edge(X,Y), out(X), out(Y).",
+              ":- #count{X : in(X)} > %d." % (greedy_cover(n, edges) - 1)]
+    return lines
+
+
+def hitting_set(n, seed, per_element=2.5, width=3):
+    """A hitting set of at most K elements, K one below a greedy one's size: random sets of `width`
+    elements out of n, a set hit when one of its elements is chosen."""
+    r = random.Random(seed)
+    sets = []
+    while len(sets) < int(per_element * n):
+        members = tuple(sorted(r.sample(range(n), width)))
+        if members not in sets:
+            sets.append(members)
+    left, size = set(range(len(sets))), 0
+    while left:
+        best = max(range(n), key=lambda x: sum(1 for s in left if x in sets[s]))
+        left = {s for s in left if best not in sets[s]}
+        size += 1
+    lines = ["elem(%d)." % x for x in range(n)] + ["set(%d)." % s for s in range(len(sets))]
+    lines += ["member(%d,%d)." % (s, x) for s, members in enumerate(sets) for x in members]
+    lines += ["in(X) v out(X) :- elem(X).",
+              "hit(S) :- member(S,X), in(X).",
+              ":- set(S), not hit(S).",
+              ":- #count{X : in(X)} > %d." % (size - 1)]
+    return lines
+
+
+def independent_by_weight(n, seed, raise_by=-0.03):
+    """An independent set of weight at least B on a random graph of n nodes and 2n edges, weights
+    1 to 20: B a few percent above a greedy set's weight (heaviest-per-degree first)."""
+    r = random.Random(seed)
+    edges = random_graph(r, n, 2 * n)
+    weight = [r.randint(1, 20) for _ in range(n)]
+    neighbours = [set() for _ in range(n)]
+    for a, b in edges:
+        neighbours[a].add(b)
+        neighbours[b].add(a)
+    free, total = set(range(n)), 0
+    while free:
+        best = max(free, key=lambda v: (weight[v] / (1 + len(neighbours[v] & free)), -v))
+        total += weight[best]
+        free -= neighbours[best] | {best}
+    lines = ["node(%d,%d)." % (i, weight[i]) for i in range(n)]
+    lines += ["edge(%d,%d)." % e for e in edges]
+    lines += ["in(X) v out(X) :- node(X,W).",
+              ":- edge(X,Y), in(X), in(Y).",
+              ":- #sum{W,X : in(X), node(X,W)} < %d." % int(total * (1 + raise_by))]
+    return lines
+
+
+def set_packing(sets, seed, elements_per=1.5, smallest=2, largest=5, raise_by=0.0):
+    """A packing of weight at least B: random sets of elements with weights 1 to 20, no element in
+    two chosen sets (a #count per element bounded from above), B a few percent above a greedy
+    packing's weight."""
+    r = random.Random(seed)
+    n = int(elements_per * sets)
+    members = [sorted(r.sample(range(n), r.randint(smallest, largest))) for _ in range(sets)]
+    weight = [r.randint(1, 20) for _ in range(sets)]
+    used, total = set(), 0
+    for s in sorted(range(sets), key=lambda s: (-weight[s] / len(members[s]), s)):
+        if not used & set(members[s]):
+            used |= set(members[s])
+            total += weight[s]
+    lines = ["elem(%d)." % x for x in range(n)] + ["set(%d,%d)." % (s, weight[s]) for s in range(sets)]
+    lines += ["member(%d,%d)." % (s, x) for s in range(sets) for x in members[s]]
+    lines += ["in(S) v out(S) :- set(S,W).",
+              ":- elem(X), #count{S : in(S), member(S,X)} > 1.",
+              ":- #sum{W,S : in(S), set(S,W)} < %d." % int(total * (1 + raise_by))]
+    return lines
+
+
 def random_head_cycles(n, seed):
     """A random disjunctive program with head cycles over the atoms a(0..n-1): small blocks of
     disjunctions whose atoms derive each other, a few rules and constraints across blocks, so that
@@ -782,7 +881,7 @@ def minimal_models(n, seed, ratio=3.5):
 
 FAMILIES = ["ham", "queens", "domset", "domagg", "binpack", "colourmax", "php", "colour", "qbf", "blocks", "blocksplan", "bomb", "hc", "vcover", "tsp",
             "count", "sat3", "latin", "sudoku", "knight", "gridpath", "balcol", "colcost", "colcost2", "setcover",
-            "sched", "clique", "stratco", "mincnf", "hcenum", "hcbrave", "hccautious", "hcbravepair", "hccautiouspair",
+            "sched", "clique", "vccount", "hitset", "indsum", "packsum", "stratco", "mincnf", "hcenum", "hcbrave", "hccautious", "hcbravepair", "hccautiouspair",
             "mcbrave", "mccautious", "mcbravepair", "mccautiouspair", "satbrave", "satcautious", "satbravepair",
             "satcautiouspair"]
 
@@ -910,6 +1009,11 @@ def instances(directory, seeds):
     for n in (100, 200, 300, 400):
         for s in every:
             written("clique", n, s, "first", "clique_%d_%d" % (n, s), planted_clique(n, s))
+    for family, make, sizes in (("vccount", cover_by_count, (80, 100)), ("hitset", hitting_set, (50, 60)),
+                                ("indsum", independent_by_weight, (100, 120)), ("packsum", set_packing, (100, 120))):
+        for n in sizes:
+            for s in every:
+                written(family, n, s, "first", "%s_%d_%d" % (family, n, s), make(n, s))
     for n in (1600, 3200):
         for s in every:
             written("stratco", n, s, "brave", "stratco_%d_%d" % (n, s),
@@ -939,14 +1043,100 @@ def instances(directory, seeds):
     return out
 
 
+# The facts whose arguments name things (nodes, items, sets, ...), per family, for renumbered
+# copies: per predicate one letter per argument, the letter the kind of thing (each kind renamed by
+# its own permutation), a capital for a pair kept in ascending order (a clique's edges are read
+# with X < Y), "." for an argument kept as it is (a weight, a duration).
+IDENTIFIERS = {
+    "domset": {"node": "n", "edge": "nn"},
+    "domagg": {"node": "n", "e": "nn"},
+    "binpack": {"item": "i", "weight": "i.", "bin": "b"},
+    "colourmax": {"node": "n", "edge": "nn"},
+    "balcol": {"node": "n", "edge": "nn"},
+    "setcover": {"elem": "e", "set": "s", "covers": "se", "cost": "s."},
+    "sched": {"job": "j", "machine": "m", "dur": "jm.", "apart": "jj"},
+    "clique": {"node": "n", "edge": "NN"},
+    "vccount": {"node": "n", "edge": "nn"},
+    "hitset": {"elem": "e", "set": "s", "member": "se"},
+    "indsum": {"node": "n.", "edge": "nn"},
+    "packsum": {"elem": "e", "set": "s.", "member": "se"},
+}
+FACT = re.compile(r"(?<![A-Za-z0-9_])([a-z][A-Za-z0-9_]*)\(([^()]*)\)")
+
+
+def renumbered(lines, kinds, r):
+    """The lines with the things each fact names renamed by a random permutation per kind, the
+    facts' lines shuffled (the rules' lines too: one order for both solvers' files)."""
+    values = {}
+    for line in lines:
+        if ":-" in line or line.startswith(":~"):
+            continue
+        for m in FACT.finditer(line):
+            for letter, value in zip(kinds.get(m.group(1), ""), m.group(2).split(",")):
+                if letter != ".":
+                    values.setdefault(letter.lower(), set()).add(value)
+    renaming = {}
+    for kind, found in values.items():
+        found = sorted(found, key=lambda v: (len(v), v))
+        shuffled = list(found)
+        r.shuffle(shuffled)
+        renaming[kind] = dict(zip(found, shuffled))
+
+    def rename(m):
+        letters = kinds.get(m.group(1))
+        if not letters:
+            return m.group(0)
+        args = m.group(2).split(",")
+        args = [a if c == "." else renaming[c.lower()][a] for c, a in zip(letters, args)]
+        pair = [i for i, c in enumerate(letters) if c.isupper()]
+        if pair:
+            ordered = sorted((args[i] for i in pair), key=int)
+            for i, v in zip(pair, ordered):
+                args[i] = v
+        return "%s(%s)" % (m.group(1), ",".join(args))
+
+    return [line if ":-" in line or line.startswith(":~") else FACT.sub(rename, line) for line in lines]
+
+
+def renumbered_copies(rows, copies, directory):
+    """Per instance of a family in IDENTIFIERS, `copies` renumbered and shuffled copies (seeds
+    "seed:copy"), the same renaming and order in quarn's and clingo's files; other rows as they are."""
+    out = []
+    for row in rows:
+        family, size, seed, mode, qfile, qargs, cfile, cargs = row
+        if family not in IDENTIFIERS or copies < 1 or " " in qfile:
+            out.append(row)
+            continue
+        with open(qfile) as f:
+            qlines = f.read().splitlines()
+        with open(cfile) as f:
+            clines = f.read().splitlines()
+        for k in range(1, copies + 1):
+            r = random.Random("%s %s %s %d" % (family, size, seed, k))
+            order = list(range(len(qlines)))
+            r.shuffle(order)
+            q = renumbered(qlines, IDENTIFIERS[family], random.Random("%s %s %s %d names" % (family, size, seed, k)))
+            stem, suffix = os.path.splitext(os.path.basename(qfile))
+            qp = write(directory, "%s_c%d%s" % (stem, k, suffix), [q[i] for i in order])
+            cp = qp
+            if cfile != qfile:
+                c = renumbered(clines, IDENTIFIERS[family], random.Random("%s %s %s %d names" % (family, size, seed, k)))
+                stem, suffix = os.path.splitext(os.path.basename(cfile))
+                cp = write(directory, "%s_c%d%s" % (stem, k, suffix), [c[i] for i in order])
+            out.append((family, size, "%s:%d" % (seed, k), mode, qp, qargs, cp, cargs))
+    return out
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("directory")
     parser.add_argument("--seeds", type=int, default=3)
     parser.add_argument("--only", default="")
+    parser.add_argument("--copies", type=int, default=0)
     args = parser.parse_args()
     os.makedirs(args.directory, exist_ok=True)
     only = set(args.only.split(",")) if args.only else set(FAMILIES)
-    for row in instances(args.directory, args.seeds):
+    rows = [row for row in instances(args.directory, args.seeds) if row[0] in only]
+    for row in renumbered_copies(rows, args.copies, args.directory):
         if row[0] in only:
             print("\t".join(str(x) for x in row))

@@ -40,8 +40,14 @@ through and how many choices each took.
 
 Usage: families_run.py [--quarn PATH] [--quarn2 PATH] [--quarn3 PATH] [--limit SECONDS] [--seeds N]
                        [--only fam,fam] [--sizes n,n] [--jobs N] [--cores c,c] [--keep DIR]
-                       [--counts] [--intervals] [--csv PATH]
+                       [--counts] [--intervals] [--csv PATH] [--copies N]
 --sizes 80,100 keeps only the instances of those sizes.
+
+With --copies N every instance of the families whose facts name things (families_gen.py) is run
+as N copies, its things renumbered and its lines shuffled the same way for quarn and clingo, and a
+last table gives per instance the geometric mean over its copies of each build's CPU time over
+clingo's on the same copy, and of its contradictions over clingo's. With --intervals a table also
+pools each family's CPU time over clingo's on the same runs, with its interval.
 """
 import argparse
 import csv
@@ -243,10 +249,11 @@ def per_contradiction(runs, count):
     return median(1000 * cpu / n for cpu, n in counted), median(n for _, n in counted)
 
 
-def pooled_ratio(pairs, resamples=2000):
-    """The geometric mean of b / a over the pairs of contradictions (a, b), with the 2.5th and
-    97.5th percentiles of that mean over bootstrap resamples of the pairs."""
-    logs = [math.log(max(b, 1) / max(a, 1)) for a, b in pairs]
+def pooled_ratio(pairs, resamples=2000, floor=1):
+    """The geometric mean of b / a over the pairs (a, b) (contradictions, or CPU seconds with a
+    floor of 0.005), with the 2.5th and 97.5th percentiles of that mean over bootstrap resamples of
+    the pairs."""
+    logs = [math.log(max(b, floor) / max(a, floor)) for a, b in pairs]
     draw = random.Random(0)
     means = sorted(sum(draw.choice(logs) for _ in logs) / len(logs) for _ in range(resamples))
     low, high = means[int(0.025 * resamples)], means[int(0.975 * resamples) - 1]
@@ -294,6 +301,63 @@ def write_instances(path, results, names):
             for name in names:
                 cells += ["%.3f" % runs[name].cpu, int(runs[name].stopped), runs[name].rss]
             out.writerow(cells + [agreed])
+def time_table(rows, order, builds):
+    """Per family, every build's CPU time over clingo's on the same runs: the geometric mean of the
+    per-run ratio over the runs that neither the build nor clingo stopped, with its interval."""
+    print("| family | runs |" + "".join(" %s / clingo time |" % name for name, _ in builds))
+    print("|---|---|" + "---|" * len(builds))
+    families = []
+    for family, _ in order:
+        if family not in families:
+            families.append(family)
+    for family in families:
+        runs = [r for key in order if key[0] == family for r in rows[key]]
+        cells = [family, str(len(runs))]
+        for name, _ in builds:
+            pairs = [(r["clingo"].cpu, r[name].cpu) for r in runs if not r["clingo"].stopped and not r[name].stopped]
+            stopped = (sum(r[name].stopped for r in runs), sum(r["clingo"].stopped for r in runs))
+            if not pairs:
+                cells.append("-")
+                continue
+            mean, low, high = pooled_ratio(pairs, floor=0.005)
+            cells.append("%.2f (%.2f-%.2f)%s" % (mean, low, high, ", stopped %d / %d" % stopped if any(stopped) else ""))
+        print("| " + " | ".join(cells) + " |")
+
+
+def geometric(values):
+    values = list(values)
+    return math.exp(sum(math.log(v) for v in values) / len(values)) if values else None
+
+
+def copies_table(results, builds):
+    """Per instance (family, size, seed) over its renumbered copies: the geometric mean of each
+    build's CPU time over clingo's on the same copy, and of its contradictions over clingo's, over
+    the copies that neither stopped."""
+    instances, order = {}, []
+    for fields, runs, *_ in results:
+        key = (fields[0], fields[1], fields[2].split(":")[0])
+        if key not in instances:
+            instances[key] = []
+            order.append(key)
+        instances[key].append(runs)
+    head = "| family | size | seed | copies |"
+    for name, _ in builds:
+        head += " %s / clingo time | %s / clingo contradictions |" % (name, name)
+    print(head)
+    print("|---|---|---|---|" + "---|---|" * len(builds))
+    for key in order:
+        copies = instances[key]
+        cells = list(key) + [str(len(copies))]
+        for name, _ in builds:
+            done = [r for r in copies if not r[name].stopped and not r["clingo"].stopped]
+            stopped = sum(r[name].stopped for r in copies), sum(r["clingo"].stopped for r in copies)
+            mark = " (stopped %d / %d)" % stopped if any(stopped) else ""
+            time = geometric(max(r[name].cpu, 0.005) / max(r["clingo"].cpu, 0.005) for r in done)
+            n = [(quarn_contradictions(r[name]), clingo_contradictions(r["clingo"])) for r in done]
+            count = geometric(max(a, 1) / max(b, 1) for a, b in n if a is not None and b is not None)
+            cells.append("-" if time is None else "%.2f%s" % (time, mark))
+            cells.append("-" if count is None else "%.2f" % count)
+        print("| " + " | ".join(cells) + " |")
 
 
 def main():
@@ -312,6 +376,8 @@ def main():
     parser.add_argument("--intervals", action="store_true",
                         help="per family, contradictions over the first build's with 95%% intervals")
     parser.add_argument("--csv", default="", help="one row per instance: times, stops and peak memory")
+    parser.add_argument("--copies", type=int, default=0,
+                        help="each instance of the families that allow it as N renumbered copies")
     args = parser.parse_args()
 
     builds = [("quarn", args.quarn)] + [(name, path) for name, path in (("quarn2", args.quarn2),
@@ -328,7 +394,7 @@ def main():
     directory = args.keep or tempfile.mkdtemp(prefix="families")
     os.makedirs(directory, exist_ok=True)
     listing = subprocess.run([sys.executable, os.path.join(HERE, "families_gen.py"), directory, "--seeds",
-                              str(args.seeds)] + (["--only", args.only] if args.only else []),
+                              str(args.seeds), "--copies", str(args.copies)] + (["--only", args.only] if args.only else []),
                              stdout=subprocess.PIPE, check=True).stdout.decode()
     instances = []
     for line in listing.splitlines():
@@ -421,6 +487,11 @@ def main():
     if args.intervals:
         print()
         interval_table(rows, order, builds)
+        print()
+        time_table(rows, order, builds)
+    if args.copies:
+        print()
+        copies_table(results, builds)
     for p in problems:
         print("DISAGREEMENT: " + p)
     if not args.keep:
