@@ -260,18 +260,22 @@ def pooled_ratio(pairs, resamples=2000, floor=1):
     return math.exp(sum(logs) / len(logs)), math.exp(low), math.exp(high)
 
 
+def family_runs(rows, order):
+    """(family, every run of the family over its sizes), in the order the families first come."""
+    families = []
+    for family, _ in order:
+        if family not in families:
+            families.append(family)
+    return [(family, [r for key in order if key[0] == family for r in rows[key]]) for family in families]
+
+
 def interval_table(rows, order, builds):
     """Per family, every other build and clingo against the first build by contradictions."""
     others = [(name, quarn_contradictions) for name, _ in builds[1:]] + [("clingo", clingo_contradictions)]
     head = "| family | runs |" + "".join(" %s / quarn contradictions |" % name for name, _ in others)
     print(head)
     print("|---|---|" + "---|" * len(others))
-    families = []
-    for family, _ in order:
-        if family not in families:
-            families.append(family)
-    for family in families:
-        runs = [r for key in order if key[0] == family for r in rows[key]]
+    for family, runs in family_runs(rows, order):
         cells = [family, str(len(runs))]
         for name, count in others:
             pairs, stopped = [], [0, 0]
@@ -306,12 +310,7 @@ def time_table(rows, order, builds):
     per-run ratio over the runs that neither the build nor clingo stopped, with its interval."""
     print("| family | runs |" + "".join(" %s / clingo time |" % name for name, _ in builds))
     print("|---|---|" + "---|" * len(builds))
-    families = []
-    for family, _ in order:
-        if family not in families:
-            families.append(family)
-    for family in families:
-        runs = [r for key in order if key[0] == family for r in rows[key]]
+    for family, runs in family_runs(rows, order):
         cells = [family, str(len(runs))]
         for name, _ in builds:
             pairs = [(r["clingo"].cpu, r[name].cpu) for r in runs if not r["clingo"].stopped and not r[name].stopped]
