@@ -53,7 +53,8 @@ void MODEL_GENERATOR::startRun(bool search) {
     core.reset(n);
     aggregates.prepareRun(n);
     components.build(*groundGraph, n, aggregates.index().atomFlags());
-    bool consistent = program.build(core, rules, constraints, weakConstraints, n, aggregates.index().atoms(), &components);
+    bool consistent =
+        program.build(core, rules, constraints, weakConstraints, n, aggregates.index().atoms(), &components);
     aggregates.startRun(core, config.aggregateCount);
     if ((config.flags & MG_UNFOUNDED_CHECKS) && groundGraph->isCyclic())
         unfounded.startRun(core, program, rules, components, *groundGraph, aggregates.index().atomFlags());

@@ -69,7 +69,7 @@ void MODEL_GENERATOR::search() {
 }
 
 // At level 0 after a restart: the counts whose reasons keep taking part in contradictions grow
-// their counters (AGGREGATE_PROPAGATION::growCounters, COUNTER_GROWTH). False when the run became inconsistent.
+// their counters (COUNTER_GROWTH). False when the run became inconsistent.
 bool MODEL_GENERATOR::growCounters() {
     const uint64_t conflicts = core.statistics().conflicts;
     if (conflicts == 0) return true;
@@ -121,7 +121,8 @@ MG_OUTCOME MODEL_GENERATOR::candidateFound() {
     if (!aggregates.index().atoms().empty() && !aggregates.aggregatesHold(core)) return MG_OUTCOME::REJECTED;
     // An aggregate that depends on its own rule's head may have been made true by elements that
     // are true only through it: such candidates are checked even without a choice.
-    if (checks.candidateNeedsCheck(aggregates.index().recursive(), core, program) && !checks.checkCandidate(atomValues()))
+    if (checks.candidateNeedsCheck(aggregates.index().recursive(), core, program) &&
+        !checks.checkCandidate(atomValues()))
         return rejectUnstable();
     if (callbacks.filtersCandidates() && !callbacks.accepts(atomValues(), modelCost())) return rejectByFilter();
     callbacks.forgetExclusion();

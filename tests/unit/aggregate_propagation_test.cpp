@@ -22,8 +22,8 @@ struct AGGREGATE_PROPAGATION_INSIGHT {
     static std::vector<int64_t> runningValues(const AGGREGATE_PROPAGATION &p) {
         std::vector<int64_t> values;
         for (const auto &b : p.sums.bounds)
-            values.insert(values.end(),
-                          {b.trueSum, b.openPositive, b.openNegative, b.openTop, b.openBottom, b.decidedCount, b.settled});
+            values.insert(values.end(), {b.trueSum, b.openPositive, b.openNegative, b.openTop, b.openBottom,
+                                         b.decidedCount, b.settled});
         for (const auto &x : p.extremes.extremes)
             values.insert(values.end(), {x.trueExtreme, x.openExtreme, x.openPosition, x.settled});
         values.insert(values.end(), p.products.settledMark.begin(), p.products.settledMark.end());
