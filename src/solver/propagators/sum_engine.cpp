@@ -82,34 +82,7 @@ void SUM_ENGINE::orderDecidedElements(const ASSIGNMENT &a, uint32_t f, std::vect
     }
 }
 
-inline void SUM_ENGINE::noteDecided(uint32_t f, DECIDED_ELEMENT decided, bool raises) {
-    int64_t &counts = bounds[f].decidedCount;
-    uint32_t raisingCount = static_cast<uint32_t>(counts), loweringCount = static_cast<uint32_t>(counts >> 32);
-    if (raises)
-        decidedOrder[index.elements().begin(f) + raisingCount] = decided;
-    else
-        decidedOrder[index.elements().end(f) - 1 - loweringCount] = decided;
-    counts += raises ? int64_t(1) : int64_t(1) << 32;
-}
 
-void SUM_ENGINE::elementDecided(const ASSIGNMENT &a, const AGGREGATE_OCCURRENCE &o, MG_VARIABLE atom,
-                                bool elementTrue) {
-    const uint32_t f = o.function;
-    BOUNDS &b = bounds[f];
-    const int64_t v = o.value;
-    int64_t &open = v < 0 ? b.openNegative : b.openPositive;
-    trail.record(open);
-    open -= v;
-    if (elementTrue) {
-        trail.record(b.trueSum);
-        b.trueSum += v;
-    }
-    if (v != 0) {
-        trail.record(b.decidedCount);
-        noteDecided(f, {a.positionOf(atom), literalOf(atom, !elementTrue), v > 0 ? v : -v}, (v > 0) == elementTrue);
-    }
-    if (o.element == b.openTop || o.element == b.openBottom) narrowOpenEnds(a, f, o.element);
-}
 
 // The highest (lowest) undecided element of function f, after the element at `element`, its last
 // one, was decided: the next one down (up) that the assignment leaves undecided. Elements decided
@@ -132,20 +105,7 @@ void SUM_ENGINE::narrowOpenEnds(const ASSIGNMENT &a, uint32_t f, uint32_t elemen
     }
 }
 
-void SUM_ENGINE::settle(uint32_t f) {
-    if (bounds[f].settled) return;
-    trail.record(bounds[f].settled);
-    bounds[f].settled = 1;
-}
 
-AGGREGATE_VERDICT SUM_ENGINE::verdict(const ASSIGNMENT &, GATOM_ID g) const {
-    const AGGREGATE_GUARDS &guards = index.guardsOf(g);
-    const BOUNDS &b = bounds[guards.function];
-    int64_t lower = b.trueSum + b.openNegative;
-    int64_t upper = b.trueSum + b.openPositive;
-    if (upper < guards.low || guards.high < lower) return AGGREGATE_FAILS;
-    return guards.low <= lower && upper <= guards.high ? AGGREGATE_HOLDS : AGGREGATE_OPEN;
-}
 
 // The kinds of decided elements an inference of function f reads, when it reads the least value
 // and when it reads the greatest value.
@@ -298,14 +258,6 @@ bool SUM_ENGINE::mustFail(SEARCH_CORE &core, GATOM_ID g) {
 
 // --- Reasons ---
 
-void SUM_ENGINE::noteReason(uint32_t f, uint64_t contradiction) {
-    REASON_USE &u = uses[f];
-    ++u.reasons;
-    if (u.lastContradiction != contradiction) {
-        u.lastContradiction = contradiction;
-        ++u.contradictions;
-    }
-}
 
 // The first decided elements of function f of one kind (raising its least value, or lowering its
 // greatest) until `need` is met, into `into`; the place on the trail of the one that met it, or

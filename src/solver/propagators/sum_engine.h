@@ -141,3 +141,58 @@ private:
     uint32_t collect(uint32_t f, bool raisingKind, __int128 need, GATOM_ID supposed, uint32_t before,
                      std::vector<MG_LITERAL> &into) const;
 };
+
+// The steps of every element update and atom check, inline where the propagation calls them.
+
+inline void SUM_ENGINE::noteDecided(uint32_t f, DECIDED_ELEMENT decided, bool raises) {
+    int64_t &counts = bounds[f].decidedCount;
+    uint32_t raisingCount = static_cast<uint32_t>(counts), loweringCount = static_cast<uint32_t>(counts >> 32);
+    if (raises)
+        decidedOrder[index.elements().begin(f) + raisingCount] = decided;
+    else
+        decidedOrder[index.elements().end(f) - 1 - loweringCount] = decided;
+    counts += raises ? int64_t(1) : int64_t(1) << 32;
+}
+
+inline void SUM_ENGINE::elementDecided(const ASSIGNMENT &a, const AGGREGATE_OCCURRENCE &o, MG_VARIABLE atom,
+                                       bool elementTrue) {
+    const uint32_t f = o.function;
+    BOUNDS &b = bounds[f];
+    const int64_t v = o.value;
+    int64_t &open = v < 0 ? b.openNegative : b.openPositive;
+    trail.record(open);
+    open -= v;
+    if (elementTrue) {
+        trail.record(b.trueSum);
+        b.trueSum += v;
+    }
+    if (v != 0) {
+        trail.record(b.decidedCount);
+        noteDecided(f, {a.positionOf(atom), literalOf(atom, !elementTrue), v > 0 ? v : -v}, (v > 0) == elementTrue);
+    }
+    if (o.element == b.openTop || o.element == b.openBottom) narrowOpenEnds(a, f, o.element);
+}
+
+inline void SUM_ENGINE::settle(uint32_t f) {
+    if (bounds[f].settled) return;
+    trail.record(bounds[f].settled);
+    bounds[f].settled = 1;
+}
+
+inline AGGREGATE_VERDICT SUM_ENGINE::verdict(const ASSIGNMENT &, GATOM_ID g) const {
+    const AGGREGATE_GUARDS &guards = index.guardsOf(g);
+    const BOUNDS &b = bounds[guards.function];
+    int64_t lower = b.trueSum + b.openNegative;
+    int64_t upper = b.trueSum + b.openPositive;
+    if (upper < guards.low || guards.high < lower) return AGGREGATE_FAILS;
+    return guards.low <= lower && upper <= guards.high ? AGGREGATE_HOLDS : AGGREGATE_OPEN;
+}
+
+inline void SUM_ENGINE::noteReason(uint32_t f, uint64_t contradiction) {
+    REASON_USE &u = uses[f];
+    ++u.reasons;
+    if (u.lastContradiction != contradiction) {
+        u.lastContradiction = contradiction;
+        ++u.contradictions;
+    }
+}
