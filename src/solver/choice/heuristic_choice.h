@@ -69,7 +69,7 @@
 //   three orders of magnitude where it kept choosing (closed knight's tours).
 // - A count propagated as a whole learns far weaker nogoods where its bound is tight: one whose
 //   reasons keep taking part in contradictions grows its counter's variables during the search
-//   (solver/propagators/aggregate_propagation.h), and they join the activity order with the
+//   (solver/propagators/counter_growth.h), and they join the activity order with the
 //   phase false, as atoms have (variablesAdded).
 // Under -OH-, and for a caller that asks for it (SEARCH_CONFIG::ruleOrderChoice: many small programs
 // searched once each), there is no look-ahead: the first open literal in rule order
