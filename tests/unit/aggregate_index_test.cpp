@@ -47,8 +47,9 @@ void require(GROUND_PROGRAM &ground, const std::vector<GATOM_ID> &atoms) {
 
 // A #max keeps only the elements that reach the lowest lower guard of its atoms, a #min those
 // within the highest upper guard: the others never decide a guard, and a function whose only atom
-// has guards that exclude each other keeps none (the atom fails whatever they are). #count and #sum keep every element and say whether the
-// function only grows with its true elements, and its least and greatest values.
+// has guards that exclude each other keeps none (the atom fails whatever they are). #count and
+// #sum keep every element and say whether the function only grows with its true elements, and
+// their least and greatest values.
 TEST(AggregateIndex, EachFunctionKeepsTheElementsThatCanDecideItsGuards) {
     struct CASE {
         int32_t type;
