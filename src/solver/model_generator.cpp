@@ -52,11 +52,12 @@ void MODEL_GENERATOR::startRun(bool search) {
     uint32_t n = groundAtomCount;
     core.reset(n);
     aggregates.prepareRun(n);
-    components.build(*groundGraph, n, aggregates.atomFlags());
-    bool consistent = program.build(core, rules, constraints, weakConstraints, n, aggregates.atoms(), &components);
+    components.build(*groundGraph, n, aggregates.index().atomFlags());
+    bool consistent =
+        program.build(core, rules, constraints, weakConstraints, n, aggregates.index().atoms(), &components);
     aggregates.startRun(core, config.aggregateCount);
     if ((config.flags & MG_UNFOUNDED_CHECKS) && groundGraph->isCyclic())
-        unfounded.startRun(core, program, rules, components, *groundGraph, aggregates.atomFlags());
+        unfounded.startRun(core, program, rules, components, *groundGraph, aggregates.index().atomFlags());
     COST_VECTOR base = costs.baseCost();
     costs.startRun(base.levelNumbers);
     costBound.startRun(core, weakConstraints, program, base);
@@ -67,12 +68,12 @@ void MODEL_GENERATOR::startRun(bool search) {
                        .constraints = &constraints,
                        .weakConstraints = &weakConstraints,
                        .components = &components,
-                       .aggregateAtoms = &aggregates.atoms(),
+                       .aggregateAtoms = &aggregates.index().atoms(),
                        .aggregates = &aggregates,
                        .costBound = costBound.active() ? &costBound : nullptr,
                        .weighsModels = costs.weighsGroundModels()},
                       search);
-    checks.startRun(n, program, components, !aggregates.atoms().empty());
+    checks.startRun(n, program, components, !aggregates.index().atoms().empty());
     floorLevel = 0;
     lastExclusion.clear();
     exclusions.start();
@@ -185,11 +186,11 @@ DETERMINISTIC_CONSEQUENCES MODEL_GENERATOR::computeDeterministic(bool wellFounde
     if (wellFounded) {
         stats.initTimer.start();
         aggregates.prepareRun(groundAtomCount);
-        components.build(*groundGraph, groundAtomCount, aggregates.atomFlags());
+        components.build(*groundGraph, groundAtomCount, aggregates.index().atomFlags());
         stats.initTimer.stop();
         stats.wellFoundedTimer.start();
         initiallyInconsistent =
-            !wellFoundedModel(rules, constraints, groundAtomCount, aggregates.atomFlags(), components,
+            !wellFoundedModel(rules, constraints, groundAtomCount, aggregates.index().atomFlags(), components,
                               (config.flags & MG_UNFOUNDED_CHECKS) != 0, values);
         stats.wellFoundedTimer.stop();
     } else {

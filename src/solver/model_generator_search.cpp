@@ -69,7 +69,7 @@ void MODEL_GENERATOR::search() {
 }
 
 // At level 0 after a restart: the counts whose reasons keep taking part in contradictions grow
-// their counters (AGGREGATE_PROPAGATION::growCounters). False when the run became inconsistent.
+// their counters (COUNTER_GROWTH). False when the run became inconsistent.
 bool MODEL_GENERATOR::growCounters() {
     const uint64_t conflicts = core.statistics().conflicts;
     if (conflicts == 0) return true;
@@ -118,10 +118,11 @@ MG_OUTCOME MODEL_GENERATOR::leaf() {
 // A candidate: its aggregates must hold, the model check (where needed) and the candidate filter
 // must accept it; then it is a model.
 MG_OUTCOME MODEL_GENERATOR::candidateFound() {
-    if (!aggregates.atoms().empty() && !aggregates.aggregatesHold(core)) return MG_OUTCOME::REJECTED;
+    if (!aggregates.index().atoms().empty() && !aggregates.aggregatesHold(core)) return MG_OUTCOME::REJECTED;
     // An aggregate that depends on its own rule's head may have been made true by elements that
     // are true only through it: such candidates are checked even without a choice.
-    if (checks.candidateNeedsCheck(aggregates.recursive(), core, program) && !checks.checkCandidate(atomValues()))
+    if (checks.candidateNeedsCheck(aggregates.index().recursive(), core, program) &&
+        !checks.checkCandidate(atomValues()))
         return rejectUnstable();
     if (callbacks.filtersCandidates() && !callbacks.accepts(atomValues(), modelCost())) return rejectByFilter();
     callbacks.forgetExclusion();
@@ -250,7 +251,7 @@ bool MODEL_GENERATOR::loopOfWitness(std::vector<MG_LITERAL> &out) {
     MG_VARIABLE last = UINT32_MAX;
     for (uint32_t i = 0; i < witness.size(); ++i) {
         if (!w[i]) continue;
-        if (!a.isTrue(positiveLiteral(i)) || aggregates.isAggregateAtom(static_cast<GATOM_ID>(i))) return false;
+        if (!a.isTrue(positiveLiteral(i)) || aggregates.index().isAggregateAtom(static_cast<GATOM_ID>(i))) return false;
         if (last == UINT32_MAX || a.positionOf(i) > a.positionOf(last)) last = i;
         for (const PROGRAM_NOGOODS::SUPPORT &s : program.supportsOf(i)) {
             const GRULE &r = rules[s.rule];
@@ -269,7 +270,7 @@ bool MODEL_GENERATOR::loopOfWitness(std::vector<MG_LITERAL> &out) {
             if (r.hasBody)
                 for (const GLITERAL &l : r.body.positive()) {
                     if (w[l.atom]) inside = true;
-                    if (aggregates.isAggregateAtom(l.atom)) return false;
+                    if (aggregates.index().isAggregateAtom(l.atom)) return false;
                 }
             if (inside) continue;
             uint32_t headsInside = 0;

@@ -21,9 +21,12 @@ using namespace testing_ground;
 struct AGGREGATE_PROPAGATION_INSIGHT {
     static std::vector<int64_t> runningValues(const AGGREGATE_PROPAGATION &p) {
         std::vector<int64_t> values;
-        for (const auto &s : p.functionState)
-            values.insert(values.end(), {s.trueSum, s.openPositive, s.openNegative, s.trueExtreme, s.openExtreme,
-                                         s.openPosition, s.settled});
+        for (const auto &b : p.sums.bounds)
+            values.insert(values.end(), {b.trueSum, b.openPositive, b.openNegative, b.openTop, b.openBottom,
+                                         b.decidedCount, b.settled});
+        for (const auto &x : p.extremes.extremes)
+            values.insert(values.end(), {x.trueExtreme, x.openExtreme, x.openPosition, x.settled});
+        values.insert(values.end(), p.products.settledMark.begin(), p.products.settledMark.end());
         return values;
     }
     // For each function not settled: whether its running values are those of the assignment
@@ -31,18 +34,21 @@ struct AGGREGATE_PROPAGATION_INSIGHT {
     // elements.
     static std::string valuesDifferingFromTheAssignment(const AGGREGATE_PROPAGATION &p, const ASSIGNMENT &a) {
         std::string differing;
-        for (uint32_t f = 0; f < p.functionState.size(); ++f) {
-            const auto &s = p.functionState[f];
-            if (s.settled || s.type == AGGREGATE_TIMES) continue;
-            bool isMax = s.type == AGGREGATE_MAX, isMin = s.type == AGGREGATE_MIN;
+        const AGGREGATE_INDEX &index = p.index();
+        for (uint32_t f = 0; f < index.functionCount(); ++f) {
+            const int32_t type = index.typeOf(f);
+            if (type == AGGREGATE_TIMES) continue;
+            bool isMax = type == AGGREGATE_MAX, isMin = type == AGGREGATE_MIN;
             // A #max or #min starts from its extreme (INT64_MIN or INT64_MAX without a true
             // element), a #count or #sum from its sum: each adds up only what it keeps.
             const bool extreme = isMax || isMin;
-            int64_t trueSum = p.aggregateGrounded[f], positive = 0, negative = 0;
-            int64_t trueExtreme = p.aggregateGrounded[f], openExtreme = isMin ? INT64_MAX : INT64_MIN;
-            for (uint32_t i = p.elementAtoms.begin(f); i < p.elementAtoms.end(f); ++i) {
-                int64_t v = p.elementValue[i];
-                uint8_t value = a.valueOf(static_cast<MG_VARIABLE>(p.elementAtoms.at(i)));
+            if (extreme ? p.extremes.settled(f) : p.sums.settled(f)) continue;
+            int64_t trueSum = index.function(f).grounded, positive = 0, negative = 0;
+            int64_t trueExtreme = index.function(f).grounded, openExtreme = isMin ? INT64_MAX : INT64_MIN;
+            const FLAT_LISTS<GATOM_ID> &elements = index.elements();
+            for (uint32_t i = elements.begin(f); i < elements.end(f); ++i) {
+                int64_t v = index.values()[i];
+                uint8_t value = a.valueOf(static_cast<MG_VARIABLE>(elements.at(i)));
                 if (value == VALUE_TRUE) {
                     if (!extreme) trueSum += v;
                     if (isMax ? v > trueExtreme : v < trueExtreme) trueExtreme = v;
@@ -51,14 +57,20 @@ struct AGGREGATE_PROPAGATION_INSIGHT {
                     if (isMax ? v > openExtreme : v < openExtreme) openExtreme = v;
                 }
             }
-            bool same = extreme ? trueExtreme == s.trueExtreme && openExtreme == s.openExtreme
-                                       : trueSum == s.trueSum && positive == s.openPositive && negative == s.openNegative;
-            // The inferences of a #count or #sum pass over the elements above its open top and
-            // below its open bottom: each of them must be decided.
-            for (uint32_t i = p.elementAtoms.begin(f); !extreme && i < p.elementAtoms.end(f); ++i)
-                if ((int64_t(i) > s.openTop || int64_t(i) < s.openBottom) &&
-                    a.isFree(static_cast<MG_VARIABLE>(p.elementAtoms.at(i))))
-                    same = false;
+            bool same;
+            if (extreme) {
+                const auto &x = p.extremes.extremes[f];
+                same = trueExtreme == x.trueExtreme && openExtreme == x.openExtreme;
+            } else {
+                const auto &b = p.sums.bounds[f];
+                same = trueSum == b.trueSum && positive == b.openPositive && negative == b.openNegative;
+                // The inferences of a #count or #sum pass over the elements above its open top
+                // and below its open bottom: each of them must be decided.
+                for (uint32_t i = elements.begin(f); i < elements.end(f); ++i)
+                    if ((int64_t(i) > b.openTop || int64_t(i) < b.openBottom) &&
+                        a.isFree(static_cast<MG_VARIABLE>(elements.at(i))))
+                        same = false;
+            }
             if (!same) differing.append(" ").append(std::to_string(f));
         }
         return differing;
@@ -131,9 +143,9 @@ struct PROPAGATION {
         uint32_t n = groundAtomTable.size();
         core.reset(n);
         aggregates.prepareRun(n);
-        components.build(graph, n, aggregates.atomFlags());
+        components.build(graph, n, aggregates.index().atomFlags());
         consistent = program.build(core, ground.groundRules, ground.groundConstraints, ground.groundWeakConstraints, n,
-                                   aggregates.atoms());
+                                   aggregates.index().atoms());
         aggregates.startRun(core, 1);
         core.freezeWatches();
         consistent = consistent && !core.inconsistent() && core.propagate();

@@ -10,7 +10,7 @@
 // their square). Used otherwise (`:- not #count{...} > 1.`, or exactly one) it stays an
 // aggregate, and so does every count whose guards need 3 or more: the aggregate propagation keeps
 // it whole and grows its counter during the search where the count's reasons keep taking part in
-// contradictions (solver/propagators/aggregate_propagation.h). Written as rules before the search,
+// contradictions (solver/propagators/counter_growth.h). Written as rules before the search,
 // such a counter paid where its bound is tight (dominating sets with a #count per node, 7 to 60
 // times fewer contradictions) and cost 10 to 25 times the time where the edges decide (balanced
 // colourings, whose counters have 50,000 to 100,000 atoms); no size of the count tells the two
