@@ -7,8 +7,10 @@ positive loops through guessed atoms (unfounded sets and loop nogoods), disjunct
 heads lie on positive cycles, item selections read by several #count, #sum, #min and #max
 literals in one body, some items facts, and aggregates inside the contradictions: dominating sets
 with a #count or weighted #sum in each node's constraint (positive or negated), per-group #min
-and #max bounds, and per-group #times bounds (clingo reads a translation). Learned nogoods, backjumps, restarts and the deletion of
-nogoods must keep every answer set, list none twice and keep the optimum.
+and #max bounds, per-group #times bounds (clingo reads a translation), and covers and independent
+sets under a tight #count bound, whose counters the search grows. Learned nogoods, backjumps,
+restarts and the deletion of nogoods must keep every answer set, list none twice and keep the
+optimum.
 
 For each program: all answer sets (default search, the rule-order chooser -OH-, and one more set
 of options that must not change them: --ptcache=0, --pospts, --negpts, --complpt, -OGp-, -ORp-
@@ -132,6 +134,56 @@ def dominating(r, s):
               ":- node(X), not dom(X).",
               ":- #count{X : in(X)} > %d." % r.randint(n // 5, n // 3 + 1)]
     return lines, None, ["in(%d)" % i for i in range(n)], [("in(X)", "X"), ("dom(X), not in(X)", "X")]
+
+
+def greedy_size(r, n, sets, choose):
+    """The size of a greedy pick over n things that must meet every set of `sets` (a cover: each
+    step the thing in most sets not met yet), or that no set may hold twice (an independent set:
+    each step the thing in fewest sets left, its sets then taken out)."""
+    left, size, free = [set(x) for x in sets], 0, set(range(n))
+    while free and (left or not choose):
+        degree = {x: sum(1 for t in left if x in t) for x in free}
+        x = (max if choose else min)(sorted(free), key=lambda y: degree[y])
+        size += 1
+        free.discard(x)
+        if not choose:
+            free -= {y for t in left if x in t for y in t}
+        left = [t for t in left if x not in t]
+    return size
+
+
+def bounded_counts(r, s):
+    """Vertex covers and hitting sets under a #count bound from above, independent sets under one
+    from below, the bound at a greedy pick's size or tighter: the count's reasons take part in most
+    contradictions, and the search grows its counter. Now and then a second, looser guard on the
+    same count, or the bound written negated."""
+    n = r.randint(14, 20 + 4 * s)
+    kind = r.choice(["cover", "hitting", "independent"])
+    lines = ["node(%d)." % i for i in range(n)]
+    if kind == "hitting":
+        sets = [r.sample(range(n), 3) for _ in range(int(2.2 * n))]
+        lines += ["member(%d,%d)." % (k, x) for k, t in enumerate(sets) for x in t]
+        lines += ["set(%d)." % k for k in range(len(sets))]
+        lines += ["in(X) | out(X) :- node(X).", "hit(S) :- member(S,X), in(X).", ":- set(S), not hit(S)."]
+    else:
+        sets = graph(r, n, 2 * n)
+        lines += ["edge(%d,%d)." % e for e in sets]
+        lines.append("in(X) | out(X) :- node(X)." if r.random() < 0.7 else
+                     "in(X) :- node(X), not out(X).\nout(X) :- node(X), not in(X).")
+        lines.append(":- edge(X,Y), out(X), out(Y)." if kind == "cover" else ":- edge(X,Y), in(X), in(Y).")
+    upper = kind != "independent"
+    k = greedy_size(r, n, sets, upper) + (-1 if upper else 1) * r.choice([0, 0, 1, 1, 2])
+    count = "#count{X : in(X)}"
+    if upper:
+        bound = r.choice([":- %s > %d." % (count, k), ":- not %s <= %d." % (count, k)])
+        if r.random() < 0.3:
+            bound = ":- not %d <= %s <= %d." % (max(0, k - n // 4), count, k)
+    else:
+        bound = r.choice([":- %s < %d." % (count, k), ":- not %s >= %d." % (count, k)])
+        if r.random() < 0.3:
+            bound = ":- not %d <= %s <= %d." % (k, count, min(n, k + n // 4))
+    lines.append(bound)
+    return lines, None, ["in(%d)" % i for i in range(n)], [("in(X)", "X")]
 
 
 def colouring(r, s):
@@ -398,7 +450,8 @@ products.translated = True
 LIMIT = 20000
 
 FAMILIES = [sat3, sat3, pigeons, hamiltonian, dominating, colouring, qbf, vertex_cover, loops, loops,
-            disjunctive_loops, selections, selections, covering, covering, extremes, products]
+            disjunctive_loops, selections, selections, covering, covering, extremes, products, bounded_counts,
+            bounded_counts]
 
 # Options that must not change the answers (one set of them per program, beside -OH-).
 SAME_ANSWERS = [["--ptcache=0"], ["--ptcache=1"], ["--pospts"], ["--negpts"], ["--complpt"], ["--nocomplpt"],

@@ -622,6 +622,10 @@ TEST(AggregatePropagation, AGrownCounterDecidesTheCountByItsNogoods) {
         {"exactly 4 of 4", 4, 0, 4, 4},
         {"between 3 and 4 with one counted by grounding", 5, 1, 3, 4},
         {"at least 5 of 5", 5, 0, 5, INT32_MAX},
+        // Halves with more elements than the count reads: their outputs stop below their size.
+        {"at most 2 of 9", 9, 0, INT32_MIN, 2},
+        {"at least 2 of 8", 8, 0, 2, INT32_MAX},
+        {"between 3 and 4 of 9 with one counted by grounding", 9, 1, 3, 4},
     };
     for (const auto &c : cases) {
         for (int gValue : {-1, 0, 1}) {  // g false, free, true

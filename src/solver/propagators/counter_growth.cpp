@@ -3,6 +3,7 @@
 #include "solver/propagators/counter_growth.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 
 #include "core/aggregate_function.h"
@@ -30,10 +31,17 @@ bool COUNTER_GROWTH::growCounter(SEARCH_CORE &core, uint32_t f) {
     const int64_t n = index.elements().end(f) - index.elements().begin(f);
     const int64_t height = counterHeight(f);
     // A count that needs 1 gains nothing (its reasons are the clause "one of the elements"); the
-    // variables' literals must stay numbers the search can hold.
-    if (height < 2 || uint64_t(n) * uint64_t(height) >= (uint64_t(1) << 30) - core.variableCount()) return true;
-    std::vector<MG_VARIABLE> last;
-    if (!addCounterRows(core, f, static_cast<uint32_t>(height), last)) return false;
+    // variables' literals must stay numbers the search can hold: each of the tree's levels has at
+    // most n outputs.
+    const uint64_t levels = std::bit_width(uint64_t(n)) + 1;
+    if (height < 2 || uint64_t(n) * levels >= (uint64_t(1) << 30) - core.variableCount()) return true;
+    const uint32_t begin = index.elements().begin(f);
+    std::vector<MG_LITERAL> root;
+    if (!addCountingTree(core, begin, begin + static_cast<uint32_t>(n), static_cast<uint32_t>(height), root))
+        return false;
+    // The root's outputs by the count they stand for.
+    std::vector<MG_VARIABLE> last(static_cast<size_t>(height) + 1, NO_COUNTER);
+    for (size_t k = 0; k < root.size(); ++k) last[k + 1] = variableOf(root[k]);
     bool allTied = true;
     if (!tieCountAtoms(core, f, last, allTied)) return false;
     // The counter decides the count's atoms from now on: its propagation, whose reasons name the
@@ -67,47 +75,55 @@ int64_t COUNTER_GROWTH::counterHeight(uint32_t f) const {
     return height;
 }
 
-// The variables c(i, j) of #count f's counter up to height m, row by row, with their nogoods;
-// `last` ends as the last row, c(n, j) at j (NO_COUNTER past its end).
-bool COUNTER_GROWTH::addCounterRows(SEARCH_CORE &core, uint32_t f, uint32_t m, std::vector<MG_VARIABLE> &last) {
-    const int64_t n = index.elements().end(f) - index.elements().begin(f);
-    // c(i, j) for the row i being built (`row`) and the one before (`last`).
-    last.assign(m + 1, NO_COUNTER);
-    std::vector<MG_VARIABLE> row(m + 1, NO_COUNTER);
-    for (int64_t i = 1; i <= n; ++i) {
-        const MG_LITERAL e = atomTrue(index.elements().at(index.elements().begin(f) + static_cast<uint32_t>(i) - 1));
-        const uint32_t width = static_cast<uint32_t>(std::min<int64_t>(i, m));
-        for (uint32_t j = 1; j <= width; ++j) {
-            MG_VARIABLE c = row[j] = core.addVariable();
-            const MG_LITERAL cTrue = positiveLiteral(c), cFalse = negativeLiteral(c);
-            // c(i-1, j) -> c(i, j); c(i, j) -> c(i-1, j) or e_i.
-            if (last[j] != NO_COUNTER) {
-                if (!core.addNogood({positiveLiteral(last[j]), cFalse})) return false;
-                if (!core.addNogood({cTrue, negativeLiteral(last[j]), complementOf(e)})) return false;
-            } else if (!core.addNogood({cTrue, complementOf(e)})) {
-                return false;
-            }
-            // c(i-1, j-1) and e_i -> c(i, j); c(i, j) -> c(i-1, j) or c(i-1, j-1).
-            if (j == 1) {
-                if (!core.addNogood({e, cFalse})) return false;
-            } else {
-                if (!core.addNogood({positiveLiteral(last[j - 1]), e, cFalse})) return false;
-                if (last[j] != NO_COUNTER) {
-                    if (!core.addNogood({cTrue, negativeLiteral(last[j]), negativeLiteral(last[j - 1])})) return false;
-                } else if (!core.addNogood({cTrue, negativeLiteral(last[j - 1])})) {
-                    return false;
-                }
-            }
-        }
-        last.swap(row);
+// The outputs of the counting tree over the elements at places [begin, end) of the index, with
+// their nogoods: out[k - 1] holds when at least k of them are true, for k up to m. An element is
+// its own output.
+bool COUNTER_GROWTH::addCountingTree(SEARCH_CORE &core, uint32_t begin, uint32_t end, uint32_t m,
+                                     std::vector<MG_LITERAL> &out) {
+    out.clear();
+    if (end - begin == 1) {
+        out.push_back(atomTrue(index.elements().at(begin)));
+        return true;
     }
+    const uint32_t middle = begin + (end - begin) / 2;
+    std::vector<MG_LITERAL> a, b;
+    if (!addCountingTree(core, begin, middle, m, a) || !addCountingTree(core, middle, end, m, b)) return false;
+    return joinHalves(core, a, a.size() == middle - begin, b, b.size() == end - middle, m, out);
+}
+
+// The outputs r(1) .. r(min(|a| + |b|, m)) of a node whose halves have the outputs a and b (a half
+// is `whole` when its outputs reach its number of elements, so that one more is false).
+bool COUNTER_GROWTH::joinHalves(SEARCH_CORE &core, const std::vector<MG_LITERAL> &a, bool aWhole,
+                                const std::vector<MG_LITERAL> &b, bool bWhole, uint32_t m,
+                                std::vector<MG_LITERAL> &out) {
+    const uint32_t na = static_cast<uint32_t>(a.size()), nb = static_cast<uint32_t>(b.size());
+    const uint32_t width = std::min(na + nb, m);
+    for (uint32_t k = 0; k < width; ++k) out.push_back(positiveLiteral(core.addVariable()));
+    std::vector<MG_LITERAL> nogood;
+    for (uint32_t i = 0; i <= na; ++i)
+        for (uint32_t j = 0; j <= nb; ++j) {
+            // a(i) and b(j) -> r(min(i + j, m)); a(0) and b(0) hold.
+            if (i + j > 0) {
+                nogood.assign({complementOf(out[std::min(i + j, m) - 1])});
+                if (i > 0) nogood.push_back(a[i - 1]);
+                if (j > 0) nogood.push_back(b[j - 1]);
+                if (!core.addNogood(nogood)) return false;
+            }
+            // not a(i + 1) and not b(j + 1) -> not r(i + j + 1), where a(i + 1) is known false past a
+            // whole half's outputs and unknown past capped ones.
+            if (i + j + 1 > width || (i == na && !aWhole) || (j == nb && !bWhole)) continue;
+            nogood.assign({out[i + j]});
+            if (i < na) nogood.push_back(complementOf(a[i]));
+            if (j < nb) nogood.push_back(complementOf(b[j]));
+            if (!core.addNogood(nogood)) return false;
+        }
     return true;
 }
 
-// Each aggregate atom of #count f holds exactly when c(n, lo) does and c(n, hi + 1) does not
-// (`last` is the counter's last row). One whose guards the elements cannot move holds or fails
-// from level 0 on; should it still be open, `allTied` is cleared: the count's own propagation
-// stays to decide it.
+// Each aggregate atom of #count f holds exactly when the root's r(lo) does and r(hi + 1) does not
+// (`last` holds the root's outputs by the count they stand for). One whose guards the elements
+// cannot move holds or fails from level 0 on; should it still be open, `allTied` is cleared: the
+// count's own propagation stays to decide it.
 bool COUNTER_GROWTH::tieCountAtoms(SEARCH_CORE &core, uint32_t f, const std::vector<MG_VARIABLE> &last,
                                    bool &allTied) {
     const int64_t n = index.elements().end(f) - index.elements().begin(f);

@@ -3,33 +3,40 @@
 // core, which propagates it from then on.
 //
 // Why a count's own inferences do not always suffice: their reasons name only elements, so a
-// learned nogood can never say "at least j of these elements are true", and refuting a tight
-// bound (`:- #count{X : in(X)} > K.` over a guess) takes a nogood per combination of elements.
-// The counter over the elements e_1 .. e_n in set order, up to the height m its guards need
-// (the highest count they read), is a variable c(i, j), "at least j of e_1 .. e_i are true",
-// for 1 <= j <= min(i, m), defined by the nogoods of
-//   c(i, j) <-> c(i-1, j) or (c(i-1, j-1) and e_i)     (c(i-1, 0) true, c(i-1, i) false),
-// and each aggregate atom of the count is tied to c(n, lo) and not c(n, hi + 1) (its guards
-// with grounding's true elements taken off). The nogoods learned through these variables refute
-// whole families of combinations at once, at the price of n * m variables that each element
-// moves a row of. So a count grows its counter only when its reasons keep taking part in the
-// contradictions, and combine there: once analysis (and the contradictions it found itself)
-// have asked for them at least as often as the search has met contradictions, counted from the
-// start of the run, and the contradictions that asked for them asked, on average, for 1.5 or
-// more each (COUNTER_USE_REASONS per COUNTER_USE_CONTRADICTIONS), as SUM_ENGINE measures them. A
-// contradiction that resolves several of the count's inferences learns a nogood that a few
-// counter variables can say in place of the elements of each reason. One that resolves a single
-// inference learns that reason's elements either way, and the counter only adds its variables to
-// every propagation: a lower bound over many guessed atoms that pairwise constraints decide
-// (`:- #count{X : in(X)} < K.` beside a constraint on each pair) is asked for once in nearly
-// every contradiction, 1.05 to 1.2 times, and with its counter took 2 to 10 times the choices and
-// the time of the count kept whole. The dominating sets' bound on the chosen nodes is asked for
-// about twice per contradiction from the first restart on (1.8 to 2.8 times in each contradiction
-// that asks); the #count per colour of a balanced colouring, where the edges decide, far less
-// than once per contradiction, and never pays for its 50,000 to 100,000 variables.
+// learned nogood can never say "at least j of these elements are true", and refuting a tight bound
+// (`:- #count{X : in(X)} > K.` over a guess) takes a nogood per combination of elements. The
+// counter is a tree over the elements e_1 .. e_n in set order, up to the height m its guards need
+// (the highest count they read). A leaf is an element; a node over the elements of its two halves A
+// and B has variables r(k), "at least k of my elements are true", for 1 <= k <= min(|A| + |B|, m),
+// defined from its halves' outputs a(i) and b(j) (a leaf's a(1) is its element) by the nogoods of
+//   a(i) and b(j) -> r(min(i + j, m))      not a(i + 1) and not b(j + 1) -> not r(i + j + 1)
+// (a(0) holds; a(|A| + 1) is false, and so is b's), and each aggregate atom of the count is tied to
+// the root's r(lo) and not r(hi + 1) (its guards with grounding's true elements taken off). The
+// nogoods learned through these variables refute whole families of combinations at once. An element
+// decided moves one output of each node above it, log n of them, where a row of counts along the
+// elements, c(i, j) for "at least j of e_1 .. e_i", moves the whole row after it; and what is
+// learned over the counts of halves holds whatever the order of the elements within them: vertex
+// covers and hitting sets under a #count bound met 0.2 to 0.65 times the contradictions they met
+// with rows, in 0.2 to 0.7 times the time (bench/LOG.md). Its variables still take part in every
+// propagation, so a count grows its counter only when its reasons keep taking part in the
+// contradictions, and combine there: once analysis (and the contradictions it found itself) have
+// asked for them at least as often as the search has met contradictions, counted from the start of
+// the run, and the contradictions that asked for them asked, on average, for 1.5 or more each
+// (COUNTER_USE_REASONS per COUNTER_USE_CONTRADICTIONS), as SUM_ENGINE measures them. A
+// contradiction that resolves several of the count's inferences learns a nogood that a few counter
+// variables can say in place of the elements of each reason. One that resolves a single inference
+// learns that reason's elements either way, and the counter only adds its variables to every
+// propagation: a lower bound over many guessed atoms that pairwise constraints decide
+// (`:- #count{X : in(X)} < K.` beside a constraint on each pair) is asked for once in nearly every
+// contradiction, 1.05 to 1.2 times, and with a counter of rows took 2 to 10 times the choices and
+// the time of the count kept whole (with the tree, cliques gain or lose up to a third). The
+// dominating sets' bound on the chosen nodes is asked for about twice per contradiction from the
+// first restart on (1.8 to 2.8 times in each contradiction that asks); the #count per colour of a
+// balanced colouring, where the edges decide, far less than once per contradiction, and never pays
+// for its counters: grown at the first restart, they took 2 to 8 times the time.
 //
-// Each count is looked at once: `grown` marks those that have been, whether their counter was
-// worth adding or not.
+// Each count is looked at once: `grown` marks those that have been, whether their counter was worth
+// adding or not.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +64,7 @@ public:
 
 private:
     static constexpr uint64_t COUNTER_USE_REASONS = 3, COUNTER_USE_CONTRADICTIONS = 2;
-    static constexpr MG_VARIABLE NO_COUNTER = UINT32_MAX;  // c(i, j) past the row's end
+    static constexpr MG_VARIABLE NO_COUNTER = UINT32_MAX;  // r(k) past the root's last output
 
     const AGGREGATE_INDEX &index;
     SUM_ENGINE &sums;
@@ -67,6 +74,8 @@ private:
     bool growCounter(SEARCH_CORE &core, uint32_t f);
     void countGuards(GATOM_ID g, int64_t base, int64_t &lo, int64_t &hi) const;
     int64_t counterHeight(uint32_t f) const;
-    bool addCounterRows(SEARCH_CORE &core, uint32_t f, uint32_t m, std::vector<MG_VARIABLE> &last);
+    bool addCountingTree(SEARCH_CORE &core, uint32_t begin, uint32_t end, uint32_t m, std::vector<MG_LITERAL> &out);
+    bool joinHalves(SEARCH_CORE &core, const std::vector<MG_LITERAL> &a, bool aWhole, const std::vector<MG_LITERAL> &b,
+                    bool bWhole, uint32_t m, std::vector<MG_LITERAL> &out);
     bool tieCountAtoms(SEARCH_CORE &core, uint32_t f, const std::vector<MG_VARIABLE> &last, bool &allTied);
 };
