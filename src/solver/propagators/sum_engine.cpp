@@ -23,11 +23,13 @@ void SUM_ENGINE::start(const ASSIGNMENT &a, uint32_t propagatorId) {
     // Each decided element changes at most four values of each of its functions, and each
     // function is settled once.
     trail.reset(4 * index.values().size() + count + 64);
+    unequal.assign(count, 0);
     std::vector<uint32_t> decided;
     for (uint32_t f = 0; f < count; ++f) {
         if (!isSum(index.typeOf(f))) continue;
         startValues(a, f);
         orderDecidedElements(a, f, decided);
+        unequal[f] = magnitudesDiffer(f);
     }
 }
 
@@ -38,6 +40,8 @@ void SUM_ENGINE::release() {
     trail.release();
     raising = {};
     lowering = {};
+    magnitudes = {};
+    unequal = {};
 }
 
 // The running values of function f when the run starts (see BOUNDS), from grounding's part and
@@ -62,6 +66,20 @@ void SUM_ENGINE::startValues(const ASSIGNMENT &a, uint32_t f) {
     while (bottom < end && handedOver(a, elements.at(bottom)) != VALUE_FREE) ++bottom;
     b.openTop = top;
     b.openBottom = bottom;
+}
+
+// Whether the elements of function f have values of more than one magnitude (those worth 0 never
+// enter a reason).
+bool SUM_ENGINE::magnitudesDiffer(uint32_t f) const {
+    const std::vector<int64_t> &values = index.values();
+    int64_t seen = 0;
+    for (uint32_t i = index.elements().begin(f); i < index.elements().end(f); ++i) {
+        const int64_t m = values[i] < 0 ? -values[i] : values[i];
+        if (m == 0) continue;
+        if (seen != 0 && m != seen) return true;
+        seen = m;
+    }
+    return false;
 }
 
 // The elements of function f that the core has handed over, in the order of the trail.
@@ -263,11 +281,16 @@ bool SUM_ENGINE::mustFail(SEARCH_CORE &core, GATOM_ID g) {
 // greatest) until `need` is met, into `into`; the place on the trail of the one that met it, or
 // UINT32_MAX when those before `before` do not.
 uint32_t SUM_ENGINE::collect(uint32_t f, bool raisingKind, __int128 need, GATOM_ID supposed, uint32_t before,
-                             std::vector<MG_LITERAL> &into) const {
+                             std::vector<MG_LITERAL> &into) {
     into.clear();
     const uint32_t first = index.elements().begin(f), last = index.elements().end(f) - 1;
     const uint64_t counts = static_cast<uint64_t>(bounds[f].decidedCount);
     uint32_t n = raisingKind ? static_cast<uint32_t>(counts) : static_cast<uint32_t>(counts >> 32);
+    // A bound out of reach is explained by its heaviest false elements, a bound passed by its first
+    // true ones (see `unequal`).
+    if (unequal[f] && !raisingKind)
+        return collectHeaviest(n, &decidedOrder[raisingKind ? first : last], raisingKind ? 1 : -1, need, supposed,
+                               before, into);
     for (uint32_t k = 0; k < n; ++k) {
         const DECIDED_ELEMENT &d = decidedOrder[raisingKind ? first + k : last - k];
         if (d.position >= before) break;
@@ -277,6 +300,62 @@ uint32_t SUM_ENGINE::collect(uint32_t f, bool raisingKind, __int128 need, GATOM_
         if (need <= 0) return d.position;
     }
     return UINT32_MAX;
+}
+
+// The heaviest of the first n decided elements of one kind (kind[0], kind[step], ...) that the
+// trail holds before `before`, until `need` is met, into `into` in the order of the trail; the
+// latest place on the trail among them, or UINT32_MAX when those elements do not meet it. Of the
+// elements of the lightest magnitude taken, the first on the trail go first. That magnitude is
+// found by a selection over the candidates' magnitudes, in time linear in their number.
+uint32_t SUM_ENGINE::collectHeaviest(uint32_t n, const DECIDED_ELEMENT *kind, int step, __int128 need,
+                                     GATOM_ID supposed, uint32_t before, std::vector<MG_LITERAL> &into) {
+    magnitudes.clear();
+    __int128 total = 0;
+    uint32_t eligible = 0;
+    for (; eligible < n; ++eligible) {
+        const DECIDED_ELEMENT &d = kind[static_cast<std::ptrdiff_t>(step) * eligible];
+        if (d.position >= before) break;
+        if (static_cast<GATOM_ID>(variableOf(d.literal)) == supposed) continue;
+        magnitudes.push_back(d.magnitude);
+        total += d.magnitude;
+    }
+    if (total < need) return UINT32_MAX;
+    // The lightest magnitude `least` the heaviest-first reason takes, and how much of `need` is
+    // left for the elements of that magnitude once every heavier one is taken.
+    __int128 left = need;
+    auto begin = magnitudes.begin(), end = magnitudes.end();
+    int64_t least = 0;
+    for (;;) {
+        const int64_t pivot = begin[(end - begin) / 2];
+        auto heavier = std::partition(begin, end, [&](int64_t m) { return m > pivot; });
+        auto equal = std::partition(heavier, end, [&](int64_t m) { return m == pivot; });
+        __int128 above = 0;
+        for (auto it = begin; it != heavier; ++it) above += *it;
+        if (above >= left) {
+            end = heavier;
+            continue;
+        }
+        const __int128 at = above + pivot * static_cast<__int128>(equal - heavier);
+        if (at >= left) {
+            least = pivot;
+            left -= above;
+            break;
+        }
+        left -= at;
+        begin = equal;
+    }
+    uint32_t latest = 0;
+    for (uint32_t k = 0; k < eligible; ++k) {
+        const DECIDED_ELEMENT &d = kind[static_cast<std::ptrdiff_t>(step) * k];
+        if (d.magnitude < least || static_cast<GATOM_ID>(variableOf(d.literal)) == supposed) continue;
+        if (d.magnitude == least) {
+            if (left <= 0) continue;
+            left -= least;
+        }
+        into.push_back(d.literal);
+        latest = d.position;
+    }
+    return latest;
 }
 
 // A raising element (true positive or false negative) raises the least value by its magnitude; a

@@ -2,9 +2,10 @@
 // value (the true positive elements, the undecided and true negative ones) and its greatest (the
 // undecided and true positive elements, the true negative ones). From the two bounds the engine
 // gives its aggregate atoms their values, passes a decided atom's value on to its undecided
-// elements, and explains both with the fewest decided elements, first on the trail, that reach a
-// bound. It also measures how often each count's reasons are asked for, which the counters grown
-// during the search read (COUNTER_GROWTH).
+// elements, and explains both with decided elements that reach a bound: the first on the trail, or,
+// for a #sum of unequal weights, the heaviest of those that lower its greatest value (see
+// `unequal`). It also measures how often each count's reasons are asked for, which the counters
+// grown during the search read (COUNTER_GROWTH).
 //
 // The engine is one of the parts of AGGREGATE_PROPAGATION, which routes the core's calls to it;
 // it reads the functions in the AGGREGATE_INDEX and keeps its own 64-bit values, restored level
@@ -123,11 +124,20 @@ private:
     };
     std::vector<DECIDED_ELEMENT> decidedOrder;
     // Scratch of the reasons: the elements that raise the least value and those that lower the
-    // greatest one, in the order of the trail.
+    // greatest one, and the magnitudes of the decided elements a reason may take its heaviest from.
     std::vector<MG_LITERAL> raising, lowering;
+    std::vector<int64_t> magnitudes;
+    // Per function: 1 when its elements' magnitudes differ (a #sum of unequal weights). A reason
+    // that needs the greatest value lowered (the false elements of a lower bound out of reach) then
+    // takes the heaviest such elements, which say with fewer literals what the first ones on the
+    // trail say: selections under a #sum lower bound met 0.25 to 0.7 times the contradictions. A
+    // reason of raising elements (the true ones past a capacity) keeps the first on the trail:
+    // taking the heaviest there cost schedules 1.5 to 2.7 times the contradictions (bench/LOG.md).
+    std::vector<uint8_t> unequal;
 
     void startValues(const ASSIGNMENT &a, uint32_t f);
     void orderDecidedElements(const ASSIGNMENT &a, uint32_t f, std::vector<uint32_t> &decided);
+    bool magnitudesDiffer(uint32_t f) const;
     void noteDecided(uint32_t f, DECIDED_ELEMENT decided, bool raises);
     void narrowOpenEnds(const ASSIGNMENT &a, uint32_t f, uint32_t element);
     uint32_t sideOf(uint32_t f, bool readsLeast, bool readsGreatest) const;
@@ -139,7 +149,9 @@ private:
                           TRUE_NEGATIVE makesTrueNegative, SIDE_OF_FALSE sideOfFalse, SIDE_OF_TRUE sideOfTrue);
     bool propagateTrueSum(SEARCH_CORE &core, GATOM_ID g);
     uint32_t collect(uint32_t f, bool raisingKind, __int128 need, GATOM_ID supposed, uint32_t before,
-                     std::vector<MG_LITERAL> &into) const;
+                     std::vector<MG_LITERAL> &into);
+    uint32_t collectHeaviest(uint32_t n, const DECIDED_ELEMENT *kind, int step, __int128 need, GATOM_ID supposed,
+                             uint32_t before, std::vector<MG_LITERAL> &into);
 };
 
 // The steps of every element update and atom check, inline where the propagation calls them.
