@@ -8,9 +8,9 @@ heads lie on positive cycles, item selections read by several #count, #sum, #min
 literals in one body, some items facts, and aggregates inside the contradictions: dominating sets
 with a #count or weighted #sum in each node's constraint (positive or negated), per-group #min
 and #max bounds, per-group #times bounds (clingo reads a translation), and covers and independent
-sets under a tight #count bound, whose counters the search grows. Learned nogoods, backjumps,
-restarts and the deletion of nogoods must keep every answer set, list none twice and keep the
-optimum.
+sets under a tight #count or weighted #sum bound (counters grown during the search, reasons of
+unequal weights). Learned nogoods, backjumps, restarts and the deletion of nogoods must keep every
+answer set, list none twice and keep the optimum.
 
 For each program: all answer sets (default search, the rule-order chooser -OH-, and one more set
 of options that must not change them: --ptcache=0, --pospts, --negpts, --complpt, -OGp-, -ORp-
@@ -136,27 +136,28 @@ def dominating(r, s):
     return lines, None, ["in(%d)" % i for i in range(n)], [("in(X)", "X"), ("dom(X), not in(X)", "X")]
 
 
-def greedy_size(r, n, sets, choose):
-    """The size of a greedy pick over n things that must meet every set of `sets` (a cover: each
-    step the thing in most sets not met yet), or that no set may hold twice (an independent set:
-    each step the thing in fewest sets left, its sets then taken out)."""
-    left, size, free = [set(x) for x in sets], 0, set(range(n))
+def greedy_pick(n, sets, choose):
+    """A greedy pick over n things that must meet every set of `sets` (a cover: each step the thing
+    in most sets not met yet), or that no set may hold twice (an independent set: each step the
+    thing in fewest sets left, its sets then taken out)."""
+    left, picked, free = [set(x) for x in sets], [], set(range(n))
     while free and (left or not choose):
         degree = {x: sum(1 for t in left if x in t) for x in free}
         x = (max if choose else min)(sorted(free), key=lambda y: degree[y])
-        size += 1
+        picked.append(x)
         free.discard(x)
         if not choose:
             free -= {y for t in left if x in t for y in t}
         left = [t for t in left if x not in t]
-    return size
+    return picked
 
 
 def bounded_counts(r, s):
-    """Vertex covers and hitting sets under a #count bound from above, independent sets under one
-    from below, the bound at a greedy pick's size or tighter: the count's reasons take part in most
-    contradictions, and the search grows its counter. Now and then a second, looser guard on the
-    same count, or the bound written negated."""
+    """Vertex covers and hitting sets under a #count bound from above, independent sets under a
+    #count or a weighted #sum bound from below, the bound at a greedy pick's size (weight) or
+    tighter: the aggregate's reasons take part in most contradictions, the search grows the count's
+    counter, and a #sum of unequal weights explains its bound by its heaviest false elements. Now
+    and then a second, looser guard on the same count, or the bound written negated."""
     n = r.randint(14, 20 + 4 * s)
     kind = r.choice(["cover", "hitting", "independent"])
     lines = ["node(%d)." % i for i in range(n)]
@@ -172,7 +173,15 @@ def bounded_counts(r, s):
                      "in(X) :- node(X), not out(X).\nout(X) :- node(X), not in(X).")
         lines.append(":- edge(X,Y), out(X), out(Y)." if kind == "cover" else ":- edge(X,Y), in(X), in(Y).")
     upper = kind != "independent"
-    k = greedy_size(r, n, sets, upper) + (-1 if upper else 1) * r.choice([0, 0, 1, 1, 2])
+    picked = greedy_pick(n, sets, upper)
+    if not upper and r.random() < 0.5:
+        weights = [r.randint(1, 9) for _ in range(n)]
+        lines += ["w(%d,%d)." % (i, weights[i]) for i in range(n)]
+        total = "#sum{W,X : in(X), w(X,W)}"
+        b = sum(weights[x] for x in picked) + r.choice([-2, 0, 1, 3])
+        lines.append(r.choice([":- %s < %d." % (total, b), ":- not %s >= %d." % (total, b)]))
+        return lines, None, ["in(%d)" % i for i in range(n)], [("in(X)", "X")]
+    k = len(picked) + (-1 if upper else 1) * r.choice([0, 0, 1, 1, 2])
     count = "#count{X : in(X)}"
     if upper:
         bound = r.choice([":- %s > %d." % (count, k), ":- not %s <= %d." % (count, k)])

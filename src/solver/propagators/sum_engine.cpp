@@ -288,9 +288,7 @@ uint32_t SUM_ENGINE::collect(uint32_t f, bool raisingKind, __int128 need, GATOM_
     uint32_t n = raisingKind ? static_cast<uint32_t>(counts) : static_cast<uint32_t>(counts >> 32);
     // A bound out of reach is explained by its heaviest false elements, a bound passed by its first
     // true ones (see `unequal`).
-    if (unequal[f] && !raisingKind)
-        return collectHeaviest(n, &decidedOrder[raisingKind ? first : last], raisingKind ? 1 : -1, need, supposed,
-                               before, into);
+    if (unequal[f] && !raisingKind) return collectHeaviest(n, &decidedOrder[last], need, supposed, before, into);
     for (uint32_t k = 0; k < n; ++k) {
         const DECIDED_ELEMENT &d = decidedOrder[raisingKind ? first + k : last - k];
         if (d.position >= before) break;
@@ -302,18 +300,19 @@ uint32_t SUM_ENGINE::collect(uint32_t f, bool raisingKind, __int128 need, GATOM_
     return UINT32_MAX;
 }
 
-// The heaviest of the first n decided elements of one kind (kind[0], kind[step], ...) that the
-// trail holds before `before`, until `need` is met, into `into` in the order of the trail; the
-// latest place on the trail among them, or UINT32_MAX when those elements do not meet it. Of the
-// elements of the lightest magnitude taken, the first on the trail go first. That magnitude is
-// found by a selection over the candidates' magnitudes, in time linear in their number.
-uint32_t SUM_ENGINE::collectHeaviest(uint32_t n, const DECIDED_ELEMENT *kind, int step, __int128 need,
-                                     GATOM_ID supposed, uint32_t before, std::vector<MG_LITERAL> &into) {
+// The heaviest of the first n decided elements that lower the greatest value (last[0], last[-1],
+// ...: that list runs down from the end of the function's segment) that the trail holds before
+// `before`, until `need` is met, into `into` in the order of the trail; the latest place on the
+// trail among them, or UINT32_MAX when those elements do not meet it. Of the elements of the
+// lightest magnitude taken, the first on the trail go first. That magnitude is found by a
+// selection over the candidates' magnitudes, in time linear in their number.
+uint32_t SUM_ENGINE::collectHeaviest(uint32_t n, const DECIDED_ELEMENT *last, __int128 need, GATOM_ID supposed,
+                                     uint32_t before, std::vector<MG_LITERAL> &into) {
     magnitudes.clear();
     __int128 total = 0;
     uint32_t eligible = 0;
     for (; eligible < n; ++eligible) {
-        const DECIDED_ELEMENT &d = kind[static_cast<std::ptrdiff_t>(step) * eligible];
+        const DECIDED_ELEMENT &d = *(last - eligible);
         if (d.position >= before) break;
         if (static_cast<GATOM_ID>(variableOf(d.literal)) == supposed) continue;
         magnitudes.push_back(d.magnitude);
@@ -346,7 +345,7 @@ uint32_t SUM_ENGINE::collectHeaviest(uint32_t n, const DECIDED_ELEMENT *kind, in
     }
     uint32_t latest = 0;
     for (uint32_t k = 0; k < eligible; ++k) {
-        const DECIDED_ELEMENT &d = kind[static_cast<std::ptrdiff_t>(step) * k];
+        const DECIDED_ELEMENT &d = *(last - k);
         if (d.magnitude < least || static_cast<GATOM_ID>(variableOf(d.literal)) == supposed) continue;
         if (d.magnitude == least) {
             if (left <= 0) continue;

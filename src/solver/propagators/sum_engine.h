@@ -150,7 +150,7 @@ private:
     bool propagateTrueSum(SEARCH_CORE &core, GATOM_ID g);
     uint32_t collect(uint32_t f, bool raisingKind, __int128 need, GATOM_ID supposed, uint32_t before,
                      std::vector<MG_LITERAL> &into);
-    uint32_t collectHeaviest(uint32_t n, const DECIDED_ELEMENT *kind, int step, __int128 need, GATOM_ID supposed,
+    uint32_t collectHeaviest(uint32_t n, const DECIDED_ELEMENT *last, __int128 need, GATOM_ID supposed,
                              uint32_t before, std::vector<MG_LITERAL> &into);
 };
 
